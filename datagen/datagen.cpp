@@ -1,0 +1,1 @@
+// Demo data tree writer (shared by the datagen tool and the tests).
