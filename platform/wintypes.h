@@ -115,3 +115,19 @@ inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<
 // Window handle: an opaque pointer to the window stand-in's own record.
 struct PlatformWindow;
 using HWND = PlatformWindow*;
+
+// Handles the window, paint and module calls pass around. Each is an opaque
+// pointer to the record of the stand-in that creates it (the window stand-in
+// hands out HWND and HMENU, the drawing stand-in HDC and the brushes).
+struct PlatformDC;
+using HDC = PlatformDC*;
+struct PlatformInstance;
+using HINSTANCE = PlatformInstance*;
+using HMODULE = HINSTANCE;
+struct PlatformMenu;
+using HMENU = PlatformMenu*;
+struct PlatformIcon;
+using HICON = PlatformIcon*;
+using HCURSOR = HICON;
+struct PlatformBrush;
+using HBRUSH = PlatformBrush*;
