@@ -1,0 +1,27 @@
+// The process's local heap: movable-free, fixed blocks that remember their
+// size. Texts handed out by the message formatter live here and are freed
+// with LocalFree by their owner.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/wintypes.h"
+
+using HLOCAL = void*;
+
+constexpr UINT LMEM_FIXED = 0x0000;
+constexpr UINT LMEM_ZEROINIT = 0x0040;
+constexpr UINT LPTR = LMEM_FIXED | LMEM_ZEROINIT;
+constexpr UINT LMEM_DISCARDED = 0x4000;
+constexpr UINT LMEM_INVALID_HANDLE = 0x8000;
+
+// A block of at least bytes bytes (a 0-byte block is allowed), or null when
+// memory runs out. Only fixed blocks exist; flags other than LMEM_ZEROINIT
+// are ignored.
+HLOCAL LocalAlloc(UINT flags, size_t bytes);
+// Frees the block; null is accepted. Returns null on success.
+HLOCAL LocalFree(HLOCAL block);
+// The size the block was allocated with; 0 for null.
+size_t LocalSize(HLOCAL block);
+// 0 for a live fixed block (never discarded), LMEM_INVALID_HANDLE for null.
+UINT LocalFlags(HLOCAL block);

@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+
+#include <cstdarg>
+#include <cstring>
+
+#include "platform/format.h"
+#include "platform/lasterror.h"
+#include "platform/localheap.h"
+
+TEST(FormatMessage, PatternTable)
+{
+    const FormatInsert inserts[] = {"first", 42, "third", 2.5, -7};
+    struct Case {
+        const char* pattern;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"%1", "first"},
+        {"%2!d! items", "42 items"},
+        {"%3 before %1", "third before first"}, // taken by number, not by place
+        {"%1%n%3", "first\nthird"},
+        {"100%% done%!", "100% done!"},
+        {"a%0b", "a"},                          // %0 ends the output
+        {"%9 missing", " missing"},              // no such insert: nothing
+        {"%99|%10", "|"},
+        {"%4!5.2f!|%2!04d!|%5!x!", " 2.50|0042|fffffff9"},
+        {"%1!-8s!|", "first   |"},
+        {"%2!I64d! %2!u!", "42 42"},
+        {"%5!d!", "-7"},
+        {"%q %", "%q %"},                        // unknown escape, lone percent
+        {"%1!zq!", "first!zq!"},                 // malformed conversion stays as written
+        {"%1!d", "first!d"},                     // unclosed conversion: plain insert, then text
+        {"tab%tcr%rsp% dot%.", "tab\tcr\rsp dot."},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatMessageText(c.pattern, inserts), c.expected) << c.pattern;
+    }
+    // Two digits at most: "%100" is insert 10 followed by "0".
+    EXPECT_EQ(FormatMessageText("%100", inserts), "0");
+    // A text insert asked for as a number is read as one.
+    EXPECT_EQ(FormatMessageArgs("%1!d!", "17"), "17");
+}
+
+TEST(FormatMessage, VariadicTemplateKeepsJapaneseBytes)
+{
+    // cp932 "エラー" after a numbered insert; the bytes pass through unchanged.
+    const char pattern[] = "%1 \x83\x47\x83\x89\x81\x5B%n%2!d!";
+    EXPECT_EQ(FormatMessageArgs(pattern, "SaveLoad", 120), "SaveLoad \x83\x47\x83\x89\x81\x5B\n120");
+    EXPECT_EQ(FormatMessageArgs("%2 %1", std::string("b"), 3.0), "3 b");
+}
+
+namespace {
+// Formats like a caller that hands its own variable arguments on.
+DWORD FormatVa(LPSTR* out, const char* pattern, ...)
+{
+    va_list ap;
+    va_start(ap, pattern);
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ALLOCATE_BUFFER, pattern, 0, 0,
+                             reinterpret_cast<LPSTR>(out), 0, &ap);
+    va_end(ap);
+    return n;
+}
+}
+
+TEST(FormatMessage, SystemShapedCall)
+{
+    // Variable arguments, typed by their conversions; %2 is never named but
+    // still takes its slot.
+    LPSTR text = nullptr;
+    DWORD n = FormatVa(&text, "%3!d! / %1 / %4!.1f!", "file", "unused", 25, 1.25);
+    ASSERT_NE(text, nullptr);
+    EXPECT_STREQ(text, "25 / file / 1.2");
+    EXPECT_EQ(n, std::strlen(text));
+    EXPECT_GE(LocalSize(text), n + 1);
+    LocalFree(text);
+
+    // An empty result hands back no block.
+    text = reinterpret_cast<LPSTR>(1);
+    EXPECT_EQ(FormatVa(&text, "%0ignored"), 0u);
+    EXPECT_EQ(text, nullptr);
+
+    // Argument array form.
+    const DWORD_PTR args[] = {reinterpret_cast<DWORD_PTR>("disk"), 3};
+    char buffer[32];
+    n = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, "%1 #%2!u!", 0, 0, buffer,
+                       sizeof(buffer), reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args)));
+    EXPECT_EQ(n, 7u);
+    EXPECT_STREQ(buffer, "disk #3");
+
+    // Caller buffer too small: failure, no overrun.
+    char small[4] = {'x', 'x', 'x', 'x'};
+    SetLastError(0);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_ARGUMENT_ARRAY, "%1 #%2!u!", 0, 0, small,
+                             sizeof(small), reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(args))),
+              0u);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+
+    // Inserts ignored: the pattern comes back as written.
+    n = FormatMessageA(FORMAT_MESSAGE_FROM_STRING | FORMAT_MESSAGE_IGNORE_INSERTS, "%1 stays", 0, 0, buffer,
+                       sizeof(buffer), nullptr);
+    EXPECT_STREQ(buffer, "%1 stays");
+
+    // No pattern, or a message-table request: failure.
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_STRING, nullptr, 0, 0, buffer, sizeof(buffer), nullptr), 0u);
+    EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 5, 0, buffer, sizeof(buffer), nullptr), 0u);
+}
+
+TEST(FormatMessage, HugeFieldWidthIsRefused)
+{
+    EXPECT_EQ(FormatMessageArgs("%1!99999999d!", 5), "5!99999999d!");
+}
+
+TEST(LocalHeap, BlocksKnowTheirSize)
+{
+    HLOCAL zeroed = LocalAlloc(LPTR, 40);
+    ASSERT_NE(zeroed, nullptr);
+    EXPECT_EQ(LocalSize(zeroed), 40u);
+    EXPECT_EQ(LocalFlags(zeroed), 0u);
+    const auto* bytes = static_cast<const unsigned char*>(zeroed);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(bytes[i], 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(zeroed) % alignof(std::max_align_t), 0u);
+    EXPECT_EQ(LocalFree(zeroed), nullptr);
+    HLOCAL empty = LocalAlloc(LMEM_FIXED, 0);
+    EXPECT_NE(empty, nullptr);
+    EXPECT_EQ(LocalSize(empty), 0u);
+    LocalFree(empty);
+    EXPECT_EQ(LocalFree(nullptr), nullptr);
+    EXPECT_EQ(LocalSize(nullptr), 0u);
+}
