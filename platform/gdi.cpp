@@ -17,7 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/gdi_cp932.h"
+#include "platform/text.h"
 
 // ---------------------------------------------------------------------------
 // Handle records
@@ -37,7 +37,7 @@ struct GdiObject {
     explicit GdiObject(GdiKind k) : kind(k) {}
     virtual ~GdiObject() = default;
     GdiKind kind;
-    GdiDc* selectedIn = nullptr;
+    PlatformDC* selectedIn = nullptr;
 };
 
 namespace {
@@ -75,7 +75,7 @@ struct BitmapObject : GdiObject {
 
 }  // namespace
 
-struct GdiDc {
+struct PlatformDC {
     FontObject* font = nullptr;
     BitmapObject* bitmap = nullptr;
     int bkMode = OPAQUE;
@@ -94,7 +94,7 @@ std::recursive_mutex g_lock;
 FT_Library g_ft = nullptr;
 bool g_fcUp = false;
 std::unordered_set<GdiObject*> g_objects;
-std::unordered_set<GdiDc*> g_dcs;
+std::unordered_set<PlatformDC*> g_dcs;
 FontObject* g_stockFont = nullptr;
 
 bool EnsureLibraries()
@@ -122,7 +122,7 @@ BitmapObject* AsBitmap(HGDIOBJ h)
     return static_cast<BitmapObject*>(h);
 }
 
-GdiDc* AsDc(HDC h) { return (h && g_dcs.count(h)) ? h : nullptr; }
+PlatformDC* AsDc(HDC h) { return (h && g_dcs.count(h)) ? h : nullptr; }
 
 // ---------------------------------------------------------------------------
 // Face mapping
@@ -203,7 +203,7 @@ std::string FaceNameUtf8(const char* faceCp932)
         size_t n = strnlen(faceCp932, LF_FACESIZE);
         std::memcpy(buf, faceCp932, n);
     }
-    return GdiCp932ToUtf8(buf, static_cast<int>(strlen(buf)));
+    return Cp932ToUtf8(std::string_view(buf, strlen(buf)));
 }
 
 // Opens and sizes the face for a font description; the cell height,
@@ -310,7 +310,7 @@ const GdiGlyph& GetGlyph(FontObject* f, uint32_t code)
     return f->glyphs.emplace(code, std::move(g)).first->second;
 }
 
-FontObject* DcFont(GdiDc* dc)
+FontObject* DcFont(PlatformDC* dc)
 {
     if (dc->font)
         return dc->font;
@@ -329,10 +329,10 @@ FontObject* DcFont(GdiDc* dc)
     return g_stockFont;
 }
 
-int Extent(FontObject* f, const std::vector<uint32_t>& codes, int charExtra)
+int Extent(FontObject* f, const std::u32string& codes, int charExtra)
 {
     int w = 0;
-    for (uint32_t c : codes)
+    for (char32_t c : codes)
         w += GetGlyph(f, c).advance + charExtra;
     return w;
 }
@@ -461,7 +461,7 @@ bool GdiResolveFaceFamily(const char* faceNameCp932, char* familyOut, size_t fam
 HDC CreateCompatibleDC(HDC)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    auto* dc = new GdiDc();
+    auto* dc = new PlatformDC();
     g_dcs.insert(dc);
     return dc;
 }
@@ -469,7 +469,7 @@ HDC CreateCompatibleDC(HDC)
 BOOL DeleteDC(HDC hdc)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return FALSE;
     if (dc->font)
@@ -484,7 +484,7 @@ BOOL DeleteDC(HDC hdc)
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return nullptr;
     if (FontObject* f = AsFont(obj)) {
@@ -512,7 +512,7 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
 HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return nullptr;
     if (type == OBJ_FONT)
@@ -581,7 +581,7 @@ int GetObjectA(HGDIOBJ obj, int size, LPVOID out)
 int SetBkMode(HDC hdc, int mode)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
         return 0;
     const int old = dc->bkMode;
@@ -592,14 +592,14 @@ int SetBkMode(HDC hdc, int mode)
 int GetBkMode(HDC hdc)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     return dc ? dc->bkMode : 0;
 }
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return CLR_INVALID;
     const COLORREF old = dc->bkColor;
@@ -612,7 +612,7 @@ COLORREF SetBkColor(HDC hdc, COLORREF color)
 int SetMapMode(HDC hdc, int mode)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc || mode < 1 || mode > 8)
         return 0;
     const int old = dc->mapMode;
@@ -623,7 +623,7 @@ int SetMapMode(HDC hdc, int mode)
 UINT SetTextAlign(HDC hdc, UINT align)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return GDI_ERROR;
     const UINT old = dc->textAlign;
@@ -634,7 +634,7 @@ UINT SetTextAlign(HDC hdc, UINT align)
 int SetTextCharacterExtra(HDC hdc, int extra)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return static_cast<int>(0x80000000u);
     const int old = dc->charExtra;
@@ -645,7 +645,7 @@ int SetTextCharacterExtra(HDC hdc, int extra)
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return CLR_INVALID;
     const COLORREF old = dc->textColor;
@@ -656,7 +656,7 @@ COLORREF SetTextColor(HDC hdc, COLORREF color)
 COLORREF GetTextColor(HDC hdc)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     return dc ? dc->textColor : CLR_INVALID;
 }
 
@@ -666,13 +666,13 @@ COLORREF GetTextColor(HDC hdc)
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc || !size || length < 0 || (!text && length > 0))
         return FALSE;
     FontObject* f = DcFont(dc);
     if (!f)
         return FALSE;
-    const std::vector<uint32_t> codes = GdiDecodeCp932(text, length);
+    const std::u32string codes = Cp932ToUtf32(std::string_view(text ? text : "", static_cast<size_t>(length)));
     size->cx = Extent(f, codes, dc->charExtra);
     size->cy = f->cellHeight;
     return TRUE;
@@ -681,7 +681,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int length, SIZE* size)
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc || !tm)
         return FALSE;
     FontObject* f = DcFont(dc);
@@ -711,13 +711,13 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm)
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
-    GdiDc* dc = AsDc(hdc);
+    PlatformDC* dc = AsDc(hdc);
     if (!dc || length < 0 || (!text && length > 0))
         return FALSE;
     FontObject* f = DcFont(dc);
     if (!f)
         return FALSE;
-    const std::vector<uint32_t> codes = GdiDecodeCp932(text, length);
+    const std::u32string codes = Cp932ToUtf32(std::string_view(text ? text : "", static_cast<size_t>(length)));
     const int width = Extent(f, codes, dc->charExtra);
 
     if (dc->textAlign & TA_UPDATECP) {
@@ -766,7 +766,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int length)
     }
     const uint32_t fg = PackColour(bm, dc->textColor);
     int pen = left;
-    for (uint32_t c : codes) {
+    for (char32_t c : codes) {
         const GdiGlyph& g = GetGlyph(f, c);
         const int ox = pen + g.left;
         const int oy = baseline - g.top;

@@ -9,13 +9,12 @@
 
 #include "platform/wintypes.h"
 
-// Opaque handle records owned by the stand-in.
+// Opaque handle records owned by the stand-in (HDC, a PlatformDC record,
+// comes from wintypes.h).
 struct GdiObject;
-struct GdiDc;
 using HGDIOBJ = GdiObject*;
 using HFONT = GdiObject*;
 using HBITMAP = GdiObject*;
-using HDC = GdiDc*;
 
 constexpr int LF_FACESIZE = 32;
 
