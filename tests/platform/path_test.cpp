@@ -1,0 +1,328 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "platform/path.h"
+#include "scratch_folder.h"
+
+namespace {
+
+std::vector<std::string> FindAll(const std::string& pattern, std::vector<DWORD>* attributes = nullptr)
+{
+    std::vector<std::string> names;
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern.c_str(), &data);
+    if (search == INVALID_HANDLE_VALUE)
+        return names;
+    do {
+        names.emplace_back(data.cFileName);
+        if (attributes)
+            attributes->push_back(data.dwFileAttributes);
+    } while (FindNextFileA(search, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(search));
+    return names;
+}
+
+} // namespace
+
+TEST(PathResolver, MapsWindowsPathsOntoTheNamesOnDisk)
+{
+    ScratchFolder dir;
+    dir.Write("Data/option.dat", "x");
+    dir.Write("Graphics/Menu/Title.tga", "x");
+    dir.Write("mixed/abc", "lower");
+    dir.Write("mixed/ABC", "upper");
+
+    struct Case {
+        const char* written;
+        const char* expected; // relative to the scratch folder
+    } cases[] = {
+        {"data\\OPTION.DAT", "Data/option.dat"},
+        {"DATA\\option.dat", "Data/option.dat"},
+        {"Graphics\\MENU\\title.TGA", "Graphics/Menu/Title.tga"},
+        {"graphics/menu/Title.tga", "Graphics/Menu/Title.tga"},
+        {".\\data\\.\\Option.dat", "Data/option.dat"},
+        {"GRAPHICS\\menu\\", "Graphics/Menu/"},
+        // A missing tail is kept as written below the resolved prefix.
+        {"graphics\\menu\\New.tga", "Graphics/Menu/New.tga"},
+        {"graphics\\NoSuch\\Deep\\x.TGA", "Graphics/NoSuch/Deep/x.TGA"},
+        // ".." stays a component; the names after it are still matched.
+        {"Graphics\\MENU\\..\\menu\\TITLE.tga", "Graphics/Menu/../Menu/Title.tga"},
+        // An exact name wins over a case variant; otherwise upper-case order.
+        {"mixed\\abc", "mixed/abc"},
+        {"mixed\\ABC", "mixed/ABC"},
+        {"MIXED\\Abc", "mixed/ABC"},
+    };
+
+    CurrentDirectoryGuard restore;
+    ASSERT_EQ(chdir(dir.Real().c_str()), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        EXPECT_EQ(ResolvePath(c.written), c.expected);
+        // The same path written absolute, in backslash form.
+        EXPECT_EQ(ResolvePath(dir.Win(c.written)), dir.Real(c.expected));
+    }
+    EXPECT_EQ(ResolvePath(""), "");
+    EXPECT_EQ(ResolvePath("."), ".");
+    EXPECT_EQ(ResolvePath("\\"), "/");
+}
+
+TEST(PathResolver, WildcardsIgnoreCase)
+{
+    struct Case {
+        const char* pattern;
+        const char* name;
+        bool match;
+    } cases[] = {
+        {"*.qzd", "Save1.QZD", true}, {"*.qzd", "Save1.qzdx", false}, {"*.qzd", "qzd", false},
+        {"*.*", "noextension", true}, {"*", "anything.at.all", true}, {"a?c", "ABC", true},
+        {"a?c", "ac", false},         {"*a*b", "xxAyyB", true},       {"*a*b", "xxayybc", false},
+        {"BENCH.ini", "bench.INI", true}, {"bench", "bench2", false}, {"?*", "", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+}
+
+TEST(DirectorySearch, ListsMatchesInUpperCaseOrder)
+{
+    ScratchFolder dir;
+    for (const char* name : {"b.qzd", "A.QZD", "_x.qzd", "a2.qzd", "c.txt"})
+        dir.Write(std::string("NewGame/") + name, "12345");
+    dir.MakeFolder("NewGame/folder.qzd");
+
+    std::vector<DWORD> attributes;
+    // Raw byte order would put "_x.qzd" before "b.qzd" and "a2.qzd" after it.
+    EXPECT_EQ(FindAll(dir.Win("NEWGAME\\*.QZD"), &attributes),
+              (std::vector<std::string>{"A.QZD", "a2.qzd", "b.qzd", "folder.qzd", "_x.qzd"}));
+    ASSERT_EQ(attributes.size(), 5u);
+    EXPECT_EQ(attributes[0], FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(attributes[3], FILE_ATTRIBUTE_DIRECTORY);
+
+    EXPECT_EQ(FindAll(dir.Win("newgame\\?.qzd")), (std::vector<std::string>{"A.QZD", "b.qzd"}));
+    EXPECT_EQ(FindAll(dir.Win("newgame\\*")).size(), 6u); // no "." or ".."
+
+    // A name without wildcards finds the entry under its own spelling.
+    WIN32_FIND_DATAA data;
+    HANDLE one = FindFirstFileA(dir.Win("NewGame\\B.QZD").c_str(), &data);
+    ASSERT_NE(one, INVALID_HANDLE_VALUE);
+    EXPECT_STREQ(data.cFileName, "b.qzd");
+    EXPECT_EQ(data.nFileSizeLow, 5u);
+    EXPECT_EQ(data.nFileSizeHigh, 0u);
+    EXPECT_FALSE(FindNextFileA(one, &data));
+    EXPECT_EQ(GetLastError(), ERROR_NO_MORE_FILES);
+    EXPECT_TRUE(FindClose(one));
+    EXPECT_FALSE(FindClose(one));
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST(DirectorySearch, ReportsWhatIsMissing)
+{
+    ScratchFolder dir;
+    dir.Write("Data/x.txt", "x");
+    struct Case {
+        std::string pattern;
+        DWORD error;
+    } cases[] = {
+        {dir.Win("Data\\*.qzd"), ERROR_FILE_NOT_FOUND},
+        {dir.Win("Data\\y.txt"), ERROR_FILE_NOT_FOUND},
+        {dir.Win("Data\\"), ERROR_FILE_NOT_FOUND},
+        {dir.Win("NoFolder\\*.*"), ERROR_PATH_NOT_FOUND},
+        {dir.Win("Data\\x.txt\\*"), ERROR_PATH_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        WIN32_FIND_DATAA data;
+        EXPECT_EQ(FindFirstFileA(c.pattern.c_str(), &data), INVALID_HANDLE_VALUE) << c.pattern;
+        EXPECT_EQ(GetLastError(), c.error) << c.pattern;
+    }
+}
+
+TEST(FileAttributes, ReadOnlyAndHiddenRoundTrip)
+{
+    ScratchFolder dir;
+    dir.Write("Save/work.qzd", "data");
+    const std::string path = dir.Win("SAVE\\Work.QZD");
+
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_EQ(GetFileAttributesA(dir.Win("Save").c_str()), FILE_ATTRIBUTE_DIRECTORY);
+    EXPECT_EQ(GetFileAttributesA(dir.Win("Save\\none").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(SetFileAttributesA(dir.Win("Save\\none").c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    const DWORD states[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN,
+                            FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_HIDDEN,
+                            FILE_ATTRIBUTE_NORMAL};
+    for (DWORD state : states) {
+        ASSERT_TRUE(SetFileAttributesA(path.c_str(), state));
+        EXPECT_EQ(GetFileAttributesA(dir.Win("save\\work.qzd").c_str()), state);
+    }
+
+    // Hidden folders keep their folder bit.
+    ASSERT_TRUE(SetFileAttributesA(dir.Win("Save").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(GetFileAttributesA(dir.Win("Save").c_str()), FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN);
+
+    // Read-only holds even for a process that the file system would let
+    // through (such as one running as root).
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_TRUE(dir.Exists("Save/work.qzd"));
+    ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_TRUE(DeleteFileA(path.c_str()));
+    EXPECT_FALSE(dir.Exists("Save/work.qzd"));
+    EXPECT_FALSE(DeleteFileA(path.c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    // A new file of the old name starts without the old attributes.
+    dir.Write("Save/work.qzd", "new");
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(DeleteFileA(dir.Win("Save").c_str()));
+}
+
+TEST(MoveFile, ReplacesOnlyWhenAskedAndNeverAReadOnlyTarget)
+{
+    ScratchFolder dir;
+    const DWORD replace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+    dir.Write("User/Data/save.qzd", "old");
+    dir.Write("User/Data/tmp1", "new one");
+
+    // Without the replace flag an existing target stays.
+    EXPECT_FALSE(MoveFileExA(dir.Win("User\\Data\\tmp1").c_str(), dir.Win("USER\\DATA\\SAVE.QZD").c_str(),
+                             MOVEFILE_WRITE_THROUGH));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(dir.Read("User/Data/save.qzd"), "old");
+    EXPECT_EQ(dir.Read("User/Data/tmp1"), "new one");
+
+    // The target is matched without case and replaced by the whole new file.
+    ASSERT_TRUE(MoveFileExA(dir.Win("User\\Data\\tmp1").c_str(), dir.Win("USER\\DATA\\SAVE.QZD").c_str(), replace));
+    EXPECT_EQ(dir.Read("User/Data/save.qzd"), "new one");
+    EXPECT_FALSE(dir.Exists("User/Data/tmp1"));
+    EXPECT_FALSE(dir.Exists("User/Data/SAVE.QZD"));
+
+    // A read-only target refuses the move and both files stay as they were.
+    dir.Write("User/Data/tmp2", "newer");
+    ASSERT_TRUE(SetFileAttributesA(dir.Win("User\\Data\\save.qzd").c_str(), FILE_ATTRIBUTE_READONLY));
+    EXPECT_FALSE(MoveFileExA(dir.Win("User\\Data\\tmp2").c_str(), dir.Win("User\\Data\\save.qzd").c_str(), replace));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(dir.Read("User/Data/save.qzd"), "new one");
+    EXPECT_EQ(dir.Read("User/Data/tmp2"), "newer");
+
+    // A hidden (not read-only) target is replaced; the attributes travel
+    // with the moved file.
+    ASSERT_TRUE(SetFileAttributesA(dir.Win("User\\Data\\save.qzd").c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA(dir.Win("User\\Data\\tmp2").c_str(), FILE_ATTRIBUTE_READONLY));
+    ASSERT_TRUE(MoveFileExA(dir.Win("User\\Data\\tmp2").c_str(), dir.Win("User\\Data\\save.qzd").c_str(), replace));
+    EXPECT_EQ(dir.Read("User/Data/save.qzd"), "newer");
+    EXPECT_EQ(GetFileAttributesA(dir.Win("User\\Data\\save.qzd").c_str()), FILE_ATTRIBUTE_READONLY);
+
+    EXPECT_FALSE(MoveFileExA(dir.Win("User\\Data\\gone").c_str(), dir.Win("User\\Data\\x").c_str(), replace));
+    EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_FALSE(MoveFileExA(dir.Win("User\\Data\\save.qzd").c_str(), dir.Win("User").c_str(), replace));
+    EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+}
+
+TEST(MoveFile, CopiesAcrossFileSystemsOnlyWhenAllowed)
+{
+    ScratchFolder here;
+    struct stat tmpStat, shmStat;
+    if (stat("/dev/shm", &shmStat) != 0 || access("/dev/shm", W_OK) != 0 || stat(here.Real().c_str(), &tmpStat) != 0 ||
+        tmpStat.st_dev == shmStat.st_dev)
+        GTEST_SKIP() << "no second writable file system";
+    std::string other = "/dev/shm/tbtest-move-" + std::to_string(getpid());
+    here.Write("source.bin", std::string(100000, 'q'));
+    ASSERT_TRUE(SetFileAttributesA(here.Win("source.bin").c_str(), FILE_ATTRIBUTE_HIDDEN));
+
+    EXPECT_FALSE(MoveFileExA(here.Win("source.bin").c_str(), other.c_str(), MOVEFILE_REPLACE_EXISTING));
+    EXPECT_EQ(GetLastError(), ERROR_NOT_SAME_DEVICE);
+    EXPECT_TRUE(here.Exists("source.bin"));
+
+    ASSERT_TRUE(MoveFileExA(here.Win("source.bin").c_str(), other.c_str(),
+                            MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH));
+    EXPECT_FALSE(here.Exists("source.bin"));
+    EXPECT_EQ(std::filesystem::file_size(other), 100000u);
+    EXPECT_EQ(GetFileAttributesA(other.c_str()), FILE_ATTRIBUTE_HIDDEN);
+    SetFileAttributesA(other.c_str(), FILE_ATTRIBUTE_NORMAL);
+    EXPECT_TRUE(DeleteFileA(other.c_str()));
+}
+
+TEST(Folders, CreateAndRemove)
+{
+    ScratchFolder dir;
+    dir.MakeFolder("User");
+    EXPECT_TRUE(CreateDirectoryA(dir.Win("user\\Photo").c_str(), nullptr));
+    EXPECT_TRUE(dir.Exists("User/Photo"));
+    EXPECT_FALSE(CreateDirectoryA(dir.Win("USER\\photo").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_FALSE(CreateDirectoryA(dir.Win("none\\deeper").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    dir.Write("User/Photo/p.tga", "x");
+    EXPECT_FALSE(RemoveDirectoryA(dir.Win("User\\Photo").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+    EXPECT_TRUE(DeleteFileA(dir.Win("User\\Photo\\P.TGA").c_str()));
+    EXPECT_TRUE(RemoveDirectoryA(dir.Win("User\\PHOTO").c_str()));
+    EXPECT_FALSE(dir.Exists("User/Photo"));
+}
+
+TEST(ProcessPaths, ComeInBackslashForm)
+{
+    char path[MAX_PATH];
+    DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    ASSERT_GT(length, 0u);
+    EXPECT_EQ(length, std::strlen(path));
+    EXPECT_EQ(path[0], '\\');
+    EXPECT_EQ(std::strchr(path, '/'), nullptr);
+    EXPECT_EQ(GetFileAttributesA(path), FILE_ATTRIBUTE_NORMAL);
+    char cut[8];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, cut, sizeof cut), sizeof cut);
+    EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(std::string(cut), std::string(path, 7));
+
+    ScratchFolder dir;
+    dir.MakeFolder("Work/Here");
+    CurrentDirectoryGuard restore;
+    ASSERT_TRUE(SetCurrentDirectoryA(dir.Win("WORK\\here").c_str()));
+    char current[MAX_PATH];
+    ASSERT_EQ(GetCurrentDirectoryA(MAX_PATH, current), dir.Win("Work\\Here").size());
+    EXPECT_EQ(std::string(current), dir.Win("Work\\Here"));
+    char small[4] = "abc";
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof small, small), dir.Win("Work\\Here").size() + 1);
+    EXPECT_STREQ(small, "abc");
+    EXPECT_FALSE(SetCurrentDirectoryA(dir.Win("Nowhere").c_str()));
+    EXPECT_EQ(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    const char* saved = std::getenv("TMPDIR");
+    std::string savedText = saved ? saved : "";
+    setenv("TMPDIR", dir.Real("Work").c_str(), 1);
+    char temp[MAX_PATH];
+    EXPECT_EQ(GetTempPathA(MAX_PATH, temp), dir.Win("Work\\").size());
+    EXPECT_EQ(std::string(temp), dir.Win("Work\\"));
+    if (saved)
+        setenv("TMPDIR", savedText.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    ASSERT_GT(GetTempPathA(MAX_PATH, temp), 0u);
+    EXPECT_EQ(temp[std::strlen(temp) - 1], '\\');
+}
+
+TEST(Guids, AreRandomVersionFourAndPrintInRegistryForm)
+{
+    GUID a{}, b{};
+    ASSERT_EQ(CoCreateGuid(&a), S_OK);
+    ASSERT_EQ(CoCreateGuid(&b), S_OK);
+    EXPECT_NE(std::memcmp(&a, &b, sizeof a), 0);
+    EXPECT_EQ(a.Data3 >> 12, 4);
+    EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);
+    EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
+
+    EXPECT_TRUE(std::regex_match(GuidToString(a), std::regex("\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}")));
+    GUID fixed{0x0123ABCD, 0x4567, 0x89EF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
+    EXPECT_EQ(GuidToString(fixed), "{0123ABCD-4567-89EF-0123-456789ABCDEF}");
+}
