@@ -112,10 +112,6 @@ constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>((c >> 16) & 0xFF
 using HANDLE = void*;
 inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
-// Module handle; only the null handle (the program itself) is used.
-using HINSTANCE = void*;
-using HMODULE = HINSTANCE;
-
 // 100-ns intervals since 1601-01-01.
 struct FILETIME {
     DWORD dwLowDateTime;
