@@ -1,0 +1,476 @@
+#include "platform/image_decode.h"
+
+#include <bit>
+#include <cstring>
+
+namespace {
+
+uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t Le32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+uint32_t Expand5(uint32_t v) { return (v << 3) | (v >> 2); }
+
+// 16-bit A1R5G5B5 texel to ARGB; the top bit is alpha only when the file
+// declares an alpha bit, otherwise the texel is opaque.
+uint32_t From1555(uint32_t v, bool alphaBit)
+{
+    uint32_t a = alphaBit ? ((v & 0x8000) ? 0xFFu : 0u) : 0xFFu;
+    return (a << 24) | (Expand5((v >> 10) & 31) << 16) | (Expand5((v >> 5) & 31) << 8) | Expand5(v & 31);
+}
+
+// One stored TGA value (colour, grey or index) of 1 to 4 bytes.
+uint32_t ReadRaw(const uint8_t* p, uint32_t bytes)
+{
+    switch (bytes) {
+    case 1: return p[0];
+    case 2: return Le16(p);
+    case 3: return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16);
+    default: return Le32(p);
+    }
+}
+
+struct TgaHeader {
+    uint8_t idLength, mapType, imageType;
+    uint16_t mapFirst, mapLength;
+    uint8_t mapBits;
+    uint16_t width, height;
+    uint8_t bits, descriptor;
+    size_t mapOffset;   // first byte of the colour map
+    size_t dataOffset;  // first byte of the texel data
+};
+
+bool IsMappedType(uint8_t t) { return t == 1 || t == 9; }
+bool IsTrueType(uint8_t t) { return t == 2 || t == 10; }
+bool IsGreyType(uint8_t t) { return t == 3 || t == 11; }
+
+uint32_t MapEntryBytes(uint8_t bits) { return (bits + 7u) / 8u; }
+
+bool ParseTgaHeader(const uint8_t* p, size_t size, TgaHeader& h)
+{
+    if (!p || size < 18)
+        return false;
+    h.idLength = p[0];
+    h.mapType = p[1];
+    h.imageType = p[2];
+    h.mapFirst = Le16(p + 3);
+    h.mapLength = Le16(p + 5);
+    h.mapBits = p[7];
+    h.width = Le16(p + 12);
+    h.height = Le16(p + 14);
+    h.bits = p[16];
+    h.descriptor = p[17];
+
+    if (h.mapType > 1)
+        return false;
+    if (!IsMappedType(h.imageType) && !IsTrueType(h.imageType) && !IsGreyType(h.imageType))
+        return false;
+    if (h.width == 0 || h.height == 0 || h.width > IMAGE_MAX_EDGE || h.height > IMAGE_MAX_EDGE)
+        return false;
+    if (h.mapType == 1) {
+        if (h.mapBits != 15 && h.mapBits != 16 && h.mapBits != 24 && h.mapBits != 32)
+            return false;
+        if (h.mapLength == 0 || static_cast<uint32_t>(h.mapFirst) + h.mapLength > 65536u)
+            return false;
+    }
+    if (IsMappedType(h.imageType)) {
+        if (h.mapType != 1 || (h.bits != 8 && h.bits != 16))
+            return false;
+    } else if (IsTrueType(h.imageType)) {
+        if (h.bits != 15 && h.bits != 16 && h.bits != 24 && h.bits != 32)
+            return false;
+    } else if (h.bits != 8 && h.bits != 16) {
+        return false;
+    }
+    h.mapOffset = 18u + h.idLength;
+    size_t mapBytes = h.mapType == 1 ? static_cast<size_t>(h.mapLength) * MapEntryBytes(h.mapBits) : 0;
+    h.dataOffset = h.mapOffset + mapBytes;
+    return h.dataOffset <= size;
+}
+
+// The file's colour map as ARGB entries (index 0 = the map's first stored entry).
+std::vector<uint32_t> ReadTgaMap(const uint8_t* p, const TgaHeader& h)
+{
+    std::vector<uint32_t> map(h.mapLength);
+    uint32_t eb = MapEntryBytes(h.mapBits);
+    bool alphaBit = (h.descriptor & 0x0F) != 0;
+    for (uint32_t i = 0; i < h.mapLength; ++i) {
+        uint32_t v = ReadRaw(p + h.mapOffset + static_cast<size_t>(i) * eb, eb);
+        switch (h.mapBits) {
+        case 15:
+        case 16: map[i] = From1555(v, h.mapBits == 16 && alphaBit); break;
+        case 24: map[i] = 0xFF000000u | v; break;
+        default: map[i] = v; break;
+        }
+    }
+    return map;
+}
+
+// Reads the stored values of all texels in file order, expanding RLE packets.
+bool ReadTgaValues(const uint8_t* p, size_t size, const TgaHeader& h, std::vector<uint32_t>& values)
+{
+    const uint32_t bpp = (h.bits + 7u) / 8u;
+    const size_t total = static_cast<size_t>(h.width) * h.height;
+    size_t pos = h.dataOffset;
+    const size_t avail = size - pos;
+    const bool rle = h.imageType >= 9;
+    // A packet of at least 1 + bpp bytes covers at most 128 texels.
+    if (!rle && avail / bpp < total)
+        return false;
+    if (rle && avail * 128u < total)
+        return false;
+    values.resize(total);
+    if (!rle) {
+        for (size_t i = 0; i < total; ++i, pos += bpp)
+            values[i] = ReadRaw(p + pos, bpp);
+        return true;
+    }
+    size_t done = 0;
+    while (done < total) {
+        if (pos >= size)
+            return false;
+        uint8_t head = p[pos++];
+        size_t count = (head & 0x7Fu) + 1u;
+        if (count > total - done)
+            return false;
+        if (head & 0x80) {
+            if (size - pos < bpp)
+                return false;
+            uint32_t v = ReadRaw(p + pos, bpp);
+            pos += bpp;
+            for (size_t k = 0; k < count; ++k)
+                values[done++] = v;
+        } else {
+            if ((size - pos) / bpp < count)
+                return false;
+            for (size_t k = 0; k < count; ++k, pos += bpp)
+                values[done++] = ReadRaw(p + pos, bpp);
+        }
+    }
+    return true;
+}
+
+void FillTgaInfo(const TgaHeader& h, CpuImageInfo& info)
+{
+    info.width = h.width;
+    info.height = h.height;
+    info.fileFormat = IMAGE_FILE_TGA;
+    bool alphaBits = (h.descriptor & 0x0F) != 0;
+    if (IsMappedType(h.imageType)) {
+        info.sourceFormat = IMAGE_SRC_P8;
+        info.hasAlpha = h.mapBits == 32 || (h.mapBits == 16 && alphaBits);
+    } else if (IsTrueType(h.imageType)) {
+        switch (h.bits) {
+        case 32: info.sourceFormat = IMAGE_SRC_A8R8G8B8; info.hasAlpha = true; break;
+        case 24: info.sourceFormat = IMAGE_SRC_R8G8B8; info.hasAlpha = false; break;
+        default:
+            info.hasAlpha = h.bits == 16 && alphaBits;
+            info.sourceFormat = info.hasAlpha ? IMAGE_SRC_A1R5G5B5 : IMAGE_SRC_X1R5G5B5;
+            break;
+        }
+    } else {
+        info.hasAlpha = h.bits == 16;
+        info.sourceFormat = info.hasAlpha ? IMAGE_SRC_A8L8 : IMAGE_SRC_L8;
+    }
+}
+
+}  // namespace
+
+bool DecodeTga(const void* data, size_t size, CpuImage& out)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    TgaHeader h{};
+    if (!ParseTgaHeader(p, size, h))
+        return false;
+    CpuImageInfo info;
+    FillTgaInfo(h, info);
+
+    std::vector<uint32_t> map;
+    if (h.mapType == 1)
+        map = ReadTgaMap(p, h);
+    std::vector<uint32_t> values;
+    if (!ReadTgaValues(p, size, h, values))
+        return false;
+
+    CpuImage img;
+    img.width = h.width;
+    img.height = h.height;
+    img.fileFormat = info.fileFormat;
+    img.sourceFormat = info.sourceFormat;
+    img.hasAlpha = info.hasAlpha;
+    const size_t total = values.size();
+    img.pixels.resize(total);
+    const bool mapped = IsMappedType(h.imageType);
+    img.indexed = mapped && h.bits == 8;
+    if (img.indexed) {
+        img.indices.resize(total);
+        for (uint32_t i = 0; i < h.mapLength; ++i) {
+            uint32_t idx = h.mapFirst + i;
+            if (idx < 256)
+                img.palette[idx] = map[i];
+        }
+    }
+    const bool topDown = (h.descriptor & 0x20) != 0;
+    const bool rightToLeft = (h.descriptor & 0x10) != 0;
+    const bool alphaBit = (h.descriptor & 0x0F) != 0;
+    for (size_t i = 0; i < total; ++i) {
+        uint32_t v = values[i];
+        uint32_t argb;
+        if (mapped) {
+            if (v < h.mapFirst || v - h.mapFirst >= h.mapLength)
+                return false;  // index outside the colour map
+            argb = map[v - h.mapFirst];
+        } else if (IsTrueType(h.imageType)) {
+            switch (h.bits) {
+            case 32: argb = v; break;
+            case 24: argb = 0xFF000000u | v; break;
+            default: argb = From1555(v, h.bits == 16 && alphaBit); break;
+            }
+        } else {
+            uint32_t g = v & 0xFF;
+            uint32_t a = h.bits == 16 ? (v >> 8) & 0xFF : 0xFF;
+            argb = (a << 24) | (g << 16) | (g << 8) | g;
+        }
+        size_t fileRow = i / h.width;
+        size_t fileCol = i % h.width;
+        size_t row = topDown ? fileRow : h.height - 1 - fileRow;
+        size_t col = rightToLeft ? h.width - 1 - fileCol : fileCol;
+        size_t at = row * h.width + col;
+        img.pixels[at] = argb;
+        if (img.indexed)
+            img.indices[at] = static_cast<uint8_t>(v);
+    }
+    out = std::move(img);
+    return true;
+}
+
+bool ReadTgaColourMap(const void* data, size_t size, std::array<uint32_t, 256>& out)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    TgaHeader h{};
+    if (!ParseTgaHeader(p, size, h) || !IsMappedType(h.imageType))
+        return false;
+    std::vector<uint32_t> map = ReadTgaMap(p, h);
+    std::array<uint32_t, 256> pal{};
+    for (uint32_t i = 0; i < h.mapLength; ++i) {
+        uint32_t idx = h.mapFirst + i;
+        if (idx < 256)
+            pal[idx] = map[i];
+    }
+    out = pal;
+    return true;
+}
+
+namespace {
+
+struct BmpHeader {
+    int32_t width = 0;
+    int32_t height = 0;
+    bool topDown = false;
+    uint16_t bits = 0;
+    uint32_t compression = 0;
+    uint32_t masks[4] = {0, 0, 0, 0};  // R, G, B, A
+    size_t paletteOffset = 0;
+    uint32_t paletteEntries = 0;
+    uint32_t paletteEntryBytes = 4;
+    size_t dataOffset = 0;
+    size_t stride = 0;
+};
+
+constexpr uint32_t BMP_RGB = 0;
+constexpr uint32_t BMP_BITFIELDS = 3;
+
+bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
+{
+    if (!p || size < 26 || p[0] != 'B' || p[1] != 'M')
+        return false;
+    h.dataOffset = Le32(p + 10);
+    uint32_t infoSize = Le32(p + 14);
+    if (infoSize < 12 || infoSize > size - 14)
+        return false;
+    const uint8_t* ih = p + 14;
+    uint32_t clrUsed = 0;
+    if (infoSize == 12) {
+        h.width = Le16(ih + 4);
+        h.height = Le16(ih + 6);
+        h.bits = Le16(ih + 10);
+        h.compression = BMP_RGB;
+        h.paletteEntryBytes = 3;
+    } else {
+        if (infoSize < 40)
+            return false;
+        h.width = static_cast<int32_t>(Le32(ih + 4));
+        h.height = static_cast<int32_t>(Le32(ih + 8));
+        h.bits = Le16(ih + 14);
+        h.compression = Le32(ih + 16);
+        clrUsed = Le32(ih + 32);
+        if (h.compression == BMP_BITFIELDS) {
+            // Masks live in the larger headers, or just after a 40-byte one.
+            size_t maskAt = 14 + 40;
+            if (maskAt + 12 > size)
+                return false;
+            for (int i = 0; i < 3; ++i)
+                h.masks[i] = Le32(p + maskAt + 4 * i);
+            if (infoSize >= 56)
+                h.masks[3] = Le32(p + maskAt + 12);
+            if (infoSize == 40)
+                infoSize += 12;
+        }
+    }
+    if (h.height == INT32_MIN)
+        return false;
+    h.topDown = h.height < 0;
+    if (h.topDown)
+        h.height = -h.height;
+    if (h.width <= 0 || h.height <= 0 || static_cast<uint32_t>(h.width) > IMAGE_MAX_EDGE ||
+        static_cast<uint32_t>(h.height) > IMAGE_MAX_EDGE)
+        return false;
+    switch (h.bits) {
+    case 1: case 4: case 8: case 24:
+        if (h.compression != BMP_RGB)
+            return false;
+        break;
+    case 16: case 32:
+        if (h.compression != BMP_RGB && h.compression != BMP_BITFIELDS)
+            return false;
+        break;
+    default:
+        return false;
+    }
+    if (h.compression == BMP_RGB) {
+        if (h.bits == 16) {
+            h.masks[0] = 0x7C00; h.masks[1] = 0x03E0; h.masks[2] = 0x001F; h.masks[3] = 0;
+        } else if (h.bits == 32) {
+            h.masks[0] = 0xFF0000; h.masks[1] = 0xFF00; h.masks[2] = 0xFF; h.masks[3] = 0;
+        }
+    }
+    if (h.bits <= 8) {
+        uint32_t maxEntries = 1u << h.bits;
+        h.paletteEntries = clrUsed == 0 ? maxEntries : clrUsed;
+        if (h.paletteEntries > maxEntries)
+            return false;
+        h.paletteOffset = 14 + infoSize;
+        if (h.paletteOffset + static_cast<size_t>(h.paletteEntries) * h.paletteEntryBytes > size)
+            return false;
+    }
+    h.stride = ((static_cast<size_t>(h.width) * h.bits + 31) / 32) * 4;
+    if (h.dataOffset > size || (size - h.dataOffset) / h.stride < static_cast<size_t>(h.height))
+        return false;
+    return true;
+}
+
+uint32_t MaskedChannel(uint32_t px, uint32_t mask)
+{
+    if (mask == 0)
+        return 0;
+    int shift = std::countr_zero(mask);
+    int width = std::popcount(mask);
+    uint32_t v = (px & mask) >> shift;
+    uint32_t maxv = width >= 32 ? 0xFFFFFFFFu : ((1u << width) - 1u);
+    return static_cast<uint32_t>((static_cast<uint64_t>(v) * 255u + maxv / 2) / maxv);
+}
+
+void FillBmpInfo(const BmpHeader& h, CpuImageInfo& info)
+{
+    info.width = static_cast<uint32_t>(h.width);
+    info.height = static_cast<uint32_t>(h.height);
+    info.fileFormat = IMAGE_FILE_BMP;
+    info.hasAlpha = h.masks[3] != 0;
+    switch (h.bits) {
+    case 1: case 4: case 8: info.sourceFormat = IMAGE_SRC_P8; break;
+    case 24: info.sourceFormat = IMAGE_SRC_R8G8B8; break;
+    case 16:
+        info.sourceFormat = h.masks[1] == 0x07E0 ? IMAGE_SRC_R5G6B5
+                            : info.hasAlpha      ? IMAGE_SRC_A1R5G5B5
+                                                 : IMAGE_SRC_X1R5G5B5;
+        break;
+    default: info.sourceFormat = info.hasAlpha ? IMAGE_SRC_A8R8G8B8 : IMAGE_SRC_X8R8G8B8; break;
+    }
+}
+
+}  // namespace
+
+bool DecodeBmp(const void* data, size_t size, CpuImage& out)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    BmpHeader h;
+    if (!ParseBmpHeader(p, size, h))
+        return false;
+    CpuImageInfo info;
+    FillBmpInfo(h, info);
+    CpuImage img;
+    img.width = info.width;
+    img.height = info.height;
+    img.fileFormat = info.fileFormat;
+    img.sourceFormat = info.sourceFormat;
+    img.hasAlpha = info.hasAlpha;
+    img.pixels.resize(static_cast<size_t>(img.width) * img.height);
+    std::vector<uint32_t> pal(h.paletteEntries);
+    for (uint32_t i = 0; i < h.paletteEntries; ++i) {
+        const uint8_t* e = p + h.paletteOffset + static_cast<size_t>(i) * h.paletteEntryBytes;
+        pal[i] = 0xFF000000u | (static_cast<uint32_t>(e[2]) << 16) | (static_cast<uint32_t>(e[1]) << 8) | e[0];
+    }
+    if (h.bits == 8) {
+        img.indexed = true;
+        img.indices.resize(img.pixels.size());
+        for (uint32_t i = 0; i < h.paletteEntries; ++i)
+            img.palette[i] = pal[i];
+    }
+    for (int32_t y = 0; y < h.height; ++y) {
+        const uint8_t* row = p + h.dataOffset + static_cast<size_t>(y) * h.stride;
+        size_t dstRow = h.topDown ? static_cast<size_t>(y) : static_cast<size_t>(h.height - 1 - y);
+        uint32_t* dst = img.pixels.data() + dstRow * img.width;
+        for (int32_t x = 0; x < h.width; ++x) {
+            uint32_t argb;
+            if (h.bits <= 8) {
+                uint32_t bitPos = static_cast<uint32_t>(x) * h.bits;
+                uint32_t byte = row[bitPos / 8];
+                uint32_t idx = (byte >> (8 - h.bits - bitPos % 8)) & ((1u << h.bits) - 1u);
+                if (idx >= h.paletteEntries)
+                    return false;  // index outside the palette
+                argb = pal[idx];
+                if (img.indexed)
+                    img.indices[dstRow * img.width + x] = static_cast<uint8_t>(idx);
+            } else if (h.bits == 24) {
+                const uint8_t* s = row + static_cast<size_t>(x) * 3;
+                argb = 0xFF000000u | (static_cast<uint32_t>(s[2]) << 16) | (static_cast<uint32_t>(s[1]) << 8) | s[0];
+            } else {
+                uint32_t px = h.bits == 16 ? Le16(row + static_cast<size_t>(x) * 2) : Le32(row + static_cast<size_t>(x) * 4);
+                uint32_t a = h.masks[3] ? MaskedChannel(px, h.masks[3]) : 0xFFu;
+                argb = (a << 24) | (MaskedChannel(px, h.masks[0]) << 16) | (MaskedChannel(px, h.masks[1]) << 8) |
+                       MaskedChannel(px, h.masks[2]);
+            }
+            dst[x] = argb;
+        }
+    }
+    out = std::move(img);
+    return true;
+}
+
+bool DecodeImage(const void* data, size_t size, CpuImage& out)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (p && size >= 2 && p[0] == 'B' && p[1] == 'M')
+        return DecodeBmp(data, size, out);
+    return DecodeTga(data, size, out);
+}
+
+bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (p && size >= 2 && p[0] == 'B' && p[1] == 'M') {
+        BmpHeader h;
+        if (!ParseBmpHeader(p, size, h))
+            return false;
+        FillBmpInfo(h, out);
+        return true;
+    }
+    TgaHeader h{};
+    if (!ParseTgaHeader(p, size, h))
+        return false;
+    FillTgaInfo(h, out);
+    return true;
+}

@@ -1,0 +1,65 @@
+// Decoders for the image files textures are loaded from: TGA (colour-mapped,
+// true-colour and greyscale, raw or run-length encoded, either origin) and
+// BMP. Every header field, colour-map index and run length is checked
+// against the file; a bad file is a failed decode, never a read outside it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// File kinds as the image-info record reports them.
+constexpr uint32_t IMAGE_FILE_BMP = 0;
+constexpr uint32_t IMAGE_FILE_TGA = 2;
+
+// Pixel layouts of the source file, numbered like the device formats.
+constexpr uint32_t IMAGE_SRC_R8G8B8 = 20;
+constexpr uint32_t IMAGE_SRC_A8R8G8B8 = 21;
+constexpr uint32_t IMAGE_SRC_X8R8G8B8 = 22;
+constexpr uint32_t IMAGE_SRC_R5G6B5 = 23;
+constexpr uint32_t IMAGE_SRC_X1R5G5B5 = 24;
+constexpr uint32_t IMAGE_SRC_A1R5G5B5 = 25;
+constexpr uint32_t IMAGE_SRC_A8P8 = 40;
+constexpr uint32_t IMAGE_SRC_P8 = 41;
+constexpr uint32_t IMAGE_SRC_L8 = 50;
+constexpr uint32_t IMAGE_SRC_A8L8 = 51;
+
+// Largest edge accepted; keeps a lying header from asking for gigabytes.
+constexpr uint32_t IMAGE_MAX_EDGE = 16384;
+
+struct CpuImage {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    // 0xAARRGGBB texels, top row first.
+    std::vector<uint32_t> pixels;
+    uint32_t fileFormat = 0;    // IMAGE_FILE_*
+    uint32_t sourceFormat = 0;  // IMAGE_SRC_*
+    bool hasAlpha = false;      // the file carries an alpha channel
+    // Colour-mapped images with one byte per texel also keep their raw
+    // index bytes (top row first) and the map as 256 ARGB entries indexed by
+    // the raw byte (entries outside the file's map are 0).
+    bool indexed = false;
+    std::vector<uint8_t> indices;
+    std::array<uint32_t, 256> palette{};
+};
+
+// Header facts without decoding the texels.
+struct CpuImageInfo {
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t fileFormat = 0;
+    uint32_t sourceFormat = 0;
+    bool hasAlpha = false;
+};
+
+bool DecodeTga(const void* data, size_t size, CpuImage& out);
+bool DecodeBmp(const void* data, size_t size, CpuImage& out);
+// Chooses the decoder by the file's signature (BMP "BM", else TGA).
+bool DecodeImage(const void* data, size_t size, CpuImage& out);
+bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out);
+
+// Reads only the colour map of a colour-mapped TGA (types 1 and 9) as 256
+// ARGB entries indexed by the raw index value; entries the file's map does
+// not cover are 0. Fails on a file without a map or a map outside the file.
+bool ReadTgaColourMap(const void* data, size_t size, std::array<uint32_t, 256>& out);
