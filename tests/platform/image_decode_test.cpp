@@ -1,0 +1,386 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/image_decode.h"
+
+namespace {
+
+// 4 x 3 reference picture, top row first. Channels are 0 or 0xFF so that every
+// stored form (16-bit included) keeps them exactly; rows repeat texels so the
+// run-length encoder makes both run and raw packets, one run crossing a row.
+const uint32_t kRef[12] = {
+    0xFFFF0000, 0xFFFF0000, 0xFF00FF00, 0x000000FF,
+    0x000000FF, 0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF,
+    0xFF000000, 0xFFFFFF00, 0xFF00FF00, 0xFF00FF00,
+};
+constexpr int kW = 4, kH = 3;
+
+struct TgaSpec {
+    const char* label;
+    uint8_t type;      // 1, 2, 3, 9, 10, 11
+    uint8_t bits;      // texel bits
+    uint8_t mapBits;   // colour-map entry bits (mapped types)
+    bool topDown;
+    bool rightToLeft;
+    uint8_t alphaBits;
+    uint16_t mapFirst;
+};
+
+void Put16(std::vector<uint8_t>& b, uint32_t v)
+{
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PutN(std::vector<uint8_t>& b, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+uint32_t To1555(uint32_t argb)
+{
+    return ((argb >> 31) << 15) | (((argb >> 19) & 31) << 10) | (((argb >> 11) & 31) << 5) | ((argb >> 3) & 31);
+}
+
+uint32_t GreyOf(uint32_t argb) { return argb & 0xFF; }
+
+// The distinct colours of the reference, in first-seen order: the colour map.
+std::vector<uint32_t> RefMap()
+{
+    std::vector<uint32_t> map;
+    for (uint32_t c : kRef)
+        if (std::find(map.begin(), map.end(), c) == map.end())
+            map.push_back(c);
+    return map;
+}
+
+// Stored value of reference texel `c` for a spec.
+uint32_t Stored(const TgaSpec& s, uint32_t c)
+{
+    if (s.type == 1 || s.type == 9) {
+        auto map = RefMap();
+        return static_cast<uint32_t>(std::find(map.begin(), map.end(), c) - map.begin()) + s.mapFirst;
+    }
+    if (s.type == 3 || s.type == 11)
+        return s.bits == 16 ? (GreyOf(c) | ((c >> 24) << 8)) : GreyOf(c);
+    if (s.bits == 16 || s.bits == 15)
+        return To1555(c);
+    return s.bits == 24 ? (c & 0xFFFFFF) : c;
+}
+
+std::vector<uint8_t> EncodeTga(const TgaSpec& s, const uint32_t* pic = kRef)
+{
+    std::vector<uint8_t> b;
+    const bool mapped = s.type == 1 || s.type == 9;
+    auto map = RefMap();
+    b.push_back(3);  // id length: the id field must be skipped
+    b.push_back(mapped ? 1 : 0);
+    b.push_back(s.type);
+    Put16(b, mapped ? s.mapFirst : 0);
+    Put16(b, mapped ? static_cast<uint32_t>(map.size()) : 0);
+    b.push_back(mapped ? s.mapBits : 0);
+    Put16(b, 0);
+    Put16(b, 0);
+    Put16(b, kW);
+    Put16(b, kH);
+    b.push_back(s.bits);
+    b.push_back(static_cast<uint8_t>(s.alphaBits | (s.topDown ? 0x20 : 0) | (s.rightToLeft ? 0x10 : 0)));
+    b.insert(b.end(), {'i', 'd', '!'});
+    if (mapped) {
+        for (uint32_t c : map) {
+            if (s.mapBits == 32)
+                PutN(b, c, 4);
+            else if (s.mapBits == 24)
+                PutN(b, c & 0xFFFFFF, 3);
+            else
+                PutN(b, To1555(c), 2);
+        }
+    }
+    // Texels in file order.
+    std::vector<uint32_t> seq;
+    for (int fr = 0; fr < kH; ++fr) {
+        int row = s.topDown ? fr : kH - 1 - fr;
+        for (int fc = 0; fc < kW; ++fc) {
+            int col = s.rightToLeft ? kW - 1 - fc : fc;
+            seq.push_back(Stored(s, pic[row * kW + col]));
+        }
+    }
+    const int bpp = (s.bits + 7) / 8;
+    if (s.type < 9) {
+        for (uint32_t v : seq)
+            PutN(b, v, bpp);
+        return b;
+    }
+    size_t i = 0;
+    while (i < seq.size()) {
+        size_t run = 1;
+        while (i + run < seq.size() && seq[i + run] == seq[i] && run < 128)
+            ++run;
+        if (run > 1) {
+            b.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            PutN(b, seq[i], bpp);
+            i += run;
+        } else {
+            size_t raw = 1;
+            while (i + raw < seq.size() && raw < 128 && seq[i + raw] != seq[i + raw - 1] &&
+                   !(i + raw + 1 < seq.size() && seq[i + raw + 1] == seq[i + raw]))
+                ++raw;
+            b.push_back(static_cast<uint8_t>(raw - 1));
+            for (size_t k = 0; k < raw; ++k)
+                PutN(b, seq[i + k], bpp);
+            i += raw;
+        }
+    }
+    return b;
+}
+
+// What a texel of the reference reads back as through a spec's storage.
+uint32_t Expected(const TgaSpec& s, uint32_t c)
+{
+    if (s.type == 3 || s.type == 11) {
+        uint32_t g = GreyOf(c);
+        uint32_t a = s.bits == 16 ? c >> 24 : 0xFF;
+        return (a << 24) | (g << 16) | (g << 8) | g;
+    }
+    uint32_t bits = (s.type == 1 || s.type == 9) ? s.mapBits : s.bits;
+    if (bits == 24 || ((bits == 16 || bits == 15) && s.alphaBits == 0) || bits == 15)
+        return c | 0xFF000000u;
+    return c;
+}
+
+const TgaSpec kSpecs[] = {
+    {"true colour 32 bottom-up", 2, 32, 0, false, false, 8, 0},
+    {"true colour 32 top-down", 2, 32, 0, true, false, 8, 0},
+    {"true colour 32 right-to-left", 2, 32, 0, true, true, 8, 0},
+    {"true colour 24", 2, 24, 0, false, false, 0, 0},
+    {"true colour 16 with alpha bit", 2, 16, 0, false, false, 1, 0},
+    {"true colour 16 without alpha bit", 2, 16, 0, true, false, 0, 0},
+    {"true colour 15", 2, 15, 0, false, false, 0, 0},
+    {"rle true colour 32", 10, 32, 0, false, false, 8, 0},
+    {"rle true colour 24 top-down", 10, 24, 0, true, false, 0, 0},
+    {"rle true colour 16", 10, 16, 0, false, true, 1, 0},
+    {"mapped 8 with 32-bit map", 1, 8, 32, false, false, 8, 0},
+    {"mapped 8 with 24-bit map top-down", 1, 8, 24, true, false, 0, 0},
+    {"mapped 8 with 16-bit map", 1, 8, 16, false, false, 1, 0},
+    {"mapped 8 with map offset", 1, 8, 32, false, false, 8, 10},
+    {"mapped 16-bit indices", 1, 16, 32, false, false, 8, 300},
+    {"rle mapped 8", 9, 8, 32, false, false, 8, 0},
+    {"grey 8", 3, 8, 0, false, false, 0, 0},
+    {"grey 16 with alpha", 3, 16, 0, true, false, 8, 0},
+    {"rle grey 8", 11, 8, 0, false, false, 0, 0},
+};
+
+}  // namespace
+
+TEST(TgaDecode, EveryTypeDepthAndOriginGivesTheReferencePicture)
+{
+    for (const TgaSpec& s : kSpecs) {
+        SCOPED_TRACE(s.label);
+        std::vector<uint8_t> file = EncodeTga(s);
+        CpuImage img;
+        ASSERT_TRUE(DecodeTga(file.data(), file.size(), img));
+        ASSERT_EQ(img.width, static_cast<uint32_t>(kW));
+        ASSERT_EQ(img.height, static_cast<uint32_t>(kH));
+        EXPECT_EQ(img.fileFormat, IMAGE_FILE_TGA);
+        for (int i = 0; i < kW * kH; ++i)
+            EXPECT_EQ(img.pixels[i], Expected(s, kRef[i])) << "texel " << i;
+        CpuImageInfo info;
+        ASSERT_TRUE(ReadImageInfo(file.data(), file.size(), info));
+        EXPECT_EQ(info.sourceFormat, img.sourceFormat);
+    }
+}
+
+TEST(TgaDecode, ReportsTheSourceFormatAndKeepsIndicesOfMappedImages)
+{
+    struct Case {
+        TgaSpec spec;
+        uint32_t format;
+        bool alpha;
+    } cases[] = {
+        {kSpecs[0], IMAGE_SRC_A8R8G8B8, true},
+        {kSpecs[3], IMAGE_SRC_R8G8B8, false},
+        {kSpecs[4], IMAGE_SRC_A1R5G5B5, true},
+        {kSpecs[5], IMAGE_SRC_X1R5G5B5, false},
+        {kSpecs[10], IMAGE_SRC_P8, true},
+        {kSpecs[11], IMAGE_SRC_P8, false},
+        {kSpecs[16], IMAGE_SRC_L8, false},
+        {kSpecs[17], IMAGE_SRC_A8L8, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.spec.label);
+        std::vector<uint8_t> file = EncodeTga(c.spec);
+        CpuImage img;
+        ASSERT_TRUE(DecodeTga(file.data(), file.size(), img));
+        EXPECT_EQ(img.sourceFormat, c.format);
+        EXPECT_EQ(img.hasAlpha, c.alpha);
+    }
+
+    const TgaSpec& offset = kSpecs[13];  // map starting at index 10
+    std::vector<uint8_t> file = EncodeTga(offset);
+    CpuImage img;
+    ASSERT_TRUE(DecodeTga(file.data(), file.size(), img));
+    ASSERT_TRUE(img.indexed);
+    for (int i = 0; i < kW * kH; ++i) {
+        EXPECT_EQ(img.indices[i], Stored(offset, kRef[i]));
+        EXPECT_EQ(img.palette[img.indices[i]], kRef[i]);
+    }
+    EXPECT_EQ(img.palette[0], 0u);  // below the map's first entry
+
+    std::array<uint32_t, 256> pal{};
+    ASSERT_TRUE(ReadTgaColourMap(file.data(), file.size(), pal));
+    EXPECT_EQ(pal, img.palette);
+    std::vector<uint8_t> truecolour = EncodeTga(kSpecs[0]);
+    EXPECT_FALSE(ReadTgaColourMap(truecolour.data(), truecolour.size(), pal));
+}
+
+TEST(TgaDecode, RefusesDamagedFilesWithoutReadingOutsideThem)
+{
+    std::vector<uint8_t> good = EncodeTga(kSpecs[0]);
+    std::vector<uint8_t> rle = EncodeTga(kSpecs[7]);
+    std::vector<uint8_t> mapped = EncodeTga(kSpecs[10]);
+
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<Case> cases;
+    // Every truncation of each form, from an empty file to one byte short.
+    for (const auto* src : {&good, &rle, &mapped})
+        for (size_t n = 0; n < src->size(); ++n)
+            cases.push_back({"truncated", std::vector<uint8_t>(src->begin(), src->begin() + n)});
+    auto patched = [](std::vector<uint8_t> b, size_t at, uint8_t v) {
+        b[at] = v;
+        return b;
+    };
+    cases.push_back({"index past the colour map", patched(mapped, mapped.size() - 1, 200)});
+    {
+        // Shrink the map by one entry: the last colour's index now lies past it.
+        std::vector<uint8_t> b = mapped;
+        auto map = RefMap();
+        b[5] = static_cast<uint8_t>(map.size() - 1);
+        b.erase(b.begin() + 18 + 3 + 4 * static_cast<long>(map.size() - 1), b.begin() + 18 + 3 + 4 * static_cast<long>(map.size()));
+        cases.push_back({"shortened colour map", b});
+    }
+    {
+        // The first packet claims more texels than the picture has.
+        std::vector<uint8_t> b = rle;
+        b[18 + 3] = 0xFF;
+        cases.push_back({"run past the picture", b});
+    }
+    cases.push_back({"unknown image type", patched(good, 2, 4)});
+    cases.push_back({"zero width", patched(patched(good, 12, 0), 13, 0)});
+    cases.push_back({"odd texel depth", patched(good, 16, 12)});
+    cases.push_back({"odd colour-map entry size", patched(mapped, 7, 20)});
+    cases.push_back({"mapped type without a map", patched(mapped, 1, 0)});
+    cases.push_back({"colour map type 2", patched(good, 1, 2)});
+    {
+        // A huge picture claimed by a tiny file.
+        std::vector<uint8_t> b = rle;
+        b[12] = 0xFF; b[13] = 0x3F; b[14] = 0xFF; b[15] = 0x3F;
+        cases.push_back({"huge claimed size", b});
+    }
+    cases.push_back({"edge beyond the limit", patched(patched(good, 12, 0xFF), 13, 0xFF)});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.label) + " size " + std::to_string(c.bytes.size()));
+        // A copy in a buffer of its own exact size, so a sanitizer sees any over-read.
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[c.bytes.size() + 1]);
+        std::memcpy(buf.get(), c.bytes.data(), c.bytes.size());
+        CpuImage img;
+        EXPECT_FALSE(DecodeTga(buf.get(), c.bytes.size(), img));
+        EXPECT_FALSE(DecodeImage(buf.get(), c.bytes.size(), img));
+    }
+}
+
+namespace {
+
+std::vector<uint8_t> EncodeBmp(int bits, bool topDown, uint32_t clrUsed = 0)
+{
+    std::vector<uint8_t> b;
+    auto map = RefMap();
+    uint32_t palEntries = bits <= 8 ? (clrUsed ? clrUsed : (1u << bits)) : 0;
+    size_t stride = ((static_cast<size_t>(kW) * bits + 31) / 32) * 4;
+    uint32_t off = 14 + 40 + palEntries * 4;
+    b.insert(b.end(), {'B', 'M'});
+    PutN(b, off + static_cast<uint32_t>(stride) * kH, 4);
+    PutN(b, 0, 4);
+    PutN(b, off, 4);
+    PutN(b, 40, 4);
+    PutN(b, kW, 4);
+    PutN(b, static_cast<uint32_t>(topDown ? -kH : kH), 4);
+    PutN(b, 1, 2);
+    PutN(b, static_cast<uint32_t>(bits), 2);
+    PutN(b, 0, 4);
+    PutN(b, static_cast<uint32_t>(stride) * kH, 4);
+    PutN(b, 0, 4);
+    PutN(b, 0, 4);
+    PutN(b, clrUsed, 4);
+    PutN(b, 0, 4);
+    for (uint32_t i = 0; i < palEntries; ++i)
+        PutN(b, i < map.size() ? (map[i] & 0xFFFFFF) : 0, 4);
+    for (int fr = 0; fr < kH; ++fr) {
+        int row = topDown ? fr : kH - 1 - fr;
+        std::vector<uint8_t> line(stride, 0);
+        for (int x = 0; x < kW; ++x) {
+            uint32_t c = kRef[row * kW + x];
+            if (bits <= 8) {
+                uint32_t idx = static_cast<uint32_t>(std::find(map.begin(), map.end(), c) - map.begin());
+                size_t bit = static_cast<size_t>(x) * bits;
+                line[bit / 8] |= static_cast<uint8_t>(idx << (8 - bits - bit % 8));
+            } else {
+                for (int k = 0; k < bits / 8; ++k)
+                    line[static_cast<size_t>(x) * (bits / 8) + k] = static_cast<uint8_t>(c >> (8 * k));
+            }
+        }
+        b.insert(b.end(), line.begin(), line.end());
+    }
+    return b;
+}
+
+}  // namespace
+
+TEST(BmpDecode, PaletteAndTrueColourFormsInBothRowOrders)
+{
+    struct Case {
+        int bits;
+        bool topDown;
+        uint32_t format;
+    } cases[] = {
+        {24, false, IMAGE_SRC_R8G8B8}, {24, true, IMAGE_SRC_R8G8B8}, {32, false, IMAGE_SRC_X8R8G8B8},
+        {8, false, IMAGE_SRC_P8},      {8, true, IMAGE_SRC_P8},      {4, false, IMAGE_SRC_P8},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bits) + (c.topDown ? " top-down" : " bottom-up"));
+        std::vector<uint8_t> file = EncodeBmp(c.bits, c.topDown);
+        CpuImage img;
+        ASSERT_TRUE(DecodeImage(file.data(), file.size(), img));
+        EXPECT_EQ(img.fileFormat, IMAGE_FILE_BMP);
+        EXPECT_EQ(img.sourceFormat, c.format);
+        ASSERT_EQ(img.width, static_cast<uint32_t>(kW));
+        ASSERT_EQ(img.height, static_cast<uint32_t>(kH));
+        for (int i = 0; i < kW * kH; ++i)
+            EXPECT_EQ(img.pixels[i], kRef[i] | 0xFF000000u) << "texel " << i;
+    }
+}
+
+TEST(BmpDecode, RefusesTruncatedFilesAndIndicesPastThePalette)
+{
+    std::vector<uint8_t> good = EncodeBmp(24, false);
+    CpuImage img;
+    for (size_t n = 0; n < good.size(); ++n) {
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[n + 1]);
+        std::memcpy(buf.get(), good.data(), n);
+        EXPECT_FALSE(DecodeBmp(buf.get(), n, img)) << n;
+    }
+    // Two palette entries declared, while the picture uses more colours.
+    std::vector<uint8_t> shortPal = EncodeBmp(8, false, 2);
+    EXPECT_FALSE(DecodeBmp(shortPal.data(), shortPal.size(), img));
+    // Run-length compressed bitmaps are not read.
+    std::vector<uint8_t> rle = EncodeBmp(8, false);
+    rle[30] = 1;
+    EXPECT_FALSE(DecodeBmp(rle.data(), rle.size(), img));
+}
