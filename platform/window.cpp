@@ -910,6 +910,10 @@ void PlatformVideoQuit()
         g_queue.clear();
     }
     g_active = g_focus = g_main = g_focusGain = nullptr;
+    g_focusLoss = false;
+    g_quitPending = false;
+    g_offscreenW = kDefaultScreenW;
+    g_offscreenH = kDefaultScreenH;
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS | SDL_INIT_TIMER);
     g_videoUp = false;
     ClearInputState();
@@ -1173,6 +1177,7 @@ BOOL DestroyWindow(HWND hwnd)
         Send(hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
         g_active = nullptr;
         Send(hwnd, WM_ACTIVATEAPP, FALSE, 0);
+        ClearInputState();
     }
     if (Live(hwnd) && !hwnd->destroying)
         DestroyTree(hwnd);

@@ -70,7 +70,8 @@
 // X11 nor a Wayland display is present (SDL_VIDEODRIVER still wins). Window
 // creation calls it by itself. Returns FALSE when no driver starts.
 BOOL PlatformVideoInit();
-// Destroys every remaining window and stops the video layer.
+// Frees every remaining window (without messages), drops waiting messages
+// and a pending WM_QUIT, and stops the video layer.
 void PlatformVideoQuit();
 // True when the program shows real windows (not the offscreen driver).
 BOOL PlatformHasDisplay();
