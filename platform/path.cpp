@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include <mutex>
 #include <random>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -26,16 +28,6 @@ constexpr const char* kHiddenXattr = "user.tb.hidden";
 char UpperAscii(char c)
 {
     return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool EqualNoCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (UpperAscii(a[i]) != UpperAscii(b[i]))
-            return false;
-    return true;
 }
 
 bool IsSeparator(char c) { return c == '/' || c == '\\'; }
@@ -67,6 +59,85 @@ std::vector<std::string> ReadFolderNames(const std::string& folder)
     std::sort(names.begin(), names.end(),
               [](const std::string& a, const std::string& b) { return LessByUpperCase(a, b); });
     return names;
+}
+
+// Folders whose names were read for case-insensitive lookups: upper-cased
+// name to the name on disk (the first of several in upper-case order). A
+// folder is read again when its identity or change times differ; a folder
+// changed in the last seconds is not kept, since a change within the same
+// clock tick would not show in its times.
+struct FolderNames {
+    dev_t device = 0;
+    ino_t inode = 0;
+    struct timespec modified {};
+    struct timespec changed {};
+    std::unordered_map<std::string, std::string> byUpperName;
+};
+std::mutex g_folderCacheMutex;
+std::unordered_map<std::string, FolderNames>& FolderCache()
+{
+    static std::unordered_map<std::string, FolderNames> cache;
+    return cache;
+}
+
+std::string UpperName(std::string_view name)
+{
+    std::string upper(name);
+    for (char& c : upper)
+        c = UpperAscii(c);
+    return upper;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The name on disk that equals name without regard to case, or "".
+std::string FindNameIgnoringCase(const std::string& folder, std::string_view name)
+{
+    std::string key = folder;
+    if (key.empty() || key[0] != '/') {
+        // Relative folders are kept under their absolute name, so that a
+        // change of the current directory cannot mix them up.
+        char current[PATH_MAX];
+        if (getcwd(current, sizeof current) == nullptr)
+            return std::string();
+        key = key.empty() ? std::string(current) : JoinPath(current, key);
+    }
+    struct stat st;
+    if (stat(key.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return std::string();
+    const std::string upper = UpperName(name);
+    {
+        std::lock_guard lock(g_folderCacheMutex);
+        auto it = FolderCache().find(key);
+        if (it != FolderCache().end() && it->second.device == st.st_dev && it->second.inode == st.st_ino &&
+            SameTime(it->second.modified, st.st_mtim) && SameTime(it->second.changed, st.st_ctim)) {
+            auto hit = it->second.byUpperName.find(upper);
+            return hit == it->second.byUpperName.end() ? std::string() : hit->second;
+        }
+    }
+    FolderNames names;
+    names.device = st.st_dev;
+    names.inode = st.st_ino;
+    names.modified = st.st_mtim;
+    names.changed = st.st_ctim;
+    for (std::string& entry : ReadFolderNames(key))
+        names.byUpperName.emplace(UpperName(entry), std::move(entry)); // sorted: first one stays
+    auto hit = names.byUpperName.find(upper);
+    std::string found = hit == names.byUpperName.end() ? std::string() : hit->second;
+
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    if (settled) {
+        std::lock_guard lock(g_folderCacheMutex);
+        if (FolderCache().size() >= 512)
+            FolderCache().clear();
+        FolderCache()[key] = std::move(names);
+    }
+    return found;
 }
 
 bool PathPresent(const std::string& path)
@@ -119,7 +190,7 @@ bool IsHidden(const std::string& realPath)
     if (getxattr(realPath.c_str(), kHiddenXattr, value, sizeof value) >= 0)
         return true;
     std::lock_guard lock(g_hiddenMutex);
-    return HiddenRecord().count(HiddenKey(realPath)) != 0;
+    return !HiddenRecord().empty() && HiddenRecord().count(HiddenKey(realPath)) != 0;
 }
 
 bool SetHidden(const std::string& realPath, bool hidden)
@@ -324,13 +395,7 @@ std::string ResolvePath(std::string_view path)
             out = std::move(exact);
             continue;
         }
-        std::string found;
-        for (const std::string& name : ReadFolderNames(out)) {
-            if (EqualNoCase(name, component)) {
-                found = name;
-                break;
-            }
-        }
+        std::string found = FindNameIgnoringCase(out, component);
         if (found.empty()) {
             missing = true;
             out = std::move(exact);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/path.h"
@@ -74,6 +75,26 @@ TEST(PathResolver, MapsWindowsPathsOntoTheNamesOnDisk)
     EXPECT_EQ(ResolvePath(""), "");
     EXPECT_EQ(ResolvePath("."), ".");
     EXPECT_EQ(ResolvePath("\\"), "/");
+}
+
+TEST(PathResolver, SeesChangesToFoldersItHasReadBefore)
+{
+    ScratchFolder dir;
+    dir.Write("Graphics/Land/grass.tga", "x");
+    // Let the folder settle, so that its names are remembered between calls.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const std::string written = dir.Win("graphics\\LAND\\Water.TGA");
+    EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/Water.TGA"));
+    EXPECT_EQ(ResolvePath(dir.Win("GRAPHICS\\land\\GRASS.tga")), dir.Real("Graphics/Land/grass.tga"));
+
+    dir.Write("Graphics/Land/water.tga", "x");
+    EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/water.tga"));
+    std::filesystem::rename(dir.Real("Graphics/Land/grass.tga"), dir.Real("Graphics/Land/Grass2.tga"));
+    EXPECT_EQ(ResolvePath(dir.Win("GRAPHICS\\land\\GRASS.tga")), dir.Real("Graphics/Land/GRASS.tga"));
+    // A folder replaced by another of the same name is read afresh.
+    std::filesystem::remove_all(dir.Real("Graphics/Land"));
+    dir.Write("Graphics/Land/WATER.tga", "x");
+    EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/WATER.tga"));
 }
 
 TEST(PathResolver, WildcardsIgnoreCase)
