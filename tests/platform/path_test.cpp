@@ -81,8 +81,20 @@ TEST(PathResolver, SeesChangesToFoldersItHasReadBefore)
 {
     ScratchFolder dir;
     dir.Write("Graphics/Land/grass.tga", "x");
-    // Let the folder settle, so that its names are remembered between calls.
+    dir.Write("one/Data/opt.dat", "x");
+    dir.Write("two/Data/OPT.DAT", "x");
+    // Let the folders settle, so that their names are remembered between calls.
     std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+
+    // The same relative folder names different folders after a change of
+    // the current directory.
+    {
+        CurrentDirectoryGuard restore;
+        ASSERT_EQ(chdir(dir.Real("one").c_str()), 0);
+        EXPECT_EQ(ResolvePath("DATA\\Opt.dat"), "Data/opt.dat");
+        ASSERT_EQ(chdir(dir.Real("two").c_str()), 0);
+        EXPECT_EQ(ResolvePath("DATA\\Opt.dat"), "Data/OPT.DAT");
+    }
     const std::string written = dir.Win("graphics\\LAND\\Water.TGA");
     EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/Water.TGA"));
     EXPECT_EQ(ResolvePath(dir.Win("GRAPHICS\\land\\GRASS.tga")), dir.Real("Graphics/Land/grass.tga"));
