@@ -1,0 +1,1106 @@
+// The Direct3D 9 device of the stand-in: creation on an OpenGL context,
+// the recorded render, texture-stage and sampler states with Direct3D 9's
+// defaults, transforms, lights, targets, clear, present, reset and the
+// resource factories. Drawing is in d3d9_draw.cpp.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/d3d9_internal.h"
+#include "platform/sdl_internal.h"
+
+namespace {
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+DWORD FloatBits(float f)
+{
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
+const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+
+bool ValidTransform(DWORD t) { return t == D3DTS_VIEW || t == D3DTS_PROJECTION || (t >= 16 && t <= 23) || (t >= 256 && t < 512); }
+
+D3D9Device* Impl(IDirect3DDevice9* d) { return static_cast<D3D9Device*>(d); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Test hooks
+
+void D3D9TestSetLossState(IDirect3DDevice9* device, D3D9TestLossState state)
+{
+    if (device)
+        Impl(device)->lossState = state;
+}
+
+D3D9TestStats D3D9TestGetStats(IDirect3DDevice9* device) { return device ? Impl(device)->stats : D3D9TestStats{}; }
+
+void D3D9TestResetStats(IDirect3DDevice9* device)
+{
+    if (device)
+        Impl(device)->stats = D3D9TestStats{};
+}
+
+void D3D9TestFlush(IDirect3DDevice9* device)
+{
+    if (device) {
+        std::lock_guard<std::recursive_mutex> g(Impl(device)->Lock());
+        Impl(device)->FlushBatch();
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Life cycle
+
+D3D9Device::D3D9Device(D3D9Object* d3d, D3DDEVTYPE type, HWND focus, DWORD flags)
+    : m_d3d(d3d), m_type(type), m_focus(focus), m_flags(flags)
+{
+    m_d3d->AddRef();
+    m_vsConst.assign(256 * 4, 0.0f);
+}
+
+bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
+{
+    m_window = PlatformSdlWindow(pp->hDeviceWindow ? pp->hDeviceWindow : m_focus);
+    if (!m_window)
+        return false;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    m_context = SDL_GL_CreateContext(m_window);
+    if (!m_context)
+        return false;
+    SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+    m_glThread = std::this_thread::get_id();
+    SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
+
+    if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        if (pp->BackBufferWidth == 0)
+            pp->BackBufferWidth = static_cast<UINT>(std::max(w, 1));
+        if (pp->BackBufferHeight == 0)
+            pp->BackBufferHeight = static_cast<UINT>(std::max(h, 1));
+    }
+    if (pp->BackBufferFormat == D3DFMT_UNKNOWN) {
+        D3DDISPLAYMODE mode{};
+        m_d3d->GetAdapterDisplayMode(0, &mode);
+        pp->BackBufferFormat = mode.Format;
+    }
+    if (!D3D9IsColorFormat(pp->BackBufferFormat))
+        return false;
+    if (pp->BackBufferCount == 0)
+        pp->BackBufferCount = 1;
+    m_pp = *pp;
+
+    glGenVertexArrays(1, &m_vao);
+    glBindVertexArray(m_vao);
+    glGenBuffers(1, &m_vbo);
+    glGenBuffers(1, &m_ebo);
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ebo);
+    glGenTextures(1, &m_whiteTexture);
+    glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
+    const DWORD white = 0xFFFFFFFFu;
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_BGRA, GL_UNSIGNED_BYTE, &white);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+
+    CreateImplicitSurfaces();
+    SetDefaultStates();
+    return true;
+}
+
+D3D9Device::~D3D9Device()
+{
+    if (m_context) {
+        SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+        ProcessDeferredDeletes();
+        for (auto& [key, prog] : m_programs)
+            glDeleteProgram(prog.program);
+        for (auto& [key, fbo] : m_framebuffers)
+            glDeleteFramebuffers(1, &fbo);
+        for (auto& [key, s] : m_samplers)
+            glDeleteSamplers(1, &s);
+        glDeleteBuffers(1, &m_vbo);
+        glDeleteBuffers(1, &m_ebo);
+        glDeleteVertexArrays(1, &m_vao);
+        glDeleteTextures(1, &m_whiteTexture);
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+    }
+    m_d3d->Release();
+}
+
+HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (SameGuid(iid, IID_IUnknown)) {
+        AddRef();
+        *ppv = static_cast<IUnknown*>(this);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG D3D9Device::AddRef() { return ++m_refs; }
+
+ULONG D3D9Device::Release()
+{
+    ULONG n = --m_refs;
+    if (n == 0) {
+        // The device's own references (bound textures, targets, implicit
+        // surfaces) go first; each of them holds the device.
+        m_refs = 1000;
+        {
+            std::lock_guard<std::recursive_mutex> g(m_lock);
+            m_batchActive = false;
+            for (auto*& t : m_textures)
+                if (t) {
+                    t->Release();
+                    t = nullptr;
+                }
+            if (m_renderTarget)
+                m_renderTarget->Release();
+            if (m_depthStencil)
+                m_depthStencil->Release();
+            m_renderTarget = m_depthStencil = nullptr;
+            ReleaseImplicitSurfaces();
+            // Resources the program still holds outlive the device: they
+            // keep their CPU pixels and give up their GL names.
+            for (D3D9Texture* t : m_liveTextures)
+                t->device = nullptr;
+            for (D3D9Surface* s : m_liveSurfaces)
+                s->device = nullptr;
+            m_liveTextures.clear();
+            m_liveSurfaces.clear();
+        }
+        delete this;
+        return 0;
+    }
+    return n;
+}
+
+void D3D9Device::CreateImplicitSurfaces()
+{
+    m_backBuffer = new D3D9Surface(this, D3D9Surface::Kind::BackBuffer, m_pp.BackBufferWidth, m_pp.BackBufferHeight,
+                                   m_pp.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, nullptr, 0);
+    m_renderTarget = m_backBuffer;
+    m_renderTarget->AddRef();
+    if (m_pp.EnableAutoDepthStencil) {
+        m_autoDepth = new D3D9Surface(this, D3D9Surface::Kind::DepthStencil, m_pp.BackBufferWidth,
+                                      m_pp.BackBufferHeight, m_pp.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
+                                      D3DPOOL_DEFAULT, nullptr, 0);
+        m_depthStencil = m_autoDepth;
+        m_depthStencil->AddRef();
+    }
+}
+
+void D3D9Device::ReleaseImplicitSurfaces()
+{
+    if (m_backBuffer)
+        m_backBuffer->Release();
+    if (m_autoDepth)
+        m_autoDepth->Release();
+    m_backBuffer = m_autoDepth = nullptr;
+}
+
+void D3D9Device::SetDefaultStates()
+{
+    std::memset(m_rs, 0, sizeof(m_rs));
+    m_rs[D3DRS_ZENABLE] = m_pp.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+    m_rs[D3DRS_FILLMODE] = D3DFILL_SOLID;
+    m_rs[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+    m_rs[D3DRS_ZWRITEENABLE] = TRUE;
+    m_rs[D3DRS_ALPHATESTENABLE] = FALSE;
+    m_rs[D3DRS_LASTPIXEL] = TRUE;
+    m_rs[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+    m_rs[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+    m_rs[D3DRS_CULLMODE] = D3DCULL_CCW;
+    m_rs[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+    m_rs[D3DRS_ALPHAREF] = 0;
+    m_rs[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+    m_rs[D3DRS_FOGEND] = FloatBits(1.0f);
+    m_rs[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+    m_rs[D3DRS_STENCILFAIL] = m_rs[D3DRS_STENCILZFAIL] = m_rs[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+    m_rs[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+    m_rs[D3DRS_STENCILMASK] = m_rs[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFFu;
+    m_rs[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFFu;
+    m_rs[D3DRS_CLIPPING] = TRUE;
+    m_rs[D3DRS_LIGHTING] = TRUE;
+    m_rs[D3DRS_COLORVERTEX] = TRUE;
+    m_rs[D3DRS_LOCALVIEWER] = TRUE;
+    m_rs[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+    m_rs[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+    m_rs[D3DRS_AMBIENTMATERIALSOURCE] = D3DMCS_MATERIAL;
+    m_rs[D3DRS_EMISSIVEMATERIALSOURCE] = D3DMCS_MATERIAL;
+    m_rs[D3DRS_POINTSIZE] = FloatBits(1.0f);
+    m_rs[D3DRS_POINTSIZE_MIN] = FloatBits(1.0f);
+    m_rs[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
+    m_rs[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
+    m_rs[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFFu;
+    m_rs[D3DRS_POINTSIZE_MAX] = FloatBits(64.0f);
+    m_rs[D3DRS_COLORWRITEENABLE] = 0xF;
+    m_rs[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+    m_rs[D3DRS_POSITIONDEGREE] = 3;  // cubic
+    m_rs[D3DRS_NORMALDEGREE] = 1;    // linear
+    m_rs[D3DRS_MINTESSELLATIONLEVEL] = FloatBits(1.0f);
+    m_rs[D3DRS_MAXTESSELLATIONLEVEL] = FloatBits(1.0f);
+    m_rs[D3DRS_ADAPTIVETESS_Z] = FloatBits(1.0f);
+    m_rs[D3DRS_CCW_STENCILFAIL] = m_rs[D3DRS_CCW_STENCILZFAIL] = m_rs[D3DRS_CCW_STENCILPASS] = D3DSTENCILOP_KEEP;
+    m_rs[D3DRS_CCW_STENCILFUNC] = D3DCMP_ALWAYS;
+    m_rs[D3DRS_COLORWRITEENABLE1] = m_rs[D3DRS_COLORWRITEENABLE2] = m_rs[D3DRS_COLORWRITEENABLE3] = 0xF;
+    m_rs[D3DRS_BLENDFACTOR] = 0xFFFFFFFFu;
+    m_rs[D3DRS_SRCBLENDALPHA] = D3DBLEND_ONE;
+    m_rs[D3DRS_DESTBLENDALPHA] = D3DBLEND_ZERO;
+    m_rs[D3DRS_BLENDOPALPHA] = D3DBLENDOP_ADD;
+
+    std::memset(m_tss, 0, sizeof(m_tss));
+    for (DWORD s = 0; s < 8; ++s) {
+        m_tss[s][D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+        m_tss[s][D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+        m_tss[s][D3DTSS_COLORARG2] = D3DTA_CURRENT;
+        m_tss[s][D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+        m_tss[s][D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+        m_tss[s][D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+        m_tss[s][D3DTSS_TEXCOORDINDEX] = s;
+        m_tss[s][D3DTSS_TEXTURETRANSFORMFLAGS] = D3DTTFF_DISABLE;
+        m_tss[s][D3DTSS_COLORARG0] = D3DTA_CURRENT;
+        m_tss[s][D3DTSS_ALPHAARG0] = D3DTA_CURRENT;
+        m_tss[s][D3DTSS_RESULTARG] = D3DTA_CURRENT;
+    }
+    std::memset(m_samp, 0, sizeof(m_samp));
+    for (DWORD s = 0; s < 8; ++s) {
+        m_samp[s][D3DSAMP_ADDRESSU] = m_samp[s][D3DSAMP_ADDRESSV] = m_samp[s][D3DSAMP_ADDRESSW] = D3DTADDRESS_WRAP;
+        m_samp[s][D3DSAMP_MAGFILTER] = m_samp[s][D3DSAMP_MINFILTER] = D3DTEXF_POINT;
+        m_samp[s][D3DSAMP_MIPFILTER] = D3DTEXF_NONE;
+        m_samp[s][D3DSAMP_MAXANISOTROPY] = 1;
+    }
+    for (auto& t : m_transforms)
+        t = kIdentity;
+    m_viewport = {0, 0, m_renderTarget ? m_renderTarget->width : 0, m_renderTarget ? m_renderTarget->height : 0, 0.0f,
+                  1.0f};
+    m_scissor = {0, 0, static_cast<LONG>(m_viewport.Width), static_cast<LONG>(m_viewport.Height)};
+    std::memset(&m_material, 0, sizeof(m_material));
+    m_lights.clear();
+    m_fvf = 0;
+    m_fvfLayout = FvfLayout{};
+    std::fill(m_vsConst.begin(), m_vsConst.end(), 0.0f);
+    m_dirty = DirtyAll;
+    ++m_uniformSerial;
+}
+
+HRESULT D3D9Device::TestCooperativeLevel()
+{
+    switch (lossState) {
+    case D3D9TestLossState::Lost:
+        return D3DERR_DEVICELOST;
+    case D3D9TestLossState::NotReset:
+        return D3DERR_DEVICENOTRESET;
+    default:
+        return D3D_OK;
+    }
+}
+
+UINT D3D9Device::GetAvailableTextureMem()
+{
+    // llvmpipe shares system memory; report a fixed 512 MB, rounded to 1 MB
+    // as the Direct3D figure is.
+    return 512u * 1024u * 1024u;
+}
+
+HRESULT D3D9Device::GetDirect3D(IDirect3D9** pp)
+{
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    m_d3d->AddRef();
+    *pp = m_d3d;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetDeviceCaps(D3DCAPS9* pCaps) { return m_d3d->GetDeviceCaps(0, m_type, pCaps); }
+
+HRESULT D3D9Device::GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* mode)
+{
+    if (swapChain != 0)
+        return D3DERR_INVALIDCALL;
+    return m_d3d->GetAdapterDisplayMode(0, mode);
+}
+
+HRESULT D3D9Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p)
+{
+    if (!p)
+        return D3DERR_INVALIDCALL;
+    p->AdapterOrdinal = 0;
+    p->DeviceType = m_type;
+    p->hFocusWindow = m_focus;
+    p->BehaviorFlags = m_flags;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    if (lossState == D3D9TestLossState::Lost)
+        return D3DERR_DEVICELOST;
+    if (pp->EnableAutoDepthStencil && !D3D9IsDepthFormat(pp->AutoDepthStencilFormat))
+        return D3DERR_INVALIDCALL;
+    FlushBatch();
+    if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        if (pp->BackBufferWidth == 0)
+            pp->BackBufferWidth = static_cast<UINT>(std::max(w, 1));
+        if (pp->BackBufferHeight == 0)
+            pp->BackBufferHeight = static_cast<UINT>(std::max(h, 1));
+    }
+    if (pp->BackBufferFormat == D3DFMT_UNKNOWN)
+        pp->BackBufferFormat = m_pp.BackBufferFormat;
+    if (!D3D9IsColorFormat(pp->BackBufferFormat))
+        return D3DERR_INVALIDCALL;
+    if (pp->BackBufferCount == 0)
+        pp->BackBufferCount = 1;
+    m_pp = *pp;
+
+    // A reset puts every state back to its default and unbinds everything.
+    for (auto*& t : m_textures)
+        if (t) {
+            t->Release();
+            t = nullptr;
+        }
+    if (m_renderTarget)
+        m_renderTarget->Release();
+    if (m_depthStencil)
+        m_depthStencil->Release();
+    m_renderTarget = m_depthStencil = nullptr;
+    DropFramebuffersUsing(m_backBuffer->GlName());
+    m_backBuffer->ResizeGl(m_pp.BackBufferWidth, m_pp.BackBufferHeight);
+    m_backBuffer->format = m_pp.BackBufferFormat;
+    m_renderTarget = m_backBuffer;
+    m_renderTarget->AddRef();
+    if (m_pp.EnableAutoDepthStencil) {
+        if (!m_autoDepth)
+            m_autoDepth = new D3D9Surface(this, D3D9Surface::Kind::DepthStencil, m_pp.BackBufferWidth,
+                                          m_pp.BackBufferHeight, m_pp.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
+                                          D3DPOOL_DEFAULT, nullptr, 0);
+        DropFramebuffersUsing(m_autoDepth->GlName());
+        m_autoDepth->ResizeGl(m_pp.BackBufferWidth, m_pp.BackBufferHeight);
+        m_autoDepth->format = m_pp.AutoDepthStencilFormat;
+        m_depthStencil = m_autoDepth;
+        m_depthStencil->AddRef();
+    }
+    SetDefaultStates();
+    m_inScene = false;
+    lossState = D3D9TestLossState::None;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!OnGlThread())
+        return D3DERR_INVALIDCALL;
+    FlushBatch();
+    if (lossState != D3D9TestLossState::None)
+        return D3DERR_DEVICELOST;
+    ProcessDeferredDeletes();
+    int dw = 0, dh = 0;
+    SDL_GL_GetDrawableSize(m_window, &dw, &dh);
+    if (dw > 0 && dh > 0 && BindReadFramebuffer(m_backBuffer)) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        glDisable(GL_SCISSOR_TEST);
+        // Our targets keep the top row first; the window's first row is its
+        // bottom row.
+        glBlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->width), static_cast<GLint>(m_backBuffer->height), 0,
+                          dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        SDL_GL_SwapWindow(m_window);
+    }
+    m_dirty |= DirtyTarget | DirtyFixed;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE, IDirect3DSurface9** pp)
+{
+    if (!pp || swapChain != 0 || backBuffer >= m_pp.BackBufferCount)
+        return D3DERR_INVALIDCALL;
+    m_backBuffer->AddRef();
+    *pp = m_backBuffer;
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Resources
+
+HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                  IDirect3DTexture9** pp, void*)
+{
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    *pp = nullptr;
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsColorFormat(format) ||
+        pool > D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT)
+        return D3DERR_INVALIDCALL;
+    if (usage & D3DUSAGE_DEPTHSTENCIL)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *pp = new D3D9Texture(this, width, height, levels, usage, format, pool);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                       IDirect3DSurface9** pp, void*)
+{
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    *pp = nullptr;
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsColorFormat(format))
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *pp = new D3D9Surface(this, D3D9Surface::Kind::RenderTarget, width, height, format, D3DUSAGE_RENDERTARGET,
+                          D3DPOOL_DEFAULT, nullptr, 0);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD,
+                                              BOOL, IDirect3DSurface9** pp, void*)
+{
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    *pp = nullptr;
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsDepthFormat(format))
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *pp = new D3D9Surface(this, D3D9Surface::Kind::DepthStencil, width, height, format, D3DUSAGE_DEPTHSTENCIL,
+                          D3DPOOL_DEFAULT, nullptr, 0);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                                IDirect3DSurface9** pp, void*)
+{
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    *pp = nullptr;
+    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsColorFormat(format) ||
+        pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    *pp = new D3D9Surface(this, D3D9Surface::Kind::OffscreenPlain, width, height, format, 0, pool, nullptr, 0);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* src, IDirect3DSurface9* dst)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    auto* s = static_cast<D3D9Surface*>(src);
+    auto* d = static_cast<D3D9Surface*>(dst);
+    if (!s || !d || !s->IsGlBacked() || d->IsGlBacked() || d->IsDepth() || d->pool != D3DPOOL_SYSTEMMEM ||
+        s->width != d->width || s->height != d->height || !OnGlThread())
+        return D3DERR_INVALIDCALL;
+    std::vector<DWORD> px;
+    s->ReadArgb(px);
+    d->WriteArgb(RECT{0, 0, static_cast<LONG>(d->width), static_cast<LONG>(d->height)}, px.data());
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst,
+                                const RECT* dstRect, D3DTEXTUREFILTERTYPE filter)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    auto* s = static_cast<D3D9Surface*>(src);
+    auto* d = static_cast<D3D9Surface*>(dst);
+    if (!s || !d || s == d || s->IsDepth() || d->IsDepth() || !OnGlThread())
+        return D3DERR_INVALIDCALL;
+    RECT sr = srcRect ? *srcRect : RECT{0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
+    RECT dr = dstRect ? *dstRect : RECT{0, 0, static_cast<LONG>(d->width), static_cast<LONG>(d->height)};
+    auto inside = [](const RECT& r, const D3D9Surface* x) {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               static_cast<UINT>(r.right) <= x->width && static_cast<UINT>(r.bottom) <= x->height;
+    };
+    if (!inside(sr, s) || !inside(dr, d) || !d->IsGlBacked())
+        return D3DERR_INVALIDCALL;
+    FlushBatch();
+    const bool linear = filter == D3DTEXF_LINEAR;
+    if (s->IsGlBacked()) {
+        GLuint readFbo = FramebufferFor(s, nullptr);
+        GLuint drawFbo = FramebufferFor(d, nullptr);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glBlitFramebuffer(sr.left, sr.top, sr.right, sr.bottom, dr.left, dr.top, dr.right, dr.bottom,
+                          GL_COLOR_BUFFER_BIT, linear ? GL_LINEAR : GL_NEAREST);
+        m_dirty |= DirtyTarget | DirtyFixed;
+        return D3D_OK;
+    }
+    // From a CPU surface: scale on the CPU, then write.
+    std::vector<DWORD> px;
+    s->ReadArgb(px);
+    const int sw = sr.right - sr.left, sh = sr.bottom - sr.top, dw = dr.right - dr.left, dh = dr.bottom - dr.top;
+    std::vector<DWORD> out(static_cast<size_t>(dw) * dh);
+    for (int y = 0; y < dh; ++y)
+        for (int x = 0; x < dw; ++x) {
+            int sx = sr.left + static_cast<int>((x + 0.5) * sw / dw);
+            int sy = sr.top + static_cast<int>((y + 0.5) * sh / dh);
+            out[static_cast<size_t>(y) * dw + x] = px[static_cast<size_t>(sy) * s->width + sx];
+        }
+    d->WriteArgb(dr, out.data());
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    auto* s = static_cast<D3D9Surface*>(surface);
+    if (!s || s->IsDepth())
+        return D3DERR_INVALIDCALL;
+    RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
+    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || static_cast<UINT>(r.right) > s->width ||
+        static_cast<UINT>(r.bottom) > s->height)
+        return D3DERR_INVALIDCALL;
+    if (s->IsGlBacked() && !OnGlThread())
+        return D3DERR_INVALIDCALL;
+    std::vector<DWORD> px(static_cast<size_t>(r.right - r.left) * (r.bottom - r.top), color);
+    s->WriteArgb(r, px.data());
+    return D3D_OK;
+}
+
+void D3D9Device::OnTextureCreated(D3D9Texture* texture) { m_liveTextures.insert(texture); }
+
+void D3D9Device::OnSurfaceCreated(D3D9Surface* surface) { m_liveSurfaces.insert(surface); }
+
+void D3D9Device::OnTextureDestroyed(D3D9Texture* texture) { m_liveTextures.erase(texture); }
+
+void D3D9Device::OnSurfaceDestroyed(D3D9Surface* surface) { m_liveSurfaces.erase(surface); }
+
+bool D3D9Device::IsTextureBound(const D3D9Texture* texture) const
+{
+    for (IDirect3DBaseTexture9* t : m_textures)
+        if (t && static_cast<const D3D9Texture*>(t) == texture)
+            return true;
+    return false;
+}
+
+void D3D9Device::DeleteGlTextureLater(GLuint name)
+{
+    std::lock_guard<std::mutex> g(m_deadLock);
+    m_deadTextures.push_back(name);
+}
+
+void D3D9Device::DeleteGlRenderbufferLater(GLuint name)
+{
+    std::lock_guard<std::mutex> g(m_deadLock);
+    m_deadRenderbuffers.push_back(name);
+}
+
+void D3D9Device::ProcessDeferredDeletes()
+{
+    std::vector<GLuint> tex, rb;
+    {
+        std::lock_guard<std::mutex> g(m_deadLock);
+        tex.swap(m_deadTextures);
+        rb.swap(m_deadRenderbuffers);
+    }
+    if (tex.empty() && rb.empty())
+        return;
+    for (GLuint t : tex)
+        DropFramebuffersUsing(t);
+    for (GLuint r : rb)
+        DropFramebuffersUsing(r);
+    if (!tex.empty())
+        glDeleteTextures(static_cast<GLsizei>(tex.size()), tex.data());
+    if (!rb.empty())
+        glDeleteRenderbuffers(static_cast<GLsizei>(rb.size()), rb.data());
+    m_dirty |= DirtyTarget | DirtyTextures;
+}
+
+// ---------------------------------------------------------------------------
+// Targets and scene
+
+HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    auto* s = static_cast<D3D9Surface*>(surface);
+    if (index != 0 || !s || !s->IsGlBacked())
+        return D3DERR_INVALIDCALL;
+    Touch(DirtyTarget | DirtyFixed | DirtyUniforms);
+    ++stats.stateChanges;
+    s->AddRef();
+    if (m_renderTarget)
+        m_renderTarget->Release();
+    m_renderTarget = s;
+    // Setting a render target resets the viewport to the whole target.
+    m_viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
+    m_scissor = {0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
+    ++m_uniformSerial;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetRenderTarget(DWORD index, IDirect3DSurface9** pp)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!pp || index != 0)
+        return D3DERR_INVALIDCALL;
+    *pp = m_renderTarget;
+    if (!m_renderTarget)
+        return D3DERR_NOTFOUND;
+    m_renderTarget->AddRef();
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    auto* s = static_cast<D3D9Surface*>(surface);
+    if (s && !s->IsDepth())
+        return D3DERR_INVALIDCALL;
+    if (s == m_depthStencil)
+        return D3D_OK;
+    Touch(DirtyTarget | DirtyFixed);
+    ++stats.stateChanges;
+    if (s)
+        s->AddRef();
+    if (m_depthStencil)
+        m_depthStencil->Release();
+    m_depthStencil = s;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetDepthStencilSurface(IDirect3DSurface9** pp)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    *pp = m_depthStencil;
+    if (!m_depthStencil)
+        return D3DERR_NOTFOUND;
+    m_depthStencil->AddRef();
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::BeginScene()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (m_inScene)
+        return D3DERR_INVALIDCALL;
+    m_inScene = true;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::EndScene()
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!m_inScene)
+        return D3DERR_INVALIDCALL;
+    m_inScene = false;
+    if (OnGlThread())
+        FlushBatch();
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if ((count && !rects) || !OnGlThread())
+        return D3DERR_INVALIDCALL;
+    if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthStencil)
+        return D3DERR_INVALIDCALL;
+    if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
+        return D3DERR_INVALIDCALL;
+    FlushBatch();
+    if (lossState != D3D9TestLossState::None)
+        return D3D_OK;
+    m_dirty |= DirtyTarget;
+    ApplyTarget();
+    GLbitfield mask = 0;
+    if (flags & D3DCLEAR_TARGET) {
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                     (color >> 24) / 255.0f);
+        mask |= GL_COLOR_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_ZBUFFER) {
+        glDepthMask(GL_TRUE);
+        glClearDepth(std::clamp(z, 0.0f, 1.0f));
+        mask |= GL_DEPTH_BUFFER_BIT;
+    }
+    if (flags & D3DCLEAR_STENCIL) {
+        glStencilMask(0xFF);
+        glClearStencil(static_cast<GLint>(stencil & 0xFF));
+        mask |= GL_STENCIL_BUFFER_BIT;
+    }
+    // The cleared area is the viewport, cut by the rectangles when given.
+    const LONG vx0 = static_cast<LONG>(m_viewport.X), vy0 = static_cast<LONG>(m_viewport.Y);
+    const LONG vx1 = vx0 + static_cast<LONG>(m_viewport.Width), vy1 = vy0 + static_cast<LONG>(m_viewport.Height);
+    glEnable(GL_SCISSOR_TEST);
+    auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
+        x0 = std::max(x0, vx0);
+        y0 = std::max(y0, vy0);
+        x1 = std::min(x1, vx1);
+        y1 = std::min(y1, vy1);
+        if (x0 >= x1 || y0 >= y1)
+            return;
+        glScissor(x0, y0, x1 - x0, y1 - y0);
+        glClear(mask);
+    };
+    if (count == 0)
+        clearRect(vx0, vy0, vx1, vy1);
+    for (DWORD i = 0; i < count; ++i)
+        clearRect(rects[i].x1, rects[i].y1, rects[i].x2, rects[i].y2);
+    m_dirty |= DirtyFixed;
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Recorded states
+
+HRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (!m || !ValidTransform(state))
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(&m_transforms[state], m, sizeof(D3DMATRIX)) == 0)
+        return D3D_OK;
+    Touch(DirtyUniforms);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    m_transforms[state] = *m;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!m || !ValidTransform(state))
+        return D3DERR_INVALIDCALL;
+    *m = m_transforms[state];
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!m || !ValidTransform(state))
+        return D3DERR_INVALIDCALL;
+    // The product m * current, as Direct3D defines it.
+    D3DMATRIX r{};
+    const D3DMATRIX& c = m_transforms[state];
+    for (int i = 0; i < 4; ++i)
+        for (int j = 0; j < 4; ++j) {
+            float v = 0;
+            for (int k = 0; k < 4; ++k)
+                v += m->m[i][k] * c.m[k][j];
+            r.m[i][j] = v;
+        }
+    return SetTransform(state, &r);
+}
+
+HRESULT D3D9Device::SetViewport(const D3DVIEWPORT9* vp)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (!vp || !m_renderTarget || vp->Width == 0 || vp->Height == 0 ||
+        static_cast<uint64_t>(vp->X) + vp->Width > m_renderTarget->width ||
+        static_cast<uint64_t>(vp->Y) + vp->Height > m_renderTarget->height || !(vp->MinZ >= 0.0f) ||
+        !(vp->MaxZ <= 1.0f) || vp->MinZ > vp->MaxZ)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(&m_viewport, vp, sizeof(*vp)) == 0)
+        return D3D_OK;
+    Touch(DirtyFixed | DirtyUniforms);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    m_viewport = *vp;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetViewport(D3DVIEWPORT9* vp)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!vp)
+        return D3DERR_INVALIDCALL;
+    *vp = m_viewport;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetMaterial(const D3DMATERIAL9* m)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (!m)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(&m_material, m, sizeof(*m)) == 0)
+        return D3D_OK;
+    Touch(DirtyUniforms);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    m_material = *m;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetMaterial(D3DMATERIAL9* m)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!m)
+        return D3DERR_INVALIDCALL;
+    *m = m_material;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetLight(DWORD index, const D3DLIGHT9* light)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
+        return D3DERR_INVALIDCALL;
+    auto it = m_lights.find(index);
+    if (it != m_lights.end() && std::memcmp(&it->second.light, light, sizeof(*light)) == 0)
+        return D3D_OK;
+    Touch(DirtyUniforms | DirtyProgram);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    if (it == m_lights.end())
+        m_lights[index] = LightSlot{*light, FALSE};
+    else
+        it->second.light = *light;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetLight(DWORD index, D3DLIGHT9* light)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    auto it = m_lights.find(index);
+    if (!light || it == m_lights.end())
+        return D3DERR_INVALIDCALL;
+    *light = it->second.light;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::LightEnable(DWORD index, BOOL enable)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    auto it = m_lights.find(index);
+    if (it == m_lights.end()) {
+        // Enabling a light never set gives it the default light: white,
+        // directional along +z.
+        D3DLIGHT9 def{};
+        def.Type = D3DLIGHT_DIRECTIONAL;
+        def.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+        def.Direction = {0.0f, 0.0f, 1.0f};
+        Touch(DirtyUniforms | DirtyProgram);
+        ++m_uniformSerial;
+        m_lights[index] = LightSlot{def, enable ? TRUE : FALSE};
+        ++stats.stateChanges;
+        return D3D_OK;
+    }
+    BOOL e = enable ? TRUE : FALSE;
+    if (it->second.enabled == e)
+        return D3D_OK;
+    Touch(DirtyUniforms | DirtyProgram);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    it->second.enabled = e;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    auto it = m_lights.find(index);
+    if (!enable || it == m_lights.end())
+        return D3DERR_INVALIDCALL;
+    *enable = it->second.enabled;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (state >= 256)
+        return D3DERR_INVALIDCALL;
+    if (m_rs[state] == value)
+        return D3D_OK;
+    Touch(DirtyProgram | DirtyFixed | DirtyUniforms);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    m_rs[state] = value;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!value || state >= 256)
+        return D3DERR_INVALIDCALL;
+    *value = m_rs[state];
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** pp)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!pp || stage >= 8)
+        return D3DERR_INVALIDCALL;
+    *pp = m_textures[stage];
+    if (*pp)
+        (*pp)->AddRef();
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (stage >= 8)
+        return D3DERR_INVALIDCALL;
+    if (m_textures[stage] == texture)
+        return D3D_OK;
+    Touch(DirtyTextures);
+    ++stats.stateChanges;
+    if (texture)
+        texture->AddRef();
+    if (m_textures[stage])
+        m_textures[stage]->Release();
+    m_textures[stage] = texture;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!value || stage >= 8 || type >= 33)
+        return D3DERR_INVALIDCALL;
+    *value = m_tss[stage][type];
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (stage >= 8 || type >= 33)
+        return D3DERR_INVALIDCALL;
+    if (m_tss[stage][type] == value)
+        return D3D_OK;
+    Touch(DirtyProgram | DirtyUniforms);
+    ++stats.stateChanges;
+    ++m_uniformSerial;
+    m_tss[stage][type] = value;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!value || sampler >= 8 || type >= 14)
+        return D3DERR_INVALIDCALL;
+    *value = m_samp[sampler][type];
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (sampler >= 8 || type >= 14)
+        return D3DERR_INVALIDCALL;
+    if (m_samp[sampler][type] == value)
+        return D3D_OK;
+    Touch(DirtyTextures);
+    ++stats.stateChanges;
+    m_samp[sampler][type] = value;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetScissorRect(const RECT* r)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (!r)
+        return D3DERR_INVALIDCALL;
+    if (std::memcmp(&m_scissor, r, sizeof(RECT)) == 0)
+        return D3D_OK;
+    Touch(DirtyFixed);
+    ++stats.stateChanges;
+    m_scissor = *r;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetScissorRect(RECT* r)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!r)
+        return D3DERR_INVALIDCALL;
+    *r = m_scissor;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetSoftwareVertexProcessing(BOOL software)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    // Only a mixed-mode device may switch; the programs are the same either
+    // way.
+    if (!(m_flags & D3DCREATE_MIXED_VERTEXPROCESSING) && !!software != !!(m_flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING))
+        return D3DERR_INVALIDCALL;
+    m_softwareVp = software ? TRUE : FALSE;
+    return D3D_OK;
+}
+
+BOOL D3D9Device::GetSoftwareVertexProcessing() { return m_softwareVp; }
+
+HRESULT D3D9Device::SetFVF(DWORD fvf)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.stateCalls;
+    if (fvf == m_fvf)
+        return D3D_OK;
+    Touch(DirtyProgram);
+    ++stats.stateChanges;
+    m_fvf = fvf;
+    m_fvfLayout = D3D9DescribeFvf(fvf);
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetFVF(DWORD* fvf)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!fvf)
+        return D3DERR_INVALIDCALL;
+    *fvf = m_fvf;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!data || static_cast<uint64_t>(start) + count > 256)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(&m_vsConst[start * 4], data, count * 4 * sizeof(float));
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::GetVertexShaderConstantF(UINT start, float* data, UINT count)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!data || static_cast<uint64_t>(start) + count > 256)
+        return D3DERR_INVALIDCALL;
+    std::memcpy(data, &m_vsConst[start * 4], count * 4 * sizeof(float));
+    return D3D_OK;
+}

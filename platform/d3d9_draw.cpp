@@ -1,0 +1,810 @@
+// Drawing of the Direct3D 9 stand-in. Draws are recorded into one streaming
+// batch while the state stays the same (every effective state change ends
+// the batch), so that runs of small draws become one OpenGL draw in exactly
+// their order. At the end of a batch the recorded state is put onto OpenGL.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "platform/d3d9_internal.h"
+
+namespace {
+
+GLenum GlCompare(DWORD f)
+{
+    switch (f) {
+    case D3DCMP_NEVER:
+        return GL_NEVER;
+    case D3DCMP_LESS:
+        return GL_LESS;
+    case D3DCMP_EQUAL:
+        return GL_EQUAL;
+    case D3DCMP_LESSEQUAL:
+        return GL_LEQUAL;
+    case D3DCMP_GREATER:
+        return GL_GREATER;
+    case D3DCMP_NOTEQUAL:
+        return GL_NOTEQUAL;
+    case D3DCMP_GREATEREQUAL:
+        return GL_GEQUAL;
+    default:
+        return GL_ALWAYS;
+    }
+}
+
+GLenum GlBlend(DWORD b)
+{
+    switch (b) {
+    case D3DBLEND_ZERO:
+        return GL_ZERO;
+    case D3DBLEND_ONE:
+        return GL_ONE;
+    case D3DBLEND_SRCCOLOR:
+        return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA:
+        return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA:
+        return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR:
+        return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR:
+        return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT:
+        return GL_SRC_ALPHA_SATURATE;
+    case D3DBLEND_BLENDFACTOR:
+        return GL_CONSTANT_COLOR;
+    case D3DBLEND_INVBLENDFACTOR:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ONE;
+    }
+}
+
+GLenum GlBlendOp(DWORD op)
+{
+    switch (op) {
+    case D3DBLENDOP_SUBTRACT:
+        return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN:
+        return GL_MIN;
+    case D3DBLENDOP_MAX:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
+    }
+}
+
+GLenum GlStencilOp(DWORD op)
+{
+    switch (op) {
+    case D3DSTENCILOP_ZERO:
+        return GL_ZERO;
+    case D3DSTENCILOP_REPLACE:
+        return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT:
+        return GL_INCR;
+    case D3DSTENCILOP_DECRSAT:
+        return GL_DECR;
+    case D3DSTENCILOP_INVERT:
+        return GL_INVERT;
+    case D3DSTENCILOP_INCR:
+        return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
+    }
+}
+
+GLenum GlWrap(DWORD a)
+{
+    switch (a) {
+    case D3DTADDRESS_MIRROR:
+        return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP:
+        return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER:
+        return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE:
+        return GL_MIRRORED_REPEAT;
+    default:
+        return GL_REPEAT;
+    }
+}
+
+void ColorValue(float* out, const D3DCOLORVALUE& c)
+{
+    out[0] = c.r;
+    out[1] = c.g;
+    out[2] = c.b;
+    out[3] = c.a;
+}
+
+void ColorArgb(float* out, DWORD c)
+{
+    out[0] = ((c >> 16) & 0xFF) / 255.0f;
+    out[1] = ((c >> 8) & 0xFF) / 255.0f;
+    out[2] = (c & 0xFF) / 255.0f;
+    out[3] = (c >> 24) / 255.0f;
+}
+
+GLuint Compile(GLenum type, const std::string& src)
+{
+    GLuint sh = glCreateShader(type);
+    const char* p = src.c_str();
+    glShaderSource(sh, 1, &p, nullptr);
+    glCompileShader(sh);
+    GLint ok = 0;
+    glGetShaderiv(sh, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        char log[2048];
+        glGetShaderInfoLog(sh, sizeof(log), nullptr, log);
+        std::fprintf(stderr, "d3d9: shader compile failed: %s\n%s\n", log, src.c_str());
+        glDeleteShader(sh);
+        return 0;
+    }
+    return sh;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Recording
+
+HRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.drawCalls;
+    if (!data || stride == 0)
+        return D3DERR_INVALIDCALL;
+    UINT n;
+    switch (type) {
+    case D3DPT_POINTLIST:
+        n = count;
+        break;
+    case D3DPT_LINELIST:
+        n = count * 2;
+        break;
+    case D3DPT_LINESTRIP:
+        n = count + 1;
+        break;
+    case D3DPT_TRIANGLELIST:
+        n = count * 3;
+        break;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN:
+        n = count + 2;
+        break;
+    default:
+        return D3DERR_INVALIDCALL;
+    }
+    return Record(type, count, static_cast<const BYTE*>(data), n, stride, nullptr, D3DFMT_UNKNOWN, 0);
+}
+
+HRESULT D3D9Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
+                                           const void* indices, D3DFORMAT indexFormat, const void* data, UINT stride)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    ++stats.drawCalls;
+    if (!data || !indices || stride == 0 || numVertices == 0 ||
+        (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || type < D3DPT_POINTLIST ||
+        type > D3DPT_TRIANGLEFAN)
+        return D3DERR_INVALIDCALL;
+    return Record(type, count, static_cast<const BYTE*>(data) + static_cast<size_t>(minIndex) * stride, numVertices,
+                  stride, indices, indexFormat, minIndex);
+}
+
+HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT numVertices, UINT stride,
+                           const void* indices, D3DFORMAT indexFormat, UINT minIndex)
+{
+    if (count == 0)
+        return D3D_OK;
+    if (count > 0x00FFFFFF || numVertices > 0x00FFFFFF)
+        return D3DERR_INVALIDCALL;
+    const FvfLayout& l = m_fvfLayout;
+    if (!l.valid || stride < l.size || stride > 1024 || !OnGlThread())
+        return D3DERR_INVALIDCALL;
+    if (lossState != D3D9TestLossState::None)
+        return D3D_OK;  // a lost device draws nothing but reports success
+
+    Mode mode = type == D3DPT_POINTLIST ? Mode::Points
+                : (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) ? Mode::Lines
+                                                                       : Mode::Triangles;
+    // The index list of the draw, in list form.
+    UINT idxCount;
+    switch (type) {
+    case D3DPT_POINTLIST:
+        idxCount = count;
+        break;
+    case D3DPT_LINELIST:
+    case D3DPT_LINESTRIP:
+        idxCount = count * 2;
+        break;
+    default:
+        idxCount = count * 3;
+        break;
+    }
+    auto source = [&](UINT i) -> int64_t {
+        if (!indices)
+            return i;
+        int64_t v = indexFormat == D3DFMT_INDEX16 ? static_cast<const WORD*>(indices)[i]
+                                                  : static_cast<const DWORD*>(indices)[i];
+        v -= minIndex;
+        return v;
+    };
+    // Indexed draws: every index must fall inside the vertices given.
+    if (indices) {
+        UINT used = type == D3DPT_POINTLIST ? count
+                    : type == D3DPT_LINELIST ? count * 2
+                    : type == D3DPT_LINESTRIP ? count + 1
+                    : type == D3DPT_TRIANGLELIST ? count * 3
+                                                 : count + 2;
+        for (UINT i = 0; i < used; ++i) {
+            int64_t v = source(i);
+            if (v < 0 || v >= numVertices)
+                return D3DERR_INVALIDCALL;
+        }
+    }
+
+    // Textures changed on the CPU since their upload end the batch so that
+    // earlier draws keep the earlier pixels.
+    for (IDirect3DBaseTexture9* t : m_textures)
+        if (t && static_cast<D3D9Texture*>(t)->NeedsUpload()) {
+            FlushBatch();
+            m_dirty |= DirtyTextures;
+            break;
+        }
+    const size_t bytes = static_cast<size_t>(numVertices) * stride;
+    if (m_batchActive && (mode != m_batchMode || m_fvf != m_batchFvf || stride != m_batchStride ||
+                          m_batchVertices.size() + bytes > (8u << 20)))
+        FlushBatch();
+    if (!m_batchActive) {
+        m_batchActive = true;
+        m_batchMode = mode;
+        m_batchFvf = m_fvf;
+        m_batchStride = stride;
+        m_batchVertexCount = 0;
+        m_batchVertices.clear();
+        m_batchIndices.clear();
+    }
+    const uint32_t base = m_batchVertexCount;
+    m_batchVertices.insert(m_batchVertices.end(), vertices, vertices + bytes);
+    m_batchVertexCount += numVertices;
+    const size_t at = m_batchIndices.size();
+    m_batchIndices.resize(at + idxCount);
+    uint32_t* out = m_batchIndices.data() + at;
+    auto put = [&](int64_t v) { *out++ = base + static_cast<uint32_t>(v); };
+    switch (type) {
+    case D3DPT_POINTLIST:
+    case D3DPT_LINELIST:
+    case D3DPT_TRIANGLELIST:
+        for (UINT i = 0; i < idxCount; ++i)
+            put(source(i));
+        break;
+    case D3DPT_LINESTRIP:
+        for (UINT i = 0; i < count; ++i) {
+            put(source(i));
+            put(source(i + 1));
+        }
+        break;
+    case D3DPT_TRIANGLESTRIP:
+        // Odd triangles are wound the other way; their first vertex stays
+        // first (flat shading takes its colour).
+        for (UINT i = 0; i < count; ++i) {
+            if (i & 1) {
+                put(source(i));
+                put(source(i + 2));
+                put(source(i + 1));
+            } else {
+                put(source(i));
+                put(source(i + 1));
+                put(source(i + 2));
+            }
+        }
+        break;
+    case D3DPT_TRIANGLEFAN:
+        for (UINT i = 0; i < count; ++i) {
+            put(source(i + 1));
+            put(source(i + 2));
+            put(source(0));
+        }
+        break;
+    default:
+        break;
+    }
+    return D3D_OK;
+}
+
+void D3D9Device::FlushBatch()
+{
+    if (!m_batchActive)
+        return;
+    m_batchActive = false;
+    if (m_batchIndices.empty())
+        return;
+    ApplyState();
+    if (!m_currentProgram || !m_currentProgram->program)
+        return;
+
+    // Vertices at a stride-aligned place of the streaming buffer, so that
+    // one attribute set-up serves every batch of the same format.
+    const size_t vbytes = m_batchVertices.size();
+    size_t voff = (m_vboUsed + m_batchStride - 1) / m_batchStride * m_batchStride;
+    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
+    if (voff + vbytes > m_vboSize) {
+        m_vboSize = std::max<size_t>(16u << 20, vbytes * 2);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboSize), nullptr, GL_STREAM_DRAW);
+        voff = 0;
+        m_boundFvf = ~0u;
+    }
+    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(voff), static_cast<GLsizeiptr>(vbytes),
+                    m_batchVertices.data());
+    m_vboUsed = voff + vbytes;
+
+    const size_t ibytes = m_batchIndices.size() * sizeof(uint32_t);
+    size_t ioff = m_eboUsed;
+    if (ioff + ibytes > m_eboSize) {
+        m_eboSize = std::max<size_t>(4u << 20, ibytes * 2);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_eboSize), nullptr, GL_STREAM_DRAW);
+        ioff = 0;
+    }
+    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ioff), static_cast<GLsizeiptr>(ibytes),
+                    m_batchIndices.data());
+    m_eboUsed = ioff + ibytes;
+
+    if (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride) {
+        const FvfLayout& l = m_fvfLayout;
+        const GLsizei st = static_cast<GLsizei>(m_batchStride);
+        auto ptr = [](int off) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(off)); };
+        for (GLuint i = 0; i < 13; ++i)
+            glDisableVertexAttribArray(i);
+        glEnableVertexAttribArray(0);
+        glVertexAttribPointer(0, l.positionSize, GL_FLOAT, GL_FALSE, st, ptr(0));
+        if (l.weights > 0) {
+            glEnableVertexAttribArray(1);
+            glVertexAttribPointer(1, l.weights, GL_FLOAT, GL_FALSE, st, ptr(l.weightsOffset));
+        }
+        if (l.normalOffset >= 0) {
+            glEnableVertexAttribArray(2);
+            glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, st, ptr(l.normalOffset));
+        }
+        if (l.diffuseOffset >= 0) {
+            glEnableVertexAttribArray(3);
+            glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr(l.diffuseOffset));
+        }
+        if (l.specularOffset >= 0) {
+            glEnableVertexAttribArray(4);
+            glVertexAttribPointer(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr(l.specularOffset));
+        }
+        for (int i = 0; i < l.texCount; ++i) {
+            glEnableVertexAttribArray(static_cast<GLuint>(5 + i));
+            glVertexAttribPointer(static_cast<GLuint>(5 + i), l.texSize[i], GL_FLOAT, GL_FALSE, st,
+                                  ptr(l.texOffset[i]));
+        }
+        m_boundFvf = m_batchFvf;
+        m_boundStride = m_batchStride;
+    }
+    GLenum mode = m_batchMode == Mode::Points ? GL_POINTS : m_batchMode == Mode::Lines ? GL_LINES : GL_TRIANGLES;
+    glDrawElementsBaseVertex(mode, static_cast<GLsizei>(m_batchIndices.size()), GL_UNSIGNED_INT,
+                             reinterpret_cast<const void*>(static_cast<uintptr_t>(ioff)),
+                             static_cast<GLint>(voff / m_batchStride));
+    ++stats.glDrawCalls;
+}
+
+// ---------------------------------------------------------------------------
+// State onto OpenGL
+
+void D3D9Device::ApplyState()
+{
+    ProcessDeferredDeletes();
+    if (m_dirty & DirtyTarget)
+        ApplyTarget();
+    if (m_dirty & DirtyFixed)
+        ApplyFixedState();
+    if (m_dirty & DirtyProgram) {
+        D3D9Program* prog = ProgramForState();
+        if (prog != m_currentProgram)
+            m_dirty |= DirtyTextures;
+        m_currentProgram = prog;
+        glUseProgram(m_currentProgram ? m_currentProgram->program : 0);
+        m_dirty &= ~static_cast<uint32_t>(DirtyProgram);
+    }
+    if (m_currentProgram)
+        ApplyUniforms(*m_currentProgram);
+    if (m_dirty & DirtyTextures)
+        ApplyTextures();
+}
+
+void D3D9Device::ApplyTarget()
+{
+    GLuint fbo = FramebufferFor(m_renderTarget, m_depthStencil);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+    m_dirty &= ~static_cast<uint32_t>(DirtyTarget);
+    m_dirty |= DirtyFixed;
+}
+
+void D3D9Device::ApplyFixedState()
+{
+    m_dirty &= ~static_cast<uint32_t>(DirtyFixed);
+    const D3DVIEWPORT9& vp = m_viewport;
+    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+               static_cast<GLsizei>(vp.Height));
+    // The viewport clips; the scissor rectangle clips further when enabled.
+    LONG x0 = static_cast<LONG>(vp.X), y0 = static_cast<LONG>(vp.Y);
+    LONG x1 = x0 + static_cast<LONG>(vp.Width), y1 = y0 + static_cast<LONG>(vp.Height);
+    if (m_rs[D3DRS_SCISSORTESTENABLE]) {
+        x0 = std::max(x0, m_scissor.left);
+        y0 = std::max(y0, m_scissor.top);
+        x1 = std::min(x1, m_scissor.right);
+        y1 = std::min(y1, m_scissor.bottom);
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
+
+    if (m_rs[D3DRS_ZENABLE] && m_depthStencil) {
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GlCompare(m_rs[D3DRS_ZFUNC]));
+        glDepthMask(m_rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    } else {
+        glDisable(GL_DEPTH_TEST);
+        glDepthMask(GL_FALSE);
+    }
+    if (m_rs[D3DRS_STENCILENABLE] && m_depthStencil) {
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GlCompare(m_rs[D3DRS_STENCILFUNC]), static_cast<GLint>(m_rs[D3DRS_STENCILREF]),
+                      m_rs[D3DRS_STENCILMASK]);
+        glStencilOp(GlStencilOp(m_rs[D3DRS_STENCILFAIL]), GlStencilOp(m_rs[D3DRS_STENCILZFAIL]),
+                    GlStencilOp(m_rs[D3DRS_STENCILPASS]));
+        glStencilMask(m_rs[D3DRS_STENCILWRITEMASK]);
+    } else {
+        glDisable(GL_STENCIL_TEST);
+    }
+    if (m_rs[D3DRS_ALPHABLENDENABLE]) {
+        glEnable(GL_BLEND);
+        DWORD src = m_rs[D3DRS_SRCBLEND], dst = m_rs[D3DRS_DESTBLEND];
+        if (src == D3DBLEND_BOTHSRCALPHA) {
+            src = D3DBLEND_SRCALPHA;
+            dst = D3DBLEND_INVSRCALPHA;
+        } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+            src = D3DBLEND_INVSRCALPHA;
+            dst = D3DBLEND_SRCALPHA;
+        }
+        DWORD srcA = src, dstA = dst, opA = m_rs[D3DRS_BLENDOP];
+        if (m_rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
+            srcA = m_rs[D3DRS_SRCBLENDALPHA];
+            dstA = m_rs[D3DRS_DESTBLENDALPHA];
+            opA = m_rs[D3DRS_BLENDOPALPHA];
+        }
+        glBlendFuncSeparate(GlBlend(src), GlBlend(dst), GlBlend(srcA), GlBlend(dstA));
+        glBlendEquationSeparate(GlBlendOp(m_rs[D3DRS_BLENDOP]), GlBlendOp(opA));
+        float bf[4];
+        ColorArgb(bf, m_rs[D3DRS_BLENDFACTOR]);
+        glBlendColor(bf[0], bf[1], bf[2], bf[3]);
+    } else {
+        glDisable(GL_BLEND);
+    }
+    // Direct3D's clockwise (y down) is OpenGL's counter-clockwise here,
+    // since our targets keep the top row first.
+    switch (m_rs[D3DRS_CULLMODE]) {
+    case D3DCULL_CCW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_BACK);
+        break;
+    case D3DCULL_CW:
+        glEnable(GL_CULL_FACE);
+        glFrontFace(GL_CCW);
+        glCullFace(GL_FRONT);
+        break;
+    default:
+        glDisable(GL_CULL_FACE);
+        break;
+    }
+    DWORD cw = m_rs[D3DRS_COLORWRITEENABLE];
+    glColorMask(cw & 1 ? GL_TRUE : GL_FALSE, cw & 2 ? GL_TRUE : GL_FALSE, cw & 4 ? GL_TRUE : GL_FALSE,
+                cw & 8 ? GL_TRUE : GL_FALSE);
+    DWORD fill = m_rs[D3DRS_FILLMODE];
+    glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+}
+
+std::string D3D9Device::ProgramKey() const
+{
+    D3D9FixedFunctionKey k;
+    std::memset(static_cast<void*>(&k), 0, sizeof(k));
+    k.layout = m_fvfLayout;
+    const bool transformed = !k.layout.pretransformed;
+    k.lighting = transformed && m_rs[D3DRS_LIGHTING] != 0;
+    k.specularEnable = m_rs[D3DRS_SPECULARENABLE] != 0;
+    k.localViewer = m_rs[D3DRS_LOCALVIEWER] != 0;
+    k.normalizeNormals = m_rs[D3DRS_NORMALIZENORMALS] != 0;
+    k.colorVertex = m_rs[D3DRS_COLORVERTEX] != 0;
+    k.diffuseSource = m_rs[D3DRS_DIFFUSEMATERIALSOURCE];
+    k.ambientSource = m_rs[D3DRS_AMBIENTMATERIALSOURCE];
+    k.specularSource = m_rs[D3DRS_SPECULARMATERIALSOURCE];
+    k.emissiveSource = m_rs[D3DRS_EMISSIVEMATERIALSOURCE];
+    if (k.lighting) {
+        for (const auto& [index, slot] : m_lights)
+            if (slot.enabled && slot.light.Type == D3DLIGHT_DIRECTIONAL && k.lights < kD3D9MaxLights)
+                ++k.lights;
+    }
+    DWORD vb = m_rs[D3DRS_VERTEXBLEND];
+    if (transformed && vb >= D3DVBF_1WEIGHTS && vb <= D3DVBF_3WEIGHTS && k.layout.weights > 0)
+        k.blendMatrices = static_cast<int>(std::min<DWORD>(vb, static_cast<DWORD>(k.layout.weights))) + 1;
+    else
+        k.layout.weights = 0;
+    k.flat = m_rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+    k.alphaFunc = m_rs[D3DRS_ALPHATESTENABLE] ? m_rs[D3DRS_ALPHAFUNC] : D3DCMP_ALWAYS;
+    if (k.alphaFunc < D3DCMP_NEVER || k.alphaFunc > D3DCMP_ALWAYS)
+        k.alphaFunc = D3DCMP_ALWAYS;
+    for (int s = 0; s < 8; ++s) {
+        if (m_tss[s][D3DTSS_COLOROP] == D3DTOP_DISABLE || m_tss[s][D3DTSS_COLOROP] > D3DTOP_LERP ||
+            m_tss[s][D3DTSS_COLOROP] == 0)
+            break;
+        k.colorOp[s] = m_tss[s][D3DTSS_COLOROP];
+        k.colorArg[s][0] = m_tss[s][D3DTSS_COLORARG1];
+        k.colorArg[s][1] = m_tss[s][D3DTSS_COLORARG2];
+        k.colorArg[s][2] = m_tss[s][D3DTSS_COLORARG0];
+        k.alphaOp[s] = m_tss[s][D3DTSS_ALPHAOP];
+        k.alphaArg[s][0] = m_tss[s][D3DTSS_ALPHAARG1];
+        k.alphaArg[s][1] = m_tss[s][D3DTSS_ALPHAARG2];
+        k.alphaArg[s][2] = m_tss[s][D3DTSS_ALPHAARG0];
+        k.resultArg[s] = m_tss[s][D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
+        k.texCoordIndex[s] = m_tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        k.stages = s + 1;
+    }
+    return std::string(reinterpret_cast<const char*>(&k), sizeof(k));
+}
+
+D3D9Program* D3D9Device::ProgramForState()
+{
+    std::string key = ProgramKey();
+    auto it = m_programs.find(key);
+    if (it != m_programs.end())
+        return &it->second;
+    D3D9FixedFunctionKey k;
+    std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
+    D3D9ShaderSource src = D3D9GenerateShaders(k);
+    D3D9Program prog;
+    GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, src.fragment);
+    if (vs && fs) {
+        prog.program = glCreateProgram();
+        glAttachShader(prog.program, vs);
+        glAttachShader(prog.program, fs);
+        glLinkProgram(prog.program);
+        GLint ok = 0;
+        glGetProgramiv(prog.program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048];
+            glGetProgramInfoLog(prog.program, sizeof(log), nullptr, log);
+            std::fprintf(stderr, "d3d9: program link failed: %s\n", log);
+            glDeleteProgram(prog.program);
+            prog.program = 0;
+        }
+    }
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
+    if (prog.program) {
+        GLuint p = prog.program;
+        glUseProgram(p);
+        for (int s = 0; s < 8; ++s) {
+            char name[8];
+            std::snprintf(name, sizeof(name), "uS%d", s);
+            GLint loc = glGetUniformLocation(p, name);
+            if (loc >= 0)
+                glUniform1i(loc, s);
+        }
+        prog.uVp = glGetUniformLocation(p, "uVp");
+        prog.uDepthRange = glGetUniformLocation(p, "uDepthRange");
+        prog.uWorld = glGetUniformLocation(p, "uWorld");
+        prog.uView = glGetUniformLocation(p, "uView");
+        prog.uProj = glGetUniformLocation(p, "uProj");
+        prog.uAlphaRef = glGetUniformLocation(p, "uAlphaRef");
+        prog.uTFactor = glGetUniformLocation(p, "uTFactor");
+        prog.uStageConst = glGetUniformLocation(p, "uStageConst");
+        prog.uAmbient = glGetUniformLocation(p, "uAmbient");
+        prog.uMatDiffuse = glGetUniformLocation(p, "uMatDiffuse");
+        prog.uMatAmbient = glGetUniformLocation(p, "uMatAmbient");
+        prog.uMatSpecular = glGetUniformLocation(p, "uMatSpecular");
+        prog.uMatEmissive = glGetUniformLocation(p, "uMatEmissive");
+        prog.uMatPower = glGetUniformLocation(p, "uMatPower");
+        prog.uLightDir = glGetUniformLocation(p, "uLightDir");
+        prog.uLightDiffuse = glGetUniformLocation(p, "uLightDiffuse");
+        prog.uLightSpecular = glGetUniformLocation(p, "uLightSpecular");
+        prog.uLightAmbient = glGetUniformLocation(p, "uLightAmbient");
+    }
+    prog.stages = k.stages;
+    ++stats.programs;
+    return &m_programs.emplace(std::move(key), prog).first->second;
+}
+
+void D3D9Device::ApplyUniforms(D3D9Program& p)
+{
+    if (p.uniformSerial == m_uniformSerial || !p.program)
+        return;
+    p.uniformSerial = m_uniformSerial;
+    const D3DVIEWPORT9& vp = m_viewport;
+    if (p.uVp >= 0)
+        glUniform4f(p.uVp, static_cast<float>(vp.X), static_cast<float>(vp.Y), static_cast<float>(vp.Width),
+                    static_cast<float>(vp.Height));
+    if (p.uDepthRange >= 0)
+        glUniform2f(p.uDepthRange, vp.MinZ, vp.MaxZ);
+    if (p.uWorld >= 0)
+        glUniformMatrix4fv(p.uWorld, 4, GL_FALSE, &m_transforms[D3DTS_WORLD].m[0][0]);
+    if (p.uView >= 0)
+        glUniformMatrix4fv(p.uView, 1, GL_FALSE, &m_transforms[D3DTS_VIEW].m[0][0]);
+    if (p.uProj >= 0)
+        glUniformMatrix4fv(p.uProj, 1, GL_FALSE, &m_transforms[D3DTS_PROJECTION].m[0][0]);
+    if (p.uAlphaRef >= 0)
+        glUniform1f(p.uAlphaRef, static_cast<float>(m_rs[D3DRS_ALPHAREF] & 0xFF));
+    float c[4];
+    if (p.uTFactor >= 0) {
+        ColorArgb(c, m_rs[D3DRS_TEXTUREFACTOR]);
+        glUniform4fv(p.uTFactor, 1, c);
+    }
+    if (p.uStageConst >= 0) {
+        float sc[32];
+        for (int s = 0; s < 8; ++s)
+            ColorArgb(sc + 4 * s, m_tss[s][D3DTSS_CONSTANT]);
+        glUniform4fv(p.uStageConst, 8, sc);
+    }
+    if (p.uAmbient >= 0) {
+        ColorArgb(c, m_rs[D3DRS_AMBIENT]);
+        glUniform4fv(p.uAmbient, 1, c);
+    }
+    if (p.uMatDiffuse >= 0) {
+        ColorValue(c, m_material.Diffuse);
+        glUniform4fv(p.uMatDiffuse, 1, c);
+        ColorValue(c, m_material.Ambient);
+        glUniform4fv(p.uMatAmbient, 1, c);
+        ColorValue(c, m_material.Specular);
+        glUniform4fv(p.uMatSpecular, 1, c);
+        ColorValue(c, m_material.Emissive);
+        glUniform4fv(p.uMatEmissive, 1, c);
+        glUniform1f(p.uMatPower, m_material.Power);
+    }
+    if (p.uLightDir >= 0) {
+        // Enabled directional lights in index order; directions into eye
+        // space, pointing towards the light.
+        std::vector<std::pair<DWORD, const D3DLIGHT9*>> lights;
+        for (const auto& [index, slot] : m_lights)
+            if (slot.enabled && slot.light.Type == D3DLIGHT_DIRECTIONAL)
+                lights.emplace_back(index, &slot.light);
+        std::sort(lights.begin(), lights.end());
+        float dir[3 * kD3D9MaxLights] = {}, dif[4 * kD3D9MaxLights] = {}, spe[4 * kD3D9MaxLights] = {},
+              amb[4 * kD3D9MaxLights] = {};
+        const D3DMATRIX& v = m_transforms[D3DTS_VIEW];
+        for (size_t i = 0; i < lights.size() && i < static_cast<size_t>(kD3D9MaxLights); ++i) {
+            const D3DLIGHT9& L = *lights[i].second;
+            float d[3] = {-L.Direction.x, -L.Direction.y, -L.Direction.z};
+            float e[3];
+            for (int j = 0; j < 3; ++j)
+                e[j] = d[0] * v.m[0][j] + d[1] * v.m[1][j] + d[2] * v.m[2][j];
+            float len = std::sqrt(e[0] * e[0] + e[1] * e[1] + e[2] * e[2]);
+            for (int j = 0; j < 3; ++j)
+                dir[3 * i + j] = len > 0 ? e[j] / len : 0.0f;
+            ColorValue(dif + 4 * i, L.Diffuse);
+            ColorValue(spe + 4 * i, L.Specular);
+            ColorValue(amb + 4 * i, L.Ambient);
+        }
+        glUniform3fv(p.uLightDir, kD3D9MaxLights, dir);
+        glUniform4fv(p.uLightDiffuse, kD3D9MaxLights, dif);
+        glUniform4fv(p.uLightSpecular, kD3D9MaxLights, spe);
+        glUniform4fv(p.uLightAmbient, kD3D9MaxLights, amb);
+    }
+}
+
+GLuint D3D9Device::SamplerFor(DWORD s)
+{
+    const DWORD* st = m_samp[s];
+    DWORD mag = st[D3DSAMP_MAGFILTER], min = st[D3DSAMP_MINFILTER], mip = st[D3DSAMP_MIPFILTER];
+    uint64_t key = (uint64_t{mag & 3}) | (uint64_t{min & 3} << 2) | (uint64_t{mip & 3} << 4) |
+                   (uint64_t{st[D3DSAMP_ADDRESSU] & 7} << 6) | (uint64_t{st[D3DSAMP_ADDRESSV] & 7} << 9) |
+                   (uint64_t{st[D3DSAMP_MAXMIPLEVEL] & 15} << 12) | (uint64_t{st[D3DSAMP_BORDERCOLOR]} << 32);
+    auto it = m_samplers.find(key);
+    if (it != m_samplers.end())
+        return it->second;
+    GLuint smp = 0;
+    glGenSamplers(1, &smp);
+    // NONE acts as POINT for magnification and minification; a mip filter
+    // of NONE samples level 0 only.
+    const bool minLinear = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
+    GLenum minGl;
+    if (mip == D3DTEXF_POINT)
+        minGl = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    else if (mip == D3DTEXF_LINEAR)
+        minGl = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    else
+        minGl = minLinear ? GL_LINEAR : GL_NEAREST;
+    glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
+    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER,
+                        (mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlWrap(st[D3DSAMP_ADDRESSU])));
+    glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlWrap(st[D3DSAMP_ADDRESSV])));
+    glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, static_cast<float>(st[D3DSAMP_MAXMIPLEVEL] & 15));
+    float border[4];
+    ColorArgb(border, st[D3DSAMP_BORDERCOLOR]);
+    glSamplerParameterfv(smp, GL_TEXTURE_BORDER_COLOR, border);
+    m_samplers.emplace(key, smp);
+    return smp;
+}
+
+void D3D9Device::ApplyTextures()
+{
+    m_dirty &= ~static_cast<uint32_t>(DirtyTextures);
+    const int used = std::max(1, m_currentProgram ? m_currentProgram->stages : 1);
+    for (int s = 0; s < used && s < 8; ++s) {
+        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+        auto* t = static_cast<D3D9Texture*>(m_textures[s]);
+        // A stage without a texture reads white.
+        glBindTexture(GL_TEXTURE_2D, t ? t->GlName() : m_whiteTexture);
+        glBindSampler(static_cast<GLuint>(s), SamplerFor(static_cast<DWORD>(s)));
+    }
+    glActiveTexture(GL_TEXTURE0);
+    // Uploads above re-mark the textures; their bindings are right now.
+    m_dirty &= ~static_cast<uint32_t>(DirtyTextures);
+}
+
+// ---------------------------------------------------------------------------
+// Framebuffers
+
+GLuint D3D9Device::FramebufferFor(D3D9Surface* color, D3D9Surface* depth)
+{
+    GLuint c = color ? color->GlName() : 0;
+    GLuint d = depth ? depth->GlName() : 0;
+    uint64_t key = (uint64_t{c} << 32) | d;
+    auto it = m_framebuffers.find(key);
+    if (it != m_framebuffers.end())
+        return it->second;
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    if (c)
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
+    if (d) {
+        const bool stencil = depth->format == D3DFMT_D24S8 || depth->format == D3DFMT_D24X8 ||
+                             depth->format == D3DFMT_D24X4S4 || depth->format == D3DFMT_D15S1;
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
+                                  GL_RENDERBUFFER, d);
+    }
+    GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    if (status != GL_FRAMEBUFFER_COMPLETE)
+        std::fprintf(stderr, "d3d9: incomplete framebuffer 0x%x\n", status);
+    m_framebuffers.emplace(key, fbo);
+    m_dirty |= DirtyTarget;
+    return fbo;
+}
+
+bool D3D9Device::BindReadFramebuffer(D3D9Surface* surface)
+{
+    if (!surface || !surface->IsGlBacked())
+        return false;
+    GLuint fbo = FramebufferFor(surface, nullptr);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    return true;
+}
+
+void D3D9Device::DropFramebuffersUsing(GLuint name)
+{
+    if (!name)
+        return;
+    for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();) {
+        if ((it->first >> 32) == name || (it->first & 0xFFFFFFFFu) == name) {
+            glDeleteFramebuffers(1, &it->second);
+            it = m_framebuffers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    m_dirty |= DirtyTarget;
+}

@@ -1,0 +1,399 @@
+// Private to platform/: the objects behind the Direct3D 9 interfaces.
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/d3d9.h"
+#include "platform/d3d9_test.h"
+
+struct SDL_Window;
+class D3D9Device;
+class D3D9Texture;
+
+// Layout of one vertex of a flexible vertex format.
+struct FvfLayout {
+    bool valid = false;
+    bool pretransformed = false;
+    int positionSize = 0;  // floats: 3 or 4
+    int weights = 0;       // blend weights stored in the vertex
+    bool lastBetaIndices = false;
+    int weightsOffset = 0;
+    int normalOffset = -1;
+    int diffuseOffset = -1;
+    int specularOffset = -1;
+    int texCount = 0;
+    int texOffset[8] = {};
+    int texSize[8] = {};
+    UINT size = 0;
+};
+FvfLayout D3D9DescribeFvf(DWORD fvf);
+
+// Pixel conversions between a surface format and 32-bit A8R8G8B8.
+bool D3D9IsColorFormat(D3DFORMAT format);
+bool D3D9IsDepthFormat(D3DFORMAT format);
+bool D3D9FormatHasAlpha(D3DFORMAT format);
+DWORD D3D9PixelToArgb(D3DFORMAT format, const BYTE* src);
+void D3D9ArgbToPixel(D3DFORMAT format, DWORD argb, BYTE* dst);
+
+// One surface: a texture level, the back buffer, a stand-alone render
+// target, a depth-stencil surface or an offscreen plain surface.
+class D3D9Surface final : public IDirect3DSurface9 {
+public:
+    enum class Kind { TextureLevel, BackBuffer, RenderTarget, DepthStencil, OffscreenPlain };
+
+    D3D9Surface(D3D9Device* device, Kind kind, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                D3DPOOL pool, D3D9Texture* container, UINT level);
+    ~D3D9Surface() override;
+
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetContainer(const GUID& riid, void** ppContainer) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+
+    // True when the pixels live in an OpenGL texture (render targets).
+    bool IsGlBacked() const;
+    bool IsDepth() const { return kind == Kind::DepthStencil; }
+    // The OpenGL texture (colour) or renderbuffer (depth); created on first
+    // use. Main thread only.
+    GLuint GlName();
+    // Reads the whole surface as rows of A8R8G8B8, top row first.
+    void ReadArgb(std::vector<DWORD>& out);
+    // Writes rows of A8R8G8B8 (top row first) into the rectangle.
+    void WriteArgb(const RECT& rect, const DWORD* pixels);
+    // Drops the OpenGL storage and takes a new size (device reset).
+    void ResizeGl(UINT w, UINT h);
+
+    D3D9Device* device;
+    Kind kind;
+    UINT width, height;
+    D3DFORMAT format;
+    DWORD usage;
+    D3DPOOL pool;
+    D3D9Texture* container;  // not counted: the texture owns its levels
+    UINT level;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+    std::vector<BYTE> m_bits;  // CPU copy (non-texture surfaces)
+    GLuint m_gl = 0;
+    bool m_locked = false;
+    DWORD m_lockFlags = 0;
+    RECT m_lockRect{};
+    std::vector<BYTE> m_lockBuffer;  // staging for GL-backed surfaces
+    BYTE* CpuBits(UINT& pitch);
+};
+
+class D3D9Texture final : public IDirect3DTexture9 {
+public:
+    D3D9Texture(D3D9Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                D3DPOOL pool);
+    ~D3D9Texture() override;
+
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD SetLOD(DWORD) override { return 0; }
+    DWORD GetLOD() override { return 0; }
+    DWORD GetLevelCount() override { return static_cast<DWORD>(m_levels.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** ppSurfaceLevel) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT*) override;
+
+    bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // The OpenGL texture, created and brought up to date with the CPU copy
+    // on the main thread.
+    GLuint GlName();
+    bool NeedsUpload() const { return m_dirty.load(); }
+    void MarkDirty() { m_dirty.store(true); }
+    BYTE* LevelBits(UINT level, UINT& pitch);
+    // Called before the CPU copy changes.
+    void BeforeWrite();
+
+    D3D9Device* device;
+    UINT width, height;
+    DWORD usage;
+    D3DFORMAT format;
+    D3DPOOL pool;
+
+private:
+    friend class D3D9Surface;
+    std::atomic<ULONG> m_refs{1};
+    std::vector<std::vector<BYTE>> m_levels;
+    std::vector<D3D9Surface*> m_surfaces;
+    std::vector<bool> m_locked;
+    DWORD m_lockFlags = 0;
+    GLuint m_gl = 0;
+    std::atomic<bool> m_dirty{true};
+};
+
+// One generated fixed-function program.
+struct D3D9Program {
+    GLuint program = 0;
+    int stages = 0;  // texture stages the program reads
+    uint64_t uniformSerial = ~0ull;
+    GLint uVp = -1, uWorld = -1, uView = -1, uProj = -1, uAlphaRef = -1, uTFactor = -1;
+    GLint uAmbient = -1, uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1;
+    GLint uMatPower = -1, uLightDir = -1, uLightDiffuse = -1, uLightSpecular = -1, uLightAmbient = -1;
+    GLint uStageConst = -1, uDepthRange = -1;
+};
+
+class D3D9Object;
+
+class D3D9Device final : public IDirect3DDevice9 {
+public:
+    D3D9Device(D3D9Object* d3d, D3DDEVTYPE type, HWND focus, DWORD flags);
+    ~D3D9Device() override;
+    // Creates the OpenGL context and the back buffer; fills in the present
+    // parameters' zero sizes. False on failure.
+    bool Init(D3DPRESENT_PARAMETERS* pp);
+
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* pMode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override;
+    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** ppBackBuffer) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** ppTexture, void*) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL lockable,
+                               IDirect3DSurface9** ppSurface, void*) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                      IDirect3DSurface9** ppSurface, void*) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst, const RECT* dstRect,
+                        D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** ppSurface, void*) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* pRenderTarget) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** ppRenderTarget) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* pMatrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* pMatrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* pMatrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) override;
+    HRESULT GetMaterial(D3DMATERIAL9* pMaterial) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* pLight) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* pLight) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* pEnable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* pValue) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** ppTexture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* pTexture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* pValue) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* pValue) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetScissorRect(const RECT* pRect) override;
+    HRESULT GetScissorRect(RECT* pRect) override;
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override;
+    BOOL GetSoftwareVertexProcessing() override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
+                                   const void* indices, D3DFORMAT indexFormat, const void* data,
+                                   UINT stride) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* pFVF) override;
+    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
+
+    // Shared with the resources.
+    std::recursive_mutex& Lock() { return m_lock; }
+    bool OnGlThread() const { return std::this_thread::get_id() == m_glThread; }
+    // Draws everything recorded so far.
+    void FlushBatch();
+    // GL names released by resources; deleted on the GL thread.
+    void DeleteGlTextureLater(GLuint name);
+    void DeleteGlRenderbufferLater(GLuint name);
+    // Binds a framebuffer holding the surface for reading (colour only).
+    bool BindReadFramebuffer(D3D9Surface* surface);
+    void OnTextureCreated(D3D9Texture* texture);
+    void OnSurfaceCreated(D3D9Surface* surface);
+    void OnTextureDestroyed(D3D9Texture* texture);
+    bool IsTextureBound(const D3D9Texture* texture) const;
+    void MarkTexturesDirty() { m_dirty |= DirtyTextures; }
+    void OnSurfaceDestroyed(D3D9Surface* surface);
+
+    D3D9TestStats stats;
+    D3D9TestLossState lossState = D3D9TestLossState::None;
+
+private:
+    enum DirtyBits : uint32_t {
+        DirtyProgram = 1,
+        DirtyFixed = 2,
+        DirtyTextures = 4,
+        DirtyUniforms = 8,
+        DirtyTarget = 16,
+        DirtyAll = 31,
+    };
+    enum class Mode { None, Triangles, Lines, Points };
+
+    void SetDefaultStates();
+    void CreateImplicitSurfaces();
+    void ReleaseImplicitSurfaces();
+    void Touch(uint32_t bits)
+    {
+        if (m_batchActive)
+            FlushBatch();
+        m_dirty |= bits;
+    }
+    HRESULT Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT numVertices, UINT stride,
+                   const void* indices, D3DFORMAT indexFormat, UINT minIndex);
+    void ApplyState();
+    void ApplyFixedState();
+    void ApplyTarget();
+    void ApplyTextures();
+    void ApplyUniforms(D3D9Program& prog);
+    D3D9Program* ProgramForState();
+    std::string ProgramKey() const;
+    GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
+    void ProcessDeferredDeletes();
+    GLuint SamplerFor(DWORD stage);
+    void DropFramebuffersUsing(GLuint colorOrDepth);
+
+    D3D9Object* m_d3d;
+    std::atomic<ULONG> m_refs{1};
+    std::recursive_mutex m_lock;
+    std::thread::id m_glThread;
+    D3DDEVTYPE m_type;
+    HWND m_focus;
+    DWORD m_flags;
+    D3DPRESENT_PARAMETERS m_pp{};
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    bool m_inScene = false;
+    BOOL m_softwareVp = FALSE;
+
+    // Recorded device state.
+    DWORD m_rs[256] = {};
+    DWORD m_tss[8][33] = {};
+    DWORD m_samp[8][14] = {};
+    D3DMATRIX m_transforms[512] = {};
+    D3DVIEWPORT9 m_viewport{};
+    D3DMATERIAL9 m_material{};
+    struct LightSlot {
+        D3DLIGHT9 light;
+        BOOL enabled;
+    };
+    std::unordered_map<DWORD, LightSlot> m_lights;
+    IDirect3DBaseTexture9* m_textures[8] = {};
+    DWORD m_fvf = 0;
+    FvfLayout m_fvfLayout;
+    RECT m_scissor{};
+    std::vector<float> m_vsConst;
+    D3D9Surface* m_renderTarget = nullptr;
+    D3D9Surface* m_depthStencil = nullptr;
+    D3D9Surface* m_backBuffer = nullptr;
+    D3D9Surface* m_autoDepth = nullptr;
+
+    // GL side.
+    uint32_t m_dirty = DirtyAll;
+    uint64_t m_uniformSerial = 1;
+    std::unordered_map<std::string, D3D9Program> m_programs;
+    D3D9Program* m_currentProgram = nullptr;
+    std::unordered_map<uint64_t, GLuint> m_framebuffers;
+    std::unordered_map<uint64_t, GLuint> m_samplers;
+    GLuint m_vao = 0, m_vbo = 0, m_ebo = 0;
+    size_t m_vboSize = 0, m_vboUsed = 0, m_eboSize = 0, m_eboUsed = 0;
+    GLuint m_whiteTexture = 0;
+    DWORD m_boundFvf = ~0u;
+    UINT m_boundStride = 0;
+    size_t m_boundVboOffset = ~size_t(0);
+    std::vector<GLuint> m_deadTextures, m_deadRenderbuffers;
+    std::unordered_set<D3D9Texture*> m_liveTextures;
+    std::unordered_set<D3D9Surface*> m_liveSurfaces;
+    std::mutex m_deadLock;
+
+    // The batch being gathered: draws with identical state, merged.
+    bool m_batchActive = false;
+    Mode m_batchMode = Mode::None;
+    DWORD m_batchFvf = 0;
+    UINT m_batchStride = 0;
+    std::vector<BYTE> m_batchVertices;
+    std::vector<uint32_t> m_batchIndices;
+    UINT m_batchVertexCount = 0;
+};
+
+class D3D9Object final : public IDirect3D9 {
+public:
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    ULONG AddRef() override;
+    ULONG Release() override;
+    UINT GetAdapterCount() override { return 1; }
+    HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* pIdentifier) override;
+    HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* pMode) override;
+    HRESULT CheckDeviceType(UINT adapter, D3DDEVTYPE devType, D3DFORMAT adapterFormat, D3DFORMAT backBufferFormat,
+                            BOOL windowed) override;
+    HRESULT CheckDeviceFormat(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat, DWORD usage,
+                              D3DRESOURCETYPE rType, D3DFORMAT checkFormat) override;
+    HRESULT CheckDepthStencilMatch(UINT adapter, D3DDEVTYPE deviceType, D3DFORMAT adapterFormat,
+                                   D3DFORMAT renderTargetFormat, D3DFORMAT depthStencilFormat) override;
+    HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* pCaps) override;
+    HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND hFocusWindow, DWORD behaviorFlags,
+                         D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** ppDevice) override;
+
+private:
+    std::atomic<ULONG> m_refs{1};
+};
+
+// The GLSL program text of the fixed-function state described by the key.
+struct D3D9ShaderSource {
+    std::string vertex, fragment;
+};
+struct D3D9FixedFunctionKey {
+    FvfLayout layout;
+    bool lighting = false;
+    bool specularEnable = false;
+    bool localViewer = true;
+    bool normalizeNormals = false;
+    bool colorVertex = true;
+    DWORD diffuseSource = 1, ambientSource = 0, specularSource = 2, emissiveSource = 0;
+    int lights = 0;  // enabled directional lights
+    int blendMatrices = 0;
+    bool flat = false;
+    DWORD alphaFunc = D3DCMP_ALWAYS;  // D3DCMP_ALWAYS when the test is off
+    int stages = 0;
+    DWORD colorOp[8] = {}, colorArg[8][3] = {}, alphaOp[8] = {}, alphaArg[8][3] = {}, resultArg[8] = {};
+    DWORD texCoordIndex[8] = {};
+};
+D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
+constexpr int kD3D9MaxLights = 8;

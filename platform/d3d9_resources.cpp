@@ -1,0 +1,526 @@
+// Textures and surfaces of the Direct3D 9 stand-in. Every colour surface
+// keeps its pixels in its Direct3D format on the CPU, except render targets,
+// whose pixels live in an OpenGL texture (top row first). OpenGL objects are
+// made on the device's thread on first use, so that a loader thread can
+// create and fill resources.
+#include <algorithm>
+
+#include "platform/d3d9_internal.h"
+
+const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
+const GUID IID_IDirect3DResource9 = {0x05EEC05D, 0x8F7D, 0x4362, {0xB9, 0x99, 0xD1, 0xBA, 0xF3, 0x57, 0xC7, 0x04}};
+const GUID IID_IDirect3DBaseTexture9 = {0x580CA87E, 0x1D3C, 0x4D54, {0x99, 0x1D, 0xB7, 0xD3, 0xE3, 0xC2, 0x98, 0xCE}};
+const GUID IID_IDirect3DTexture9 = {0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
+const GUID IID_IDirect3DSurface9 = {0x0CFBAF3A, 0x9FF6, 0x429A, {0x99, 0xB3, 0xA2, 0x79, 0x6A, 0xF8, 0xB8, 0x9B}};
+
+namespace {
+
+bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
+
+struct GlUpload {
+    GLenum format, type;
+};
+
+GlUpload UploadFormat(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_R5G6B5:
+        return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+        return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    default:
+        return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    }
+}
+
+GLenum InternalFormat(D3DFORMAT f) { return D3D9FormatHasAlpha(f) ? GL_RGBA8 : GL_RGB8; }
+
+bool RectInside(const RECT& r, UINT w, UINT h)
+{
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= w &&
+           static_cast<UINT>(r.bottom) <= h;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Surface
+
+D3D9Surface::D3D9Surface(D3D9Device* dev, Kind k, UINT w, UINT h, D3DFORMAT f, DWORD u, D3DPOOL p,
+                         D3D9Texture* tex, UINT lvl)
+    : device(dev), kind(k), width(w), height(h), format(f), usage(u), pool(p), container(tex), level(lvl)
+{
+    if (!container)
+        device->OnSurfaceCreated(this);
+    if (kind == Kind::OffscreenPlain)
+        m_bits.assign(static_cast<size_t>(w) * h * D3D9FormatBytesPerPixel(f), 0);
+}
+
+D3D9Surface::~D3D9Surface()
+{
+    if (!device)
+        return;  // the device went first; its context took the GL names
+    if (m_gl) {
+        if (kind == Kind::DepthStencil)
+            device->DeleteGlRenderbufferLater(m_gl);
+        else
+            device->DeleteGlTextureLater(m_gl);
+    }
+    if (!container)
+        device->OnSurfaceDestroyed(this);
+}
+
+HRESULT D3D9Surface::QueryInterface(const GUID& iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirect3DResource9) || SameGuid(iid, IID_IDirect3DSurface9)) {
+        AddRef();
+        *ppv = static_cast<IDirect3DSurface9*>(this);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG D3D9Surface::AddRef()
+{
+    if (container)
+        return container->AddRef();
+    return ++m_refs;
+}
+
+ULONG D3D9Surface::Release()
+{
+    if (container)
+        return container->Release();
+    ULONG n = --m_refs;
+    if (n == 0) {
+        if (!device) {
+            delete this;
+            return 0;
+        }
+        std::lock_guard<std::recursive_mutex> g(device->Lock());
+        delete this;
+    }
+    return n;
+}
+
+HRESULT D3D9Surface::GetDevice(IDirect3DDevice9** ppDevice)
+{
+    if (!ppDevice || !device)
+        return D3DERR_INVALIDCALL;
+    device->AddRef();
+    *ppDevice = device;
+    return D3D_OK;
+}
+
+HRESULT D3D9Surface::GetContainer(const GUID& riid, void** ppContainer)
+{
+    if (!ppContainer)
+        return D3DERR_INVALIDCALL;
+    if (container)
+        return container->QueryInterface(riid, ppContainer);
+    if (SameGuid(riid, IID_IUnknown)) {
+        device->AddRef();
+        *ppContainer = static_cast<IUnknown*>(device);
+        return D3D_OK;
+    }
+    *ppContainer = nullptr;
+    return E_NOINTERFACE;
+}
+
+HRESULT D3D9Surface::GetDesc(D3DSURFACE_DESC* d)
+{
+    if (!d)
+        return D3DERR_INVALIDCALL;
+    d->Format = format;
+    d->Type = D3DRTYPE_SURFACE;
+    d->Usage = usage;
+    d->Pool = pool;
+    d->MultiSampleType = D3DMULTISAMPLE_NONE;
+    d->MultiSampleQuality = 0;
+    d->Width = width;
+    d->Height = height;
+    return D3D_OK;
+}
+
+bool D3D9Surface::IsGlBacked() const
+{
+    switch (kind) {
+    case Kind::BackBuffer:
+    case Kind::RenderTarget:
+        return true;
+    case Kind::TextureLevel:
+        return container && container->IsRenderTarget();
+    default:
+        return false;
+    }
+}
+
+GLuint D3D9Surface::GlName()
+{
+    if (kind == Kind::TextureLevel)
+        return container ? container->GlName() : 0;
+    if (m_gl)
+        return m_gl;
+    if (kind == Kind::DepthStencil) {
+        GLenum internal = GL_DEPTH24_STENCIL8;
+        if (format == D3DFMT_D16 || format == D3DFMT_D16_LOCKABLE)
+            internal = GL_DEPTH_COMPONENT16;
+        else if (format == D3DFMT_D32)
+            internal = GL_DEPTH_COMPONENT32;
+        glGenRenderbuffers(1, &m_gl);
+        glBindRenderbuffer(GL_RENDERBUFFER, m_gl);
+        glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+        return m_gl;
+    }
+    if (kind == Kind::BackBuffer || kind == Kind::RenderTarget) {
+        glGenTextures(1, &m_gl);
+        device->MarkTexturesDirty();
+        glBindTexture(GL_TEXTURE_2D, m_gl);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(format)), static_cast<GLsizei>(width),
+                     static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    }
+    return m_gl;
+}
+
+void D3D9Surface::ResizeGl(UINT w, UINT h)
+{
+    if (m_gl) {
+        if (kind == Kind::DepthStencil)
+            device->DeleteGlRenderbufferLater(m_gl);
+        else
+            device->DeleteGlTextureLater(m_gl);
+        m_gl = 0;
+    }
+    width = w;
+    height = h;
+}
+
+BYTE* D3D9Surface::CpuBits(UINT& pitch)
+{
+    if (kind == Kind::TextureLevel && container && !container->IsRenderTarget())
+        return container->LevelBits(level, pitch);
+    if (kind == Kind::OffscreenPlain) {
+        pitch = width * D3D9FormatBytesPerPixel(format);
+        return m_bits.data();
+    }
+    return nullptr;
+}
+
+void D3D9Surface::ReadArgb(std::vector<DWORD>& out)
+{
+    out.assign(static_cast<size_t>(width) * height, 0);
+    if (IsGlBacked()) {
+        if (!device->OnGlThread())
+            return;
+        device->FlushBatch();
+        if (!device->BindReadFramebuffer(this))
+            return;
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_BGRA,
+                     GL_UNSIGNED_INT_8_8_8_8_REV, out.data());
+        if (!D3D9FormatHasAlpha(format))
+            for (DWORD& p : out)
+                p |= 0xFF000000u;
+        return;
+    }
+    UINT pitch = 0;
+    const BYTE* bits = CpuBits(pitch);
+    UINT bpp = D3D9FormatBytesPerPixel(format);
+    if (!bits || !bpp)
+        return;
+    for (UINT y = 0; y < height; ++y)
+        for (UINT x = 0; x < width; ++x)
+            out[static_cast<size_t>(y) * width + x] = D3D9PixelToArgb(format, bits + y * pitch + x * bpp);
+}
+
+void D3D9Surface::WriteArgb(const RECT& r, const DWORD* pixels)
+{
+    UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+    if (IsGlBacked()) {
+        if (!device->OnGlThread())
+            return;
+        device->FlushBatch();
+        glBindTexture(GL_TEXTURE_2D, GlName());
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, r.left, r.top, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                        GL_UNSIGNED_INT_8_8_8_8_REV, pixels);
+        device->MarkTexturesDirty();
+        return;
+    }
+    UINT pitch = 0;
+    BYTE* bits = CpuBits(pitch);
+    UINT bpp = D3D9FormatBytesPerPixel(format);
+    if (!bits || !bpp)
+        return;
+    if (container)
+        container->BeforeWrite();
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            D3D9ArgbToPixel(format, pixels[static_cast<size_t>(y) * w + x],
+                            bits + (r.top + y) * pitch + (r.left + x) * bpp);
+    if (container)
+        container->MarkDirty();
+}
+
+HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* out, const RECT* pRect, DWORD flags)
+{
+    if (!out)
+        return D3DERR_INVALIDCALL;
+    if (kind == Kind::TextureLevel && container && !container->IsRenderTarget())
+        return container->LockRect(level, out, pRect, flags);
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    RECT r = pRect ? *pRect : RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
+    if (m_locked || !RectInside(r, width, height) || kind == Kind::DepthStencil)
+        return D3DERR_INVALIDCALL;
+    UINT bpp = D3D9FormatBytesPerPixel(format);
+    if (!bpp)
+        return D3DERR_INVALIDCALL;
+    if (kind == Kind::OffscreenPlain) {
+        UINT pitch = width * bpp;
+        out->Pitch = static_cast<INT>(pitch);
+        out->pBits = m_bits.data() + r.top * pitch + r.left * bpp;
+    } else {
+        // Render target: read it back into a staging copy in its format.
+        if (!device->OnGlThread())
+            return D3DERR_INVALIDCALL;
+        std::vector<DWORD> argb;
+        ReadArgb(argb);
+        UINT pitch = width * bpp;
+        m_lockBuffer.assign(static_cast<size_t>(pitch) * height, 0);
+        for (UINT y = 0; y < height; ++y)
+            for (UINT x = 0; x < width; ++x)
+                D3D9ArgbToPixel(format, argb[static_cast<size_t>(y) * width + x], &m_lockBuffer[y * pitch + x * bpp]);
+        out->Pitch = static_cast<INT>(pitch);
+        out->pBits = m_lockBuffer.data() + r.top * pitch + r.left * bpp;
+    }
+    m_locked = true;
+    m_lockFlags = flags;
+    m_lockRect = r;
+    return D3D_OK;
+}
+
+HRESULT D3D9Surface::UnlockRect()
+{
+    if (kind == Kind::TextureLevel && container && !container->IsRenderTarget())
+        return container->UnlockRect(level);
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    if (!m_locked)
+        return D3DERR_INVALIDCALL;
+    m_locked = false;
+    if (kind != Kind::OffscreenPlain && !(m_lockFlags & D3DLOCK_READONLY)) {
+        UINT bpp = D3D9FormatBytesPerPixel(format), pitch = width * bpp;
+        const RECT& r = m_lockRect;
+        UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+        std::vector<DWORD> argb(static_cast<size_t>(w) * h);
+        for (UINT y = 0; y < h; ++y)
+            for (UINT x = 0; x < w; ++x)
+                argb[static_cast<size_t>(y) * w + x] =
+                    D3D9PixelToArgb(format, &m_lockBuffer[(r.top + y) * pitch + (r.left + x) * bpp]);
+        WriteArgb(r, argb.data());
+    }
+    m_lockBuffer.clear();
+    m_lockBuffer.shrink_to_fit();
+    return D3D_OK;
+}
+
+// ---------------------------------------------------------------------------
+// Texture
+
+D3D9Texture::D3D9Texture(D3D9Device* dev, UINT w, UINT h, UINT levels, DWORD u, D3DFORMAT f, D3DPOOL p)
+    : device(dev), width(w), height(h), usage(u), format(f), pool(p)
+{
+    device->OnTextureCreated(this);
+    UINT full = 1;
+    for (UINT s = std::max(w, h); s > 1; s >>= 1)
+        ++full;
+    if (levels == 0 || levels > full)
+        levels = full;
+    if (IsRenderTarget())
+        levels = 1;
+    UINT bpp = D3D9FormatBytesPerPixel(f);
+    for (UINT i = 0; i < levels; ++i) {
+        UINT lw = std::max(1u, w >> i), lh = std::max(1u, h >> i);
+        m_levels.emplace_back(IsRenderTarget() ? 0 : static_cast<size_t>(lw) * lh * bpp, 0);
+        m_surfaces.push_back(new D3D9Surface(dev, D3D9Surface::Kind::TextureLevel, lw, lh, f, u, p, this, i));
+    }
+    m_locked.assign(levels, false);
+}
+
+D3D9Texture::~D3D9Texture()
+{
+    for (D3D9Surface* s : m_surfaces) {
+        s->device = device;
+        delete s;
+    }
+    if (!device)
+        return;
+    if (m_gl)
+        device->DeleteGlTextureLater(m_gl);
+    device->OnTextureDestroyed(this);
+}
+
+HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
+{
+    if (!ppv)
+        return E_POINTER;
+    if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirect3DResource9) ||
+        SameGuid(iid, IID_IDirect3DBaseTexture9) || SameGuid(iid, IID_IDirect3DTexture9)) {
+        AddRef();
+        *ppv = static_cast<IDirect3DTexture9*>(this);
+        return S_OK;
+    }
+    *ppv = nullptr;
+    return E_NOINTERFACE;
+}
+
+ULONG D3D9Texture::AddRef() { return ++m_refs; }
+
+ULONG D3D9Texture::Release()
+{
+    ULONG n = --m_refs;
+    if (n == 0) {
+        if (!device) {
+            delete this;
+            return 0;
+        }
+        std::lock_guard<std::recursive_mutex> g(device->Lock());
+        delete this;
+    }
+    return n;
+}
+
+HRESULT D3D9Texture::GetDevice(IDirect3DDevice9** ppDevice)
+{
+    if (!ppDevice || !device)
+        return D3DERR_INVALIDCALL;
+    device->AddRef();
+    *ppDevice = device;
+    return D3D_OK;
+}
+
+HRESULT D3D9Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc)
+{
+    if (level >= m_surfaces.size())
+        return D3DERR_INVALIDCALL;
+    return m_surfaces[level]->GetDesc(pDesc);
+}
+
+HRESULT D3D9Texture::GetSurfaceLevel(UINT level, IDirect3DSurface9** pp)
+{
+    if (!pp || level >= m_surfaces.size())
+        return D3DERR_INVALIDCALL;
+    AddRef();
+    *pp = m_surfaces[level];
+    return D3D_OK;
+}
+
+BYTE* D3D9Texture::LevelBits(UINT level, UINT& pitch)
+{
+    if (level >= m_levels.size() || m_levels[level].empty())
+        return nullptr;
+    pitch = m_surfaces[level]->width * D3D9FormatBytesPerPixel(format);
+    return m_levels[level].data();
+}
+
+void D3D9Texture::BeforeWrite()
+{
+    // Draws recorded earlier must still see the old pixels.
+    if (device->OnGlThread() && device->IsTextureBound(this))
+        device->FlushBatch();
+}
+
+HRESULT D3D9Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* pRect, DWORD flags)
+{
+    if (!out || level >= m_surfaces.size())
+        return D3DERR_INVALIDCALL;
+    if (IsRenderTarget())
+        return m_surfaces[level]->LockRect(out, pRect, flags);
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9Surface* s = m_surfaces[level];
+    RECT r = pRect ? *pRect : RECT{0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
+    if (m_locked[level] || !RectInside(r, s->width, s->height))
+        return D3DERR_INVALIDCALL;
+    UINT pitch = 0;
+    BYTE* bits = LevelBits(level, pitch);
+    UINT bpp = D3D9FormatBytesPerPixel(format);
+    if (!bits || !bpp)
+        return D3DERR_INVALIDCALL;
+    if (!(flags & D3DLOCK_READONLY))
+        BeforeWrite();
+    m_locked[level] = true;
+    m_lockFlags = flags;
+    out->Pitch = static_cast<INT>(pitch);
+    out->pBits = bits + r.top * pitch + r.left * bpp;
+    return D3D_OK;
+}
+
+HRESULT D3D9Texture::UnlockRect(UINT level)
+{
+    if (level >= m_surfaces.size())
+        return D3DERR_INVALIDCALL;
+    if (IsRenderTarget())
+        return m_surfaces[level]->UnlockRect();
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    if (!m_locked[level])
+        return D3DERR_INVALIDCALL;
+    m_locked[level] = false;
+    if (!(m_lockFlags & D3DLOCK_READONLY))
+        MarkDirty();
+    return D3D_OK;
+}
+
+HRESULT D3D9Texture::AddDirtyRect(const RECT*)
+{
+    MarkDirty();
+    return D3D_OK;
+}
+
+GLuint D3D9Texture::GlName()
+{
+    if (!m_gl) {
+        glGenTextures(1, &m_gl);
+        device->MarkTexturesDirty();
+        glBindTexture(GL_TEXTURE_2D, m_gl);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_levels.size()) - 1);
+        for (size_t i = 0; i < m_levels.size(); ++i)
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(InternalFormat(format)),
+                         static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 0,
+                         GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+        if (IsRenderTarget())
+            m_dirty.store(false);
+    }
+    if (m_dirty.load() && !IsRenderTarget()) {
+        for (bool l : m_locked)
+            if (l)
+                return m_gl;  // being written: keep the last upload until unlocked
+        m_dirty.store(false);
+        GlUpload up = UploadFormat(format);
+        device->MarkTexturesDirty();
+        glBindTexture(GL_TEXTURE_2D, m_gl);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        for (size_t i = 0; i < m_levels.size(); ++i)
+            glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(m_surfaces[i]->width),
+                            static_cast<GLsizei>(m_surfaces[i]->height), up.format, up.type, m_levels[i].data());
+    }
+    return m_gl;
+}

@@ -1,0 +1,110 @@
+// Shared set-up of the Direct3D 9 stand-in tests: a hidden window, a device
+// on it and the read-back of a render target as 32-bit pixels.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/d3d9.h"
+#include "platform/d3d9_test.h"
+#include "platform/window.h"
+
+struct TlVertex {  // XYZRHW | DIFFUSE | TEX1
+    float x, y, z, rhw;
+    DWORD color;
+    float u, v;
+};
+static_assert(sizeof(TlVertex) == 28);
+constexpr DWORD kTlFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+class D3D9Fixture : public ::testing::Test {
+protected:
+    static constexpr UINT kW = 64, kH = 48;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(PlatformVideoInit());
+        hwnd = PlatformCreateWindow("d3d9 test", static_cast<int>(kW), static_cast<int>(kH), FALSE);
+        ASSERT_NE(hwnd, nullptr);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferWidth = kW;
+        pp.BackBufferHeight = kH;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &dev),
+                  D3D_OK);
+        ASSERT_NE(dev, nullptr);
+        dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    }
+
+    void TearDown() override
+    {
+        if (dev) {
+            EXPECT_EQ(dev->Release(), 0u);
+        }
+        if (d3d)
+            d3d->Release();
+        PlatformDestroyWindow(hwnd);
+    }
+
+    // The pixels of a render target, top row first, as A8R8G8B8.
+    std::vector<DWORD> ReadTarget(IDirect3DSurface9* target)
+    {
+        D3DSURFACE_DESC desc{};
+        target->GetDesc(&desc);
+        IDirect3DSurface9* sys = nullptr;
+        EXPECT_EQ(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys,
+                                                   nullptr),
+                  D3D_OK);
+        EXPECT_EQ(dev->GetRenderTargetData(target, sys), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        std::vector<DWORD> px(static_cast<size_t>(desc.Width) * desc.Height);
+        for (UINT y = 0; y < desc.Height; ++y)
+            std::memcpy(&px[y * desc.Width], static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, desc.Width * 4);
+        sys->UnlockRect();
+        sys->Release();
+        return px;
+    }
+
+    std::vector<DWORD> ReadBackBuffer()
+    {
+        IDirect3DSurface9* bb = nullptr;
+        EXPECT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+        std::vector<DWORD> px = ReadTarget(bb);
+        bb->Release();
+        return px;
+    }
+
+    static DWORD At(const std::vector<DWORD>& px, UINT x, UINT y, UINT w = kW) { return px[y * w + x] & 0xFFFFFF; }
+
+    // A quad over the pixels [x, x + w) x [y, y + h) as a triangle strip,
+    // placed the Direct3D 9 way (-0.5).
+    void Quad(float x, float y, float w, float h, DWORD color, float u0 = 0, float v0 = 0, float u1 = 1,
+              float v1 = 1)
+    {
+        TlVertex v[4] = {{x - 0.5f, y - 0.5f, 0, 1, color, u0, v0},
+                         {x + w - 0.5f, y - 0.5f, 0, 1, color, u1, v0},
+                         {x - 0.5f, y + h - 0.5f, 0, 1, color, u0, v1},
+                         {x + w - 0.5f, y + h - 0.5f, 0, 1, color, u1, v1}};
+        dev->SetFVF(kTlFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+    }
+
+    HWND hwnd = nullptr;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+};
+
+inline int Channel(DWORD c, int shift) { return static_cast<int>((c >> shift) & 0xFF); }
