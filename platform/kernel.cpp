@@ -284,6 +284,21 @@ std::shared_ptr<T> ResolveAs(HANDLE h)
     return obj;
 }
 
+// Changes an object's state under the wait lock and wakes the waiters.
+template <typename T, typename Change>
+BOOL ChangeState(HANDLE h, Change&& change)
+{
+    auto obj = ResolveAs<T>(h);
+    if (!obj)
+        return FALSE;
+    {
+        std::lock_guard<std::mutex> lock(WaitMutex());
+        change(*obj);
+    }
+    WaitChanged().notify_all();
+    return TRUE;
+}
+
 Clock::time_point DeadlineAfter(DWORD ms, Clock::time_point now)
 {
     return now + std::chrono::milliseconds(ms);
@@ -437,25 +452,12 @@ HANDLE OpenEventA(DWORD, BOOL, LPCSTR name) { return OpenNamed<EventObject>(name
 
 BOOL SetEvent(HANDLE event)
 {
-    auto obj = ResolveAs<EventObject>(event);
-    if (!obj)
-        return FALSE;
-    {
-        std::lock_guard<std::mutex> lock(WaitMutex());
-        obj->Set(true);
-    }
-    WaitChanged().notify_all();
-    return TRUE;
+    return ChangeState<EventObject>(event, [](EventObject& e) { e.Set(true); });
 }
 
 BOOL ResetEvent(HANDLE event)
 {
-    auto obj = ResolveAs<EventObject>(event);
-    if (!obj)
-        return FALSE;
-    std::lock_guard<std::mutex> lock(WaitMutex());
-    obj->Set(false);
-    return TRUE;
+    return ChangeState<EventObject>(event, [](EventObject& e) { e.Set(false); });
 }
 
 // ---- Mutexes ------------------------------------------------------------------------
@@ -543,15 +545,7 @@ BOOL SetWaitableTimer(HANDLE timer, const LARGE_INTEGER* dueTime, LONG period, P
 
 BOOL CancelWaitableTimer(HANDLE timer)
 {
-    auto obj = ResolveAs<TimerObject>(timer);
-    if (!obj)
-        return FALSE;
-    {
-        std::lock_guard<std::mutex> lock(WaitMutex());
-        obj->Cancel();
-    }
-    WaitChanged().notify_all();
-    return TRUE;
+    return ChangeState<TimerObject>(timer, [](TimerObject& t) { t.Cancel(); });
 }
 
 // ---- Threads -----------------------------------------------------------------------------
