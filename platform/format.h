@@ -67,7 +67,9 @@ constexpr DWORD FORMAT_MESSAGE_MAX_WIDTH_MASK = 0x000000FF;
 // (FORMAT_MESSAGE_FROM_STRING; message tables do not exist here).
 // - arguments: a va_list* of the caller's variable arguments, read in number
 //   order with the types their conversions name (text when none), or with
-//   FORMAT_MESSAGE_ARGUMENT_ARRAY a DWORD_PTR array cast to va_list*.
+//   FORMAT_MESSAGE_ARGUMENT_ARRAY a DWORD_PTR array cast to va_list*. A
+//   va_list received as a function parameter must first be va_copy'd into a
+//   local one: on this platform the parameter is a pointer, not a va_list.
 // - FORMAT_MESSAGE_ALLOCATE_BUFFER: buffer is really an LPSTR* that receives
 //   a LocalAlloc block (free it with LocalFree); size is the least size.
 // - otherwise the text and its terminator are copied into buffer of size

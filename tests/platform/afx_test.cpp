@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/afx.h"
+#include "platform/format.h"
 
 // cp932 characters whose second byte looks like ASCII:
 //   "ソ" 83 5C (backslash)   "ヂ" 83 61 ('a')   "ア" 83 41 ('A')   "ビ" 83 72 ('r')
@@ -177,6 +178,8 @@ TEST(CString, FormatAndBuffers)
     EXPECT_STREQ(b, "C:x");
     b.ReleaseBuffer(99);
     EXPECT_EQ(b.GetLength(), 3);
+    // A CString goes into the message formatter as text.
+    EXPECT_EQ(FormatMessageArgs("%2 %1", CString("a"), CString(SO)), SO " a");
     b.Empty();
     EXPECT_TRUE(b.IsEmpty());
     EXPECT_STREQ(CString(nullptr), "");

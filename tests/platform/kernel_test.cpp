@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -258,6 +259,16 @@ TEST(KernelTimers, RelativeDueTimeFiresOnceAndCancelStopsIt)
     EXPECT_TRUE(CancelWaitableTimer(t));
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
 
+    // Absolute due time: UTC in 100 ns units since 1601, 30 ms from now.
+    const auto unix100ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                               std::chrono::system_clock::now().time_since_epoch())
+                               .count() /
+                           100;
+    due.QuadPart = unix100ns + 116444736000000000LL + 30 * 10000;
+    ASSERT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
+    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0);
+
     // A due time of 0 is due at once; a negative period is refused.
     due.QuadPart = 0;
     EXPECT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
@@ -355,6 +366,34 @@ TEST(KernelThreads, HandleIsSignalledWhenTheThreadEnds)
     CloseHandle(probe.ownHandle);
     CloseHandle(th);
     CloseHandle(probe.release);
+}
+
+TEST(KernelThreads, ThreadsNotMadeHereGetAHandleToo)
+{
+    // The calling thread (started by the test runner) is alive.
+    HANDLE self = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &self, 0, FALSE,
+                                DUPLICATE_SAME_ACCESS));
+    EXPECT_EQ(WaitForSingleObject(self, 0), WAIT_TIMEOUT);
+    EXPECT_EQ(GetThreadId(self), GetCurrentThreadId());
+    CloseHandle(self);
+
+    // A thread of the standard library: its handle is signalled once it ends.
+    HANDLE other = nullptr;
+    DWORD otherId = 0;
+    std::thread t([&] {
+        otherId = GetCurrentThreadId();
+        DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &other, 0, FALSE,
+                        DUPLICATE_SAME_ACCESS);
+    });
+    t.join();
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(otherId, GetCurrentThreadId());
+    EXPECT_EQ(WaitForSingleObject(other, kLongMs), WAIT_OBJECT_0);
+    DWORD code = STILL_ACTIVE;
+    EXPECT_TRUE(GetExitCodeThread(other, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(other);
 }
 
 TEST(KernelThreads, ClosingTheHandleDoesNotStopTheThread)
