@@ -1,5 +1,6 @@
 #include "platform/image_decode.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 
@@ -450,8 +451,157 @@ bool DecodeBmp(const void* data, size_t size, CpuImage& out)
     return true;
 }
 
+
+namespace {
+
+struct DdsHeader {
+    uint32_t width = 0, height = 0, mipCount = 1;
+    uint32_t pfFlags = 0, fourCC = 0, bits = 0;
+    uint32_t masks[4] = {0, 0, 0, 0};
+    size_t dataOffset = 128;
+};
+
+constexpr uint32_t DDPF_ALPHAPIXELS = 0x1;
+constexpr uint32_t DDPF_FOURCC = 0x4;
+constexpr uint32_t DDPF_RGB = 0x40;
+
+bool ParseDdsHeader(const uint8_t* p, size_t size, DdsHeader& h)
+{
+    if (!p || size < 128 || std::memcmp(p, "DDS ", 4) != 0 || Le32(p + 4) != 124 || Le32(p + 76) != 32)
+        return false;
+    h.height = Le32(p + 12);
+    h.width = Le32(p + 16);
+    h.mipCount = std::max<uint32_t>(1, Le32(p + 28));
+    h.pfFlags = Le32(p + 80);
+    h.fourCC = Le32(p + 84);
+    h.bits = Le32(p + 88);
+    for (int i = 0; i < 4; ++i)
+        h.masks[i] = Le32(p + 92 + 4 * i);
+    if (h.width == 0 || h.height == 0 || h.width > IMAGE_MAX_EDGE || h.height > IMAGE_MAX_EDGE)
+        return false;
+    if (h.pfFlags & DDPF_FOURCC)
+        return h.fourCC == IMAGE_SRC_DXT1 || h.fourCC == IMAGE_SRC_DXT3 || h.fourCC == IMAGE_SRC_DXT5;
+    if (!(h.pfFlags & DDPF_RGB) || (h.bits != 16 && h.bits != 24 && h.bits != 32))
+        return false;
+    if (!(h.pfFlags & DDPF_ALPHAPIXELS))
+        h.masks[3] = 0;
+    return true;
+}
+
+uint32_t Rgb565(uint32_t v)
+{
+    uint32_t r = (v >> 11) & 31, g = (v >> 5) & 63, b = v & 31;
+    return ((r << 3 | r >> 2) << 16) | ((g << 2 | g >> 4) << 8) | (b << 3 | b >> 2);
+}
+
+// Colours of one DXT colour block.
+void DxtColours(const uint8_t* b, bool dxt1, uint32_t out[16])
+{
+    uint32_t c0 = Le16(b), c1 = Le16(b + 2);
+    uint32_t col[4];
+    col[0] = 0xFF000000u | Rgb565(c0);
+    col[1] = 0xFF000000u | Rgb565(c1);
+    auto mix = [&](int w0, int w1, int div) {
+        uint32_t r = 0;
+        for (int s = 0; s < 24; s += 8)
+            r |= ((((col[0] >> s) & 0xFF) * w0 + ((col[1] >> s) & 0xFF) * w1) / div) << s;
+        return 0xFF000000u | r;
+    };
+    if (!dxt1 || c0 > c1) {
+        col[2] = mix(2, 1, 3);
+        col[3] = mix(1, 2, 3);
+    } else {
+        col[2] = mix(1, 1, 2);
+        col[3] = 0;  // transparent black
+    }
+    uint32_t bits = Le32(b + 4);
+    for (int i = 0; i < 16; ++i)
+        out[i] = col[(bits >> (2 * i)) & 3];
+}
+
+}  // namespace
+
+bool DecodeDds(const void* data, size_t size, CpuImage& out)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    DdsHeader h;
+    if (!ParseDdsHeader(p, size, h))
+        return false;
+    CpuImage img;
+    img.width = h.width;
+    img.height = h.height;
+    img.fileFormat = IMAGE_FILE_DDS;
+    const size_t avail = size - h.dataOffset;
+    const uint8_t* src = p + h.dataOffset;
+    img.pixels.resize(static_cast<size_t>(h.width) * h.height);
+    if (h.pfFlags & DDPF_FOURCC) {
+        const bool dxt1 = h.fourCC == IMAGE_SRC_DXT1;
+        const size_t blockBytes = dxt1 ? 8 : 16;
+        const size_t bw = (h.width + 3) / 4, bh = (h.height + 3) / 4;
+        if (avail / blockBytes < bw * bh)
+            return false;
+        img.sourceFormat = h.fourCC;
+        img.hasAlpha = true;
+        for (size_t by = 0; by < bh; ++by) {
+            for (size_t bx = 0; bx < bw; ++bx) {
+                const uint8_t* blk = src + (by * bw + bx) * blockBytes;
+                uint32_t texel[16];
+                DxtColours(blk + (dxt1 ? 0 : 8), dxt1, texel);
+                if (h.fourCC == IMAGE_SRC_DXT3) {
+                    for (int i = 0; i < 16; ++i) {
+                        uint32_t a = (blk[i / 2] >> (4 * (i % 2))) & 0xF;
+                        texel[i] = (texel[i] & 0xFFFFFF) | ((a * 17) << 24);
+                    }
+                } else if (h.fourCC == IMAGE_SRC_DXT5) {
+                    uint32_t a0 = blk[0], a1 = blk[1], al[8];
+                    al[0] = a0;
+                    al[1] = a1;
+                    for (int i = 2; i < 8; ++i)
+                        al[i] = a0 > a1 ? ((8 - i) * a0 + (i - 1) * a1) / 7
+                                : i < 6  ? ((6 - i) * a0 + (i - 1) * a1) / 5
+                                : i == 6 ? 0
+                                         : 255;
+                    uint64_t bits = 0;
+                    for (int i = 0; i < 6; ++i)
+                        bits |= static_cast<uint64_t>(blk[2 + i]) << (8 * i);
+                    for (int i = 0; i < 16; ++i)
+                        texel[i] = (texel[i] & 0xFFFFFF) | (al[(bits >> (3 * i)) & 7] << 24);
+                }
+                for (int i = 0; i < 16; ++i) {
+                    size_t x = bx * 4 + i % 4, y = by * 4 + i / 4;
+                    if (x < h.width && y < h.height)
+                        img.pixels[y * h.width + x] = texel[i];
+                }
+            }
+        }
+    } else {
+        const size_t bpp = h.bits / 8;
+        const size_t stride = static_cast<size_t>(h.width) * bpp;
+        if (avail / stride < h.height)
+            return false;
+        img.hasAlpha = h.masks[3] != 0;
+        img.sourceFormat = h.bits == 32   ? (img.hasAlpha ? IMAGE_SRC_A8R8G8B8 : IMAGE_SRC_X8R8G8B8)
+                           : h.bits == 24 ? IMAGE_SRC_R8G8B8
+                           : h.masks[1] == 0x07E0 ? IMAGE_SRC_R5G6B5
+                           : img.hasAlpha        ? IMAGE_SRC_A1R5G5B5
+                                                 : IMAGE_SRC_X1R5G5B5;
+        for (uint32_t y = 0; y < h.height; ++y)
+            for (uint32_t x = 0; x < h.width; ++x) {
+                uint32_t px = ReadRaw(src + y * stride + x * bpp, static_cast<uint32_t>(bpp));
+                uint32_t a = h.masks[3] ? MaskedChannel(px, h.masks[3]) : 0xFFu;
+                img.pixels[static_cast<size_t>(y) * h.width + x] = (a << 24) | (MaskedChannel(px, h.masks[0]) << 16) |
+                                                                   (MaskedChannel(px, h.masks[1]) << 8) |
+                                                                   MaskedChannel(px, h.masks[2]);
+            }
+    }
+    out = std::move(img);
+    return true;
+}
+
 bool DecodeImage(const void* data, size_t size, CpuImage& out)
 {
+    if (data && size >= 4 && std::memcmp(data, "DDS ", 4) == 0)
+        return DecodeDds(data, size, out);
     const uint8_t* p = static_cast<const uint8_t*>(data);
     if (p && size >= 2 && p[0] == 'B' && p[1] == 'M')
         return DecodeBmp(data, size, out);
@@ -461,6 +611,13 @@ bool DecodeImage(const void* data, size_t size, CpuImage& out)
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (p && size >= 4 && std::memcmp(p, "DDS ", 4) == 0) {
+        CpuImage img;
+        if (!DecodeDds(data, size, img))
+            return false;
+        out = {img.width, img.height, img.fileFormat, img.sourceFormat, img.hasAlpha};
+        return true;
+    }
     if (p && size >= 2 && p[0] == 'B' && p[1] == 'M') {
         BmpHeader h;
         if (!ParseBmpHeader(p, size, h))

@@ -12,6 +12,7 @@
 // File kinds as the image-info record reports them.
 constexpr uint32_t IMAGE_FILE_BMP = 0;
 constexpr uint32_t IMAGE_FILE_TGA = 2;
+constexpr uint32_t IMAGE_FILE_DDS = 4;
 
 // Pixel layouts of the source file, numbered like the device formats.
 constexpr uint32_t IMAGE_SRC_R8G8B8 = 20;
@@ -24,6 +25,9 @@ constexpr uint32_t IMAGE_SRC_A8P8 = 40;
 constexpr uint32_t IMAGE_SRC_P8 = 41;
 constexpr uint32_t IMAGE_SRC_L8 = 50;
 constexpr uint32_t IMAGE_SRC_A8L8 = 51;
+constexpr uint32_t IMAGE_SRC_DXT1 = 0x31545844;  // 'DXT1'
+constexpr uint32_t IMAGE_SRC_DXT3 = 0x33545844;  // 'DXT3'
+constexpr uint32_t IMAGE_SRC_DXT5 = 0x35545844;  // 'DXT5'
 
 // Largest edge accepted; keeps a lying header from asking for gigabytes.
 constexpr uint32_t IMAGE_MAX_EDGE = 16384;
@@ -55,7 +59,10 @@ struct CpuImageInfo {
 
 bool DecodeTga(const void* data, size_t size, CpuImage& out);
 bool DecodeBmp(const void* data, size_t size, CpuImage& out);
-// Chooses the decoder by the file's signature (BMP "BM", else TGA).
+// DDS: the top level of an uncompressed (masked RGB, with or without alpha)
+// or block-compressed (DXT1, DXT3, DXT5) 2D texture.
+bool DecodeDds(const void* data, size_t size, CpuImage& out);
+// Chooses the decoder by the file's signature (BMP "BM", DDS "DDS ", else TGA).
 bool DecodeImage(const void* data, size_t size, CpuImage& out);
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out);
 

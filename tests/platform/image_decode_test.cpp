@@ -384,3 +384,68 @@ TEST(BmpDecode, RefusesTruncatedFilesAndIndicesPastThePalette)
     rle[30] = 1;
     EXPECT_FALSE(DecodeBmp(rle.data(), rle.size(), img));
 }
+
+namespace {
+
+std::vector<uint8_t> DdsHeaderBytes(uint32_t w, uint32_t h, uint32_t pfFlags, uint32_t fourCC, uint32_t bits,
+                                    const uint32_t masks[4])
+{
+    std::vector<uint8_t> b = {'D', 'D', 'S', ' '};
+    PutN(b, 124, 4);
+    PutN(b, 0x1007, 4);  // caps, height, width, pixel format
+    PutN(b, h, 4);
+    PutN(b, w, 4);
+    PutN(b, 0, 4);
+    PutN(b, 0, 4);
+    PutN(b, 1, 4);
+    for (int i = 0; i < 11; ++i)
+        PutN(b, 0, 4);
+    PutN(b, 32, 4);
+    PutN(b, pfFlags, 4);
+    PutN(b, fourCC, 4);
+    PutN(b, bits, 4);
+    for (int i = 0; i < 4; ++i)
+        PutN(b, masks[i], 4);
+    PutN(b, 0x1000, 4);
+    for (int i = 0; i < 4; ++i)
+        PutN(b, 0, 4);
+    return b;
+}
+
+}  // namespace
+
+TEST(DdsDecode, UncompressedAndBlockCompressedTopLevel)
+{
+    const uint32_t argbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+    std::vector<uint8_t> plain = DdsHeaderBytes(kW, kH, 0x41, 0, 32, argbMasks);
+    ASSERT_EQ(plain.size(), 128u);
+    for (uint32_t c : kRef)
+        PutN(plain, c, 4);
+    CpuImage img;
+    ASSERT_TRUE(DecodeImage(plain.data(), plain.size(), img));
+    EXPECT_EQ(img.fileFormat, IMAGE_FILE_DDS);
+    EXPECT_EQ(img.sourceFormat, IMAGE_SRC_A8R8G8B8);
+    for (int i = 0; i < kW * kH; ++i)
+        EXPECT_EQ(img.pixels[i], kRef[i]);
+
+    // One DXT1 block: colour 0 pure red, colour 1 pure blue, texel codes
+    // 0, 1, 2, 3 along each row.
+    const uint32_t none[4] = {0, 0, 0, 0};
+    std::vector<uint8_t> dxt = DdsHeaderBytes(4, 4, 0x4, IMAGE_SRC_DXT1, 0, none);
+    PutN(dxt, 0xF800, 2);
+    PutN(dxt, 0x001F, 2);
+    PutN(dxt, 0xE4E4E4E4u, 4);
+    ASSERT_TRUE(DecodeImage(dxt.data(), dxt.size(), img));
+    EXPECT_EQ(img.sourceFormat, IMAGE_SRC_DXT1);
+    EXPECT_EQ(img.pixels[0], 0xFFFF0000u);
+    EXPECT_EQ(img.pixels[1], 0xFF0000FFu);
+    EXPECT_EQ(img.pixels[2], 0xFFAA0055u);  // two thirds red, one third blue
+    EXPECT_EQ(img.pixels[3], 0xFF5500AAu);
+
+    for (const auto* src : {&plain, &dxt})
+        for (size_t n = 0; n < src->size(); ++n) {
+            std::unique_ptr<uint8_t[]> buf(new uint8_t[n + 1]);
+            std::memcpy(buf.get(), src->data(), n);
+            EXPECT_FALSE(DecodeDds(buf.get(), n, img)) << n;
+        }
+}
