@@ -1,0 +1,353 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9_test_util.h"
+#include "platform/d3dx9mesh.h"
+#include "platform/d3dx9tex.h"
+
+namespace {
+
+// A 32-bit true-colour TGA, top row first.
+std::vector<uint8_t> Tga32(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> b(18, 0);
+    b[2] = 2;
+    b[12] = static_cast<uint8_t>(w);
+    b[13] = static_cast<uint8_t>(w >> 8);
+    b[14] = static_cast<uint8_t>(h);
+    b[15] = static_cast<uint8_t>(h >> 8);
+    b[16] = 32;
+    b[17] = 0x28;
+    for (uint32_t c : argb)
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(c >> (8 * i)));
+    return b;
+}
+
+std::vector<uint32_t> ReadLevel(IDirect3DTexture9* tex, UINT level)
+{
+    D3DSURFACE_DESC d{};
+    tex->GetLevelDesc(level, &d);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<uint32_t> px(static_cast<size_t>(d.Width) * d.Height);
+    const UINT bpp = D3D9FormatBytesPerPixel(d.Format);
+    for (UINT y = 0; y < d.Height; ++y)
+        for (UINT x = 0; x < d.Width; ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, static_cast<uint8_t*>(lr.pBits) + y * lr.Pitch + x * bpp, bpp);
+            px[y * d.Width + x] = v;
+        }
+    tex->UnlockRect(level);
+    return px;
+}
+
+class D3DXLoading : public D3D9Fixture {};
+
+}  // namespace
+
+TEST_F(D3DXLoading, TextureSizesMipChainsAndImageInfo)
+{
+    // 6 x 2: left half red, right half green, one texel blue.
+    std::vector<uint32_t> pic(12, 0xFFFF0000u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 3; x < 6; ++x)
+            pic[y * 6 + x] = 0xFF00FF00u;
+    pic[5] = 0xFF0000FFu;
+    std::vector<uint8_t> file = Tga32(6, 2, pic);
+
+    struct Case {
+        UINT w, h, mips;
+        UINT expectW, expectH, expectLevels;
+    } cases[] = {
+        {D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 8, 2, 4},        // rounded up to powers of two, full chain
+        {D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, 6, 2, 3},   // the file's size, full chain
+        {D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, 6, 2, 1},
+        {4, 4, 2, 4, 4, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + " " + std::to_string(c.mips));
+        IDirect3DTexture9* tex = nullptr;
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), c.w, c.h,
+                                                      c.mips, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 0, &info, nullptr, &tex),
+                  D3D_OK);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Width, c.expectW);
+        EXPECT_EQ(d.Height, c.expectH);
+        EXPECT_EQ(d.Format, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(tex->GetLevelCount(), c.expectLevels);
+        EXPECT_EQ(info.Width, 6u);
+        EXPECT_EQ(info.Height, 2u);
+        EXPECT_EQ(info.Format, D3DFMT_A8R8G8B8);
+        EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
+        EXPECT_EQ(info.ImageFileFormat, D3DXIFF_TGA);
+        tex->Release();
+    }
+
+    // At the file's size, level 1 is the box average of each 2 x 2 block.
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()),
+                                                  D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 0, 0, D3DFMT_UNKNOWN,
+                                                  D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_DEFAULT, 0, nullptr,
+                                                  nullptr, &tex),
+              D3D_OK);
+    std::vector<uint32_t> l0 = ReadLevel(tex, 0);
+    EXPECT_EQ(l0, pic);
+    std::vector<uint32_t> l1 = ReadLevel(tex, 1);
+    ASSERT_EQ(l1.size(), 3u);
+    EXPECT_EQ(l1[0], 0xFFFF0000u);
+    EXPECT_EQ(l1[1], 0xFF808000u);  // two red, two green texels
+    EXPECT_EQ(l1[2], 0xFF00BF40u);  // three green, one blue
+    tex->Release();
+}
+
+TEST_F(D3DXLoading, ColourKeyFormatsAndBadData)
+{
+    std::vector<uint32_t> pic = {0xFFFF00FFu, 0xFF102030u, 0x80FFFFFFu, 0xFF000000u};
+    std::vector<uint8_t> file = Tga32(2, 2, pic);
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), 0, 0, 1, 0,
+                                                  D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                  0xFFFF00FFu, nullptr, nullptr, &tex),
+              D3D_OK);
+    std::vector<uint32_t> px = ReadLevel(tex, 0);
+    EXPECT_EQ(px[0], 0x00000000u);  // the key became transparent black
+    EXPECT_EQ(px[1], 0xFF102030u);
+    tex->Release();
+
+    struct Fmt {
+        D3DFORMAT format;
+        uint32_t texel2;  // 0x80FFFFFF stored
+    } fmts[] = {
+        {D3DFMT_A4R4G4B4, 0x8FFF},
+        {D3DFMT_A1R5G5B5, 0xFFFF},
+        {D3DFMT_X8R8G8B8, 0xFFFFFFFF},
+        {D3DFMT_R5G6B5, 0xFFFF},
+    };
+    for (const Fmt& f : fmts) {
+        SCOPED_TRACE(f.format);
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), 0, 0, 1, 0,
+                                                      f.format, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      nullptr, nullptr, &tex),
+                  D3D_OK);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Format, f.format);
+        EXPECT_EQ(ReadLevel(tex, 0)[2], f.texel2);
+        tex->Release();
+    }
+    // A block-compressed request the device cannot hold still loads, as 32-bit.
+    ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), 0, 0, 0, 0,
+                                                  D3DFMT_DXT5, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                                  nullptr, &tex),
+              D3D_OK);
+    tex->Release();
+
+    std::vector<uint8_t> cut(file.begin(), file.end() - 1);
+    tex = reinterpret_cast<IDirect3DTexture9*>(1);
+    EXPECT_EQ(D3DXCreateTextureFromFileInMemory(dev, cut.data(), static_cast<UINT>(cut.size()), &tex),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(tex, nullptr);
+    D3DXIMAGE_INFO info{};
+    EXPECT_EQ(D3DXGetImageInfoFromFileInMemory(cut.data(), static_cast<UINT>(cut.size()), &info),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(D3DXCreateTextureFromFileA(dev, "Graphics\\no such file.tga", &tex), D3DERR_INVALIDCALL);
+}
+
+namespace {
+
+// A quad and a triangle (two materials, the second textured), under a frame
+// moved by (10, 0, 0); the quad's corner 0 appears with two normals.
+const char* kTwoMaterials = R"(xof 0303txt 0032
+Frame F {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }
+ Mesh M {
+  5;
+  0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;, 0;0;-1;;
+  2;
+  4;0,1,2,3;,
+  3;0,4,1;;
+  MeshNormals {
+   2; 0;0;-1;, -1;0;0;;
+   2; 4;0,0,0,0;, 3;1,1,1;;
+  }
+  MeshTextureCoords { 5; 0;1;, 0;0;, 1;0;, 1;1;, 0.5;0.5;; }
+  MeshMaterialList {
+   2; 2; 1, 0;;
+   Material { 1;0;0;1;; 5; 0.1;0.2;0.3;; 0;0;0;; }
+   Material { 0;1;0;0.5;; 9; 0;0;0;; 0;0;0;; TextureFilename { "leaf.tga"; } }
+  }
+ }
+}
+)";
+
+}  // namespace
+
+TEST_F(D3DXLoading, MeshFromXTextTriangulatesSplitsAndKeepsMaterials)
+{
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* adj = nullptr;
+    ID3DXBuffer* mats = nullptr;
+    DWORD count = 0;
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(kTwoMaterials, static_cast<DWORD>(std::strlen(kTwoMaterials)),
+                                        D3DXMESH_MANAGED, dev, &adj, &mats, nullptr, &count, &mesh),
+              D3D_OK);
+    EXPECT_EQ(mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1));
+    EXPECT_EQ(mesh->GetNumBytesPerVertex(), 32u);
+    EXPECT_EQ(mesh->GetNumFaces(), 3u);     // the quad as two triangles, then the triangle
+    EXPECT_EQ(mesh->GetNumVertices(), 7u);  // 5 positions, corners 0 and 1 again with the second normal
+    ASSERT_EQ(count, 2u);
+    ASSERT_EQ(adj->GetBufferSize(), 3u * 3 * sizeof(DWORD));
+    auto* m = static_cast<D3DXMATERIAL*>(mats->GetBufferPointer());
+    EXPECT_FLOAT_EQ(m[0].MatD3D.Diffuse.r, 1.0f);
+    EXPECT_FLOAT_EQ(m[0].MatD3D.Power, 5.0f);
+    EXPECT_FLOAT_EQ(m[0].MatD3D.Specular.b, 0.3f);
+    EXPECT_EQ(m[0].pTextureFilename, nullptr);
+    ASSERT_NE(m[1].pTextureFilename, nullptr);
+    EXPECT_STREQ(m[1].pTextureFilename, "leaf.tga");
+    EXPECT_FLOAT_EQ(m[1].MatD3D.Diffuse.a, 0.5f);
+
+    DWORD* attr = nullptr;
+    ASSERT_EQ(mesh->LockAttributeBuffer(D3DLOCK_READONLY, &attr), D3D_OK);
+    EXPECT_EQ(attr[0], 1u);
+    EXPECT_EQ(attr[1], 1u);
+    EXPECT_EQ(attr[2], 0u);
+    mesh->UnlockAttributeBuffer();
+
+    struct V {
+        float p[3], n[3], t[2];
+    };
+    V* v = nullptr;
+    ASSERT_EQ(mesh->LockVertexBuffer(0, reinterpret_cast<LPVOID*>(&v)), D3D_OK);
+    EXPECT_FLOAT_EQ(v[2].p[0], 11.0f);  // moved by the frame
+    EXPECT_FLOAT_EQ(v[2].t[0], 1.0f);
+    EXPECT_FLOAT_EQ(v[0].n[2], -1.0f);
+    EXPECT_FLOAT_EQ(v[5].n[0], -1.0f);  // the copy of corner 0 with the side normal
+    EXPECT_FLOAT_EQ(v[5].p[0], 10.0f);
+    mesh->UnlockVertexBuffer();
+
+    // Attribute sort: faces by material, with a table of ranges.
+    ID3DXMesh* opt = nullptr;
+    ASSERT_EQ(mesh->Optimize(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr, &opt), D3D_OK);
+    D3DXATTRIBUTERANGE table[4];
+    DWORD n = 0;
+    ASSERT_EQ(opt->GetAttributeTable(table, &n), D3D_OK);
+    ASSERT_EQ(n, 2u);
+    EXPECT_EQ(table[0].AttribId, 0u);
+    EXPECT_EQ(table[0].FaceStart, 0u);
+    EXPECT_EQ(table[0].FaceCount, 1u);
+    EXPECT_EQ(table[1].AttribId, 1u);
+    EXPECT_EQ(table[1].FaceStart, 1u);
+    EXPECT_EQ(table[1].FaceCount, 2u);
+    EXPECT_EQ(table[1].VertexStart, 0u);
+    EXPECT_EQ(table[1].VertexCount, 4u);
+
+    // A clone to another format keeps positions and texture coordinates.
+    ID3DXMesh* clone = nullptr;
+    ASSERT_EQ(opt->CloneMeshFVF(D3DXMESH_MANAGED, D3DFVF_XYZ | D3DFVF_TEX1, dev, &clone), D3D_OK);
+    EXPECT_EQ(clone->GetNumBytesPerVertex(), 20u);
+    float* cv = nullptr;
+    ASSERT_EQ(clone->LockVertexBuffer(0, reinterpret_cast<LPVOID*>(&cv)), D3D_OK);
+    EXPECT_FLOAT_EQ(cv[2 * 5 + 0], 11.0f);
+    EXPECT_FLOAT_EQ(cv[2 * 5 + 3], 1.0f);
+    clone->UnlockVertexBuffer();
+    DWORD cn = 0;
+    clone->GetAttributeTable(nullptr, &cn);
+    EXPECT_EQ(cn, 2u);
+
+    clone->Release();
+    opt->Release();
+    adj->Release();
+    mats->Release();
+    EXPECT_EQ(mesh->Release(), 0u);
+}
+
+TEST_F(D3DXLoading, MeshLoaderRefusesBadTextAndComputesOutwardNormals)
+{
+    ID3DXMesh* mesh = nullptr;
+    const char* empty = "xof 0303txt 0032\nFrame F { }\n";
+    EXPECT_EQ(D3DXLoadMeshFromXInMemory(empty, static_cast<DWORD>(std::strlen(empty)), 0, dev, nullptr, nullptr,
+                                        nullptr, nullptr, &mesh),
+              D3DXERR_INVALIDDATA);
+    const char* bad = "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }\n";
+    EXPECT_EQ(D3DXLoadMeshFromXInMemory(bad, static_cast<DWORD>(std::strlen(bad)), 0, dev, nullptr, nullptr, nullptr,
+                                        nullptr, &mesh),
+              D3DXERR_INVALIDDATA);
+    EXPECT_EQ(mesh, nullptr);
+
+    // A unit cube drawn clockwise from outside: computed normals point out.
+    const char* cube = R"(xof 0303txt 0032
+Mesh {
+ 8; 0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;, 0;0;1;, 0;1;1;, 1;1;1;, 1;0;1;;
+ 6; 4;0,1,2,3;, 4;7,6,5,4;, 4;4,5,1,0;, 4;3,2,6,7;, 4;1,5,6,2;, 4;4,0,3,7;;
+}
+)";
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(cube, static_cast<DWORD>(std::strlen(cube)), 0, dev, nullptr, nullptr, nullptr,
+                                        nullptr, &mesh),
+              D3D_OK);
+    EXPECT_EQ(mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ));
+    EXPECT_EQ(D3DXComputeNormals(mesh, nullptr), D3DERR_INVALIDCALL);  // no normals in the format
+    ID3DXMesh* withNormals = nullptr;
+    ASSERT_EQ(mesh->CloneMeshFVF(0, D3DFVF_XYZ | D3DFVF_NORMAL, dev, &withNormals), D3D_OK);
+    ASSERT_EQ(D3DXComputeNormals(withNormals, nullptr), D3D_OK);
+    float* v = nullptr;
+    withNormals->LockVertexBuffer(0, reinterpret_cast<LPVOID*>(&v));
+    for (int i = 0; i < 8; ++i) {
+        const float* p = v + i * 6;
+        const float* nrm = p + 3;
+        // Each corner's normal points away from the cube's centre.
+        float dot = (p[0] - 0.5f) * nrm[0] + (p[1] - 0.5f) * nrm[1] + (p[2] - 0.5f) * nrm[2];
+        EXPECT_GT(dot, 0.8f) << i;
+        EXPECT_NEAR(std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]), 1.0f, 1e-5f);
+    }
+    withNormals->UnlockVertexBuffer();
+    withNormals->Release();
+    mesh->Release();
+}
+
+TEST_F(D3DXLoading, DrawSubsetDrawsOnlyItsMaterialsFaces)
+{
+    // Two quads side by side in view space, material 0 on the left, 1 on the right.
+    const char* text = R"(xof 0303txt 0032
+Mesh {
+ 8; -1;-1;0;, -1;1;0;, 0;1;0;, 0;-1;0;, 0;-1;0;, 0;1;0;, 1;1;0;, 1;-1;0;;
+ 2; 4;0,1,2,3;, 4;4,5,6,7;;
+ MeshMaterialList { 2; 2; 0, 1;;
+  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
+  Material { 1;1;1;1;; 0; 0;0;0;; 0;0;0;; }
+ }
+}
+)";
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(text, static_cast<DWORD>(std::strlen(text)), D3DXMESH_MANAGED, dev, nullptr,
+                                        nullptr, nullptr, nullptr, &mesh),
+              D3D_OK);
+    ID3DXMesh* opt = nullptr;
+    ASSERT_EQ(mesh->Optimize(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr, &opt), D3D_OK);
+    D3DMATRIX id{};
+    for (int i = 0; i < 4; ++i)
+        id.m[i][i] = 1.0f;
+    dev->SetTransform(D3DTS_WORLD, &id);
+    dev->SetTransform(D3DTS_VIEW, &id);
+    dev->SetTransform(D3DTS_PROJECTION, &id);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetTexture(0, nullptr);
+    for (ID3DXMesh* m : {mesh, opt}) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        dev->BeginScene();
+        ASSERT_EQ(m->DrawSubset(1), D3D_OK);
+        dev->EndScene();
+        std::vector<DWORD> px = ReadBackBuffer();
+        EXPECT_EQ(At(px, kW / 4, kH / 2), 0x000000u) << "left half stays clear";
+        EXPECT_EQ(At(px, kW * 3 / 4, kH / 2), 0xFFFFFFu) << "right half drawn";
+    }
+    opt->Release();
+    mesh->Release();
+}
