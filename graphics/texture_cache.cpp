@@ -5,9 +5,17 @@
 #include <new>
 #include <strings.h>
 
+#include "graphics/d3d_device.h"
 #include "platform/readfile.h"
 
 CTextureCache* g_pTextureCache = nullptr;
+
+IDirect3DDevice9* GetLoaderDevice() { return g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr; }
+
+D3DFORMAT GetDefaultTextureFormat()
+{
+    return g_pD3DDevice ? g_pD3DDevice->m_DefaultTextureFormat : D3DFMT_A8R8G8B8;
+}
 
 namespace {
 

@@ -61,6 +61,7 @@ void ReleaseTexture(CTextureCache* cache, CTextureEntry* entry);
 
 extern CTextureCache* g_pTextureCache;
 
-// The device and formats every loader of the program uses.
+// The device of `g_pD3DDevice` and its default texture format, which the
+// loaders use.
 IDirect3DDevice9* GetLoaderDevice();
 D3DFORMAT GetDefaultTextureFormat();
