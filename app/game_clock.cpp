@@ -45,11 +45,18 @@ int32_t s_iAverageCount = 0;
 
 constexpr int64_t kDefaultSecondLength = 1000;
 
+// Runs a registered handler; an empty entry is skipped.
+template <class Signature, class... Args>
+void Fire(const std::function<Signature>& handler, Args&&... args)
+{
+    if (handler)
+        handler(std::forward<Args>(args)...);
+}
+
 void PostAdvisor(int row, int column, int displayMs)
 {
     auto& h = GetClockEventHandlers();
-    if (h.postAdvisorMessage)
-        h.postAdvisorMessage(row, column, displayMs);
+    Fire(h.postAdvisorMessage, row, column, displayMs);
 }
 
 } // namespace
@@ -187,8 +194,7 @@ void ResetGameClock()
     g_iFrameMs = 0;
     g_bGamePaused = 0;
     g_iGameTimeQuantum = 0;
-    if (GetClockEventHandlers().resetTitleCardTimer)
-        GetClockEventHandlers().resetTitleCardTimer();
+    Fire(GetClockEventHandlers().resetTitleCardTimer);
     g_nGameTimeMs = 0;
     g_nLastGameTimeMs = 0;
     g_nGameStepMs = 0;
@@ -221,35 +227,27 @@ void OnMinute(BenchResultPanelHolder*)
         return;
     auto& h = GetClockEventHandlers();
     const int minute = g_iGameMinute;
-    if (h.recordFinanceHistory)
-        h.recordFinanceHistory();
+    Fire(h.recordFinanceHistory);
     if (minute % 10 == 0 && h.billTrainRunningCosts) {
         const bool midnight = g_Calendar.hour == 0 && minute == 0;
         if (h.billTrainRunningCosts(midnight))
             PostAdvisor(7, 10, 7000);
     }
-    if (minute % 5 == 0 && minute % 10 != 0 && h.rollUpCityStatistics)
-        h.rollUpCityStatistics();
-    if (minute == 5) {
-        if (h.smoothDemandGrids)
-            h.smoothDemandGrids();
-    } else if (minute == 25) {
-        if (h.stepEconomyIndex)
-            h.stepEconomyIndex(g_nGameTimeMs);
-    } else if (minute == 35) {
-        if (h.updateWeather)
-            h.updateWeather(g_nGameTimeMs);
-    }
+    if (minute % 5 == 0 && minute % 10 != 0)
+        Fire(h.rollUpCityStatistics);
+    if (minute == 5)
+        Fire(h.smoothDemandGrids);
+    else if (minute == 25)
+        Fire(h.stepEconomyIndex, g_nGameTimeMs);
+    else if (minute == 35)
+        Fire(h.updateWeather, g_nGameTimeMs);
     if (minute % 12 == 0) {
-        if (h.stepStructureRevenue)
-            h.stepStructureRevenue();
-        if (h.stepStructureSearch)
-            h.stepStructureSearch();
+        Fire(h.stepStructureRevenue);
+        Fire(h.stepStructureSearch);
     }
-    if (minute == 55 && h.stepLandValues)
-        h.stepLandValues();
-    if (h.stepCraneCycle)
-        h.stepCraneCycle();
+    if (minute == 55)
+        Fire(h.stepLandValues);
+    Fire(h.stepCraneCycle);
 }
 
 void OnHourChange(BenchResultPanelHolder*)
@@ -258,32 +256,24 @@ void OnHourChange(BenchResultPanelHolder*)
         return;
     auto& h = GetClockEventHandlers();
     const int hour = g_Calendar.hour;
-    if (h.bookStationUpkeep)
-        h.bookStationUpkeep(hour == 0);
-    if (h.setEnvWorkingHours)
-        h.setEnvWorkingHours(false);
+    Fire(h.bookStationUpkeep, hour == 0);
+    Fire(h.setEnvWorkingHours, false);
     if (g_Calendar.holiday == 0 && hour >= 10 && hour <= 17) {
-        if (h.setEnvWorkingHours)
-            h.setEnvWorkingHours(true);
-        if (h.growFactoryMaterials)
-            h.growFactoryMaterials();
-        if (h.stepEnvEntries)
-            h.stepEnvEntries();
-        if (hour == 17 && h.extendEdgeLines)
-            h.extendEdgeLines();
+        Fire(h.setEnvWorkingHours, true);
+        Fire(h.growFactoryMaterials);
+        Fire(h.stepEnvEntries);
+        if (hour == 17)
+            Fire(h.extendEdgeLines);
     }
-    if (h.flipRoadSignals)
-        h.flipRoadSignals();
-    if (h.shipHourlySchedule)
-        h.shipHourlySchedule(hour, g_Calendar.month);
-    if (h.fireworksOnHour)
-        h.fireworksOnHour(hour, g_Calendar.month, g_Calendar.weekday);
-    if (hour == 10 && h.checkFundsMilestones)
-        h.checkFundsMilestones();
+    Fire(h.flipRoadSignals);
+    Fire(h.shipHourlySchedule, hour, g_Calendar.month);
+    Fire(h.fireworksOnHour, hour, g_Calendar.month, g_Calendar.weekday);
+    if (hour == 10)
+        Fire(h.checkFundsMilestones);
     if (hour == 0 && g_Calendar.day == 1 && g_Calendar.month >= 1 && g_Calendar.month <= 12) {
         const int soundId = g_MonthBgmSoundIds[g_Calendar.month - 1];
-        if (soundId != 0 && h.playBgm)
-            h.playBgm(soundId, 1.0f, -1, 1, 1, 1);
+        if (soundId != 0)
+            Fire(h.playBgm, soundId, 1.0f, -1, 1, 1, 1);
     }
 }
 
@@ -293,8 +283,7 @@ int32_t OnDayChange(BenchResultPanelHolder*)
         return 0;
     auto& h = GetClockEventHandlers();
     int32_t result = 0;
-    if (h.closeMonth)
-        h.closeMonth();
+    Fire(h.closeMonth);
     if (g_Calendar.month == 1 && g_Calendar.day == 1 && g_OptionBlock[61].value) {
         PostAdvisor(2, 8, 0);
         result = 1;
@@ -303,14 +292,10 @@ int32_t OnDayChange(BenchResultPanelHolder*)
         PostAdvisor(2, 9, 0);
         result = 1;
     }
-    if (h.updateMarketValues)
-        h.updateMarketValues();
-    if (h.settleDueContracts)
-        h.settleDueContracts();
-    if (h.checkContractsDue)
-        h.checkContractsDue();
-    if (h.updateEconomyRate)
-        h.updateEconomyRate();
+    Fire(h.updateMarketValues);
+    Fire(h.settleDueContracts);
+    Fire(h.checkContractsDue);
+    Fire(h.updateEconomyRate);
     return result;
 }
 
@@ -319,11 +304,10 @@ void OnMonthChange(BenchResultPanelHolder*)
     if (g_bMeasurePaused == 1)
         return;
     auto& h = GetClockEventHandlers();
-    if (g_Calendar.month == 6 && h.bookPendingIncome)
-        h.bookPendingIncome();
+    if (g_Calendar.month == 6)
+        Fire(h.bookPendingIncome);
     const int day = Rand() % 25 + 1;
-    if (h.setAmbientAppearanceDay)
-        h.setAmbientAppearanceDay(day);
+    Fire(h.setAmbientAppearanceDay, day);
 }
 
 void OnYearChange(BenchResultPanelHolder*)
@@ -331,10 +315,7 @@ void OnYearChange(BenchResultPanelHolder*)
     if (g_bMeasurePaused == 1)
         return;
     auto& h = GetClockEventHandlers();
-    if (h.shiftYearlyHistory)
-        h.shiftYearlyHistory();
-    if (h.clearAmbientMonthWords)
-        h.clearAmbientMonthWords();
-    if (h.clearShipMonthWords)
-        h.clearShipMonthWords();
+    Fire(h.shiftYearlyHistory);
+    Fire(h.clearAmbientMonthWords);
+    Fire(h.clearShipMonthWords);
 }

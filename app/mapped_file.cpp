@@ -116,6 +116,17 @@ BOOL CMappedState::DuplicateFrom(const CMappedState& other, bool writable)
     return TRUE;
 }
 
+BYTE* CMappedState::AdoptNewFile(CHandleHolder& fd, uint64_t size)
+{
+    if (!ReserveSize(fd.Get(), size))
+        return nullptr;
+    BYTE* view = MapView(fd.Get(), size, true);
+    if (!view)
+        return nullptr;
+    Adopt(fd.Release(), view, size);
+    return view;
+}
+
 void CMappedState::MoveFrom(CMappedState& other)
 {
     if (&other == this)
@@ -145,13 +156,7 @@ BYTE* CMappedFile::Create(const char* path, uint64_t size, BOOL writeThrough)
         FailWithErrno(errno);
         return nullptr;
     }
-    if (!ReserveSize(fd.Get(), size))
-        return nullptr;
-    BYTE* view = MapView(fd.Get(), size, true);
-    if (!view)
-        return nullptr;
-    m_state.Adopt(fd.Release(), view, size);
-    return view;
+    return m_state.AdoptNewFile(fd, size);
 }
 
 BOOL CMappedFile::CloseAndTruncate(uint64_t length)
@@ -185,13 +190,7 @@ BYTE* CTempMappedFile::Create(uint64_t size)
     }
     // Delete on close: the name goes now, the data lives while it is open.
     ::unlink(real.c_str());
-    if (!ReserveSize(fd.Get(), size))
-        return nullptr;
-    BYTE* view = MapView(fd.Get(), size, true);
-    if (!view)
-        return nullptr;
-    m_state.Adopt(fd.Release(), view, size);
-    return view;
+    return m_state.AdoptNewFile(fd, size);
 }
 
 const BYTE* CReadMappedFile::Open(const char* path)

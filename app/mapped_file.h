@@ -44,25 +44,38 @@ public:
     // Takes a freshly opened file and its view, closing what was held before.
     void Adopt(int fd, BYTE* view, uint64_t size);
 
+    // Gives a freshly opened file exactly `size` bytes with the disk space
+    // reserved, maps it read-write and takes it; null on failure.
+    BYTE* AdoptNewFile(CHandleHolder& fd, uint64_t size);
+
     BOOL IsOpen() const { return m_pView != nullptr ? TRUE : FALSE; }
-    uint64_t GetSize() const { return m_nSize; }
-    BYTE* GetView() const { return m_pView; }
-    BYTE* GetPointer(DWORD offset) const { return m_pView ? m_pView + offset : nullptr; }
-    int GetFile() const { return m_fd; }
 
     BYTE* m_pView = nullptr;
     int m_fd = -1;
     uint64_t m_nSize = 0;
 };
 
+// The accessors that the three kinds share; ViewPtr is the view's type.
+template <class ViewPtr>
+class CMappedAccess {
+public:
+    uint64_t GetSize() const { return m_state.m_nSize; }
+    ViewPtr GetView() const { return m_state.m_pView; }
+    ViewPtr GetPointer(DWORD offset) const { return m_state.m_pView ? m_state.m_pView + offset : nullptr; }
+    BOOL IsOpen() const { return m_state.IsOpen(); }
+
+protected:
+    CMappedState m_state;
+};
+
 } // namespace mapped_detail
 
 // A new file of a given size mapped read-write.
-class CMappedFile {
+class CMappedFile : public mapped_detail::CMappedAccess<BYTE*> {
 public:
     CMappedFile() = default;
     CMappedFile(const char* path, uint64_t size, BOOL writeThrough) { Create(path, size, writeThrough); }
-    explicit CMappedFile(const CMappedFile& other) = delete;
+    CMappedFile(const CMappedFile&) = delete;
     CMappedFile& operator=(const CMappedFile&) = delete;
     ~CMappedFile() { Destroy(); }
 
@@ -75,19 +88,11 @@ public:
     BOOL CloseAndTruncate(uint64_t length);
     BOOL Duplicate(const CMappedFile& other) { return m_state.DuplicateFrom(other.m_state, true); }
     void MoveFrom(CMappedFile& other) { m_state.MoveFrom(other.m_state); }
-
-    uint64_t GetSize() const { return m_state.GetSize(); }
-    BYTE* GetView() const { return m_state.GetView(); }
-    BYTE* GetPointer(DWORD offset) const { return m_state.GetPointer(offset); }
-    BOOL IsOpen() const { return m_state.IsOpen(); }
-
-private:
-    mapped_detail::CMappedState m_state;
 };
 
 // A uniquely named temporary file mapped read-write; its name is removed at
 // once, so the file disappears with its last descriptor and view.
-class CTempMappedFile {
+class CTempMappedFile : public mapped_detail::CMappedAccess<BYTE*> {
 public:
     CTempMappedFile() = default;
     explicit CTempMappedFile(uint64_t size) { Create(size); }
@@ -100,18 +105,10 @@ public:
     void Close() { m_state.Destroy(); }
     BOOL Duplicate(const CTempMappedFile& other) { return m_state.DuplicateFrom(other.m_state, true); }
     void MoveFrom(CTempMappedFile& other) { m_state.MoveFrom(other.m_state); }
-
-    uint64_t GetSize() const { return m_state.GetSize(); }
-    BYTE* GetView() const { return m_state.GetView(); }
-    BYTE* GetPointer(DWORD offset) const { return m_state.GetPointer(offset); }
-    BOOL IsOpen() const { return m_state.IsOpen(); }
-
-private:
-    mapped_detail::CMappedState m_state;
 };
 
 // An existing file mapped read-only; an empty file cannot be mapped.
-class CReadMappedFile {
+class CReadMappedFile : public mapped_detail::CMappedAccess<const BYTE*> {
 public:
     CReadMappedFile() = default;
     explicit CReadMappedFile(const char* path) { Open(path); }
@@ -124,14 +121,6 @@ public:
     void Destroy() { m_state.Destroy(); }
     BOOL Duplicate(const CReadMappedFile& other) { return m_state.DuplicateFrom(other.m_state, false); }
     void MoveFrom(CReadMappedFile& other) { m_state.MoveFrom(other.m_state); }
-
-    uint64_t GetSize() const { return m_state.GetSize(); }
-    const BYTE* GetView() const { return m_state.GetView(); }
-    const BYTE* GetPointer(DWORD offset) const { return m_state.GetPointer(offset); }
-    BOOL IsOpen() const { return m_state.IsOpen(); }
-
-private:
-    mapped_detail::CMappedState m_state;
 };
 
 // Closes and deletes a heap object and clears the pointer (null stays null).
