@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -355,7 +354,19 @@ TEST(Guids, AreRandomVersionFourAndPrintInRegistryForm)
     EXPECT_EQ(a.Data4[0] & 0xC0, 0x80);
     EXPECT_EQ(CoCreateGuid(nullptr), E_INVALIDARG);
 
-    EXPECT_TRUE(std::regex_match(GuidToString(a), std::regex("\\{[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\}")));
+    const std::string text = GuidToString(a);
+    ASSERT_EQ(text.size(), 38u);
+    for (size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (i == 0)
+            EXPECT_EQ(c, '{');
+        else if (i == 37)
+            EXPECT_EQ(c, '}');
+        else if (i == 9 || i == 14 || i == 19 || i == 24)
+            EXPECT_EQ(c, '-');
+        else
+            EXPECT_TRUE((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) << text;
+    }
     GUID fixed{0x0123ABCD, 0x4567, 0x89EF, {0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF}};
     EXPECT_EQ(GuidToString(fixed), "{0123ABCD-4567-89EF-0123-456789ABCDEF}");
 }
