@@ -259,8 +259,8 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     for (IDirect3DBaseTexture9* t : m_textures)
         if (t && static_cast<D3D9Texture*>(t)->NeedsUpload()) {
             FlushBatch();
+            static_cast<D3D9Texture*>(t)->GlName();
             m_dirty |= DirtyTextures;
-            break;
         }
     const size_t bytes = static_cast<size_t>(numVertices) * stride;
     if (m_batchActive && (mode != m_batchMode || m_fvf != m_batchFvf || stride != m_batchStride ||
@@ -662,17 +662,18 @@ void D3D9Device::ApplyUniforms(D3D9Program& p)
         ColorArgb(c, m_rs[D3DRS_AMBIENT]);
         glUniform4fv(p.uAmbient, 1, c);
     }
-    if (p.uMatDiffuse >= 0) {
-        ColorValue(c, m_material.Diffuse);
-        glUniform4fv(p.uMatDiffuse, 1, c);
-        ColorValue(c, m_material.Ambient);
-        glUniform4fv(p.uMatAmbient, 1, c);
-        ColorValue(c, m_material.Specular);
-        glUniform4fv(p.uMatSpecular, 1, c);
-        ColorValue(c, m_material.Emissive);
-        glUniform4fv(p.uMatEmissive, 1, c);
+    // Each location on its own: the linker drops the unused ones.
+    const std::pair<GLint, const D3DCOLORVALUE*> material[] = {{p.uMatDiffuse, &m_material.Diffuse},
+                                                                {p.uMatAmbient, &m_material.Ambient},
+                                                                {p.uMatSpecular, &m_material.Specular},
+                                                                {p.uMatEmissive, &m_material.Emissive}};
+    for (const auto& [loc, value] : material)
+        if (loc >= 0) {
+            ColorValue(c, *value);
+            glUniform4fv(loc, 1, c);
+        }
+    if (p.uMatPower >= 0)
         glUniform1f(p.uMatPower, m_material.Power);
-    }
     if (p.uLightDir >= 0) {
         // Enabled directional lights in index order; directions into eye
         // space, pointing towards the light.
@@ -698,9 +699,12 @@ void D3D9Device::ApplyUniforms(D3D9Program& p)
             ColorValue(amb + 4 * i, L.Ambient);
         }
         glUniform3fv(p.uLightDir, kD3D9MaxLights, dir);
-        glUniform4fv(p.uLightDiffuse, kD3D9MaxLights, dif);
-        glUniform4fv(p.uLightSpecular, kD3D9MaxLights, spe);
-        glUniform4fv(p.uLightAmbient, kD3D9MaxLights, amb);
+        if (p.uLightDiffuse >= 0)
+            glUniform4fv(p.uLightDiffuse, kD3D9MaxLights, dif);
+        if (p.uLightSpecular >= 0)
+            glUniform4fv(p.uLightSpecular, kD3D9MaxLights, spe);
+        if (p.uLightAmbient >= 0)
+            glUniform4fv(p.uLightAmbient, kD3D9MaxLights, amb);
     }
 }
 

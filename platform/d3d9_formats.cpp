@@ -163,7 +163,7 @@ FvfLayout D3D9DescribeFvf(DWORD fvf)
     case D3DFVF_XYZB3:
     case D3DFVF_XYZB4:
     case D3DFVF_XYZB5: {
-        int betas = static_cast<int>((pos - D3DFVF_XYZ) / 2);
+        int betas = static_cast<int>((pos - D3DFVF_XYZRHW) / 2);
         l.positionSize = 3;
         l.weightsOffset = 12;
         l.lastBetaIndices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
