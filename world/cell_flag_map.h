@@ -1,0 +1,26 @@
+// One flag byte per map position beside the cell map. Bit 0 marks a
+// structure that belongs to the company; bits 1..7 stay 0.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/wintypes.h"
+
+constexpr size_t CELL_FLAG_MAP_BYTES = 256 * 256;
+
+// Position (x, y) at index y * 256 + x.
+extern BYTE g_CellFlagMap[CELL_FLAG_MAP_BYTES];
+
+void ClearCellFlag(int x, int y);
+void SetCellFlag(int x, int y);
+int TestCellFlag(int x, int y);
+void ClearCellFlagMap();
+
+// Save-block set of the flag map (the save file copies the raw bytes).
+size_t GetCellFlagMapSize();
+void CopyCellFlagMapFrom(const BYTE* source);
+void CopyCellFlagMapTo(BYTE* dest);
+// File forms: 65,536 raw bytes. Load answers 0 when the file cannot be read
+// whole (the map is then unchanged), else 1.
+BOOL LoadCellFlagMapFile(const char* path);
+BOOL SaveCellFlagMapFile(const char* path);
