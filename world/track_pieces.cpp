@@ -1,6 +1,7 @@
 #include "world/track_pieces.h"
 
 #include <cstddef>
+#include <iterator>
 
 namespace {
 
