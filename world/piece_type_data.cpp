@@ -665,7 +665,7 @@ TypeDesc Describe(int code, int sub)
         d.sizeX = d.sizeY = code == 19 ? 2 : 3;
         if (sub <= 11) {
             int design = sub / 3, step = sub % 3;
-            d.height = (code == 19 ? 6 : 10) + design + 2 * step;
+            d.height = (code == 19 ? 5 : 9) + design + step;
             d.flags |= PIECE_FLAG_ENV_ENTRY;
         }
         Lit(d, 1080, 150);
