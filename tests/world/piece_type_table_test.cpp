@@ -69,8 +69,9 @@ TEST_F(PieceTypeTableTest, IndexAndCounts)
                                  4, 2, 1, 0, 0, 13, 0, 1, 1, 0, 2, 7, 4, 15, 1, 1, 0, 15, 5, 1, -1, 11};
     for (int code = 1; code < 45; ++code)
         for (int s = 0; s <= lastSubtype[code]; ++s)
-            if (!(code == 6 && (s == 0 || s == 2)))
+            if (!(code == 6 && (s == 0 || s == 2))) {
                 EXPECT_NE(t.FindRecord(code, s), PIECE_INDEX_NONE) << code << "/" << s;
+            }
     EXPECT_EQ(t.GetNextCode(42), 44);
     EXPECT_EQ(t.GetNextCode(44), 1);
     EXPECT_EQ(t.GetPrevCode(1), 44);
@@ -159,7 +160,9 @@ TEST_F(PieceTypeTableTest, AuthoredRecordsKeepTheRules)
         EXPECT_TRUE(r.variantKind == 0 || r.variantKind == 1 || r.variantKind == 2 || r.variantKind == 4) << id;
         EXPECT_NE(r.name[0], 0) << id;
         // One picture for every direction only for square footprints.
-        if (r.variantKind == 1) EXPECT_EQ(r.sizeX, r.sizeY) << id;
+        if (r.variantKind == 1) {
+            EXPECT_EQ(r.sizeX, r.sizeY) << id;
+        }
         // Kind 0 only for rail pieces whose number turns with the view.
         if (r.variantKind == 0) {
             EXPECT_EQ(r.code, 6) << id;

@@ -36,8 +36,9 @@ TEST(TrackPieces, FourQuarterTurnsGiveThePieceBack)
             step = RotatePieceCode(step, 1);
         }
         // A routed piece stays inside its kind of piece.
-        if (IsRoutedTrackPiece(p))
+        if (IsRoutedTrackPiece(p)) {
             for (int s : seen) EXPECT_TRUE(IsRoutedTrackPiece(s)) << p;
+        }
     }
 }
 
