@@ -30,6 +30,7 @@ struct PieceTextureEntry {
     IDirect3DTexture9* texture = nullptr;
     int width = 0;
     int height = 0;
+    bool paletteOwned = false;  // registered with the time-of-day palette
 };
 
 // Loads one texture by its Windows path ("Graphics\...tga"); fills the

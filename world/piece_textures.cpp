@@ -1,0 +1,38 @@
+#include "world/piece_textures.h"
+
+#include "graphics/texture_cache.h"
+#include "graphics/time_of_day.h"
+
+namespace {
+CTimeOfDayPalette* g_pPiecePalette = nullptr;
+}  // namespace
+
+void SetPieceTexturePalette(CTimeOfDayPalette* palette) { g_pPiecePalette = palette; }
+
+BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
+{
+    D3DXIMAGE_INFO info{};
+    if (g_pPiecePalette) {
+        if (IDirect3DTexture9* t = g_pPiecePalette->RegisterTexture(path, 0, &info)) {
+            // The palette keeps the texture with its index image.
+            entry->texture = t;
+            entry->width = int(info.Width);
+            entry->height = int(info.Height);
+            entry->paletteOwned = true;
+            return TRUE;
+        }
+    }
+    IDirect3DTexture9* t = nullptr;
+    if (FAILED(LoadTextureDefault(path, &t, &info, nullptr)) || !t) return FALSE;
+    entry->texture = t;
+    entry->width = int(info.Width);
+    entry->height = int(info.Height);
+    entry->paletteOwned = false;
+    return TRUE;
+}
+
+void ReleasePieceTexture(PieceTextureEntry* entry)
+{
+    if (entry->texture && !entry->paletteOwned) entry->texture->Release();
+    entry->texture = nullptr;
+}
