@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "graphics/model_scramble.h"
+#include "app/folders.h"
 #include "platform/readfile.h"
 
 CMeshCache* g_pMeshCache = nullptr;

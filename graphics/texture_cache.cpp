@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "graphics/d3d_device.h"
+#include "app/folders.h"
 #include "platform/readfile.h"
 
 CTextureCache* g_pTextureCache = nullptr;

@@ -48,13 +48,17 @@ public:
     uint32_t m_uMsAccumulator = 0;
     int32_t m_iWeather = 0;
 
-    // World creation: follows the clock for `weatherNow`; the fixed colour
-    // is that of 12:00 in spring with clear weather.
+    // World creation: follows the clock for the current weather; the fixed
+    // colour is that of 12:00 in spring with clear weather.
+    void Init();
     void Init(int32_t weatherNow);
-    // One frame of the running phase with the game milliseconds of the frame.
+    // One frame of the running phase with the game milliseconds of the frame
+    // (the clock, season and weather read from their globals, or given).
+    void Advance(uint32_t ms);
     void Advance(uint32_t ms, const TimeOfDayClock& clock);
     // 1: follow the clock (from the fixed mode, recomputed at once); any other
     // value: the fixed colour (from following or blending, at once).
+    void SetOverride(int32_t flag);
     void SetOverride(int32_t flag, const TimeOfDayClock& clock);
     // Starts blending to the current weather over `minutes` game minutes
     // (negative: 180, 0: 1).
@@ -88,8 +92,10 @@ constexpr uint32_t TOD_STEP_MS = 21600000u;  // six game hours per transition st
 
 class CTimeOfDayPalette {
 public:
-    // `alphaFormat` is the device's alpha texture format; it decides the
-    // format the registered textures are written in.
+    // `alphaFormat` is the device's alpha texture format (that of
+    // g_pD3DDevice when not given); it decides the format the registered
+    // textures are written in.
+    explicit CTimeOfDayPalette(IDirect3DDevice9* device);
     CTimeOfDayPalette(IDirect3DDevice9* device, D3DFORMAT alphaFormat);
     ~CTimeOfDayPalette();
     CTimeOfDayPalette(const CTimeOfDayPalette&) = delete;
@@ -99,8 +105,10 @@ public:
 
     IDirect3DTexture9* RegisterTexture(const char* file, int32_t group, D3DXIMAGE_INFO* info);
     // One frame with the game milliseconds of the frame, the current weather
-    // and option 0 (time of day on). `colour` receives a blend when the
-    // weather changes; it may be null.
+    // and option 0 (time of day on) read from their globals, or given.
+    // `colour` (g_pTimeOfDayColour) receives a blend when the weather
+    // changes; it may be null.
+    void Update(uint32_t ms);
     void Update(uint32_t ms, int32_t weatherNow, int32_t timeOfDayOption, CTimeOfDayColour* colour);
     void RecolourAll(int32_t set);
     void RecolourTexture(TimeOfDayTexture& record, const uint32_t* palette);
@@ -116,7 +124,9 @@ public:
     BOOL AdvanceTransition(int32_t steps);
     // Reads palette (number, set) converted to the texture mode; FALSE when it does not load.
     BOOL LoadPalette(int32_t number, int32_t set, uint32_t* out256, bool convert) const;
-    // The calendar rule that picks the target set (reads only its arguments).
+    // The calendar rule that picks the target set, with the temperature and
+    // weather of the sky, or given.
+    void ChoosePaletteTarget(int32_t month, int32_t day, int32_t flag);
     void ChoosePaletteTarget(int32_t month, int32_t day, int32_t flag, int32_t temperature, int32_t weather);
 
     int32_t m_iTextureMode = 0;  // 0 A8R8G8B8, 1 A1R5G5B5, 2 A4R4G4B4
@@ -143,3 +153,8 @@ private:
     int32_t m_iFailedFrom = -2;
     int32_t m_iFailedTo = -2;
 };
+
+extern CTimeOfDayColour* g_pTimeOfDayColour;
+extern CTimeOfDayPalette* g_pTimeOfDayPalette;
+// The clock, season and weather the colour follows, from their globals.
+TimeOfDayClock CurrentTimeOfDayClock();

@@ -1,7 +1,6 @@
 #include "platform/readfile.h"
 
 #include "platform/file.h"
-#include "platform/path.h"
 
 ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes)
 {
@@ -24,12 +23,4 @@ ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxB
     }
     out = std::move(data);
     return ReadFileResult::Ok;
-}
-
-BOOL FileExists(LPCSTR path)
-{
-    if (!path)
-        return FALSE;
-    DWORD attr = GetFileAttributesA(path);
-    return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }

@@ -12,6 +12,3 @@ enum class ReadFileResult { Ok, NotFound, TooLarge, ReadError };
 // Files larger than `maxBytes` are refused (TooLarge) before anything is
 // allocated, so a huge file cannot exhaust memory.
 ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes = 256u << 20);
-
-// True when a file (not a folder) of that name exists.
-BOOL FileExists(LPCSTR path);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "app/game_clock.h"
 #include "graphics/time_of_day.h"
+#include "graphics/weather_state.h"
 
 namespace {
 
@@ -158,4 +160,23 @@ TEST(TimeOfDayPaletteNames, CalendarRuleForTheTarget)
         p.ChoosePaletteTarget(c.month, c.day, c.flag, c.temperature, c.weather);
         EXPECT_EQ(p.m_iTargetSet, c.expect);
     }
+}
+
+TEST(TimeOfDayColour, FrameReadsTheCalendarSeasonAndWeather)
+{
+    const CalendarRecord savedCalendar = g_Calendar;
+    const int32_t savedMinute = g_iGameMinute;
+    const int32_t savedWeather = g_WeatherKind;
+    g_WeatherKind = 1;
+    CTimeOfDayColour c;
+    c.Init();
+    EXPECT_EQ(c.m_iWeather, 1);
+    g_Calendar.month = 7;  // summer
+    g_Calendar.hour = 7;
+    g_iGameMinute = 0;
+    c.Advance(16);
+    EXPECT_EQ(c.m_colRaw, 0x46BADBE6u);
+    g_Calendar = savedCalendar;
+    g_iGameMinute = savedMinute;
+    g_WeatherKind = savedWeather;
 }

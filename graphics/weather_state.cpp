@@ -1,0 +1,4 @@
+#include "graphics/weather_state.h"
+
+int32_t g_WeatherKind = 0;
+int32_t g_Temperature = 20;
