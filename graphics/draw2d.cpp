@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "graphics/d3d_device.h"
 #include "graphics/ui_tables.h"
 #include "platform/text.h"
 
@@ -75,7 +76,12 @@ void DrawHand(int cx, int cy, int k, int length)
 
 }  // namespace
 
-IDirect3DDevice9* Draw2DDevice() { return g_draw2DDevice; }
+IDirect3DDevice9* Draw2DDevice()
+{
+    if (g_draw2DDevice)
+        return g_draw2DDevice;
+    return g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
+}
 void SetDraw2DDevice(IDirect3DDevice9* device) { g_draw2DDevice = device; }
 
 void BeginTexturedDraw(IDirect3DDevice9* device, IDirect3DBaseTexture9* texture)
