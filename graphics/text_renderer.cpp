@@ -552,19 +552,29 @@ bool ParseIndexedTga(const std::vector<BYTE>& data, TgaHeader* h, std::vector<ui
     return true;
 }
 
+// A file named ".tga" read whole and parsed as a colour-mapped picture.
+struct IndexedTga {
+    std::vector<BYTE> data;
+    TgaHeader h{};
+    std::vector<uint32_t> map;
+    size_t pixels = 0;
+    bool Load(const char* fileName)
+    {
+        return fileName && HasTgaExtension(fileName) && ReadWhole(fileName, &data) &&
+               ParseIndexedTga(data, &h, &map, &pixels);
+    }
+};
+
 }  // namespace
 
 BOOL CBitmapFont::LoadAtlas(const char* fileName)
 {
     CBitmapFont::Reset();
-    if (!fileName || !m_pDevice || !HasTgaExtension(fileName))
+    IndexedTga tga;
+    if (!m_pDevice || !tga.Load(fileName))
         return FALSE;
-    std::vector<BYTE> data;
-    TgaHeader h{};
-    std::vector<uint32_t> map;
-    size_t pixels = 0;
-    if (!ReadWhole(fileName, &data) || !ParseIndexedTga(data, &h, &map, &pixels))
-        return FALSE;
+    const TgaHeader& h = tga.h;
+    const std::vector<uint32_t>& map = tga.map;
     if (h.width > 4096 || h.height > 4096)
         return FALSE;
     m_iCellWidth = 16;
@@ -587,7 +597,7 @@ BOOL CBitmapFont::LoadAtlas(const char* fileName)
         const int ty = topDown ? fy : h.height - 1 - fy;
         auto* dst = reinterpret_cast<uint32_t*>(static_cast<BYTE*>(locked.pBits) +
                                                 static_cast<ptrdiff_t>(ty) * locked.Pitch);
-        const BYTE* src = data.data() + pixels + static_cast<size_t>(fy) * h.width;
+        const BYTE* src = tga.data.data() + tga.pixels + static_cast<size_t>(fy) * h.width;
         for (int x = 0; x < h.width; ++x)
             dst[x] = src[x] < map.size() ? map[src[x]] : 0;  // an index past the map is transparent
     }
@@ -598,20 +608,16 @@ BOOL CBitmapFont::LoadAtlas(const char* fileName)
 
 BOOL ReadPackedIndexTga(const char* fileName, PackedIndexImage* out)
 {
-    if (!fileName || !out || !HasTgaExtension(fileName))
+    IndexedTga tga;
+    if (!out || !tga.Load(fileName))
         return FALSE;
-    std::vector<BYTE> data;
-    TgaHeader h{};
-    std::vector<uint32_t> map;
-    size_t pixels = 0;
-    if (!ReadWhole(fileName, &data) || !ParseIndexedTga(data, &h, &map, &pixels))
-        return FALSE;
+    const TgaHeader& h = tga.h;
     out->width = h.width;
     out->height = h.height;
     out->bytesPerRow = h.width / 2;
     out->buffer.assign(static_cast<size_t>(out->bytesPerRow) * h.height, 0);
     for (int fy = 0; fy < h.height; ++fy) {
-        const BYTE* src = data.data() + pixels + static_cast<size_t>(fy) * h.width;
+        const BYTE* src = tga.data.data() + tga.pixels + static_cast<size_t>(fy) * h.width;
         BYTE* dst = out->buffer.data() + static_cast<size_t>(h.height - 1 - fy) * out->bytesPerRow;
         for (int i = 0; i < out->bytesPerRow; ++i)
             dst[i] = static_cast<BYTE>(((src[2 * i] & 0x0F) << 4) | (src[2 * i + 1] & 0x0F));
