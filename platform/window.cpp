@@ -11,6 +11,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/sdl_internal.h"
+#include "platform/text.h"
 
 namespace {
 
@@ -869,8 +870,7 @@ BOOL PlatformSdlInit(Uint32 subsystems)
 
 std::string PlatformWindowTextToUtf8(const char* text)
 {
-    // The texts shown so far are ASCII; bytes pass unchanged.
-    return text ? std::string(text) : std::string();
+    return text ? Cp932ToUtf8(text) : std::string();
 }
 
 // ---- Video layer ---------------------------------------------------------------------------

@@ -41,6 +41,16 @@ TEST(MessageBox, AnswersAtOnceWithTheDefaultButtonWhenHeadless)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "Error: \n");
 }
 
+TEST(MessageBox, Cp932TextsReachStderrAsUtf8)
+{
+    setenv("TB_TEST", "1", 1);
+    // "システムエラー" in cp932.
+    const char caption[] = "\x83\x56\x83\x58\x83\x65\x83\x80\x83\x47\x83\x89\x81\x5B";
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MessageBoxA(nullptr, "16", caption, MB_OK | MB_ICONWARNING), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "\u30b7\u30b9\u30c6\u30e0\u30a8\u30e9\u30fc: 16\n");
+}
+
 TEST(MessageBox, OwnedByAWindowOnTheOffscreenDriver)
 {
     unsetenv("TB_TEST");
