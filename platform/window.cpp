@@ -567,8 +567,10 @@ void OnText(const SDL_TextInputEvent& t)
     HWND target = KeyTarget(t.windowID);
     if (!target)
         return;
-    for (const char* p = t.text; *p; ++p)
-        Enqueue(target, WM_CHAR, static_cast<unsigned char>(*p), 1);
+    // A window of this program reads cp932: a two-byte character arrives as
+    // two WM_CHAR messages, lead byte first.
+    for (char c : Utf8ToCp932(t.text))
+        Enqueue(target, WM_CHAR, static_cast<unsigned char>(c), 1);
 }
 
 void OnMouseMotion(const SDL_MouseMotionEvent& m)
@@ -2020,6 +2022,18 @@ void PlatformPostKeyInput(int usbKey, BOOL down)
     ev.key.windowID = top && top->sdl ? SDL_GetWindowID(top->sdl) : 0;
     ev.key.keysym.scancode = static_cast<SDL_Scancode>(usbKey);
     ev.key.keysym.sym = SDL_GetKeyFromScancode(ev.key.keysym.scancode);
+    SDL_PushEvent(&ev);
+}
+
+void PlatformPostTextInput(const char* utf8)
+{
+    if (!g_videoUp || !utf8)
+        return;
+    SDL_Event ev{};
+    ev.type = SDL_TEXTINPUT;
+    HWND top = TopLevel(Live(g_active) ? g_active : PlatformGetMainWindow());
+    ev.text.windowID = top && top->sdl ? SDL_GetWindowID(top->sdl) : 0;
+    SDL_strlcpy(ev.text.text, utf8, sizeof ev.text.text);
     SDL_PushEvent(&ev);
 }
 

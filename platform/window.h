@@ -47,9 +47,8 @@
 //                     repeat count 1, the previous-state bit 30 and the
 //                     transition bit 31 (no hardware scan code).
 //                     WM_CHAR comes from the desktop's text input, one
-//                     message per character byte (ASCII; other characters
-//                     arrive as their UTF-8 bytes); TranslateMessage adds
-//                     nothing.
+//                     message per cp932 byte (a two-byte character gives two,
+//                     lead byte first); TranslateMessage adds nothing.
 //   mouse messages    posted to the topmost visible window under the
 //                     pointer, client coordinates in lParam, MK_ flags in
 //                     wParam; double clicks only for CS_DBLCLKS classes;
@@ -246,6 +245,8 @@ void PlatformReadMouse(PlatformMouseState* out);
 // Synthetic input through the same path as the desktop's (for scripted runs
 // and tests): delivered by the next message retrieval.
 void PlatformPostKeyInput(int usbKey, BOOL down);
+// Typed text (UTF-8, at most 31 bytes), as the desktop's text input gives it.
+void PlatformPostTextInput(const char* utf8);
 // button: 0 none (motion only), 1 left, 2 right, 3 middle; x/y in the client
 // coordinates of the top-level window.
 void PlatformPostMouseInput(HWND topLevel, int x, int y, int button, BOOL down);

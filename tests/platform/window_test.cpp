@@ -541,6 +541,17 @@ TEST_F(WindowTest, KeyboardInputReachesTheFocusWindowAndTheKeyState)
     EXPECT_FALSE(GetKeyState('A') & 0x8000);
     PlatformPostKeyInput(kEscape, FALSE);
 
+    // Typed text arrives as cp932 bytes: "a" then the two bytes of "\u3042".
+    g_log.clear();
+    PlatformPostTextInput("a\u3042");
+    Drain();
+    auto chars = Only({WM_CHAR});
+    ASSERT_EQ(chars.size(), 3u);
+    EXPECT_EQ(chars[0].wParam, static_cast<WPARAM>('a'));
+    EXPECT_EQ(chars[1].wParam, 0x82u);
+    EXPECT_EQ(chars[2].wParam, 0xA0u);
+    EXPECT_EQ(chars[2].hwnd, child);
+
     // Alt+F4 arrives as a system key and closes the window by default.
     g_log.clear();
     PlatformPostKeyInput(kLeftAlt, TRUE);

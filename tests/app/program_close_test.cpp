@@ -1,0 +1,66 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <thread>
+
+namespace {
+
+// True once the process has its own handler for the signal (its SigCgt
+// mask in /proc shows it), so a signal sent now reaches the program's close
+// path instead of ending the process outright.
+bool CatchesSignal(pid_t pid, int sig)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("SigCgt:", 0) == 0) {
+            unsigned long long mask = std::strtoull(line.c_str() + 7, nullptr, 16);
+            return (mask >> (sig - 1)) & 1;
+        }
+    return false;
+}
+
+// The built program, started headless, ends with exit code 0 when asked to
+// close by SIGINT or SIGTERM. The request is repeated while the program may
+// still refuse to close (a close during loading is ignored by design).
+TEST(ProgramClose, SignalsEndTheProgramThroughItsClosePath)
+{
+    for (int sig : {SIGTERM, SIGINT}) {
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            execl("./TessaronBench", "TessaronBench", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        int status = 0;
+        pid_t done = 0;
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < give_up) {
+            done = waitpid(pid, &status, WNOHANG);
+            if (done == pid)
+                break;
+            if (CatchesSignal(pid, sig))
+                kill(pid, sig);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (done != pid) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the program did not close after signal " << sig;
+        }
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
+    }
+}
+
+}  // namespace
