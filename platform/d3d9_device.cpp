@@ -54,6 +54,16 @@ void D3D9TestFlush(IDirect3DDevice9* device)
     }
 }
 
+void D3D9TestFinish(IDirect3DDevice9* device)
+{
+    if (!device)
+        return;
+    std::lock_guard<std::recursive_mutex> g(Impl(device)->Lock());
+    Impl(device)->FlushBatch();
+    if (Impl(device)->OnGlThread())
+        glFinish();
+}
+
 // ---------------------------------------------------------------------------
 // Life cycle
 
