@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <system_error>
 
+#include "datagen/gen_shortcuts.h"
+
 namespace {
 
 // The folders of the data and user roots and of the fixed-name data files,
@@ -35,6 +37,7 @@ struct DataFamily {
 // data files adds its family's writer here.
 const DataFamily kFamilies[] = {
     {"folders", MakeFolders},
+    {"shortcut keys", WriteShortcutFile},
 };
 
 }  // namespace

@@ -4,7 +4,6 @@
 #include <string>
 
 #include "platform/rand.h"
-#include "world/piece_textures.h"
 #include "world/tile_sprite.h"
 #include "world/track_pieces.h"
 
@@ -37,8 +36,6 @@ BOOL LoadEntry(PieceTextureLoadFn load, const std::string& name, PieceTextureEnt
 }
 
 }  // namespace
-
-void CPieceTypeTable::Load() { Load(LoadPieceTexture, ReleasePieceTexture); }
 
 void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn release)
 {

@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(AllocCellMap(&map));
-        types.Load(nullptr, nullptr);
+        types.Load();
     }
     void TearDown() override { FreeCellMap(&map); }
 

@@ -1,0 +1,257 @@
+// The engine pointer table, world creation on the loader thread and the
+// release of every engine object.
+#include <new>
+
+#include "app/dx_input.h"
+#include "app/engine.h"
+#include "app/game_clock.h"
+#include "app/game_main.h"
+#include "graphics/d3d_device.h"
+#include "graphics/device_state_snapshot.h"
+#include "graphics/mesh_cache.h"
+#include "graphics/texture_cache.h"
+#include "graphics/text_renderer.h"
+#include "graphics/time_of_day.h"
+#include "graphics/weather_state.h"
+#include "world/cell_flag_map.h"
+#include "world/cell_map.h"
+#include "world/piece_type_table.h"
+#include "world/track_geometry.h"
+
+CGameMain* g_pGameMain = nullptr;
+CSoundManager* g_SoundManager = nullptr;
+BenchResultPanelHolder* g_BenchResultPanel = nullptr;
+CCellMap* g_pCellMap = nullptr;
+CPieceTypeTable* g_PieceTypeTable = nullptr;
+CIsoView* g_IsoView = nullptr;
+CTrainManager* g_TrainManager = nullptr;
+CTrainSpeedTable* g_TrainSpeedTable = nullptr;
+CTrackGeometry* g_TrackGeometry = nullptr;
+CTextEditBox* g_pTextEditBox = nullptr;
+CScaledCapture* g_pScaledCapture = nullptr;
+CSaveLoad* g_pSaveLoad = nullptr;
+CRoadTraffic* g_RoadTraffic = nullptr;
+CShipManager* g_ShipManager = nullptr;
+CAmbientManager* g_AmbientManager = nullptr;
+CSystemMonitor* g_SystemMonitor = nullptr;
+CTrainModelTable* g_TrainModelTable = nullptr;
+CTrainCatalogue* g_TrainCatalogue = nullptr;
+CCraneTargets* g_CraneTargets = nullptr;
+CFireworksManager* g_FireworksManager = nullptr;
+CPointTable* g_PointTable = nullptr;
+CStationTable* g_StationTable = nullptr;
+CStationTimetables* g_StationTimetables = nullptr;
+CFactoryGrowthGrid* g_FactoryGrowthGrid = nullptr;
+CEnvLayer* g_EnvLayer = nullptr;
+CEdgeLines* g_EdgeLines = nullptr;
+CLand* g_Land = nullptr;
+CMapView* g_MapView = nullptr;
+CStationDevelopment* g_StationDevelopment = nullptr;
+std::atomic<int32_t> g_bLoaderRunning{0};
+static_assert(std::atomic<int32_t>::is_always_lock_free);
+
+int32_t g_bSceneSwitching = 0;
+float g_AspectRatio = 4.0f / 3.0f;
+
+#define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
+const EnginePointer g_EnginePointers[ENGINE_POINTER_COUNT] = {
+    TB_POINTER(g_pGameMain),          TB_POINTER(g_pD3DDevice),        TB_POINTER(g_pDeviceStateSnapshot),
+    TB_POINTER(g_pDXInput),           TB_POINTER(g_pTextRenderers),    TB_POINTER(g_SoundManager),
+    TB_POINTER(g_BenchResultPanel),   TB_POINTER(g_pCellMap),          TB_POINTER(g_PieceTypeTable),
+    TB_POINTER(g_IsoView),            TB_POINTER(g_TrainManager),      TB_POINTER(g_TrainSpeedTable),
+    TB_POINTER(g_TrackGeometry),      TB_POINTER(g_pTextEditBox),      TB_POINTER(g_pScaledCapture),
+    TB_POINTER(g_pSaveLoad),          TB_POINTER(g_pTimeOfDayPalette), TB_POINTER(g_RoadTraffic),
+    TB_POINTER(g_ShipManager),        TB_POINTER(g_AmbientManager),    TB_POINTER(g_pMeshCache),
+    TB_POINTER(g_pTextureCache),      TB_POINTER(g_pTimeOfDayColour),  TB_POINTER(g_SystemMonitor),
+    TB_POINTER(g_TrainModelTable),    TB_POINTER(g_TrainCatalogue),    TB_POINTER(g_CraneTargets),
+    TB_POINTER(g_FireworksManager),   TB_POINTER(g_PointTable),        TB_POINTER(g_StationTable),
+    TB_POINTER(g_StationTimetables),  TB_POINTER(g_FactoryGrowthGrid), TB_POINTER(g_EnvLayer),
+    TB_POINTER(g_EdgeLines),          TB_POINTER(g_Land),              TB_POINTER(g_MapView),
+    TB_POINTER(g_StationDevelopment),
+};
+#undef TB_POINTER
+
+namespace {
+
+template <typename T>
+void DeleteAndClear(T*& p)
+{
+    delete p;
+    p = nullptr;
+}
+
+// ---- World steps ---------------------------------------------------------------------
+
+BOOL CreateTimeOfDayPalette()
+{
+    g_pTimeOfDayPalette = new (std::nothrow)
+        CTimeOfDayPalette(g_pD3DDevice->m_pDevice, g_pD3DDevice->m_AlphaTextureFormat);
+    return g_pTimeOfDayPalette != nullptr;
+}
+
+BOOL CreateResultPanelHolder()
+{
+    g_BenchResultPanel = new (std::nothrow) BenchResultPanelHolder();
+    if (!g_BenchResultPanel)
+        return FALSE;
+    if (GetEngineHooks().initGameData) {
+        GetEngineHooks().initGameData(g_BenchResultPanel);
+    } else {
+        // The shortcut part of the game data, which lives here.
+        ResetShortcutKeys();
+        LoadShortcutKeys(SHORTCUT_FILE_PATH);
+    }
+    return TRUE;
+}
+
+BOOL CreatePieceTypeTable()
+{
+    g_PieceTypeTable = new (std::nothrow) CPieceTypeTable();
+    if (!g_PieceTypeTable)
+        return FALSE;
+    g_PieceTypeTable->Load();
+    return TRUE;
+}
+
+BOOL CreateCellMap()
+{
+    g_pCellMap = new (std::nothrow) CCellMap();
+    if (!g_pCellMap)
+        return FALSE;
+    ClearCellFlagMap();
+    return AllocCellMap(g_pCellMap);
+}
+
+BOOL CreateTrackGeometry()
+{
+    g_TrackGeometry = new (std::nothrow) CTrackGeometry();
+    if (!g_TrackGeometry)
+        return FALSE;
+    g_TrackGeometry->Build();
+    return TRUE;
+}
+
+BOOL CreateTimeOfDayColour()
+{
+    g_pTimeOfDayColour = new (std::nothrow) CTimeOfDayColour();
+    if (!g_pTimeOfDayColour)
+        return FALSE;
+    g_pTimeOfDayColour->Init(g_WeatherKind);
+    return TRUE;
+}
+
+}  // namespace
+
+const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
+    {"time-of-day palette", &CreateTimeOfDayPalette},
+    {"train catalogue", nullptr},
+    {"result-panel holder", &CreateResultPanelHolder},
+    {"piece-type table", &CreatePieceTypeTable},
+    {"cell map", &CreateCellMap},
+    {"isometric view", nullptr},
+    {"track geometry", &CreateTrackGeometry},
+    {"track-point table", nullptr},
+    {"station table", nullptr},
+    {"station timetables", nullptr},
+    {"factory growth grid", nullptr},
+    {"train speed table", nullptr},
+    {"train manager", nullptr},
+    {"station development", nullptr},
+    {"land", nullptr},
+    {"time-of-day colour", &CreateTimeOfDayColour},
+    {"map view", nullptr},
+    {"road traffic", nullptr},
+    {"ship manager", nullptr},
+    {"ambient manager", nullptr},
+    {"train model table", nullptr},
+    {"crane targets", nullptr},
+    {"fireworks manager", nullptr},
+    {"scaled capture", nullptr},
+    {"environment layer", nullptr},
+    {"edge lines", nullptr},
+    {"save/load state", nullptr},
+};
+
+BOOL CGameMain::CreateWorld()
+{
+    m_iViewRotation = 0;
+    m_fZoom = 1.0f;
+    m_bUiStep = 1;
+    for (const WorldStep& step : g_WorldSteps) {
+        if (step.create && !step.create() && !m_bWorldFailed) {
+            m_bWorldFailed = 1;
+            m_pszFailedStep = step.name;
+        }
+        if (!g_pD3DDevice || !g_pD3DDevice->m_pDevice || g_pD3DDevice->m_pDevice->TestCooperativeLevel() != D3D_OK)
+            return FALSE;
+    }
+    return TRUE;
+}
+
+UINT LoaderThreadProc(LPVOID)
+{
+    CGameMain* game = g_pGameMain;
+    if (game) {
+        BOOL created = game->CreateWorld();
+        EngineHooks& hooks = GetEngineHooks();
+        if (created && game->m_bReloadRequested == 1 && game->m_bStateSaved == 1) {
+            if (hooks.restoreWorkingState && hooks.restoreWorkingState()) {
+                if (hooks.refreshWorldAfterLoad)
+                    hooks.refreshWorldAfterLoad();
+            } else {
+                game->m_bStateSaved = 0;
+            }
+        } else {
+            game->m_bStateSaved = 0;
+        }
+        if (hooks.updateScreenLayout)
+            hooks.updateScreenLayout();
+        game->m_bReloadRequested = 0;
+        if (game->m_bStateSaved == 0) {
+            g_bSceneSwitching = 0;
+            g_bBenchStarted = 0;
+        }
+    }
+    g_bLoaderRunning.store(0, std::memory_order_release);
+    return 0;
+}
+
+void CGameMain::Release()
+{
+    // Objects of subsystems that are not part of the program yet are never
+    // made, so their steps find null pointers and are skipped.
+    if (g_pTimeOfDayColour)
+        DeleteAndClear(g_pTimeOfDayColour);
+    if (g_TrackGeometry)
+        DeleteAndClear(g_TrackGeometry);
+    if (g_pCellMap) {
+        FreeCellMap(g_pCellMap);
+        DeleteAndClear(g_pCellMap);
+    }
+    if (g_PieceTypeTable) {
+        g_PieceTypeTable->Release();
+        DeleteAndClear(g_PieceTypeTable);
+    }
+    if (g_BenchResultPanel)
+        DeleteAndClear(g_BenchResultPanel);
+    if (g_pTimeOfDayPalette)
+        DeleteAndClear(g_pTimeOfDayPalette);
+    if (g_pMeshCache)
+        DeleteAndClear(g_pMeshCache);
+    if (g_pTextureCache)
+        DeleteAndClear(g_pTextureCache);
+    if (g_pTextRenderers)
+        DeleteAndClear(g_pTextRenderers);
+    if (g_pDeviceStateSnapshot)
+        DeleteAndClear(g_pDeviceStateSnapshot);
+    if (g_pDXInput) {
+        g_pDXInput->Release();
+        DeleteAndClear(g_pDXInput);
+    }
+    if (g_pD3DDevice) {
+        g_pD3DDevice->Release();
+        DeleteAndClear(g_pD3DDevice);
+    }
+    m_bWorldFailed = 0;
+    m_pszFailedStep = nullptr;
+}

@@ -1,0 +1,299 @@
+#include "app/game_main.h"
+
+#include "app/bench_app.h"
+#include "app/dx_input.h"
+#include "app/game_clock.h"
+#include "app/main_frame.h"
+#include "app/message_text.h"
+#include "app/options.h"
+#include "app/shell_messages.h"
+#include "graphics/d3d_device.h"
+#include "graphics/device_state_snapshot.h"
+#include "graphics/mesh_cache.h"
+#include "graphics/text_renderer.h"
+#include "graphics/texture_cache.h"
+#include "graphics/time_of_day.h"
+#include "platform/afxwin.h"
+#include "platform/msgbox.h"
+
+EngineHooks& GetEngineHooks()
+{
+    static EngineHooks hooks;
+    return hooks;
+}
+
+CGameMain::CGameMain() { g_pGameMain = this; }
+
+CGameMain::~CGameMain()
+{
+    if (g_pGameMain == this)
+        g_pGameMain = nullptr;
+}
+
+float CGameMain::ClampZoom(float zoom)
+{
+    if (zoom < 0.25f)
+        return 0.25f;
+    if (zoom > 2.0f)
+        return 2.0f;
+    return zoom;
+}
+
+void CGameMain::SetZoom(float zoom) { m_fZoom = ClampZoom(zoom); }
+
+BOOL CGameMain::Init(HWND renderWindow, int width, int height)
+{
+    g_AspectRatio = 4.0f / 3.0f;
+    LoadOptions(OPTIONS_FILE_PATH);
+
+    HINSTANCE instance = AfxGetInstanceHandle();
+    CWnd* mainWnd = AfxGetMainWnd();
+    HWND mainWindow = mainWnd ? mainWnd->m_hWnd : nullptr;
+
+    g_pD3DDevice = new (std::nothrow) CD3DDevice();
+    if (!g_pD3DDevice)
+        return FALSE;
+    if (!g_pD3DDevice->Create(renderWindow ? renderWindow : mainWindow, instance, width, height, TRUE))
+        return FALSE;
+
+    g_pDXInput = new (std::nothrow) CDXInput();
+    if (!g_pDXInput)
+        return FALSE;
+    if (!g_pDXInput->Init(mainWindow, instance))
+        return FALSE;
+    g_pDXInput->ClearStates();
+
+    // The system monitor and its diagnostic record join with their subsystem.
+    g_pD3DDevice->ChooseTextureFormats(m_SystemRecord.text + 2200, g_OptionBlock[12].value);
+
+    g_pDeviceStateSnapshot = new (std::nothrow) CDeviceStateSnapshot();
+    if (!g_pDeviceStateSnapshot)
+        return FALSE;
+
+    g_pTextRenderers = new (std::nothrow) CTextRendererSet(g_pD3DDevice->m_pDevice);
+    if (!g_pTextRenderers)
+        return FALSE;
+    g_pTextRenderers->CreateRenderers();
+
+    g_pMeshCache = new (std::nothrow) CMeshCache();
+    if (!g_pMeshCache)
+        return FALSE;
+    g_pTextureCache = new (std::nothrow) CTextureCache();
+    if (!g_pTextureCache)
+        return FALSE;
+
+    m_strTitle = "Tessaron Bench Mark Test";
+    return TRUE;
+}
+
+BOOL StartLoaderThread()
+{
+    int32_t expected = 0;
+    if (!g_bLoaderRunning.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+        return FALSE;
+    if (!AfxBeginThread(&LoaderThreadProc, nullptr)) {
+        g_bLoaderRunning.store(0, std::memory_order_release);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CGameMain::DrawLoadingScreen(int)
+{
+    // The loading screen joins with the 2D layer.
+}
+
+void CGameMain::ResetView()
+{
+    // The map view's grid and cursor switches, viewport, zoom and centre are
+    // reset here once the map view is part of the program.
+}
+
+void CGameMain::RunUiStep()
+{
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    DWORD mag = 0, min = 0;
+    dev->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag);
+    dev->GetSamplerState(0, D3DSAMP_MINFILTER, &min);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_NONE);
+    if (GetEngineHooks().updateFrameUI)
+        GetEngineHooks().updateFrameUI(g_BenchResultPanel);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, mag);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, min);
+}
+
+void CGameMain::StepWorld()
+{
+    const uint32_t step = static_cast<uint32_t>(g_nGameStepMs);
+    if (g_pTimeOfDayColour)
+        g_pTimeOfDayColour->Advance(step);
+    if (g_pTimeOfDayPalette)
+        g_pTimeOfDayPalette->Update(step);
+}
+
+void CGameMain::EndProgram(const char* reasonPattern)
+{
+    if (m_bEnding)
+        return;
+    m_bEnding = 1;
+    CMessageText message;
+    message.SetCaption(kShellCaption.Get());
+    message.SetText(reasonPattern, m_pszFailedStep ? m_pszFailedStep : "");
+    if (message.ShowMessage(MB_OK | MB_ICONERROR, FALSE) == 0) {
+        CWnd* mainWnd = AfxGetMainWnd();
+        CMessageText::s_pfnMessageBox(mainWnd ? mainWnd->m_hWnd : nullptr, message.GetText(), message.GetCaption(),
+                                      MB_OK | MB_ICONERROR);
+    }
+    // The message loop ends at the next message; the application then
+    // releases everything once, outside of any frame.
+    PostQuitMessage(1);
+}
+
+BOOL CGameMain::FinishLoading()
+{
+    if (g_bLoaderRunning.load(std::memory_order_acquire) != 0)
+        return FALSE;
+    if (m_bWorldFailed) {
+        EndProgram(kWorldFailedText.Get());
+        return FALSE;
+    }
+    ResetView();
+    return TRUE;
+}
+
+void CGameMain::Frame()
+{
+    if (m_bEnding || !g_pD3DDevice || !g_pD3DDevice->m_pDevice)
+        return;
+    m_bInFrame = 1;
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    HRESULT coop = dev->TestCooperativeLevel();
+    if (coop == D3DERR_DEVICELOST) {
+        m_bInFrame = 0;
+        return;
+    }
+    if (coop == D3DERR_DEVICENOTRESET) {
+        if (g_bLoaderRunning.load(std::memory_order_acquire) == 0) {
+            OnDeviceNotReset();
+            RecreateDevice();
+        }
+        m_bInFrame = 0;
+        return;
+    }
+
+    if (g_pDXInput)
+        g_pDXInput->Poll();
+    CWnd* mainWnd = AfxGetMainWnd();
+    RECT client{0, 0, 0, 0};
+    if (mainWnd)
+        mainWnd->GetClientRect(&client);
+
+    dev->BeginScene();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+
+    switch (m_iPhase) {
+    case PHASE_START_LOADING:
+        if (!StartLoaderThread()) {
+            EndProgram(kLoaderFailedText.Get());
+            break;
+        }
+        m_iPreviousPhase = PHASE_START_LOADING;
+        m_iPhase = PHASE_LOADING;
+        break;
+    case PHASE_LOADING:
+        DrawLoadingScreen(1);
+        if (FinishLoading()) {
+            m_iPreviousPhase = PHASE_LOADING;
+            m_iPhase = PHASE_IDLE;
+        }
+        break;
+    case PHASE_START_RELOADING:
+        if (!StartLoaderThread()) {
+            EndProgram(kLoaderFailedText.Get());
+            break;
+        }
+        m_iPreviousPhase = PHASE_START_RELOADING;
+        m_iPhase = PHASE_RELOADING;
+        break;
+    case PHASE_RELOADING:
+        DrawLoadingScreen(1);
+        if (FinishLoading()) {
+            m_iPreviousPhase = PHASE_RELOADING;
+            m_iPhase = m_bStateSaved ? PHASE_RUNNING : PHASE_IDLE;
+            m_bStateSaved = 0;
+        }
+        break;
+    case PHASE_IDLE:
+        g_iFrameMs = StepGameClock(g_BenchResultPanel);
+        RunUiStep();
+        if (g_bSceneSwitching == 0 && g_bBenchStarted == 1) {
+            m_iPreviousPhase = PHASE_IDLE;
+            m_iPhase = PHASE_RUNNING;
+        }
+        break;
+    case PHASE_RUNNING:
+        g_iFrameMs = StepGameClock(g_BenchResultPanel);
+        if (g_bBenchStarted == 0) {
+            m_iPreviousPhase = PHASE_RUNNING;
+            m_iPhase = PHASE_IDLE;
+        }
+        StepWorld();
+        if (m_bUiStep == 1)
+            RunUiStep();
+        break;
+    default: break;
+    }
+
+    dev->EndScene();
+    dev->Present(&client, &client, nullptr, nullptr);
+    m_bInFrame = 0;
+    Sleep(0);
+}
+
+void CGameMain::OnDeviceNotReset()
+{
+    m_bReloadRequested = 1;
+    m_bStateSaved = 0;
+    if (m_iPhase == PHASE_RUNNING && GetEngineHooks().saveWorkingState && GetEngineHooks().saveWorkingState())
+        m_bStateSaved = 1;
+    Release();
+}
+
+BOOL CGameMain::RecreateDevice()
+{
+    CBenchApp* app = GetBenchApp();
+    if (!app) {
+        EndProgram(kRecoveryFailedText.Get());
+        return FALSE;
+    }
+    app->ReadScreenSize();
+    if (!app->CreateRenderDialog() ||
+        !Init(app->m_pRenderDialog ? app->m_pRenderDialog->m_hWnd : nullptr, app->m_iScreenWidth,
+              app->m_iScreenHeight)) {
+        // Ending here must not release the controller inside its own frame:
+        // the application's exit path runs once, after the loop.
+        EndProgram(kRecoveryFailedText.Get());
+        return FALSE;
+    }
+    m_iPreviousPhase = m_iPhase;
+    m_iPhase = PHASE_START_RELOADING;
+    return TRUE;
+}
+
+BOOL CGameMain::CheckDevice()
+{
+    if (!g_pD3DDevice || !g_pD3DDevice->m_pDevice)
+        return FALSE;
+    HRESULT coop = g_pD3DDevice->m_pDevice->TestCooperativeLevel();
+    if (coop == D3DERR_DEVICELOST)
+        return FALSE;
+    if (coop == D3DERR_DEVICENOTRESET) {
+        if (g_bLoaderRunning.load(std::memory_order_acquire) == 0) {
+            OnDeviceNotReset();
+            RecreateDevice();
+        }
+        return FALSE;
+    }
+    return TRUE;
+}

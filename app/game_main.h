@@ -1,0 +1,104 @@
+// The engine controller: creates the engine's services, runs one frame per
+// call, moves through the phases (0 start loading, 1 loading, 2 start
+// reloading, 3 reloading, 4 idle, 5 running), starts the loader thread that
+// builds the world and recovers from a lost device by building everything
+// again.
+#pragma once
+
+#include <cstdint>
+
+#include "app/engine.h"
+#include "platform/afx.h"
+#include "platform/wintypes.h"
+
+// The 2,600-byte record of system texts filled from the diagnostic data.
+struct BenchSystemRecord {
+    char text[2600];
+};
+static_assert(sizeof(BenchSystemRecord) == 2600);
+
+class CLoadingScreen;
+
+enum GamePhase : int32_t {
+    PHASE_START_LOADING = 0,
+    PHASE_LOADING = 1,
+    PHASE_START_RELOADING = 2,
+    PHASE_RELOADING = 3,
+    PHASE_IDLE = 4,
+    PHASE_RUNNING = 5,
+};
+
+class CGameMain {
+public:
+    CGameMain();
+    virtual ~CGameMain();
+    CGameMain(const CGameMain&) = delete;
+    CGameMain& operator=(const CGameMain&) = delete;
+
+    // Creates the services; FALSE when an allocation, the device, the input
+    // or the text-entry box fails (what was made stays for Release).
+    BOOL Init(HWND renderWindow, int width, int height);
+    void Frame();
+    void OnDeviceNotReset();
+    BOOL RecreateDevice();
+    BOOL CheckDevice();
+    void DrawLoadingScreen(int argument);
+    // The 27 world steps; 0 when the device was lost between them.
+    BOOL CreateWorld();
+    // Releases every object of the table and the loading screen.
+    void Release();
+    void SetZoom(float zoom);
+    static float ClampZoom(float zoom);
+
+    int32_t m_iPhase = PHASE_START_LOADING;
+    int32_t m_iPreviousPhase = PHASE_START_LOADING;
+    int32_t m_iViewRotation = 0;
+    float m_fZoom = 1.0f;
+    int32_t m_bUiStep = 0;
+    CString m_strTitle;
+    int32_t m_bReloadRequested = 0;
+    int32_t m_bStateSaved = 0;
+    BenchSystemRecord m_SystemRecord{};
+    CLoadingScreen* m_pLoadingScreen = nullptr;
+
+    // Set by the loader before it clears g_bLoaderRunning: a world object
+    // could not be made (its step named), so the world cannot run.
+    int32_t m_bWorldFailed = 0;
+    const char* m_pszFailedStep = nullptr;
+    // 1 while Frame runs (the recovery must not delete the controller then).
+    int32_t m_bInFrame = 0;
+    // 1 once the program was told to end (failed recovery or world); no
+    // further frame runs.
+    int32_t m_bEnding = 0;
+
+private:
+    void ResetView();
+    void RunUiStep();
+    void StepWorld();
+    // Loading phases 1 and 3: TRUE once the loader has finished (and the
+    // world is usable).
+    BOOL FinishLoading();
+    void EndProgram(const char* reason);
+};
+
+// Starts the loader thread unless it runs; FALSE when it runs already or
+// the thread could not be started (the flag is then cleared again).
+BOOL StartLoaderThread();
+
+// Operations of other subsystems that the controller and the loader call.
+// Each owner sets its entry when it joins the program; an empty entry is
+// skipped (for the BOOL ones: counts as failure).
+struct EngineHooks {
+    // The per-frame UI step with the result-panel holder.
+    void (*updateFrameUI)(BenchResultPanelHolder* holder) = nullptr;
+    // Window table, shortcut keys, item and guide data, game speed, clock,
+    // zoom step and the result panel, into the holder.
+    void (*initGameData)(BenchResultPanelHolder* holder) = nullptr;
+    // The running world into the hidden working file; TRUE when saved.
+    BOOL (*saveWorkingState)() = nullptr;
+    // The working file back (and deleted); TRUE when restored.
+    BOOL (*restoreWorkingState)() = nullptr;
+    void (*refreshWorldAfterLoad)() = nullptr;
+    void (*updateScreenLayout)() = nullptr;
+};
+EngineHooks& GetEngineHooks();
