@@ -1,6 +1,9 @@
 // The Direct3D 9 stand-in's transformed pipeline (viewport mapping, depth,
 // lighting, vertex blending, stage combiner), batching of draws, indexed
 // draws, state defaults and the device-loss hook.
+#include <atomic>
+#include <thread>
+
 #include "platform/d3dx9math.h"
 #include "tests/platform/d3d9_test_util.h"
 
@@ -428,4 +431,50 @@ TEST_F(D3D9Device, SceneBracketsAndStretchRect)
     EXPECT_EQ(dev->StretchRect(bb, &outside, rt, nullptr, D3DTEXF_POINT), D3DERR_INVALIDCALL);
     rt->Release();
     bb->Release();
+}
+
+TEST_F(D3D9Device, TexturesMadeOnALoaderThreadDrawOnTheMainThread)
+{
+    // The loader creates and fills textures while the main thread keeps
+    // drawing; the textures then draw with their pixels.
+    constexpr int kCount = 8;
+    IDirect3DTexture9* made[kCount] = {};
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < kCount; ++i) {
+            if (FAILED(dev->CreateTexture(4, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made[i], nullptr)))
+                break;
+            D3DLOCKED_RECT lr{};
+            made[i]->LockRect(0, &lr, nullptr, 0);
+            for (int p = 0; p < 16; ++p)
+                static_cast<DWORD*>(lr.pBits)[p] = 0xFF000000u | static_cast<DWORD>(i * 0x200000 + 0x10);
+            made[i]->UnlockRect(0);
+        }
+        done = true;
+    });
+    dev->SetTexture(0, nullptr);
+    while (!done) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        Quad(0, 0, 8, 8, 0xFFFFFFFF);
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    loader.join();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_NE(made[i], nullptr);
+        EXPECT_EQ(made[i]->GetLevelCount(), 3u);
+        dev->SetTexture(0, made[i]);
+        Quad(static_cast<float>(i * 4), 20, 4, 4, 0xFFFFFFFF);
+    }
+    dev->SetTexture(0, nullptr);
+    std::vector<DWORD> px = ReadBackBuffer();
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(At(px, static_cast<UINT>(i * 4 + 1), 21), static_cast<DWORD>(i * 0x200000 + 0x10)) << i;
+    // Released on the loader thread as well.
+    std::thread([&] {
+        for (IDirect3DTexture9* t : made)
+            t->Release();
+    }).join();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);  // deletes their GL names here
 }
