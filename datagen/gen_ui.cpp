@@ -883,9 +883,9 @@ Canvas LoadingLogo()
 {
     Canvas c(512, 32);
     c.Text(4, 2, "TESSARON BENCH", kFaceSans, 26, true, kWhite);
-    c.Text(260, 6, "\xE9\x89\x84\xE9\x81\x93\xE3\x81\xA8\xE9\x83\xBD\xE5\xB8\x82\xE3\x81\xAE 3D \xE3\x83\x99\xE3\x83\xB3"
-                   "\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF",
-           kFacePGothic, 20, false, kWhite);
+    c.Text(262, 8, "\xE9\x89\x84\xE9\x81\x93\xE3\x81\xA8\xE9\x83\xBD\xE5\xB8\x82\xE3\x81\xAE 3D "
+                   "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF",
+           kFacePGothic, 16, false, kWhite);
     return c;
 }
 
@@ -929,6 +929,13 @@ bool GenerateUiPictures(const std::string& root)
             continue;
         save(Face(face, expression), StaffFacePath(slot));
     }
+    return ok;
+}
+
+bool GenerateLoadingScreenPictures(const std::string& root)
+{
+    bool ok = true;
+    auto save = [&](const Canvas& c, const char* path) { ok = c.SaveTga(FilePath(root, path)) && ok; };
     for (int i = 0; i < 6; ++i)
         save(LoadingTile(i), LoadingTexturePath(i));
     save(WaitSymbol(), LoadingTexturePath(6));

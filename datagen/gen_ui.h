@@ -5,6 +5,8 @@
 
 #include <string>
 
-// Writes every row of the UI picture table, the 32 staff faces and the nine
-// loading-screen pictures under the data root.
+// Writes every row of the UI picture table and the staff faces under the
+// data root.
 bool GenerateUiPictures(const std::string& root);
+// Writes the nine pictures of the loading screen under the data root.
+bool GenerateLoadingScreenPictures(const std::string& root);

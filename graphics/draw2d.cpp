@@ -82,7 +82,12 @@ IDirect3DDevice9* Draw2DDevice()
         return g_draw2DDevice;
     return g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
 }
-void SetDraw2DDevice(IDirect3DDevice9* device) { g_draw2DDevice = device; }
+IDirect3DDevice9* SetDraw2DDevice(IDirect3DDevice9* device)
+{
+    IDirect3DDevice9* previous = g_draw2DDevice;
+    g_draw2DDevice = device;
+    return previous;
+}
 
 void BeginTexturedDraw(IDirect3DDevice9* device, IDirect3DBaseTexture9* texture)
 {

@@ -6,10 +6,11 @@
 #include "platform/d3d9.h"
 #include "platform/wintypes.h"
 
-// The device the 2D layer draws with: the program's device, or the one a
-// test or tool set with SetDraw2DDevice.
+// The device the 2D layer draws with: the one set with SetDraw2DDevice, else
+// the program's device. SetDraw2DDevice returns the one set before (null
+// for none).
 IDirect3DDevice9* Draw2DDevice();
-void SetDraw2DDevice(IDirect3DDevice9* device);
+IDirect3DDevice9* SetDraw2DDevice(IDirect3DDevice9* device);
 
 // Coloured vertex of the window family (XYZRHW | DIFFUSE), 20 bytes.
 struct ColourVertex2D {

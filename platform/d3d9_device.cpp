@@ -9,6 +9,7 @@
 
 #include "platform/d3d9_internal.h"
 #include "platform/sdl_internal.h"
+#include "platform/window.h"
 
 namespace {
 
@@ -26,6 +27,20 @@ const D3DMATRIX kIdentity = {{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}}
 bool ValidTransform(DWORD t) { return t == D3DTS_VIEW || t == D3DTS_PROJECTION || (t >= 16 && t <= 23) || (t >= 256 && t < 512); }
 
 D3D9Device* Impl(IDirect3DDevice9* d) { return static_cast<D3D9Device*>(d); }
+
+// The client size of the device window (a child window shares the SDL
+// window of its top-level window).
+void ClientSize(HWND hwnd, UINT* w, UINT* h)
+{
+    RECT rc{};
+    if (!GetClientRect(hwnd, &rc) || rc.right <= rc.left || rc.bottom <= rc.top) {
+        int sw = 0, sh = 0;
+        SDL_GetWindowSize(PlatformSdlWindow(hwnd), &sw, &sh);
+        rc = {0, 0, sw, sh};
+    }
+    *w = static_cast<UINT>(std::max<LONG>(rc.right - rc.left, 1));
+    *h = static_cast<UINT>(std::max<LONG>(rc.bottom - rc.top, 1));
+}
 
 }  // namespace
 
@@ -54,6 +69,16 @@ void D3D9TestFlush(IDirect3DDevice9* device)
     }
 }
 
+void D3D9TestFinish(IDirect3DDevice9* device)
+{
+    if (!device)
+        return;
+    std::lock_guard<std::recursive_mutex> g(Impl(device)->Lock());
+    Impl(device)->FlushBatch();
+    if (Impl(device)->OnGlThread())
+        glFinish();
+}
+
 // ---------------------------------------------------------------------------
 // Life cycle
 
@@ -66,7 +91,8 @@ D3D9Device::D3D9Device(D3D9Object* d3d, D3DDEVTYPE type, HWND focus, DWORD flags
 
 bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
 {
-    m_window = PlatformSdlWindow(pp->hDeviceWindow ? pp->hDeviceWindow : m_focus);
+    m_hwnd = pp->hDeviceWindow ? pp->hDeviceWindow : m_focus;
+    m_window = PlatformSdlWindow(m_hwnd);
     if (!m_window)
         return false;
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -81,12 +107,12 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
     if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(m_window, &w, &h);
+        UINT w = 0, h = 0;
+        ClientSize(m_hwnd, &w, &h);
         if (pp->BackBufferWidth == 0)
-            pp->BackBufferWidth = static_cast<UINT>(std::max(w, 1));
+            pp->BackBufferWidth = w;
         if (pp->BackBufferHeight == 0)
-            pp->BackBufferHeight = static_cast<UINT>(std::max(h, 1));
+            pp->BackBufferHeight = h;
     }
     if (pp->BackBufferFormat == D3DFMT_UNKNOWN) {
         D3DDISPLAYMODE mode{};
@@ -120,8 +146,9 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
 
 D3D9Device::~D3D9Device()
 {
-    if (m_context) {
-        SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+    // Without the window the context cannot be made current; its objects
+    // go with it.
+    if (m_context && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0) {
         ProcessDeferredDeletes();
         for (auto& [key, prog] : m_programs)
             glDeleteProgram(prog.program);
@@ -134,8 +161,9 @@ D3D9Device::~D3D9Device()
         glDeleteVertexArrays(1, &m_vao);
         glDeleteTextures(1, &m_whiteTexture);
         SDL_GL_MakeCurrent(m_window, nullptr);
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     }
+    if (m_context)
+        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     m_d3d->Release();
 }
 
@@ -358,12 +386,12 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
         return D3DERR_INVALIDCALL;
     FlushBatch();
     if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
-        int w = 0, h = 0;
-        SDL_GetWindowSize(m_window, &w, &h);
+        UINT w = 0, h = 0;
+        ClientSize(m_hwnd, &w, &h);
         if (pp->BackBufferWidth == 0)
-            pp->BackBufferWidth = static_cast<UINT>(std::max(w, 1));
+            pp->BackBufferWidth = w;
         if (pp->BackBufferHeight == 0)
-            pp->BackBufferHeight = static_cast<UINT>(std::max(h, 1));
+            pp->BackBufferHeight = h;
     }
     if (pp->BackBufferFormat == D3DFMT_UNKNOWN)
         pp->BackBufferFormat = m_pp.BackBufferFormat;
@@ -415,15 +443,31 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (lossState != D3D9TestLossState::None)
         return D3DERR_DEVICELOST;
     ProcessDeferredDeletes();
-    int dw = 0, dh = 0;
+    int dw = 0, dh = 0, ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_window, &dw, &dh);
-    if (dw > 0 && dh > 0 && BindReadFramebuffer(m_backBuffer)) {
+    SDL_GetWindowSize(m_window, &ww, &wh);
+    if (dw > 0 && dh > 0 && ww > 0 && wh > 0 && BindReadFramebuffer(m_backBuffer)) {
+        // The device window's client area inside the SDL window (a child
+        // window sits somewhere inside its top-level window).
+        HWND top = m_hwnd;
+        while (GetParent(top))
+            top = GetParent(top);
+        POINT origin{0, 0}, topOrigin{0, 0};
+        ClientToScreen(m_hwnd, &origin);
+        ClientToScreen(top, &topOrigin);
+        UINT cw = 0, ch = 0;
+        ClientSize(m_hwnd, &cw, &ch);
+        const double sx = static_cast<double>(dw) / ww, sy = static_cast<double>(dh) / wh;
+        const GLint x0 = static_cast<GLint>((origin.x - topOrigin.x) * sx);
+        const GLint y0 = static_cast<GLint>((origin.y - topOrigin.y) * sy);
+        const GLint x1 = x0 + static_cast<GLint>(cw * sx), y1 = y0 + static_cast<GLint>(ch * sy);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
         glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         // Our targets keep the top row first; the window's first row is its
-        // bottom row.
-        glBlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->width), static_cast<GLint>(m_backBuffer->height), 0,
-                          dh, dw, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // bottom row. The back buffer is stretched over the client area.
+        glBlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->width), static_cast<GLint>(m_backBuffer->height), x0,
+                          dh - y0, x1, dh - y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
         SDL_GL_SwapWindow(m_window);
     }
     m_dirty |= DirtyTarget | DirtyFixed;

@@ -345,8 +345,14 @@ void D3D9Device::FlushBatch()
         voff = 0;
         m_boundFvf = ~0u;
     }
-    glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(voff), static_cast<GLsizeiptr>(vbytes),
-                    m_batchVertices.data());
+    // The ring only ever writes past what earlier draws read, so the
+    // writes need no wait for them.
+    const GLbitfield writeBits = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
+    if (void* dst = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(voff), static_cast<GLsizeiptr>(vbytes),
+                                     writeBits)) {
+        std::memcpy(dst, m_batchVertices.data(), vbytes);
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    }
     m_vboUsed = voff + vbytes;
 
     const size_t ibytes = m_batchIndices.size() * sizeof(uint32_t);
@@ -356,8 +362,11 @@ void D3D9Device::FlushBatch()
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_eboSize), nullptr, GL_STREAM_DRAW);
         ioff = 0;
     }
-    glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ioff), static_cast<GLsizeiptr>(ibytes),
-                    m_batchIndices.data());
+    if (void* dst = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ioff),
+                                     static_cast<GLsizeiptr>(ibytes), writeBits)) {
+        std::memcpy(dst, m_batchIndices.data(), ibytes);
+        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
+    }
     m_eboUsed = ioff + ibytes;
 
     if (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride) {

@@ -296,6 +296,7 @@ private:
     std::thread::id m_glThread;
     D3DDEVTYPE m_type;
     HWND m_focus;
+    HWND m_hwnd = nullptr;  // the window presented into
     DWORD m_flags;
     D3DPRESENT_PARAMETERS m_pp{};
     SDL_Window* m_window = nullptr;

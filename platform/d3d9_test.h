@@ -25,3 +25,5 @@ void D3D9TestResetStats(IDirect3DDevice9* device);
 // Finishes every recorded draw (they are otherwise drawn at the next state
 // change, read-back or Present).
 void D3D9TestFlush(IDirect3DDevice9* device);
+// Flushes and waits until OpenGL has finished every command (for timing).
+void D3D9TestFinish(IDirect3DDevice9* device);

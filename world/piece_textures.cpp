@@ -3,17 +3,11 @@
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
 
-namespace {
-CTimeOfDayPalette* g_pPiecePalette = nullptr;
-}  // namespace
-
-void SetPieceTexturePalette(CTimeOfDayPalette* palette) { g_pPiecePalette = palette; }
-
 BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
 {
     D3DXIMAGE_INFO info{};
-    if (g_pPiecePalette) {
-        if (IDirect3DTexture9* t = g_pPiecePalette->RegisterTexture(path, 0, &info)) {
+    if (g_pTimeOfDayPalette) {
+        if (IDirect3DTexture9* t = g_pTimeOfDayPalette->RegisterTexture(path, 0, &info)) {
             // The palette keeps the texture with its index image.
             entry->texture = t;
             entry->width = int(info.Width);

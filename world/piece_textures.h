@@ -4,11 +4,8 @@
 
 #include "world/piece_type_table.h"
 
-class CTimeOfDayPalette;
-
-// The palette the piece textures register with (may be null).
-void SetPieceTexturePalette(CTimeOfDayPalette* palette);
-
-// The loader and release functions for CPieceTypeTable::Load.
+// The loader and release functions of CPieceTypeTable::Load: a texture
+// whose name declares it recolourable registers with the world's time-of-day
+// palette; any other, or one the palette refuses, loads plainly.
 BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry);
 void ReleasePieceTexture(PieceTextureEntry* entry);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/rand.h"
+#include "world/piece_textures.h"
 #include "world/tile_sprite.h"
 #include "world/track_pieces.h"
 
@@ -36,6 +37,8 @@ BOOL LoadEntry(PieceTextureLoadFn load, const std::string& name, PieceTextureEnt
 }
 
 }  // namespace
+
+void CPieceTypeTable::Load() { Load(LoadPieceTexture, ReleasePieceTexture); }
 
 void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn release)
 {

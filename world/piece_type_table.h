@@ -52,8 +52,10 @@ public:
     CPieceTypeTable(const CPieceTypeTable&) = delete;
     CPieceTypeTable& operator=(const CPieceTypeTable&) = delete;
 
-    // Builds the table; the loaders may be null (no textures are loaded).
-    void Load(PieceTextureLoadFn load = nullptr, PieceTextureReleaseFn release = nullptr);
+    // Builds the table with the textures of the data tree; with null
+    // loaders no texture is loaded (the tables alone).
+    void Load();
+    void Load(PieceTextureLoadFn load, PieceTextureReleaseFn release);
     void Release();
 
     // Record number of (code, subtype), PIECE_INDEX_NONE when none.

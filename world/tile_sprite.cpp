@@ -1,5 +1,6 @@
 #include "world/tile_sprite.h"
 
+#include "graphics/time_of_day.h"
 #include "world/piece_type_table.h"
 
 namespace {
@@ -188,13 +189,13 @@ int GetTileCoolMode() { return g_bCool; }
 void ClearTileCoolMode() { g_bCool = 0; }
 
 void SetTileDayColour(DWORD argb) { g_DayColour = argb; }
-DWORD GetTileDayColour() { return g_DayColour; }
+DWORD GetTileDayColour() { return g_pTimeOfDayColour ? g_pTimeOfDayColour->m_colColour : g_DayColour; }
 
 DWORD GetTileTint(int tintKind, int grey)
 {
     switch (tintKind) {
     case 0: {
-        DWORD c = g_DayColour;
+        DWORD c = GetTileDayColour();
         int a = int(c >> 24), r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
         if (g_bWarm) {
             r = r < 120 ? r * 180 / 100 + 40 : 255;
@@ -212,7 +213,7 @@ DWORD GetTileTint(int tintKind, int grey)
     case 2:
         return 0xFF000000u + DWORD(grey & 0xFF) * 0x010101u;
     case 3: {
-        DWORD c = g_DayColour;
+        DWORD c = GetTileDayColour();
         DWORD a = c >> 24, r = ((c >> 16) & 0xFF) / 2, g = ((c >> 8) & 0xFF) / 2, b = (c & 0xFF) * 2 / 3;
         return a << 24 | r << 16 | g << 8 | b;
     }

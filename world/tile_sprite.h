@@ -68,8 +68,9 @@ void SetTileCoolMode(int on);
 int GetTileCoolMode();
 void ClearTileCoolMode();
 
-// The time-of-day colour the kind-0 and kind-3 tints start from (set by
-// the time-of-day colour each minute; opaque white until then).
+// The time-of-day colour the kind-0 and kind-3 tints start from: that of
+// the world's time-of-day colour object, or, while there is none, the colour
+// set here (opaque white at first).
 void SetTileDayColour(DWORD argb);
 DWORD GetTileDayColour();
 // The vertex colour for a tint kind (0 day colour with the display modes,

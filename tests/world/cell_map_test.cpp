@@ -16,7 +16,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(AllocCellMap(&map));
-        types.Load();
+        types.Load(nullptr, nullptr);
     }
     void TearDown() override { FreeCellMap(&map); }
 

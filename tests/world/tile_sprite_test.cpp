@@ -51,7 +51,7 @@ TEST(TileSprite, Tints)
 TEST(TileSprite, ColumnsJoinIntoThePicture)
 {
     CPieceTypeTable types;
-    types.Load();
+    types.Load(nullptr, nullptr);
     // A 3 x 2 hotel (code 15, subtype 2): 4 columns in both rotations.
     const PieceTypeRecord* r = types.GetRecord(15, 2);
     ASSERT_EQ(r->sizeX, 3);
@@ -102,7 +102,7 @@ TEST(TileSprite, ColumnsJoinIntoThePicture)
 TEST(TileSprite, WholePictureForOneCell)
 {
     CPieceTypeTable types;
-    types.Load();
+    types.Load(nullptr, nullptr);
     TileSprite s;
     const PieceTypeRecord* r = types.GetRecord(1, 0);
     InitTileQuadStrip(&s, 1, 1, 0, 1, r->spriteWidth[0], r->spriteHeight[0]);

@@ -1,0 +1,1496 @@
+#include "datagen/piece_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "world/piece_type_data.h"
+#include "world/track_geometry.h"
+
+namespace {
+
+constexpr int kSS = 3;  // supersampling per axis
+
+// ---------------------------------------------------------------------------
+// Colours and paints
+
+struct Rgb {
+    double r, g, b;
+};
+
+Rgb Hex(uint32_t c) { return {double((c >> 16) & 255) / 255.0, double((c >> 8) & 255) / 255.0, double(c & 255) / 255.0}; }
+
+Rgb Mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+
+// What a surface shows by day and in the evening picture (lit surfaces
+// glow, everything else is black so that it hides the lights behind it).
+struct Paint {
+    Rgb day;
+    Rgb night{0, 0, 0};
+    double alpha = 1.0;
+    bool lit = false;  // keeps its night colour unshaded
+};
+
+Paint P(uint32_t c) { return Paint{Hex(c)}; }
+Paint Lamp(uint32_t day, uint32_t night) { return Paint{Hex(day), Hex(night), 1.0, true}; }
+
+uint32_t Hash(uint32_t a, uint32_t b = 0, uint32_t c = 0)
+{
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u ^ (c + 0x165667B1u) * 0xC2B2AE3Du;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    h ^= h >> 12;
+    return h;
+}
+
+// ---------------------------------------------------------------------------
+// The canvas: an isometric projection of the type's footprint into the
+// picture, as the tile sprites cut it: x steps (38, 19), y steps (-25, 25),
+// a level is 33 pixels, the footprint's bottom corner on the picture's
+// bottom row.
+
+struct V3 {
+    double x, y, z;
+};
+
+class IsoCanvas {
+public:
+    IsoCanvas(int w, int h, int sizeX, int sizeY, int variant, bool night)
+        : w_(w), h_(h), A_(sizeX), B_(sizeY), variant_(variant & 3), night_(night)
+    {
+        a_ = (variant_ & 1) ? sizeY : sizeX;
+        b_ = (variant_ & 1) ? sizeX : sizeY;
+        top0_ = double(h - 1 - 19 * a_ - 25 * b_);
+        buf_.assign(size_t(w * kSS) * size_t(h * kSS) * 4, 0.0f);
+    }
+
+    bool Night() const { return night_; }
+    int SizeX() const { return A_; }
+    int SizeY() const { return B_; }
+
+    // Local footprint coordinates (u along size x, v along size y, z in
+    // levels) to view coordinates by the picture's variant.
+    V3 ToView(V3 p) const
+    {
+        switch (variant_) {
+        case 1: return {p.y, A_ - p.x, p.z};
+        case 2: return {A_ - p.x, B_ - p.y, p.z};
+        case 3: return {B_ - p.y, p.x, p.z};
+        default: return p;
+        }
+    }
+
+    void Project(V3 view, double* sx, double* sy) const
+    {
+        *sx = (25.0 * b_ + 38.0 * view.x - 25.0 * view.y) * kSS;
+        *sy = (top0_ + 19.0 * view.x + 25.0 * view.y - 33.0 * view.z) * kSS;
+    }
+
+    // Fills a convex polygon given in local coordinates; faces turned away
+    // from the viewer are skipped unless `twoSided`.
+    // `outward` (local, optional) tells which side of the polygon is its
+    // outside, whatever the order of its corners.
+    void Poly(const std::vector<V3>& local, const Paint& paint, bool twoSided = false, V3 outward = {0, 0, 0})
+    {
+        const double extraShade = 1.0;
+        if (local.size() < 3) return;
+        std::vector<V3> v;
+        for (const V3& p : local) v.push_back(ToView(p));
+        // Normal in view space.
+        V3 n{0, 0, 0};
+        for (size_t i = 0; i < v.size(); ++i) {
+            const V3& a = v[i];
+            const V3& b = v[(i + 1) % v.size()];
+            n.x += (a.y - b.y) * (a.z + b.z);
+            n.y += (a.z - b.z) * (a.x + b.x);
+            n.z += (a.x - b.x) * (a.y + b.y);
+        }
+        double len = std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z);
+        if (len < 1e-9) return;
+        n = {n.x / len, n.y / len, n.z / len};
+        if (outward.x != 0 || outward.y != 0 || outward.z != 0) {
+            V3 o0 = ToView({0, 0, 0}), o1 = ToView(outward);
+            V3 o{o1.x - o0.x, o1.y - o0.y, o1.z - o0.z};
+            if (n.x * o.x + n.y * o.y + n.z * o.z < 0) n = {-n.x, -n.y, -n.z};
+        }
+        // Towards the viewer: the null direction of the projection.
+        const V3 eye{25.0, 38.0, 43.18};
+        double facing = n.x * eye.x + n.y * eye.y + n.z * eye.z;
+        if (facing < 0) {
+            if (!twoSided) return;
+            n = {-n.x, -n.y, -n.z};
+        }
+        const V3 light{-0.35, 0.45, 0.82};
+        double lambert = std::max(0.0, n.x * light.x + n.y * light.y + n.z * light.z);
+        double shade = (0.52 + 0.55 * lambert) * extraShade;
+        Rgb c;
+        double alpha = paint.alpha;
+        if (night_) {
+            c = paint.lit ? paint.night : Rgb{0, 0, 0};
+            if (!paint.lit) alpha = std::max(alpha, 0.0);
+        } else {
+            c = {std::min(1.0, paint.day.r * shade), std::min(1.0, paint.day.g * shade), std::min(1.0, paint.day.b * shade)};
+        }
+        std::vector<double> xs, ys;
+        for (const V3& p : v) {
+            double sx, sy;
+            Project(p, &sx, &sy);
+            xs.push_back(sx);
+            ys.push_back(sy);
+        }
+        Fill(xs, ys, c, alpha);
+    }
+
+    // A filled ellipse in screen space around a projected point, shaded
+    // lighter towards the upper left (tree crowns, bushes, piles).
+    void Blob(V3 localCentre, double radiusCells, const Paint& paint, double flat = 0.85)
+    {
+        double sx, sy;
+        Project(ToView(localCentre), &sx, &sy);
+        double rx = radiusCells * 38.0 * kSS, ry = rx * flat;
+        int x0 = int(std::floor(sx - rx)), x1 = int(std::ceil(sx + rx));
+        int y0 = int(std::floor(sy - ry)), y1 = int(std::ceil(sy + ry));
+        for (int y = std::max(0, y0); y <= std::min(h_ * kSS - 1, y1); ++y) {
+            for (int x = std::max(0, x0); x <= std::min(w_ * kSS - 1, x1); ++x) {
+                double dx = (x + 0.5 - sx) / rx, dy = (y + 0.5 - sy) / ry;
+                double d2 = dx * dx + dy * dy;
+                if (d2 > 1.0) continue;
+                Rgb c;
+                if (night_) {
+                    c = paint.lit ? paint.night : Rgb{0, 0, 0};
+                } else {
+                    double t = 0.5 + 0.5 * (-(dx * 0.6 + dy * 0.8));
+                    double shade = 0.62 + 0.5 * t - 0.15 * d2;
+                    c = {std::min(1.0, paint.day.r * shade), std::min(1.0, paint.day.g * shade), std::min(1.0, paint.day.b * shade)};
+                }
+                Put(x, y, c, paint.alpha);
+            }
+        }
+    }
+
+    ArgbImage Resolve() const
+    {
+        ArgbImage img;
+        img.Resize(w_, h_);
+        for (int y = 0; y < h_; ++y) {
+            for (int x = 0; x < w_; ++x) {
+                double r = 0, g = 0, b = 0, a = 0;
+                for (int j = 0; j < kSS; ++j) {
+                    for (int i = 0; i < kSS; ++i) {
+                        const float* p = &buf_[(size_t(y * kSS + j) * size_t(w_ * kSS) + size_t(x * kSS + i)) * 4];
+                        r += p[0];
+                        g += p[1];
+                        b += p[2];
+                        a += p[3];
+                    }
+                }
+                double n = kSS * kSS;
+                a /= n;
+                if (a <= 0.0) continue;
+                // Stored premultiplied; written straight.
+                auto ch = [&](double v) { return uint32_t(std::lround(std::clamp(v / n / a, 0.0, 1.0) * 255.0)); };
+                uint32_t A = uint32_t(std::lround(std::clamp(a, 0.0, 1.0) * 255.0));
+                img.pixels[size_t(y) * size_t(w_) + size_t(x)] = A << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
+            }
+        }
+        return img;
+    }
+
+private:
+    void Put(int x, int y, Rgb c, double alpha)
+    {
+        float* p = &buf_[(size_t(y) * size_t(w_ * kSS) + size_t(x)) * 4];
+        float a = float(alpha);
+        p[0] = float(c.r) * a + p[0] * (1 - a);
+        p[1] = float(c.g) * a + p[1] * (1 - a);
+        p[2] = float(c.b) * a + p[2] * (1 - a);
+        p[3] = a + p[3] * (1 - a);
+    }
+
+    void Fill(const std::vector<double>& xs, const std::vector<double>& ys, Rgb c, double alpha)
+    {
+        double minY = *std::min_element(ys.begin(), ys.end()), maxY = *std::max_element(ys.begin(), ys.end());
+        int y0 = std::max(0, int(std::floor(minY))), y1 = std::min(h_ * kSS - 1, int(std::ceil(maxY)));
+        size_t n = xs.size();
+        for (int y = y0; y <= y1; ++y) {
+            double cy = y + 0.5;
+            double lo = 1e18, hi = -1e18;
+            for (size_t i = 0; i < n; ++i) {
+                double ay = ys[i], by = ys[(i + 1) % n];
+                double ax = xs[i], bx = xs[(i + 1) % n];
+                if ((cy < ay) == (cy < by)) continue;
+                double t = (cy - ay) / (by - ay);
+                double x = ax + t * (bx - ax);
+                lo = std::min(lo, x);
+                hi = std::max(hi, x);
+            }
+            if (lo > hi) continue;
+            int x0 = std::max(0, int(std::ceil(lo - 0.5))), x1 = std::min(w_ * kSS - 1, int(std::floor(hi - 0.5)));
+            for (int x = x0; x <= x1; ++x) Put(x, y, c, alpha);
+        }
+    }
+
+    int w_, h_, A_, B_, variant_;
+    int a_ = 1, b_ = 1;
+    bool night_;
+    double top0_ = 0;
+    std::vector<float> buf_;
+};
+
+// ---------------------------------------------------------------------------
+// The scene: items drawn back to front by their depth in view space.
+
+class Scene {
+public:
+    explicit Scene(IsoCanvas& c) : c_(c) {}
+
+    IsoCanvas& C() { return c_; }
+    bool Night() const { return c_.Night(); }
+
+    void Add(V3 localCentre, std::function<void(IsoCanvas&)> draw, double bias = 0)
+    {
+        V3 v = c_.ToView(localCentre);
+        items_.push_back({v.x + v.y + bias + v.z * 0.001, std::move(draw)});
+    }
+
+    // Ground and other things under everything else.
+    void AddBack(std::function<void(IsoCanvas&)> draw) { items_.push_back({-1e9 + double(items_.size()), std::move(draw)}); }
+
+    void Draw()
+    {
+        std::stable_sort(items_.begin(), items_.end(), [](const Item& a, const Item& b) { return a.depth < b.depth; });
+        for (Item& i : items_) i.draw(c_);
+    }
+
+private:
+    struct Item {
+        double depth;
+        std::function<void(IsoCanvas&)> draw;
+    };
+    IsoCanvas& c_;
+    std::vector<Item> items_;
+};
+
+// ---------------------------------------------------------------------------
+// Primitives in local coordinates.
+
+void Flat(IsoCanvas& c, double u0, double v0, double u1, double v1, double z, const Paint& p)
+{
+    c.Poly({{u0, v0, z}, {u1, v0, z}, {u1, v1, z}, {u0, v1, z}}, p, true);
+}
+
+void BoxFaces(IsoCanvas& c, double u0, double v0, double u1, double v1, double z0, double z1, const Paint& wall,
+              const Paint& roof)
+{
+    c.Poly({{u0, v0, z1}, {u1, v0, z1}, {u1, v1, z1}, {u0, v1, z1}}, roof, false, {0, 0, 1});
+    c.Poly({{u0, v0, z0}, {u0, v0, z1}, {u1, v0, z1}, {u1, v0, z0}}, wall, false, {0, -1, 0});
+    c.Poly({{u1, v0, z0}, {u1, v0, z1}, {u1, v1, z1}, {u1, v1, z0}}, wall, false, {1, 0, 0});
+    c.Poly({{u1, v1, z0}, {u1, v1, z1}, {u0, v1, z1}, {u0, v1, z0}}, wall, false, {0, 1, 0});
+    c.Poly({{u0, v1, z0}, {u0, v1, z1}, {u0, v0, z1}, {u0, v0, z0}}, wall, false, {-1, 0, 0});
+}
+
+// Rows of windows on the four walls of a box: `perLevel` rows a level,
+// windows about `spacing` cells apart; a share of them lit in the evening.
+void WindowFaces(IsoCanvas& c, double u0, double v0, double u1, double v1, double z0, double z1, int perLevel,
+                 double spacing, uint32_t glass, uint32_t seed, double litShare = 0.6, uint32_t lightColour = 0xFFE9A0)
+{
+    int rows = std::max(1, int(std::lround((z1 - z0) * perLevel)));
+    double rowH = (z1 - z0) / rows;
+    auto wall = [&](V3 o, V3 dir, double len, int side) {
+        int cols = std::max(1, int(len / spacing));
+        double cw = len / cols;
+        for (int r = 0; r < rows; ++r) {
+            for (int k = 0; k < cols; ++k) {
+                bool on = (Hash(seed, uint32_t(side * 997 + r * 31 + k)) % 1000) < litShare * 1000 ||
+                          (litShare > 0 && r == 0 && k == cols / 2);
+                Paint p = on ? Lamp(glass, lightColour) : P(glass);
+                double s0 = k * cw + cw * 0.22, s1 = (k + 1) * cw - cw * 0.22;
+                double h0 = z0 + r * rowH + rowH * 0.3, h1 = z0 + (r + 1) * rowH - rowH * 0.22;
+                V3 a{o.x + dir.x * s0, o.y + dir.y * s0, h0}, b{o.x + dir.x * s1, o.y + dir.y * s1, h0};
+                V3 d{o.x + dir.x * s1, o.y + dir.y * s1, h1}, e{o.x + dir.x * s0, o.y + dir.y * s0, h1};
+                c.Poly({a, e, d, b}, p, false, {dir.y, -dir.x, 0});
+            }
+        }
+    };
+    const double eps = 0.01;
+    wall({u0, v0 - eps, 0}, {1, 0, 0}, u1 - u0, 0);
+    wall({u1 + eps, v0, 0}, {0, 1, 0}, v1 - v0, 1);
+    wall({u1, v1 + eps, 0}, {-1, 0, 0}, u1 - u0, 2);
+    wall({u0 - eps, v1, 0}, {0, -1, 0}, v1 - v0, 3);
+}
+
+// A gable roof over a box, ridge along u (alongU) or v.
+void GableRoof(IsoCanvas& c, double u0, double v0, double u1, double v1, double z, double h, bool alongU, const Paint& roof,
+               const Paint& gable)
+{
+    if (alongU) {
+        double vm = (v0 + v1) / 2;
+        c.Poly({{u0, v0, z}, {u1, v0, z}, {u1, vm, z + h}, {u0, vm, z + h}}, roof, false, {0, -1, 1});
+        c.Poly({{u1, v1, z}, {u0, v1, z}, {u0, vm, z + h}, {u1, vm, z + h}}, roof, false, {0, 1, 1});
+        c.Poly({{u1, v0, z}, {u1, v1, z}, {u1, vm, z + h}}, gable, false, {1, 0, 0});
+        c.Poly({{u0, v1, z}, {u0, v0, z}, {u0, vm, z + h}}, gable, false, {-1, 0, 0});
+    } else {
+        double um = (u0 + u1) / 2;
+        c.Poly({{u0, v1, z}, {u0, v0, z}, {um, v0, z + h}, {um, v1, z + h}}, roof, false, {-1, 0, 1});
+        c.Poly({{u1, v0, z}, {u1, v1, z}, {um, v1, z + h}, {um, v0, z + h}}, roof, false, {1, 0, 1});
+        c.Poly({{u0, v0, z}, {u1, v0, z}, {um, v0, z + h}}, gable, false, {0, -1, 0});
+        c.Poly({{u1, v1, z}, {u0, v1, z}, {um, v1, z + h}}, gable, false, {0, 1, 0});
+    }
+}
+
+void Pyramid(IsoCanvas& c, double u0, double v0, double u1, double v1, double z, double h, const Paint& p)
+{
+    V3 apex{(u0 + u1) / 2, (v0 + v1) / 2, z + h};
+    c.Poly({{u0, v0, z}, {u1, v0, z}, apex}, p, false, {0, -1, 1});
+    c.Poly({{u1, v0, z}, {u1, v1, z}, apex}, p, false, {1, 0, 1});
+    c.Poly({{u1, v1, z}, {u0, v1, z}, apex}, p, false, {0, 1, 1});
+    c.Poly({{u0, v1, z}, {u0, v0, z}, apex}, p, false, {-1, 0, 1});
+}
+
+void Cylinder(IsoCanvas& c, double cu, double cv, double r, double z0, double z1, const Paint& side, const Paint& top,
+              int n = 14)
+{
+    for (int i = 0; i < n; ++i) {
+        double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
+        V3 p0{cu + r * std::cos(a0), cv + r * std::sin(a0), z0}, p1{cu + r * std::cos(a1), cv + r * std::sin(a1), z0};
+        double am = (a0 + a1) / 2;
+        c.Poly({p0, p1, {p1.x, p1.y, z1}, {p0.x, p0.y, z1}}, side, false, {std::cos(am), std::sin(am), 0});
+    }
+    std::vector<V3> cap;
+    for (int i = 0; i < n; ++i) cap.push_back({cu + r * std::cos(2 * M_PI * i / n), cv + r * std::sin(2 * M_PI * i / n), z1});
+    c.Poly(cap, top, true);
+}
+
+void Cone(IsoCanvas& c, double cu, double cv, double r, double z0, double z1, const Paint& p, int n = 12)
+{
+    for (int i = 0; i < n; ++i) {
+        double a0 = 2 * M_PI * i / n, a1 = 2 * M_PI * (i + 1) / n;
+        double am = (a0 + a1) / 2;
+        c.Poly({{cu + r * std::cos(a0), cv + r * std::sin(a0), z0}, {cu + r * std::cos(a1), cv + r * std::sin(a1), z0},
+                {cu, cv, z1}},
+               p, false, {std::cos(am), std::sin(am), r / std::max(1e-6, z1 - z0)});
+    }
+}
+
+// A flat strip of width w along a polyline on the plane z.
+void Strip(IsoCanvas& c, const std::vector<V3>& pts, double w, const Paint& p)
+{
+    for (size_t i = 0; i + 1 < pts.size(); ++i) {
+        V3 a = pts[i], b = pts[i + 1];
+        double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        if (l < 1e-9) continue;
+        double nx = -dy / l * w / 2, ny = dx / l * w / 2;
+        // Extend a little so that segments overlap without gaps.
+        double ex = dx / l * 0.01, ey = dy / l * 0.01;
+        c.Poly({{a.x + nx - ex, a.y + ny - ey, a.z}, {b.x + nx + ex, b.y + ny + ey, b.z}, {b.x - nx + ex, b.y - ny + ey, b.z},
+                {a.x - nx - ex, a.y - ny - ey, a.z}},
+               p, true);
+    }
+}
+
+std::vector<V3> Offset(const std::vector<V3>& pts, double d)
+{
+    std::vector<V3> out;
+    for (size_t i = 0; i < pts.size(); ++i) {
+        V3 a = pts[i == 0 ? 0 : i - 1], b = pts[i + 1 < pts.size() ? i + 1 : i];
+        double dx = b.x - a.x, dy = b.y - a.y, l = std::hypot(dx, dy);
+        if (l < 1e-9) l = 1, dx = 1, dy = 0;
+        out.push_back({pts[i].x - dy / l * d, pts[i].y + dx / l * d, pts[i].z});
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------
+// Palette of the city.
+
+const uint32_t kGrass = 0x6FA04A, kDarkGrass = 0x4E7F35, kSoil = 0x8A6A45, kAsphalt = 0x5A5A5E, kConcrete = 0xB8B4AA,
+               kPaving = 0xC9C0AE, kBallast = 0x8C8378, kSleeper = 0x5B4230, kRail = 0xD8D8DC, kWater = 0x3E78B8,
+               kSand = 0xD9C48E, kTrunk = 0x6B4A2E;
+
+// ---------------------------------------------------------------------------
+// Nature.
+
+void Tree(Scene& s, double u, double v, double size, int kind, uint32_t seed)
+{
+    s.Add({u, v, 0}, [=](IsoCanvas& c) {
+        double trunkH = 0.18 * size;
+        BoxFaces(c, u - 0.025, v - 0.025, u + 0.025, v + 0.025, 0, trunkH + 0.1, P(kTrunk), P(kTrunk));
+        uint32_t greens[] = {0x3F8C3A, 0x4C9A3C, 0x5AA046, 0x367A34};
+        uint32_t g = greens[seed % 4];
+        switch (kind) {
+        case 0:  // conifer
+            Cone(c, u, v, 0.16 * size, trunkH, trunkH + 0.75 * size, P(0x2F6B35));
+            break;
+        case 1:  // cherry in bloom
+            c.Blob({u, v, trunkH + 0.32 * size}, 0.2 * size, P(0xF2B8CC));
+            break;
+        case 2:  // autumn maple
+            c.Blob({u, v, trunkH + 0.3 * size}, 0.19 * size, P(0xD9692E));
+            break;
+        default:  // broadleaf
+            c.Blob({u + 0.03 * size, v, trunkH + 0.25 * size}, 0.17 * size, P(g));
+            c.Blob({u - 0.04 * size, v + 0.02, trunkH + 0.36 * size}, 0.15 * size, P(g));
+            break;
+        }
+    });
+}
+
+void Trees(Scene& s, int A, int B, int count, double size, uint32_t seed, int kindMix)
+{
+    for (int i = 0; i < count; ++i) {
+        uint32_t h = Hash(seed, uint32_t(i));
+        double u = 0.15 + (h % 1000) / 1000.0 * (A - 0.3);
+        double v = 0.15 + ((h >> 10) % 1000) / 1000.0 * (B - 0.3);
+        double sz = size * (0.8 + ((h >> 20) % 100) / 250.0);
+        int kind = kindMix < 0 ? int((h >> 3) % 4 == 0 ? 0 : 3) : kindMix;
+        Tree(s, u, v, sz, kind, h);
+    }
+}
+
+void Ground(Scene& s, int A, int B, uint32_t colour, double inset = 0.0)
+{
+    s.AddBack([=](IsoCanvas& c) { Flat(c, inset, inset, A - inset, B - inset, 0.0, P(colour)); });
+}
+
+// ---------------------------------------------------------------------------
+// Track drawn along the routes of the geometry table.
+
+std::vector<std::vector<V3>> PieceRoutes(int piece)
+{
+    std::vector<std::vector<V3>> out;
+    int rec = FindRecordIndex(piece);
+    if (rec < 0) return out;
+    const TrackRouteRecord* r = GetTrackRoute(rec);
+    std::vector<int> keys;
+    if (!(r->kind & TRACK_ROUTE_KIND_DELEGATE)) {
+        keys.push_back(piece);
+    } else {
+        int n = (r->kind & TRACK_ROUTE_KIND_SWITCH) ? 3 : (r->kind & (TRACK_ROUTE_KIND_AXIS | TRACK_ROUTE_KIND_CROSSING)) ? 2 : 1;
+        if (r->kind & TRACK_ROUTE_KIND_AXIS) n = 1;  // one picture per axis
+        for (int i = 0; i < n; ++i)
+            if (r->dirs[i] >= 0) keys.push_back(r->dirs[i]);
+    }
+    for (int key : keys) {
+        const TrackRouteRecord* q = GetTrackRoute(FindRecordIndex(key));
+        if (!q || q->pointCount < 2) continue;
+        std::vector<V3> pts;
+        for (int i = 0; i < q->pointCount && i < 128; ++i)
+            pts.push_back({(q->points[i].x + 0.5) / 32.0, (q->points[i].y + 0.5) / 32.0, 0.0});
+        // Extend the ends to the cell edge they leave through.
+        auto extend = [&](V3 p, int sx, int sy) {
+            if (sx > 0) p.x = 1.0;
+            if (sx < 0) p.x = 0.0;
+            if (sy > 0) p.y = 1.0;
+            if (sy < 0) p.y = 0.0;
+            return p;
+        };
+        if (q->nearStep[0] || q->nearStep[1]) pts.insert(pts.begin(), extend(pts.front(), q->nearStep[0], q->nearStep[1]));
+        if (q->farStep[0] || q->farStep[1]) pts.push_back(extend(pts.back(), q->farStep[0], q->farStep[1]));
+        out.push_back(pts);
+    }
+    return out;
+}
+
+void TrackAlong(IsoCanvas& c, const std::vector<V3>& pts, double z, bool ballast = true)
+{
+    std::vector<V3> p = pts;
+    for (V3& q : p) q.z = z;
+    if (ballast) Strip(c, p, 0.36, P(kBallast));
+    // Sleepers every few units of length.
+    double acc = 0;
+    for (size_t i = 0; i + 1 < p.size(); ++i) {
+        double dx = p[i + 1].x - p[i].x, dy = p[i + 1].y - p[i].y, l = std::hypot(dx, dy);
+        acc += l;
+        if (acc < 0.11) continue;
+        acc = 0;
+        double nx = -dy / l, ny = dx / l, tx = dx / l * 0.025, ty = dy / l * 0.025;
+        V3 m = p[i];
+        c.Poly({{m.x - nx * 0.2 - tx, m.y - ny * 0.2 - ty, z + 0.004}, {m.x + nx * 0.2 - tx, m.y + ny * 0.2 - ty, z + 0.004},
+                {m.x + nx * 0.2 + tx, m.y + ny * 0.2 + ty, z + 0.004}, {m.x - nx * 0.2 + tx, m.y - ny * 0.2 + ty, z + 0.004}},
+               P(kSleeper), true);
+    }
+    for (double d : {-0.1, 0.1}) {
+        std::vector<V3> rail = Offset(p, d);
+        for (V3& q : rail) q.z = z + 0.012;
+        Strip(c, rail, 0.035, P(kRail));
+    }
+}
+
+void StraightU(std::vector<V3>& pts, double v = 0.5)
+{
+    pts = {{0, v, 0}, {1, v, 0}};
+}
+
+void Barrier(IsoCanvas& c, double u, double v, double angle, bool alongU)
+{
+    BoxFaces(c, u - 0.03, v - 0.03, u + 0.03, v + 0.03, 0, 0.35, P(0x333333), P(0x333333));
+    double len = 0.42, ca = std::cos(angle), sa = std::sin(angle);
+    V3 a{u, v, 0.3}, b = alongU ? V3{u + len * ca, v, 0.3 + len * sa} : V3{u, v + len * ca, 0.3 + len * sa};
+    Strip(c, {a, b}, 0.03, P(0xF2D22E));
+    (void)c;
+}
+
+void DrawRail(Scene& s, int piece)
+{
+    if (piece >= 8 && piece <= 214 && !(piece >= 52 && piece <= 57) && piece != 63 && piece != 120 && piece != 121 &&
+        piece != 122) {
+        auto routes = PieceRoutes(piece);
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            for (const auto& r : routes) TrackAlong(c, r, 0.0, true);
+            for (const auto& r : routes) TrackAlong(c, r, 0.0, false);
+        });
+        return;
+    }
+    std::vector<V3> x;
+    StraightU(x);
+    switch (piece) {
+    case 1: {  // slope over four cells: high at v = 0, low at v = 4
+        s.Add({0.5, 2, 0}, [=](IsoCanvas& c) {
+            Paint side = P(0xA89F8E);
+            c.Poly({{0.2, 0, 0}, {0.2, 0, 1}, {0.2, 4, 0}}, side, true);
+            c.Poly({{0.8, 0, 0}, {0.8, 4, 0}, {0.8, 0, 1}}, side, true);
+            c.Poly({{0.2, 4, 0}, {0.2, 0, 1}, {0.8, 0, 1}, {0.8, 4, 0}}, P(kConcrete), true);
+            std::vector<V3> p;
+            for (int i = 0; i <= 16; ++i) {
+                double t = i / 16.0, h = 1.0 - t * t * (3 - 2 * t);
+                p.push_back({0.5, t * 4, h + 0.01});
+            }
+            Strip(c, p, 0.36, P(kBallast));
+            for (double d : {-0.1, 0.1}) {
+                std::vector<V3> rail = Offset(p, d);
+                for (V3& q : rail) q.z += 0.012;
+                Strip(c, rail, 0.035, P(kRail));
+            }
+        });
+        return;
+    }
+    case 3:  // viaduct deck with its leg
+    case 63:
+    case 120:
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            Paint conc = P(0xC2BEB4);
+            if (piece == 3) {
+                BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, 0.7, conc, conc);
+                BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.7, 0.85, conc, P(0xB0AA9E));
+                TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.86, true);
+            } else {
+                BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, 1.0, conc, conc);
+                if (piece == 120) BoxFaces(c, 0.34, 0.34, 0.66, 0.66, 0, 0.12, conc, conc);
+            }
+        });
+        return;
+    case 4:  // bridge end and middle: deck over water, with the girders as extra pieces
+    case 6:
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            if (piece == 4) BoxFaces(c, 0.0, 0.2, 0.25, 0.8, 0, 0.5, P(0x9C958A), P(0x9C958A));
+            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.45, 0.55, P(0x7A6F62), P(0x6A6158));
+            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.56, false);
+        });
+        return;
+    case 5:  // steel girders
+    case 7:
+        s.Add({0.5, 0.9, 0}, [=](IsoCanvas& c) {
+            Paint steel = P(piece == 5 ? 0x3B6FA8 : 0x4A7FB8);
+            for (double v : {0.24, 0.76}) {
+                Strip(c, {{0, v, 0.95}, {1, v, 0.95}}, 0.04, steel);
+                for (int i = 0; i <= 4; ++i) {
+                    double u = i / 4.0;
+                    c.Poly({{u - 0.02, v, 0.55}, {u + 0.02, v, 0.55}, {u + 0.02, v, 0.95}, {u - 0.02, v, 0.95}}, steel, true);
+                    if (i < 4)
+                        c.Poly({{u, v, 0.55}, {u + 0.04, v, 0.55}, {u + 0.25, v, 0.95}, {u + 0.21, v, 0.95}}, steel, true);
+                }
+            }
+        });
+        return;
+    case 52: case 53: case 54:  // level crossings: road across the track, barriers
+    case 55: case 56: case 57: {
+        int stage = (piece - 52) % 3;
+        double angle = stage == 0 ? 1.45 : stage == 1 ? 0.75 : 0.03;
+        bool front = piece >= 55;
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            if (!front) {
+                Flat(c, 0.15, 0, 0.85, 1, 0.003, P(kAsphalt));
+                TrackAlong(c, x, 0.006, true);
+                Flat(c, 0.2, 0.28, 0.8, 0.72, 0.01, P(0x707074));
+                for (double v : {0.1, 0.9}) Strip(c, {{0.2, v, 0.011}, {0.8, v, 0.011}}, 0.03, P(0xEEEEEE));
+                Barrier(c, 0.12, 0.12, angle, false);
+                c.Blob({0.12, 0.12, 0.4}, 0.03, Lamp(0x992222, 0xFF3030));
+            } else {
+                Barrier(c, 0.88, 0.88, angle, false);
+                c.Blob({0.88, 0.88, 0.4}, 0.03, Lamp(0x992222, 0xFF3030));
+            }
+        });
+        return;
+    }
+    case 58:  // crossing of the two axes
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0, true);
+            TrackAlong(c, {{0.5, 0, 0}, {0.5, 1, 0}}, 0, true);
+            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0, false);
+        });
+        return;
+    case 121:  // tunnel portal in a hillside
+    case 122:
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            Paint hill = P(0x5E8A3E), stone = P(0x9A948A), dark = P(0x1C1A18);
+            if (piece == 121) {
+                c.Poly({{0, 0, 0}, {0.55, 0, 0}, {0.55, 0, 1.6}, {0, 0, 1.9}}, hill, true);
+                c.Poly({{0, 0, 1.9}, {0.55, 0, 1.6}, {0.55, 1, 1.6}, {0, 1, 1.9}}, hill, true);
+                c.Poly({{0.55, 0, 1.6}, {0.55, 1, 1.6}, {0.7, 1, 0}, {0.7, 0, 0}}, hill, true);
+                TrackAlong(c, {{0.6, 0.5, 0}, {1, 0.5, 0}}, 0, true);
+            }
+            // Portal face towards +u.
+            c.Poly({{0.62, 0.05, 0}, {0.62, 0.95, 0}, {0.62, 0.95, 1.1}, {0.62, 0.05, 1.1}}, stone, true);
+            std::vector<V3> arch;
+            for (int i = 0; i <= 10; ++i) {
+                double a = M_PI * i / 10;
+                arch.push_back({0.63, 0.5 - 0.28 * std::cos(a), 0.45 + 0.4 * std::sin(a)});
+            }
+            arch.push_back({0.63, 0.78, 0});
+            arch.push_back({0.63, 0.22, 0});
+            c.Poly(arch, dark, true);
+        });
+        return;
+    case 215:  // slope top and holes over a slope
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) { TrackAlong(c, {{0.5, 0.6, 0}, {0.5, 1, 0}}, 0, true); });
+        return;
+    default:  // 216..218: the opening in the level above the slope
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            Flat(c, 0.22, 0, 0.78, 1, 0.005, P(0x3A3630));
+            BoxFaces(c, 0.14, 0, 0.22, 1, 0, 0.08, P(0x8E877A), P(0xA8A194));
+            BoxFaces(c, 0.78, 0, 0.86, 1, 0, 0.08, P(0x8E877A), P(0xA8A194));
+        });
+        return;
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Buildings.
+
+struct Style {
+    uint32_t wall, roof, glass;
+    int windowsPerLevel;
+    double spacing;
+};
+
+void Building(Scene& s, double u0, double v0, double u1, double v1, double h, const Style& st, uint32_t seed,
+              int roofKind = 0, bool alongU = true)
+{
+    s.Add({(u0 + u1) / 2, (v0 + v1) / 2, 0}, [=](IsoCanvas& c) {
+        BoxFaces(c, u0, v0, u1, v1, 0, h, P(st.wall), P(st.roof));
+        WindowFaces(c, u0, v0, u1, v1, 0.05, h - 0.05, st.windowsPerLevel, st.spacing, st.glass, seed);
+        if (roofKind == 1)
+            GableRoof(c, u0 - 0.04, v0 - 0.04, u1 + 0.04, v1 + 0.04, h, 0.38, alongU, P(st.roof), P(st.wall));
+        else if (roofKind == 2)
+            Pyramid(c, u0 - 0.03, v0 - 0.03, u1 + 0.03, v1 + 0.03, h, 0.32, P(st.roof));
+        else if (roofKind == 3) {  // roof plant
+            BoxFaces(c, u0 + (u1 - u0) * 0.3, v0 + (v1 - v0) * 0.3, u0 + (u1 - u0) * 0.55, v0 + (v1 - v0) * 0.6, h,
+                     h + 0.12, P(0x9A9A9A), P(0xB0B0B0));
+        }
+    });
+}
+
+void House(Scene& s, double u, double v, double w, double d, double h, uint32_t wall, uint32_t roof, uint32_t seed)
+{
+    Style st{wall, roof, 0x3A4A5A, 1, 0.28};
+    Building(s, u, v, u + w, v + d, h, st, seed, 1, w >= d);
+}
+
+void Lawn(Scene& s, int A, int B, uint32_t colour = kGrass) { Ground(s, A, B, colour, 0.02); }
+
+void Lamps(Scene& s, const std::vector<V3>& at)
+{
+    for (V3 p : at)
+        s.Add(p, [=](IsoCanvas& c) {
+            Strip(c, {{p.x, p.y, 0}, {p.x, p.y + 0.001, 0.45}}, 0.02, P(0x444444));
+            BoxFaces(c, p.x - 0.01, p.y - 0.01, p.x + 0.01, p.y + 0.01, 0, 0.42, P(0x444444), P(0x444444));
+            c.Blob({p.x, p.y, 0.46}, 0.035, Lamp(0xEEEEDD, 0xFFF2B0));
+        });
+}
+
+// The scene of one type.
+void DrawType(Scene& s, int code, int sub, int A, int B, int H)
+{
+    uint32_t seed = Hash(uint32_t(code), uint32_t(sub));
+    switch (code) {
+    case 1: {  // a single tree
+        static const int kinds[6] = {3, 0, 1, 3, 2, 0};
+        Tree(s, 0.5, 0.5, 2.0 + 0.25 * (sub % 3), kinds[sub % 6], seed);
+        return;
+    }
+    case 2:  // grove
+        Ground(s, A, B, kDarkGrass, 0.1);
+        Trees(s, A, B, 4 + sub, 0.7, seed, sub % 2 ? 0 : -1);
+        return;
+    case 3:  // forest
+        Ground(s, A, B, 0x3F6E2E, 0.02);
+        Trees(s, A, B, (A * B) * (6 + sub % 4), 0.75, seed, sub >= 7 && sub <= 9 ? 0 : -1);
+        return;
+    case 4: {  // fields, flower field, greenhouse, rice
+        if (sub == 3) {
+            Ground(s, A, B, kSoil, 0.04);
+            for (int i = 0; i < 2; ++i)
+                s.Add({0.5, 0.25 + 0.5 * i, 0}, [=](IsoCanvas& c) {
+                    double v0 = 0.08 + 0.46 * i, v1 = v0 + 0.38;
+                    for (int k = 0; k < 8; ++k) {
+                        double a0 = M_PI * k / 8, a1 = M_PI * (k + 1) / 8;
+                        Paint p{Hex(0xE8F0F0), {0, 0, 0}, 0.85};
+                        c.Poly({{0.08, v0 + (v1 - v0) * (0.5 - 0.5 * std::cos(a0)), 0.35 * std::sin(a0)},
+                                {0.92, v0 + (v1 - v0) * (0.5 - 0.5 * std::cos(a0)), 0.35 * std::sin(a0)},
+                                {0.92, v0 + (v1 - v0) * (0.5 - 0.5 * std::cos(a1)), 0.35 * std::sin(a1)},
+                                {0.08, v0 + (v1 - v0) * (0.5 - 0.5 * std::cos(a1)), 0.35 * std::sin(a1)}},
+                               p, true);
+                    }
+                });
+            return;
+        }
+        uint32_t base = sub == 6 ? 0x5F8FA0 : sub == 2 ? 0x5D9440 : sub % 2 ? 0x9C7A4E : 0x8A6A45;
+        uint32_t row = sub == 6 ? 0x7DBB5A : sub == 2 ? 0xE85A8C : 0x6E9E3E;
+        s.AddBack([=](IsoCanvas& c) {
+            Flat(c, 0.03, 0.03, A - 0.03, B - 0.03, 0.0, P(base));
+            int rows = A * 7;
+            for (int k = 0; k < rows; ++k) {
+                double u = 0.08 + (A - 0.16) * (k + 0.5) / rows;
+                Strip(c, {{u, 0.08, 0.005}, {u, B - 0.08, 0.005}}, sub == 6 ? 0.03 : 0.06, P(row));
+            }
+            if (sub == 2)
+                for (int k = 0; k < 40; ++k) {
+                    uint32_t h = Hash(seed, uint32_t(k));
+                    c.Blob({0.1 + (h % 100) / 125.0, 0.1 + ((h >> 8) % 100) / 125.0, 0.02}, 0.03,
+                           P((h >> 16) % 2 ? 0xF5D23A : 0xF07AB0));
+                }
+        });
+        return;
+    }
+    case 5: {  // station parts
+        int role = sub <= 4 ? 3 : sub == 20 ? 4 : (sub <= 19 ? sub - 5 : sub - 21) % 3;
+        int style = sub <= 4 ? 1 : sub <= 19 ? (sub - 5) / 3 : (sub - 21) / 3;
+        static const uint32_t kStationWall[5] = {0xB89A6E, 0xD8D4CC, 0x9C8C7C, 0x8E9AA6, 0xC8C8C8};
+        static const uint32_t kStationRoof[5] = {0x8B3A2E, 0x4A5A6A, 0x5A4E44, 0x3A5A7A, 0x5A6A7A};
+        uint32_t wall = kStationWall[style % 5], roof = kStationRoof[style % 5];
+        if (role == 3) {  // station tracks: platforms between tracks
+            int tracks = sub + 1;
+            s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+                Flat(c, 0, 0, A, B, 0.0, P(kConcrete));
+                for (int t = 0; t < tracks; ++t) TrackAlong(c, {{0, t + 1.5, 0}, {double(A), t + 1.5, 0}}, 0.005, true);
+                BoxFaces(c, 0.1, 0.1, A - 0.1, 0.9, 0, 0.6, P(wall), P(roof));
+                WindowFaces(c, 0.1, 0.1, A - 0.1, 0.9, 0.05, 0.55, 1, 0.3, 0x3A4A5A, seed);
+                for (int t = 1; t < tracks; t += 2)
+                    BoxFaces(c, 0.2, t + 1.78, A - 0.2, t + 2.22, 0, 0.12, P(0xD0CCC0), P(0xE8E2D0));
+            });
+            return;
+        }
+        if (role == 4) {  // underground entrance
+            Ground(s, A, B, kPaving, 0.05);
+            s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0.25, 0.2, 0.75, 0.8, 0, 0.45, P(0x4A6A8A), P(0x6A8AAA));
+                Flat(c, 0.32, 0.75, 0.68, 0.95, 0.01, P(0x222222));
+            });
+            Lamps(s, {{0.15, 0.85, 0}});
+            return;
+        }
+        if (sub >= 17 && sub <= 19) {  // elevated station: ground part, middle deck, pillars
+            s.Add({A / 2.0, 0.5, 0}, [=](IsoCanvas& c) {
+                for (double u = 0.5; u < A; u += 1.0) BoxFaces(c, u - 0.08, 0.42, u + 0.08, 0.58, 0, sub == 19 ? 2.0 : 1.2, P(0xBDB8AE), P(0xBDB8AE));
+                if (sub != 19) {
+                    BoxFaces(c, 0, 0.05, A, 0.95, 1.2, 1.35, P(0xA8A298), P(0xC8C2B6));
+                    for (double u = 0.5; u < A; u += 1.0) c.Blob({u, 0.5, 1.45}, 0.05, Lamp(0xDDDDDD, 0xFFF4C0));
+                    if (sub == 17) {
+                        BoxFaces(c, 0.3, 0.15, A - 0.3, 0.85, 0, 0.9, P(wall), P(roof));
+                        WindowFaces(c, 0.3, 0.15, A - 0.3, 0.85, 0.1, 0.85, 1, 0.35, 0x2E3E4E, seed, 0.8);
+                    }
+                }
+            });
+            return;
+        }
+        if (role == 0) {  // station building
+            Ground(s, A, B, kPaving, 0.0);
+            Style st{wall, roof, 0x33475A, 1, 0.32};
+            Building(s, 0.15, 0.12, A - 0.15, 0.88, 0.8, st, seed, style == 0 ? 1 : 3, true);
+            s.Add({A / 2.0, 0.95, 0}, [=](IsoCanvas& c) {
+                c.Poly({{A / 2.0 - 0.5, 0.9, 0.55}, {A / 2.0 + 0.5, 0.9, 0.55}, {A / 2.0 + 0.5, 0.9, 0.72}, {A / 2.0 - 0.5, 0.9, 0.72}},
+                       Lamp(0xE8E8E8, 0xFFFFF0), false, {0, 1, 0});
+            }, 0.5);
+            return;
+        }
+        if (role == 1) {  // platform with canopy and lamps
+            s.Add({A / 2.0, 0.5, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0, 0.15, A, 0.85, 0, 0.15, P(0xC8C2B4), P(0xD6D0C2));
+                Strip(c, {{0, 0.2, 0.152}, {double(A), 0.2, 0.152}}, 0.04, P(0xF0D040));
+                Strip(c, {{0, 0.8, 0.152}, {double(A), 0.8, 0.152}}, 0.04, P(0xF0D040));
+                for (double u = 0.6; u < A - 0.3; u += 1.2)
+                    BoxFaces(c, u - 0.03, 0.47, u + 0.03, 0.53, 0.15, 0.7, P(0x666666), P(0x666666));
+                BoxFaces(c, 0.3, 0.25, A - 0.3, 0.75, 0.7, 0.76, P(roof), P(Mix(Hex(roof), Hex(0xFFFFFF), 0.2).r > 0 ? roof : roof));
+                for (double u = 1.0; u < A - 0.3; u += 2.0) c.Blob({u, 0.5, 0.66}, 0.05, Lamp(0xDDDDDD, 0xFFF4C0));
+            });
+            return;
+        }
+        // separator: fence between tracks
+        s.Add({A / 2.0, 0.5, 0}, [=](IsoCanvas& c) {
+            BoxFaces(c, 0, 0.42, A, 0.58, 0, 0.08, P(0xA09A8E), P(0xB4AEA2));
+            for (double u = 0.1; u < A; u += 0.25) BoxFaces(c, u, 0.48, u + 0.03, 0.52, 0.08, 0.3, P(0x6A6A6A), P(0x6A6A6A));
+            Strip(c, {{0, 0.5, 0.28}, {double(A), 0.5, 0.28}}, 0.03, P(0x7A7A7A));
+        });
+        return;
+    }
+    case 6:
+        DrawRail(s, sub);
+        return;
+    case 7:
+    case 8: {  // bullet-train and maglev viaducts and piers
+        bool maglev = code == 8;
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            Paint conc = P(maglev ? 0xD6D8DC : 0xC9C4BA);
+            if (sub <= 1) {
+                BoxFaces(c, 0, 0.15, 1, 0.85, 0.55, 0.75, conc, P(maglev ? 0xE4E6EA : 0xBDB7AC));
+                if (maglev) {
+                    BoxFaces(c, 0, 0.4, 1, 0.6, 0.75, 0.85, P(0x8C96A4), P(0x9AA4B2));
+                } else {
+                    TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.76, false);
+                    BoxFaces(c, 0, 0.15, 1, 0.2, 0.75, 0.85, conc, conc);
+                    if (sub == 1) BoxFaces(c, 0, 0.8, 1, 0.85, 0.75, 0.85, conc, conc);
+                }
+            } else if (sub <= 5) {
+                double w = sub % 2 ? 0.12 : 0.16;
+                BoxFaces(c, 0.5 - w, 0.5 - w, 0.5 + w, 0.5 + w, 0, 1.0, conc, conc);
+                BoxFaces(c, 0.2, 0.35, 0.8, 0.65, 0.85, 1.0, conc, conc);
+            } else {  // front wall of a slope opening
+                BoxFaces(c, 0.1, 0.82, 0.9, 0.9, 0, 0.25, P(0x8E877A), P(0xA8A194));
+                Strip(c, {{0.1, 0.86, 0.25}, {0.9, 0.86, 0.25}}, 0.03, P(0xE0D080));
+            }
+        });
+        return;
+    }
+    case 9: {  // roads: straight, corner, T junction, crossroads
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            Paint asphalt = P(kAsphalt), line = P(0xF2F2F2), kerb = P(0xA8A8A8);
+            Flat(c, 0.0, 0.2, 1.0, 0.8, 0.0, asphalt);
+            if (sub >= 1) Flat(c, 0.2, 0.0, 0.8, 0.5, 0.0, asphalt);
+            if (sub >= 3) Flat(c, 0.2, 0.5, 0.8, 1.0, 0.0, asphalt);
+            if (sub == 1) {
+                // The corner joins -v and -u only: cover the +u arm with pavement.
+                Flat(c, 0.8, 0.2, 1.0, 0.8, 0.001, P(kPaving));
+            }
+            if (sub == 0) {
+                for (double u = 0.05; u < 1; u += 0.3) Flat(c, u, 0.48, u + 0.15, 0.52, 0.002, line);
+            }
+            Flat(c, 0.0, 0.14, 1.0, 0.2, 0.001, kerb);
+            if (sub == 0 || sub == 2 || sub == 1) Flat(c, 0.0, 0.8, 1.0, 0.86, 0.001, kerb);
+            if (sub == 3 || sub == 2) {
+                for (double v : {0.22, 0.3, 0.38}) Flat(c, 0.22, v, 0.78, v + 0.04, 0.002, line);
+            }
+        });
+        return;
+    }
+    case 10:  // underground mall: plaza with skylights
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            Flat(c, 0.02, 0.02, 0.98, 0.98, 0.0, P(kPaving));
+            BoxFaces(c, 0.25, 0.3, 0.75, 0.7, 0, 0.15, P(0x8A9AAA), Lamp(0x9FC4E0, 0xFFE8B0));
+        });
+        return;
+    case 11: case 12: case 13: case 14: case 15: case 16: case 17: case 18: case 41: {
+        if (code == 41 && sub == 0) {  // bare ground with a few stones and weeds
+            Ground(s, A, B, 0xB0A488, 0.0);
+            for (int i = 0; i < 7; ++i) {
+                uint32_t h = Hash(seed, uint32_t(i));
+                double u = 0.12 + (h % 76) / 100.0, v = 0.12 + ((h >> 8) % 76) / 100.0;
+                s.Add({u, v, 0}, [=](IsoCanvas& c) { c.Blob({u, v, 0.02}, 0.04, P(i % 3 ? 0x8C8270 : 0x7A9A50), 0.6); });
+            }
+            return;
+        }
+        if (code == 41 && sub == 5) {  // red beacon on a mast
+            s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0.46, 0.46, 0.54, 0.54, 0, 1.3, P(0xC8C8C8), P(0xC8C8C8));
+                c.Blob({0.5, 0.5, 1.36}, 0.06, Lamp(0xCC2020, 0xFF2A2A));
+            });
+            return;
+        }
+        if (code == 41 && sub == 4) {  // industrial complex: tanks, towers, pipes
+            Ground(s, A, B, 0x9A9488, 0.02);
+            for (int i = 0; i < 4; ++i) {
+                double u = 0.8 + (i % 2) * 1.4, v = 0.8 + (i / 2) * 1.4;
+                s.Add({u, v, 0}, [=](IsoCanvas& c) { Cylinder(c, u, v, 0.45, 0, 1.0, P(0xDADAD2), P(0xE8E8E0)); });
+            }
+            s.Add({3.4, 3.4, 0}, [=](IsoCanvas& c) {
+                Cylinder(c, 3.4, 3.4, 0.12, 0, 2.8, P(0xB0A8A0), P(0xA0A0A0));
+                c.Blob({3.4, 3.4, 2.85}, 0.06, Lamp(0xCC3030, 0xFF4020));
+            });
+            Lamps(s, {{2.0, 3.6, 0}, {3.6, 2.0, 0}});
+            return;
+        }
+        Lawn(s, A, B, code >= 17 ? kPaving : kGrass);
+        static const uint32_t walls[] = {0xE8DCC4, 0xD8C8A8, 0xF0EEE6, 0xC8B8A0, 0xE0D0B8, 0xB8C4CC, 0xD4CCC0, 0xEAE0D0};
+        static const uint32_t roofs[] = {0x7A3A2E, 0x3E4E66, 0x5A5A5A, 0x8A5A2E, 0x2E5A4A, 0x6A3A4A};
+        uint32_t wall = walls[seed % 8], roof = roofs[(seed >> 4) % 6];
+        double h = H - 0.2;
+        if (code == 11 || code == 12 || code == 14 || code == 16) {
+            if (code == 11 && (sub == 1 || sub == 2)) {  // apartments
+                Style st{wall, 0x6A6A6A, 0x3A4A5A, 1, 0.22};
+                Building(s, 0.12, 0.15, A - 0.12, B - 0.15, h, st, seed, 3);
+                return;
+            }
+            if (code == 16) {  // inn: long low building with a big roof and a garden
+                Style st{0xC8B090, 0x3A3A44, 0x4A3A2A, 1, 0.3};
+                Building(s, 0.15, 0.15, A - 0.15, B - 0.45, 0.9, st, seed, 1, true);
+                Trees(s, A, B, 2, 0.5, seed, 0);
+                return;
+            }
+            House(s, 0.18, 0.18, A - 0.36, B - 0.36, h > 1.2 ? 1.3 : 0.62, wall, roof, seed);
+            if (code == 12) Trees(s, A, B, 2, 0.55, seed, -1);
+            return;
+        }
+        Style st{wall, 0x8A8A8A, 0x2E4256, code == 13 ? 1 : 2, code >= 17 ? 0.18 : 0.26};
+        if (code == 15 || code == 18 || code == 41) st.wall = (code == 41 ? 0xAFC4D4 : seed % 2 ? 0xCDC2B0 : 0xB9C3C8);
+        Building(s, 0.12, 0.12, A - 0.12, B - 0.12, h, st, seed, 3);
+        if (code == 15) s.Add({A - 0.3, B - 0.05, 0}, [=](IsoCanvas& c) {
+            c.Poly({{A - 0.7, B - 0.11, h - 0.5}, {A - 0.2, B - 0.11, h - 0.5}, {A - 0.2, B - 0.11, h - 0.2}, {A - 0.7, B - 0.11, h - 0.2}},
+                   Lamp(0xC03050, 0xFF5080), false, {0, 1, 0});
+        }, 1);
+        return;
+    }
+    case 19:
+    case 20: {  // high-rise buildings and their storey pieces
+        int design = sub <= 11 ? sub / 3 : (sub - 12) / 5;
+        static const uint32_t walls[4] = {0x9FB4C8, 0xC4C0B8, 0x7E8C9A, 0xD0C8B4};
+        static const uint32_t glass[4] = {0x2A4A6E, 0x3A4E5E, 0x1E3246, 0x4A5A66};
+        Style st{walls[design], 0x8A8E92, glass[design], 2, code == 19 ? 0.16 : 0.14};
+        double inset = 0.14;
+        if (sub <= 11) {
+            Lawn(s, A, B, kPaving);
+            Building(s, inset, inset, A - inset, B - inset, H - 0.3, st, seed, 3);
+            s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) { c.Blob({A / 2.0, B / 2.0, H - 0.05}, 0.04, Lamp(0xAA2020, 0xFF3030)); }, 5);
+            return;
+        }
+        int g = (sub - 12) % 5;  // 0 bottom (building), 1 bottom, 2 top (building), 3 middle, 4 top
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            if (g == 0 || g == 1) Flat(c, 0, 0, A, B, 0.0, P(kPaving));
+            BoxFaces(c, inset, inset, A - inset, B - inset, 0, 1.0, P(st.wall), P(g == 4 ? 0x8A8E92 : st.wall));
+            WindowFaces(c, inset, inset, A - inset, B - inset, g <= 1 ? 0.35 : 0.02, 0.98, 2, st.spacing, st.glass,
+                        seed + uint32_t(g), g == 0 ? 0.1 : 0.6);
+            if (g == 4) BoxFaces(c, A * 0.35, B * 0.35, A * 0.65, B * 0.65, 1.0, 1.15, P(0xA0A0A0), P(0xB4B4B4));
+            if (g == 0 || g == 2) {  // scaffolding of a building going up
+                for (double u = inset; u <= A - inset + 1e-9; u += (A - 2 * inset) / 3)
+                    c.Poly({{u, B - inset + 0.04, 0}, {u + 0.02, B - inset + 0.04, 0}, {u + 0.02, B - inset + 0.04, 1}, {u, B - inset + 0.04, 1}},
+                           P(0xD0A020), true);
+            }
+        });
+        return;
+    }
+    case 21: case 22: case 23: case 24: case 26: case 29: case 35: case 38: case 39: {
+        if (code == 24 && sub == 1) {  // tennis courts
+            s.Add({1, 1, 0}, [=](IsoCanvas& c) {
+                Flat(c, 0.05, 0.05, A - 0.05, B - 0.05, 0.0, P(0x3E8E5E));
+                for (int k = 0; k < 2; ++k) {
+                    double v0 = 0.15 + k * 0.95;
+                    Flat(c, 0.2, v0, A - 0.2, v0 + 0.75, 0.002, P(0xB8643C));
+                    Strip(c, {{A / 2.0, v0, 0.004}, {A / 2.0, v0 + 0.75, 0.004}}, 0.02, P(0xFFFFFF));
+                }
+            });
+            return;
+        }
+        if (code == 35 && sub == 0) {  // Ferris wheel
+            Lawn(s, A, B, kPaving);
+            s.Add({1, 1, 0}, [=](IsoCanvas& c) {
+                const double cu = 1.0, cz = 2.6, r = 2.0;
+                for (int k = 0; k < 16; ++k) {
+                    double a0 = 2 * M_PI * k / 16, a1 = 2 * M_PI * (k + 1) / 16;
+                    Strip(c, {{cu + r * std::cos(a0), 1.0, cz + r * std::sin(a0)}, {cu + r * std::cos(a1), 1.0, cz + r * std::sin(a1)}},
+                          0.05, P(0xE0E0E0));
+                    Strip(c, {{cu, 1.0, cz}, {cu + r * std::cos(a0), 1.0, cz + r * std::sin(a0)}}, 0.02, P(0xC8C8C8));
+                    static const uint32_t gond[4] = {0xE04040, 0x40A0E0, 0xF0C030, 0x50C060};
+                    c.Blob({cu + r * std::cos(a0), 1.0, cz + r * std::sin(a0) - 0.12}, 0.07, Lamp(gond[k % 4], 0xFFE080));
+                }
+                BoxFaces(c, 0.9, 0.85, 1.1, 1.15, 0, 2.6, P(0xB0B0B0), P(0xB0B0B0));
+            });
+            return;
+        }
+        if (code == 35 && sub == 2) {  // amusement park
+            Lawn(s, A, B, 0x7FB05A);
+            s.Add({1.2, 1.2, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0.5, 0.5, 1.9, 1.9, 0, 1.4, P(0xF0E0D0), P(0xD05050));
+                Pyramid(c, 0.5, 0.5, 1.9, 1.9, 1.4, 1.2, P(0x3070C0));
+            });
+            s.Add({3.0, 2.8, 0}, [=](IsoCanvas& c) {
+                std::vector<V3> coaster;
+                for (int i = 0; i <= 40; ++i) {
+                    double t = 2 * M_PI * i / 40;
+                    coaster.push_back({2.4 + 1.2 * std::cos(t), 2.6 + 1.0 * std::sin(t), 0.6 + 0.5 * std::sin(2 * t)});
+                }
+                Strip(c, coaster, 0.08, P(0xE04040));
+            });
+            Lamps(s, {{0.3, 3.7, 0}, {3.7, 0.3, 0}, {2.0, 3.7, 0}});
+            return;
+        }
+        if (code == 35 && sub == 1) {  // ranch: pasture, barn, cattle
+            Lawn(s, A, B, 0x8CBF5A);
+            House(s, 0.3, 0.3, 1.0, 0.7, 0.8, 0xB04030, 0x6A4030, seed);
+            for (int i = 0; i < 6; ++i) {
+                uint32_t h = Hash(seed, uint32_t(i));
+                double u = 1.2 + (h % 100) / 70.0, v = 0.9 + ((h >> 8) % 100) / 60.0;
+                s.Add({u, v, 0}, [=](IsoCanvas& c) { c.Blob({u, v, 0.1}, 0.07, P(i % 2 ? 0xF4F4F0 : 0x5A3A2A)); });
+            }
+            return;
+        }
+        static const uint32_t kShopWall[] = {0xF2F0EA, 0xE6D6C0, 0xD8E2EA, 0xE8E0CC, 0xCED6C8};
+        uint32_t wall = kShopWall[seed % 5];
+        uint32_t sign = code == 21 ? (sub == 0 ? 0x2A8A4A : 0xE04020) : code == 22 ? 0xE07020 : code == 23 ? 0xB02040 : 0x3050B0;
+        Lawn(s, A, B, kPaving);
+        double h = std::max(0.6, H - 0.25);
+        if (code == 21 && sub == 1) {  // petrol station: canopy over pumps, small shop
+            s.Add({1, 0.5, 0}, [=](IsoCanvas& c) {
+                for (double u : {0.5, 1.3}) BoxFaces(c, u, 0.45, u + 0.08, 0.55, 0, 0.55, P(0xE8E8E8), P(0xE04020));
+                BoxFaces(c, 0.2, 0.15, 1.6, 0.85, 0.55, 0.68, P(0xE04020), Lamp(0xF4F4F4, 0xFFFFE0));
+            });
+            Building(s, 1.6, 0.2, 1.95, 0.8, 0.5, Style{wall, 0x888888, 0x4A6A8A, 1, 0.2}, seed, 0);
+            return;
+        }
+        Style st{wall, 0x9A9A9A, 0x3A5A78, code == 23 ? 2 : 1, 0.24};
+        Building(s, 0.1, 0.12, A - 0.1, B - 0.12, h, st, seed, code == 39 ? 1 : 3, A >= B);
+        s.Add({A / 2.0, B - 0.05, 0}, [=](IsoCanvas& c) {
+            c.Poly({{0.25, B - 0.11, std::min(h, 1.0) * 0.55}, {A - 0.25, B - 0.11, std::min(h, 1.0) * 0.55},
+                    {A - 0.25, B - 0.11, std::min(h, 1.0) * 0.8}, {0.25, B - 0.11, std::min(h, 1.0) * 0.8}},
+                   Lamp(sign, Mix(Hex(sign), Hex(0xFFFFFF), 0.5).r > 0 ? 0xFFF0C0 : 0xFFF0C0), false, {0, 1, 0});
+        }, 1);
+        if (code == 39) {
+            s.Add({A / 2.0, 0.05, 0}, [=](IsoCanvas& c) { Flat(c, 0.1, 0.02, A - 0.1, 0.1, 0.01, P(0xC8A060)); }, -1);
+        }
+        if (code == 38) Lamps(s, {{0.2, 0.2, 0}, {A - 0.2, B - 0.2, 0}});
+        return;
+    }
+    case 25: {  // stadiums: an oval stand with a pitch, or a dome
+        Lawn(s, A, B, kPaving);
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            double cu = A / 2.0, cv = B / 2.0, ru = A / 2.0 - 0.2, rv = B / 2.0 - 0.2;
+            if (sub == 1) {
+                Cylinder(c, cu, cv, std::min(ru, rv), 0, 1.2, P(0xD8D8D8), P(0xE8E8E8), 24);
+                for (int ring = 1; ring <= 4; ++ring) {
+                    double r = std::min(ru, rv) * (1.0 - ring * 0.2);
+                    Cylinder(c, cu, cv, r, 1.2 + (ring - 1) * 0.25, 1.2 + ring * 0.25, P(0xECECEC), P(0xF4F4F4), 24);
+                }
+                for (int k = 0; k < 12; ++k) {
+                    double a = 2 * M_PI * k / 12, r = std::min(ru, rv) + 0.05;
+                    c.Blob({cu + r * std::cos(a), cv + r * std::sin(a), 0.5}, 0.05, Lamp(0xDDDDCC, 0xFFF0B0));
+                }
+                return;
+            }
+            int n = 28;
+            for (int k = 0; k < n; ++k) {
+                double a0 = 2 * M_PI * k / n, a1 = 2 * M_PI * (k + 1) / n;
+                V3 o0{cu + ru * std::cos(a0), cv + rv * std::sin(a0), 0}, o1{cu + ru * std::cos(a1), cv + rv * std::sin(a1), 0};
+                V3 i0{cu + ru * 0.7 * std::cos(a0), cv + rv * 0.7 * std::sin(a0), 0.9}, i1{cu + ru * 0.7 * std::cos(a1), cv + rv * 0.7 * std::sin(a1), 0.9};
+                c.Poly({o0, o1, {o1.x, o1.y, 1.0}, {o0.x, o0.y, 1.0}}, P(0xC8C4BC), false,
+                       {std::cos((a0 + a1) / 2), std::sin((a0 + a1) / 2), 0});
+                c.Poly({{o0.x, o0.y, 1.0}, {o1.x, o1.y, 1.0}, {i1.x, i1.y, 0.2}, {i0.x, i0.y, 0.2}}, P(k % 2 ? 0x3A60A0 : 0x4A70B0), true);
+            }
+            Flat(c, cu - ru * 0.65, cv - rv * 0.6, cu + ru * 0.65, cv + rv * 0.6, 0.2, P(0x4FA04A));
+            Strip(c, {{cu, cv - rv * 0.6, 0.205}, {cu, cv + rv * 0.6, 0.205}}, 0.04, P(0xFFFFFF));
+            for (double su : {-1.0, 1.0})
+                for (double sv : {-1.0, 1.0}) c.Blob({cu + su * ru, cv + sv * rv, 1.6}, 0.08, Lamp(0xEEEEEE, 0xFFFFF0));
+        });
+        return;
+    }
+    case 27: {  // marina: jetties and boats on water
+        s.Add({1.5, 1, 0}, [=](IsoCanvas& c) {
+            Flat(c, 0, 0, A, B, 0.0, P(kWater));
+            Flat(c, 0, 0, A, 0.35, 0.02, P(kConcrete));
+            for (double u = 0.4; u < A; u += 0.8) {
+                Flat(c, u, 0.35, u + 0.1, B - 0.1, 0.03, P(0x9A7A50));
+                c.Blob({u + 0.3, 1.1, 0.05}, 0.12, P(0xF4F4F4), 0.5);
+                Strip(c, {{u + 0.3, 1.1, 0.05}, {u + 0.3, 1.101, 0.8}}, 0.015, P(0xDDDDDD));
+            }
+        });
+        return;
+    }
+    case 28:
+    case 36:
+    case 40: {  // ports, factories, material yards and their piles
+        bool pile = (code == 28 && sub >= 1) || (code == 36 && sub >= 3) || code == 40;
+        if (pile) {
+            int stage = code == 28 ? sub - 1 : code == 36 ? sub - 3 : sub;
+            bool block = code == 40 && sub >= 13;
+            s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+                if (stage == 0 || block) {
+                    Flat(c, 0.03, 0.03, A - 0.03, B - 0.03, 0.0, P(0xA89A80));
+                    Strip(c, {{0.1, 0.1, 0.003}, {A - 0.1, 0.1, 0.003}, {A - 0.1, B - 0.1, 0.003}, {0.1, B - 0.1, 0.003}, {0.1, 0.1, 0.003}},
+                          0.04, P(0xE8D040));
+                    c.Blob({A * 0.6, B * 0.4, 0.01}, 0.1, P(0x8A7A60), 0.6);
+                }
+                if (block) {
+                    for (int i = 0; i < A * B * 2; ++i) {
+                        uint32_t h = Hash(seed, uint32_t(i));
+                        double u = 0.3 + (h % 100) / 100.0 * (A - 0.6), v = 0.3 + ((h >> 8) % 100) / 100.0 * (B - 0.6);
+                        c.Blob({u, v, 0.1}, 0.2, P(0x9A8A70));
+                    }
+                    return;
+                }
+                int units = stage;
+                static const uint32_t kCargo[3] = {0xC8503C, 0x3C78C8, 0xD8A43C};
+                for (int i = 0; i < std::min(units, 4); ++i) {
+                    double u = 0.28 + 0.44 * (i % 2), v = 0.28 + 0.44 * (i / 2);
+                    double hgt = 0.12 + 0.08 * ((units - 1 - i) / 4 + 1);
+                    BoxFaces(c, u - 0.16, v - 0.16, u + 0.16, v + 0.16, 0, hgt, P(kCargo[(code + i) % 3]), P(kCargo[(code + i) % 3]));
+                }
+            });
+            return;
+        }
+        if (code == 28) {  // port head: quay, warehouse, crane
+            s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+                Flat(c, 0, 0, A, B, 0.0, P(kConcrete));
+                Strip(c, {{0, B - 0.05, 0.01}, {double(A), B - 0.05, 0.01}}, 0.06, P(0xE0C040));
+            });
+            Building(s, 0.3, 0.2, 2.6, 1.2, 0.9, Style{0x8A98A8, 0x5A6A7A, 0x3A4A5A, 1, 0.4}, seed, 0);
+            s.Add({3.8, 1.2, 0}, [=](IsoCanvas& c) {
+                for (double u : {3.4, 4.2})
+                    for (double v : {0.8, 1.6}) BoxFaces(c, u, v, u + 0.08, v + 0.08, 0, 1.8, P(0xD07030), P(0xD07030));
+                BoxFaces(c, 3.3, 1.1, 4.4, 1.4, 1.8, 1.95, P(0xD07030), P(0xE08040));
+                BoxFaces(c, 3.6, 1.3, 3.9, 2.4, 1.85, 1.95, P(0xD07030), P(0xE08040));
+            });
+            return;
+        }
+        if (code == 36) {  // factory: sawtooth roofs and a chimney
+            Lawn(s, A, B, 0x9A9488);
+            s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+                double h = 0.7 + 0.15 * sub;
+                BoxFaces(c, 0.1, 0.1, A - 0.1, B - 0.1, 0, h, P(0xC8C0B0), P(0x8A8A8A));
+                WindowFaces(c, 0.1, 0.1, A - 0.1, B - 0.1, 0.1, h - 0.1, 1, 0.4, 0x4A5A66, seed, 0.5);
+                int teeth = A * 2;
+                for (int k = 0; k < teeth; ++k) {
+                    double u0 = 0.1 + (A - 0.2) * k / teeth, u1 = 0.1 + (A - 0.2) * (k + 1) / teeth;
+                    c.Poly({{u0, 0.1, h}, {u1, 0.1, h + 0.3}, {u1, B - 0.1, h + 0.3}, {u0, B - 0.1, h}}, P(0x9A9A9A), false, {-1, 0, 1});
+                    c.Poly({{u1, 0.1, h}, {u1, B - 0.1, h}, {u1, B - 0.1, h + 0.3}, {u1, 0.1, h + 0.3}}, Lamp(0x8AA4B8, 0xFFE0A0), false, {1, 0, 0});
+                }
+            });
+            s.Add({A - 0.35, 0.35, 0}, [=](IsoCanvas& c) {
+                Cylinder(c, A - 0.35, 0.35, 0.1, 0, 1.8 + sub * 0.4, P(0xB05A40), P(0x444444), 10);
+                c.Blob({A - 0.35, 0.35, 2.0 + sub * 0.4}, 0.04, Lamp(0x992020, 0xFF3030));
+            }, 2);
+            return;
+        }
+        return;
+    }
+    case 30: {  // towers: a red lattice tower, a tower with a lookout
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            double cu = A / 2.0, cv = B / 2.0, top = H - 0.3;
+            Paint red = P(sub == 0 ? 0xD8402C : 0xB8B8B0), white = P(0xF0F0F0);
+            for (int i = 0; i < 4; ++i) {
+                double su = (i % 2 ? 1 : -1), sv = (i / 2 ? 1 : -1);
+                double base = sub == 0 ? 0.8 : 0.4;
+                std::vector<V3> leg = {{cu + su * base, cv + sv * base, 0}, {cu + su * 0.12, cv + sv * 0.12, top * 0.75}, {cu, cv, top}};
+                Strip(c, leg, 0.06, (i % 2) ? red : white);
+            }
+            BoxFaces(c, cu - 0.3, cv - 0.3, cu + 0.3, cv + 0.3, top * 0.45, top * 0.5, red, white);
+            BoxFaces(c, cu - 0.2, cv - 0.2, cu + 0.2, cv + 0.2, top * 0.72, top * 0.77, white, red);
+            c.Blob({cu, cv, top + 0.05}, 0.05, Lamp(0xCC2020, 0xFF3030));
+            c.Blob({cu, cv, top * 0.5 + 0.03}, 0.08, Lamp(0xF0F0F0, 0xFFD080));
+        });
+        return;
+    }
+    case 31: {  // golf courses: fairways, greens, bunkers, ponds
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            Flat(c, 0.02, 0.02, A - 0.02, B - 0.02, 0.0, P(0x5E9A44));
+            for (int i = 0; i < A; ++i) {
+                uint32_t h = Hash(seed, uint32_t(i));
+                double u = 0.5 + i, v = 0.6 + (h % 100) / 100.0 * (B - 1.2);
+                c.Blob({u, v, 0.01}, 0.35, P(0x86C25E), 0.55);
+                c.Blob({u + 0.3, v + 0.4, 0.011}, 0.15, P(kSand), 0.55);
+                if (i % 3 == 1) c.Blob({u - 0.2, v - 0.6, 0.011}, 0.25, P(kWater), 0.55);
+            }
+        });
+        Trees(s, A, B, A * 3, 0.6, seed, -1);
+        return;
+    }
+    case 32:  // ski slope: a white hill with a lift
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            c.Poly({{0, 0, 0}, {double(A), 0, 0}, {double(A), double(B), 0}, {0, double(B), 0}}, P(0x6A8A50), true);
+            c.Poly({{0.3, 0.3, 2.6}, {A - 0.3, 0.3, 2.6}, {A - 0.2, B - 0.2, 0.05}, {0.2, B - 0.2, 0.05}}, P(0xF4F8FC), true);
+            c.Poly({{0.3, 0.3, 2.6}, {0.2, B - 0.2, 0.05}, {0.1, 0.2, 0.05}}, P(0xE0E8F0), true);
+            c.Poly({{A - 0.3, 0.3, 2.6}, {A - 0.1, 0.2, 0.05}, {A - 0.2, B - 0.2, 0.05}}, P(0xDCE4EC), true);
+            Strip(c, {{A * 0.7, 0.4, 2.5}, {A * 0.75, B - 0.3, 0.2}}, 0.03, P(0x333333));
+        });
+        Trees(s, A, 1, 5, 0.5, seed, 0);
+        return;
+    case 33: {  // shrine (torii and hall), church (spire), temple (pagoda roof)
+        Lawn(s, A, B, sub == 1 ? kGrass : 0xC8BCA0);
+        if (sub == 0) {
+            s.Add({A / 2.0, 1.3, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0.6, 0.5, 1.4, 1.2, 0, 0.45, P(0xE8E0CC), P(0xE8E0CC));
+                GableRoof(c, 0.5, 0.4, 1.5, 1.3, 0.45, 0.3, true, P(0x3A5A4A), P(0xE8E0CC));
+            });
+            s.Add({1.0, 1.85, 0}, [=](IsoCanvas& c) {
+                Paint red = P(0xD8402C);
+                BoxFaces(c, 0.7, 1.8, 0.76, 1.86, 0, 0.6, red, red);
+                BoxFaces(c, 1.24, 1.8, 1.3, 1.86, 0, 0.6, red, red);
+                BoxFaces(c, 0.6, 1.78, 1.4, 1.88, 0.58, 0.66, red, P(0x333333));
+            });
+        } else if (sub == 1) {
+            Building(s, 0.2, 0.2, 1.6, 0.8, 0.9, Style{0xF0ECE4, 0x5A5A6A, 0x7A5AA0, 1, 0.3}, seed, 1, true);
+            s.Add({0.4, 0.5, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0.25, 0.3, 0.6, 0.7, 0, 1.6, P(0xF0ECE4), P(0xF0ECE4));
+                Pyramid(c, 0.25, 0.3, 0.6, 0.7, 1.6, 0.9, P(0x4A4A5A));
+            }, 0.5);
+        } else {
+            s.Add({1, 1, 0}, [=](IsoCanvas& c) {
+                BoxFaces(c, 0.5, 0.5, 1.5, 1.5, 0, 0.6, P(0xC8A878), P(0xC8A878));
+                Pyramid(c, 0.3, 0.3, 1.7, 1.7, 0.6, 0.4, P(0x4A4A52));
+                BoxFaces(c, 0.7, 0.7, 1.3, 1.3, 0.9, 1.2, P(0xC8A878), P(0xC8A878));
+                Pyramid(c, 0.55, 0.55, 1.45, 1.45, 1.2, 0.35, P(0x4A4A52));
+            });
+        }
+        return;
+    }
+    case 34: {  // airport: runway and apron, terminal buildings, green parts
+        if (sub >= 4) {
+            Ground(s, A, B, sub <= 5 ? 0x3F6E2E : 0x7FAA5A, 0.0);
+            if (sub <= 5) {
+                Trees(s, A, B, 5, 0.6, seed, -1);
+            } else {
+                for (int i = 0; i < 9; ++i) {
+                    uint32_t h = Hash(seed, uint32_t(i));
+                    double u = 0.15 + (h % 70) / 100.0, v = 0.15 + ((h >> 8) % 70) / 100.0;
+                    s.Add({u, v, 0}, [=](IsoCanvas& c) { c.Blob({u, v, 0.02}, 0.06, P(i % 2 ? 0x6A9A4A : 0x94BC68), 0.6); });
+                }
+            }
+            return;
+        }
+        if (sub == 1 || sub == 2) {
+            s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) { Flat(c, 0, 0, A, B, 0.0, P(0xA8A8A4)); });
+            Building(s, 0.3, 0.3, A - 0.3, B - 0.9, 1.2, Style{0xD8DEE4, 0x9AA4AE, 0x2A5A8A, 2, 0.18}, seed, 3);
+            if (sub == 1)
+                s.Add({A - 0.6, B - 0.6, 0}, [=](IsoCanvas& c) {
+                    Cylinder(c, A - 0.6, B - 0.6, 0.12, 0, 2.2, P(0xE8E8E8), P(0xE8E8E8), 10);
+                    Cylinder(c, A - 0.6, B - 0.6, 0.25, 2.2, 2.5, Lamp(0x4A7AA0, 0x9FE0FF), P(0xDDDDDD), 12);
+                }, 2);
+            return;
+        }
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            Flat(c, 0, 0, A, B, 0.0, P(0x7FAA5A));
+            Flat(c, 0, 0.9, A, 2.1, 0.002, P(0x55555A));
+            for (double u = 0.2; u < A; u += 0.5) Flat(c, u, 1.47, u + 0.25, 1.53, 0.004, P(0xF4F4F4));
+            for (double u = 0.1; u < A; u += 0.4) {
+                c.Blob({u, 0.92, 0.01}, 0.025, Lamp(0xCCCC80, 0xFFF090));
+                c.Blob({u, 2.08, 0.01}, 0.025, Lamp(0xCCCC80, 0xFFF090));
+            }
+        });
+        return;
+    }
+    case 37: {  // parks: lawn, paths, trees, a pond, benches
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            Flat(c, 0.02, 0.02, A - 0.02, B - 0.02, 0.0, P(0x7DB356));
+            Strip(c, {{0.05, B / 2.0, 0.004}, {A / 2.0, B / 2.0 + 0.2, 0.004}, {A - 0.05, B / 2.0, 0.004}}, 0.16, P(0xD8C8A0));
+            Strip(c, {{A / 2.0, 0.05, 0.004}, {A / 2.0 + 0.1, B - 0.05, 0.004}}, 0.14, P(0xD8C8A0));
+            c.Blob({A * 0.3, B * 0.3, 0.01}, 0.35, P(kWater), 0.55);
+        });
+        Trees(s, A, B, A * B * 2, 0.7, seed, -1);
+        Lamps(s, {{A / 2.0 - 0.2, B / 2.0 - 0.2, 0}});
+        return;
+    }
+    case 42: {  // construction site: fence, foundation, crane
+        Ground(s, A, B, 0xA89070, 0.02);
+        s.Add({A / 2.0, B / 2.0, 0}, [=](IsoCanvas& c) {
+            BoxFaces(c, 0.2, 0.2, A - 0.2, B - 0.2, 0, 0.3 * H, P(0x9A9690), P(0xA8A49E));
+            for (double u = 0.2; u <= A - 0.2 + 1e-9; u += (A - 0.4) / 4)
+                c.Poly({{u, B - 0.15, 0}, {u + 0.03, B - 0.15, 0}, {u + 0.03, B - 0.15, 0.3 * H + 0.3}, {u, B - 0.15, 0.3 * H + 0.3}},
+                       P(0xD0A020), true);
+        });
+        s.Add({A - 0.3, 0.3, 0}, [=](IsoCanvas& c) {
+            BoxFaces(c, A - 0.36, 0.24, A - 0.24, 0.36, 0, 1.6, P(0xE0B020), P(0xE0B020));
+            BoxFaces(c, 0.1, 0.26, A - 0.2, 0.34, 1.55, 1.62, P(0xE0B020), P(0xE0B020));
+        }, 1);
+        return;
+    }
+    case 44: {  // shore works: breakwaters, pier, coast, rocks, pond, beach
+        s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+            switch (sub) {
+            case 0: case 3:  // breakwater along u
+                BoxFaces(c, 0, 0.3, 1, 0.7, 0, 0.35, P(0xB8B4AC), P(0xC8C4BC));
+                for (double u = 0.1; u < 1; u += 0.25) c.Blob({u, 0.85, 0.1}, 0.09, P(0xC8C4BC));
+                break;
+            case 1: case 6: case 8:  // diagonal breakwater pieces
+                c.Poly({{0, 0, 0.35}, {0.4, 0, 0.35}, {1, 0.6, 0.35}, {1, 1, 0.35}, {0.6, 1, 0.35}, {0, 0.4, 0.35}}, P(0xC8C4BC), true);
+                for (double t = 0.1; t < 1; t += 0.25) c.Blob({t + 0.15, t - 0.1, 0.1}, 0.09, P(0xB8B4AC));
+                break;
+            case 2:  // pier
+                Flat(c, 0.2, 0, 0.8, 1, 0.25, P(0x9A7A50));
+                for (double v = 0.1; v < 1; v += 0.3)
+                    for (double u : {0.25, 0.75}) BoxFaces(c, u - 0.03, v - 0.03, u + 0.03, v + 0.03, 0, 0.25, P(0x6A5030), P(0x6A5030));
+                break;
+            case 4:  // coast wall
+                BoxFaces(c, 0, 0.0, 1, 0.6, 0, 0.3, P(0xA8A094), P(0xD0C8A8));
+                break;
+            case 5:  // rocks
+                for (int i = 0; i < 7; ++i) {
+                    uint32_t h = Hash(seed, uint32_t(i));
+                    c.Blob({0.2 + (h % 60) / 100.0, 0.2 + ((h >> 8) % 60) / 100.0, 0.08}, 0.1 + (h % 5) / 100.0, P(0x8A847A));
+                }
+                break;
+            case 7:  // pond
+                Flat(c, 0, 0, 1, 1, 0.0, P(kGrass));
+                c.Blob({0.5, 0.5, 0.01}, 0.4, P(kWater), 0.55);
+                break;
+            default:  // beach and wave edge
+                Flat(c, 0, 0, 1, 0.55, 0.0, P(kSand));
+                c.Poly({{0, 0.55, 0.01}, {1, 0.55, 0.01}, {1, 0.65, 0.01}, {0, 0.65, 0.01}}, P(0xF4F8FC), true);
+                if (sub >= 10) c.Poly({{0, 0.65, 0}, {1, 0.65, 0}, {0, 1, 0}}, P(kSand), true);
+                break;
+            }
+        });
+        return;
+    }
+    default:
+        Ground(s, A, B, 0xAAAAAA);
+        return;
+    }
+}
+
+const PieceTypeRecord* FindType(int code, int subtype)
+{
+    const PieceTypeRecord* recs = GetPieceTypeRecords();
+    for (int i = 0; i < PIECE_TYPE_COUNT; ++i)
+        if (recs[i].code == code && recs[i].subtype == subtype) return &recs[i];
+    return nullptr;
+}
+
+}  // namespace
+
+void ArgbImage::Blit(const ArgbImage& src, int x, int y)
+{
+    for (int j = 0; j < src.height; ++j) {
+        int ty = y + j;
+        if (ty < 0 || ty >= height) continue;
+        for (int i = 0; i < src.width; ++i) {
+            int tx = x + i;
+            if (tx < 0 || tx >= width) continue;
+            pixels[size_t(ty) * size_t(width) + size_t(tx)] = src.pixels[size_t(j) * size_t(src.width) + size_t(i)];
+        }
+    }
+}
+
+ArgbImage RenderPiecePicture(int code, int subtype, int variant, bool night)
+{
+    const PieceTypeRecord* r = FindType(code, subtype);
+    if (!r) return {};
+    int v = variant & 3;
+    int w = r->spriteWidth[v], h = r->spriteHeight[v];
+    if (w <= 0 || h <= 0) return {};
+    if (night && !(r->flags & PIECE_FLAG_LIGHTS)) {
+        // Only lit types have an evening picture.
+        ArgbImage empty;
+        empty.Resize(w, h);
+        return empty;
+    }
+    // The red beacon's picture is its texture; draw it as a one-cell sprite.
+    IsoCanvas canvas(w, h, r->sizeX, r->sizeY, r->variantKind == 0 ? 0 : v, night);
+    Scene scene(canvas);
+    DrawType(scene, code, subtype, r->sizeX, r->sizeY, r->heightClass);
+    scene.Draw();
+    return canvas.Resolve();
+}
+
+std::vector<PieceTexture> BuildPieceTextures()
+{
+    std::vector<PieceTexture> out;
+    const PieceTypeRecord* recs = GetPieceTypeRecords();
+    const char* const* alt = GetPieceAltGroupNames();
+    for (int g = 0; alt[g]; ++g) {
+        PieceTexture t;
+        t.path = std::string("Graphics\\") + alt[g] + ".tga";
+        int tw, th;
+        GetPieceAltGroupTextureSize(g, &tw, &th);
+        t.image.Resize(tw, th);
+        bool night = IsPieceAltGroupNightTexture(g) != 0;
+        int day = night ? g - 1 : g;
+        for (int i = 0; i < PIECE_TYPE_COUNT; ++i) {
+            const PieceTypeRecord& r = recs[i];
+            if (r.altGroup != day) continue;
+            int pictures = r.variantKind == 4 ? 4 : r.variantKind == 2 ? 2 : 1;
+            for (int v = 0; v < pictures; ++v) {
+                ArgbImage pic = RenderPiecePicture(r.code, r.subtype, v, night);
+                t.image.Blit(pic, int(std::lround(r.u[v] * tw)), int(std::lround(r.v[v] * th)));
+            }
+        }
+        out.push_back(std::move(t));
+    }
+    const PieceMainGroup* groups = GetPieceMainGroups();
+    for (int g = 0; groups[g].names[0]; ++g) {
+        for (int second = 0; second <= groups[g].hasSecond; ++second) {
+            for (int v = 0; v < 4; ++v) {
+                std::string path = std::string("Graphics\\") + groups[g].names[v] + (second ? "_m" : "") + ".tga";
+                PieceTexture* t = nullptr;
+                for (PieceTexture& e : out)
+                    if (e.path == path) t = &e;
+                if (!t) {
+                    out.push_back({path, {}});
+                    t = &out.back();
+                    int tw, th;
+                    GetPieceMainGroupTextureSize(g, v, &tw, &th);
+                    t->image.Resize(tw, th);
+                }
+                const PieceTypeRecord* r = FindType(groups[g].code, groups[g].subtype);
+                ArgbImage pic = RenderPiecePicture(r->code, r->subtype, v, second != 0);
+                t->image.Blit(pic, int(std::lround(r->u[v] * t->image.width)), int(std::lround(r->v[v] * t->image.height)));
+            }
+        }
+    }
+    return out;
+}
+
+ArgbImage BuildPieceContactSheet(bool night)
+{
+    // Rows by code; every type's pictures side by side, wrapped at the
+    // sheet width.
+    const int kWidth = 2400, kGap = 6;
+    struct Pic {
+        ArgbImage img;
+        int code;
+    };
+    std::vector<Pic> pics;
+    const PieceTypeRecord* recs = GetPieceTypeRecords();
+    std::vector<int> order(PIECE_TYPE_COUNT);
+    for (int i = 0; i < PIECE_TYPE_COUNT; ++i) order[size_t(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return recs[a].code != recs[b].code ? recs[a].code < recs[b].code : recs[a].subtype < recs[b].subtype;
+    });
+    for (int i : order) {
+        const PieceTypeRecord& r = recs[i];
+        int pictures = r.variantKind == 4 ? 4 : r.variantKind == 2 ? 2 : 1;
+        for (int v = 0; v < pictures; ++v) pics.push_back({RenderPiecePicture(r.code, r.subtype, v, night), r.code});
+    }
+    // Lay out.
+    std::vector<std::pair<int, int>> pos;
+    int x = kGap, y = kGap, rowH = 0, lastCode = -1;
+    for (const Pic& p : pics) {
+        bool newRow = (p.code != lastCode && lastCode >= 0 && (p.code == 5 || p.code == 6 || p.code == 7 || p.code == 11 ||
+                                                                p.code == 19 || p.code == 21 || p.code == 28));
+        if (x + p.img.width + kGap > kWidth || newRow) {
+            x = kGap;
+            y += rowH + kGap;
+            rowH = 0;
+        }
+        pos.push_back({x, y});
+        x += p.img.width + kGap;
+        rowH = std::max(rowH, p.img.height);
+        lastCode = p.code;
+    }
+    ArgbImage sheet;
+    sheet.Resize(kWidth, y + rowH + kGap);
+    uint32_t bg = night ? 0xFF101018u : 0xFF7E9C6Au;
+    for (uint32_t& px : sheet.pixels) px = bg;
+    for (size_t i = 0; i < pics.size(); ++i) {
+        const ArgbImage& img = pics[i].img;
+        for (int j = 0; j < img.height; ++j) {
+            for (int k = 0; k < img.width; ++k) {
+                uint32_t s = img.pixels[size_t(j) * size_t(img.width) + size_t(k)];
+                uint32_t a = s >> 24;
+                if (!a) continue;
+                uint32_t& d = sheet.pixels[size_t(pos[i].second + j) * size_t(kWidth) + size_t(pos[i].first + k)];
+                auto blend = [&](int sh) {
+                    uint32_t sc = (s >> sh) & 255, dc = (d >> sh) & 255;
+                    return ((sc * a + dc * (255 - a)) / 255) << sh;
+                };
+                d = 0xFF000000u | blend(16) | blend(8) | blend(0);
+            }
+        }
+    }
+    return sheet;
+}

@@ -1,0 +1,111 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "datagen/gen_ui.h"
+#include "graphics/draw2d.h"
+#include "graphics/loading_screen.h"
+#include "platform/path.h"
+#include "tests/graphics/graphics_test_util.h"
+
+namespace {
+
+class LoadingScreen : public GraphicsFixture {
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        ASSERT_TRUE(GenerateLoadingScreenPictures(RealPath(scratch).string()));
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        saved = cwd;
+        ASSERT_TRUE(SetCurrentDirectoryA(scratch.c_str()));
+    }
+    void TearDown() override
+    {
+        SetCurrentDirectoryA(saved.c_str());
+        g_LoadingScreenPanels = LoadingScreenPanels{};
+        GraphicsFixture::TearDown();
+    }
+    std::string saved;
+};
+
+int g_memoryCalls = 0;
+int g_systemCalls = 0;
+float g_memoryX = 0, g_systemX = 0;
+
+}  // namespace
+
+TEST_F(LoadingScreen, LoadsNinePicturesOrNone)
+{
+    {
+        CLoadingScreen screen(dev);
+        for (IDirect3DTexture9* t : screen.m_pTiles)
+            EXPECT_NE(t, nullptr);
+        EXPECT_NE(screen.m_pWaitSymbol, nullptr);
+        EXPECT_NE(screen.m_pWaitBand, nullptr);
+        EXPECT_NE(screen.m_pLogo, nullptr);
+        screen.ReleaseTextures();
+        screen.ReleaseTextures();
+        EXPECT_EQ(screen.m_pLogo, nullptr);
+    }
+    // A missing third tile leaves all nine null.
+    ASSERT_TRUE(DeleteFileA("Graphics\\nowload\\load01c.tga"));
+    CLoadingScreen screen(dev);
+    EXPECT_FALSE(screen.Load());
+    for (IDirect3DTexture9* t : screen.m_pTiles)
+        EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(screen.m_pWaitSymbol, nullptr);
+    EXPECT_EQ(screen.m_pWaitBand, nullptr);
+    EXPECT_EQ(screen.m_pLogo, nullptr);
+    // Without pictures it still draws its background.
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    screen.DrawSized(TRUE, static_cast<int>(kW), static_cast<int>(kH), 1000);
+    dev->EndScene();
+    D3D9TestFlush(dev);
+    EXPECT_EQ(At(ReadBackBuffer(), 1, 1), 0xF2F6EBu);
+}
+
+TEST_F(LoadingScreen, LayoutScalesWithTheWidthAndTheSymbolTurns)
+{
+    EXPECT_FLOAT_EQ(LoadingUnit(1600), 1.0f);
+    EXPECT_FLOAT_EQ(LoadingUnit(800), 0.5f);
+    // 100 ms later the symbol has turned by 0.2 radians (clockwise on screen).
+    EXPECT_NEAR(LoadingWaitAngle(1100) - LoadingWaitAngle(1000), -0.2f, 1e-4f);
+    EXPECT_NEAR(LoadingWaitAngle(4000000000u), -8000000.0f, 1.0f);  // unsigned milliseconds
+
+    CLoadingScreen screen(dev);
+    g_LoadingScreenPanels.drawMemoryStatus = [](float x, float) {
+        ++g_memoryCalls;
+        g_memoryX = x;
+    };
+    g_LoadingScreenPanels.drawSystemInfo = [](float x, float) {
+        ++g_systemCalls;
+        g_systemX = x;
+    };
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    screen.DrawSized(TRUE, static_cast<int>(kW), static_cast<int>(kH), 5000);
+    dev->EndScene();
+    D3D9TestFlush(dev);
+    EXPECT_EQ(g_memoryCalls, 1);
+    EXPECT_EQ(g_systemCalls, 1);
+    const float u = LoadingUnit(static_cast<int>(kW));
+    EXPECT_FLOAT_EQ(g_memoryX, 51 * u);
+    EXPECT_FLOAT_EQ(g_systemX, kW / 2.0f);
+    // The sampler states it changed are back.
+    DWORD address = 0;
+    dev->GetSamplerState(0, D3DSAMP_ADDRESSU, &address);
+    EXPECT_EQ(address, D3DTADDRESS_WRAP);
+    // The background shows at the right edge, the tiles over the middle.
+    const auto px = ReadBackBuffer();
+    EXPECT_EQ(At(px, kW - 1, 0), 0xF2F6EBu);
+    int tilePixels = 0;
+    const int tileTop = static_cast<int>(kH / 2 - 256 * u);
+    for (UINT x = 3; x < kW - 3; ++x)
+        if (At(px, x, static_cast<UINT>(tileTop + 3)) != 0xF2F6EBu)
+            ++tilePixels;
+    EXPECT_GT(tilePixels, 40);
+}

@@ -1,0 +1,252 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "graphics/draw2d.h"
+#include "graphics/ui_pictures.h"
+#include "platform/path.h"
+#include "tests/graphics/graphics_test_util.h"
+
+namespace {
+
+// Pictures are written under the scratch folder, which becomes the current
+// directory while a test runs.
+class UiPictures : public GraphicsFixture {
+protected:
+    void SetUp() override
+    {
+        GraphicsFixture::SetUp();
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        char cwd[MAX_PATH];
+        GetCurrentDirectoryA(sizeof cwd, cwd);
+        saved = cwd;
+        ASSERT_TRUE(SetCurrentDirectoryA(scratch.c_str()));
+        SetDraw2DDevice(dev);
+    }
+    void TearDown() override
+    {
+        ReleaseUiTextures();
+        g_UiPictureServices = UiPictureServices{};
+        SetDraw2DDevice(nullptr);
+        SetCurrentDirectoryA(saved.c_str());
+        for (int i : {300, 301, 302})
+            g_UiParts[i] = UiPart{};
+        g_WindowTable[1].m_iSlideX = 0;
+        GraphicsFixture::TearDown();
+    }
+    void Picture(int row, uint32_t w, uint32_t h, uint32_t argb)
+    {
+        std::string path = UiPicturePath(row);
+        std::filesystem::path real = RealPath(path);
+        std::filesystem::create_directories(real.parent_path());
+        const auto bytes = SolidTga(w, h, argb);
+        std::ofstream(real, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                   static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string saved;
+};
+
+// A fake catalogue: 30 types, all in use, icons are small textures made on
+// the spot; the list shows the types from `g_firstVisible` on.
+int g_firstVisible = 0;
+int g_iconLoads = 0;
+IDirect3DDevice9* g_iconDevice = nullptr;
+
+void FakeCatalogue()
+{
+    g_UiPictureServices.trainTypeCount = [] { return 30; };
+    g_UiPictureServices.trainTypeInUse = [](int type) -> BOOL { return type != 7; };
+    g_UiPictureServices.loadTrainTypeIcon = [](int, int) -> IDirect3DTexture9* {
+        IDirect3DTexture9* t = nullptr;
+        ++g_iconLoads;
+        g_iconDevice->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr);
+        return t;
+    };
+    g_UiPictureServices.visibleTrainTypes = [](int types[ICON_CACHE_SLOTS]) {
+        for (int i = 0; i < ICON_CACHE_SLOTS; ++i)
+            types[i] = g_firstVisible + i;
+    };
+}
+
+}  // namespace
+
+TEST_F(UiPictures, PicturesLoadOnceInThirtyTwoBitsAndReloadAfterRelease)
+{
+    wrapper.m_DefaultTextureFormat = D3DFMT_A4R4G4B4;  // 16-bit with 4-bit alpha
+    Picture(UI_ROW_EVENT_FIRST, 8, 4, 0xFF336699u);
+    LoadUiTexture(UI_ROW_EVENT_FIRST);
+    IDirect3DTexture9* first = g_pUiTextures[UI_ROW_EVENT_FIRST];
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_EVENT_FIRST].m_iWidth, 8);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_EVENT_FIRST].m_iHeight, 4);
+    D3DSURFACE_DESC desc{};
+    first->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_A8R8G8B8);
+
+    LoadEventTextures();  // loaded rows stay as they are
+    EXPECT_EQ(g_pUiTextures[UI_ROW_EVENT_FIRST], first);
+    // The other event cards are missing: size 0, no texture, tried again later.
+    EXPECT_EQ(g_pUiTextures[UI_ROW_EVENT_FIRST + 1], nullptr);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_EVENT_FIRST + 1].m_iWidth, 0);
+    Picture(UI_ROW_EVENT_FIRST + 1, 2, 2, 0xFFFFFFFFu);
+    LoadEventTextures();
+    EXPECT_NE(g_pUiTextures[UI_ROW_EVENT_FIRST + 1], nullptr);
+
+    ReleaseEventTextures();
+    EXPECT_EQ(g_pUiTextures[UI_ROW_EVENT_FIRST], nullptr);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_EVENT_FIRST].m_iWidth, 0);
+    LoadEventTextures();
+    EXPECT_NE(g_pUiTextures[UI_ROW_EVENT_FIRST], nullptr);
+
+    // The faces keep the device's own format.
+    const std::string face = StaffFacePath(0);
+    std::filesystem::create_directories(RealPath(face).parent_path());
+    const auto bytes = SolidTga(4, 4, 0xFFFFFFFFu);
+    std::ofstream(RealPath(face), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    LoadFaceImage(0);
+    ASSERT_NE(g_pStaffFaceTextures[0], nullptr);
+    g_pStaffFaceTextures[0]->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
+    EXPECT_EQ(g_StaffFaces[0].m_iWidth, 4);
+}
+
+TEST_F(UiPictures, IconCachesKeepElevenVisibleTypes)
+{
+    g_iconDevice = dev;
+    g_iconLoads = 0;
+    g_firstVisible = 0;
+    FakeCatalogue();
+    ResetLargeIconCache();
+    std::set<int> keys;
+    for (const IconCacheSlot& s : g_LargeIconCache) {
+        keys.insert(s.m_iKey);
+        EXPECT_EQ(s.m_pTexture != nullptr, s.m_iKey != 7) << s.m_iKey;  // type 7 is not in use
+    }
+    EXPECT_EQ(keys, (std::set<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+    const int loads = g_iconLoads;
+    EXPECT_EQ(FindOrLoadLargeIcon(4), 4);  // cached: no load
+    EXPECT_EQ(g_iconLoads, loads);
+
+    // A twelfth type while the list shows 0..10 goes to slot 0 (all visible).
+    EXPECT_EQ(FindOrLoadLargeIcon(11), 0);
+    // The list scrolls by one: types 1..11 visible; type 12 takes the first
+    // slot whose type is no longer shown.
+    g_firstVisible = 1;
+    g_LargeIconCache[0].m_iKey = 0;
+    const int slot = FindOrLoadLargeIcon(12);
+    EXPECT_EQ(slot, 0);
+    EXPECT_EQ(g_LargeIconCache[0].m_iKey, 12);
+    g_firstVisible = 2;
+    EXPECT_EQ(FindOrLoadLargeIcon(13), 1);  // slot 0 holds 12, still shown; slot 1 holds 1, now hidden
+    EXPECT_EQ(FindOrLoadLargeIcon(12), 0);  // still cached
+
+    // Release: every slot empty, textures gone.
+    ReleaseUiTextures();
+    for (const IconCacheSlot& s : g_LargeIconCache) {
+        EXPECT_EQ(s.m_iKey, -1);
+        EXPECT_EQ(s.m_pTexture, nullptr);
+    }
+    EXPECT_EQ(FindOrLoadLargeIcon(-1), -1);
+    EXPECT_EQ(FindOrLoadLargeIcon(TRAIN_TYPE_PICTURE_COUNT), -1);
+}
+
+TEST_F(UiPictures, PartsDrawWhereTheirWindowIsAndKeepTheirRectangles)
+{
+    Picture(40, 8, 6, 0xFFFF0000u);  // a red 8 x 6 picture
+    WindowRecord& w = g_WindowTable[5];
+    w = WindowRecord{};
+    w.m_iX = 10;
+    w.m_iY = 12;
+    w.m_iSlideX = 3;
+    w.m_iWidth = 40;
+    w.m_iHeight = 30;
+    UiPart& p = g_UiParts[300];
+    p = UiPart{};
+    p.m_cWindow = 5;
+    p.m_cTexture = 40;
+    p.m_cFlags = 2;  // keeps its rectangle
+    p.m_iX = 4;
+    p.m_iY = 5;
+    p.m_iWidth = 8;
+    p.m_iHeight = 6;
+    g_WindowTable[1].m_iSlideX = 20;  // the HUD's slide moves window 5's parts
+
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    DrawUiPartAtElement(300, 255, 1.0f, 1.0f);
+    dev->EndScene();
+    D3D9TestFlush(dev);
+    auto px = ReadBackBuffer();
+    // Origin 10 + 3 + 20 (UI offset), part at 4: x 37..44; y 12 + 5 = 17..22.
+    EXPECT_EQ(p.m_iLeft, 37);
+    EXPECT_EQ(p.m_iTop, 17);
+    EXPECT_EQ(p.m_iRight, 44);
+    EXPECT_EQ(p.m_iBottom, 22);
+    EXPECT_EQ(p.m_cDrawn, 1);
+    EXPECT_EQ(At(px, 37, 17), 0xFF0000u);
+    EXPECT_EQ(At(px, 44, 22), 0xFF0000u);
+    EXPECT_EQ(At(px, 36, 17), 0u);
+    EXPECT_EQ(At(px, 45, 22), 0u);
+    EXPECT_EQ(At(px, 37, 23), 0u);
+
+    // Picture rows 0 and 1 draw only with flag bit 0.
+    UiPart& q = g_UiParts[301];
+    q = p;
+    q.m_cTexture = 1;
+    q.m_cFlags = 0;
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    DrawUiPartAtElement(301, 255, 1.0f, 1.0f);
+    dev->EndScene();
+    D3D9TestFlush(dev);
+    px = ReadBackBuffer();
+    for (UINT y = 0; y < kH; ++y)
+        for (UINT x = 0; x < kW; ++x)
+            ASSERT_EQ(At(px, x, y), 0u);
+    EXPECT_EQ(q.m_cDrawn, 1);
+
+    // The element sprite scales about the window's centre and insets its
+    // rectangle for inset buttons.
+    UiPart& r = g_UiParts[302];
+    r = p;
+    r.m_cInset = 1;
+    DrawUiElementSprite(302, 0, 0, 40, 30, 255, 2.0f);
+    // Centre (20, 15); part at (4, 5) -> (-12, -5); size 16 x 12.
+    EXPECT_EQ(r.m_iLeft, -12 + 5);
+    EXPECT_EQ(r.m_iTop, -5 + 3);
+    EXPECT_EQ(r.m_iRight, -12 + 15 - 5);
+    EXPECT_EQ(r.m_iBottom, -5 + 11 - 7);
+}
+
+TEST_F(UiPictures, MirroredPicturesStayAlignedToThePart)
+{
+    // A picture whose left half is red and right half green.
+    std::vector<uint8_t> b = SolidTga(8, 2, 0xFFFF0000u);
+    for (int y = 0; y < 2; ++y)
+        for (int x = 4; x < 8; ++x) {
+            const uint32_t green = 0xFF00FF00u;
+            std::memcpy(&b[18 + (y * 8 + x) * 4], &green, 4);
+        }
+    std::filesystem::create_directories(RealPath(UiPicturePath(41)).parent_path());
+    std::ofstream(RealPath(UiPicturePath(41)), std::ios::binary).write(reinterpret_cast<const char*>(b.data()), b.size());
+    UiPart& p = g_UiParts[300];
+    p = UiPart{};
+    p.m_cWindow = 1;  // no UI offset
+    p.m_cTexture = 41;
+    p.m_iWidth = 8;
+    p.m_iHeight = 2;
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    DrawUiPictureRect(300, 10, 10, 0, 0, 0, 0, 255, 1.0f, 1.0f);
+    DrawUiPictureRect(300, 10, 20, 0, 0, 0, 0, 255, -1.0f, 1.0f);
+    dev->EndScene();
+    D3D9TestFlush(dev);
+    const auto px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 10, 10), 0xFF0000u);
+    EXPECT_EQ(At(px, 17, 10), 0x00FF00u);
+    // Mirrored: green on the left, red on the right, over the same columns
+    // give or take the one pixel the mirrored span is laid over.
+    EXPECT_EQ(At(px, 11, 20), 0x00FF00u);
+    EXPECT_EQ(At(px, 16, 20), 0xFF0000u);
+}
