@@ -1,5 +1,7 @@
 #include "datagen/datagen.h"
 
+#include "datagen/gen_skinned.h"
+
 #include <cstdio>
 #include <system_error>
 
@@ -38,6 +40,7 @@ struct DataFamily {
 const DataFamily kFamilies[] = {
     {"folders", MakeFolders},
     {"shortcut keys", WriteShortcutFile},
+    {"sample models and the skinned-mesh effect", WriteSkinnedSamples},
 };
 
 }  // namespace

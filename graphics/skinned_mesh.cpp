@@ -5,6 +5,7 @@
 #include <new>
 
 #include "graphics/mesh_cache.h"
+#include "app/folders.h"
 #include "platform/readfile.h"
 
 namespace {

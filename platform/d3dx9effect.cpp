@@ -303,9 +303,10 @@ public:
         if (!p || !m || (p->type != ParamType::Float4x4 && p->type != ParamType::Float4x3) || count > p->count)
             return D3DERR_INVALIDCALL;
         const unsigned per = FloatsPerElement(p->type);
+        const unsigned cols = per / 4;  // a float4x3 keeps 4 rows of 3 columns
         for (UINT i = 0; i < count; ++i)
             for (unsigned k = 0; k < per; ++k)
-                p->floats[i * per + k] = m[i].m[k / 4][k % 4];
+                p->floats[i * per + k] = m[i].m[k / cols][k % cols];
         return D3D_OK;
     }
     HRESULT GetMatrixArray(D3DXHANDLE h, D3DXMATRIX* m, UINT count) override
@@ -314,10 +315,11 @@ public:
         if (!p || !m || (p->type != ParamType::Float4x4 && p->type != ParamType::Float4x3) || count > p->count)
             return D3DERR_INVALIDCALL;
         const unsigned per = FloatsPerElement(p->type);
+        const unsigned cols = per / 4;
         for (UINT i = 0; i < count; ++i) {
             D3DXMatrixIdentity(&m[i]);
             for (unsigned k = 0; k < per; ++k)
-                m[i].m[k / 4][k % 4] = p->floats[i * per + k];
+                m[i].m[k / cols][k % cols] = p->floats[i * per + k];
         }
         return D3D_OK;
     }

@@ -17,6 +17,7 @@
 #include "platform/d3d9.h"
 #include "platform/d3dx9math.h"
 #include "platform/d3dx9mesh.h"
+#include "platform/d3dx9tex.h"
 #include "platform/wintypes.h"
 
 // A parameter or technique: the pointer GetParameterByName or

@@ -1,0 +1,287 @@
+#include "datagen/gen_skinned.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using Vec3 = std::array<float, 3>;
+
+struct MeshOut {
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;  // one per position
+    std::vector<std::array<uint32_t, 3>> triangles;
+};
+
+Vec3 Sub(const Vec3& a, const Vec3& b) { return {a[0] - b[0], a[1] - b[1], a[2] - b[2]}; }
+Vec3 Cross(const Vec3& a, const Vec3& b)
+{
+    return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+}
+float Dot(const Vec3& a, const Vec3& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+// Adds a triangle facing `outward`: clockwise seen from that side (the
+// front faces of a left-handed scene that culls counter-clockwise ones).
+void AddTriangle(MeshOut& m, uint32_t a, uint32_t b, uint32_t c, const Vec3& outward)
+{
+    const Vec3 n = Cross(Sub(m.positions[b], m.positions[a]), Sub(m.positions[c], m.positions[a]));
+    if (Dot(n, outward) < 0)
+        std::swap(b, c);
+    m.triangles.push_back({a, b, c});
+}
+
+std::string F(float v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.6f", static_cast<double>(v));
+    return b;
+}
+
+std::string MatrixText(const float m[16])
+{
+    std::string s;
+    for (int i = 0; i < 16; ++i)
+        s += F(m[i]) + (i == 15 ? ";;" : ",");
+    return s;
+}
+
+void Translation(float out[16], float x, float y, float z)
+{
+    for (int i = 0; i < 16; ++i)
+        out[i] = (i % 5 == 0) ? 1.0f : 0.0f;
+    out[12] = x;
+    out[13] = y;
+    out[14] = z;
+}
+
+template <class T, class Fn>
+std::string List(const std::vector<T>& items, const char* indent, Fn&& text, const char* last)
+{
+    std::string s;
+    for (size_t i = 0; i < items.size(); ++i)
+        s += indent + text(items[i]) + (i + 1 == items.size() ? last : ",\n");
+    return s;
+}
+
+struct Bone {
+    const char* name;
+    std::vector<uint32_t> vertices;
+    std::vector<float> weights;
+    float offset[16];
+};
+
+std::string MeshText(const char* name, const MeshOut& m, const float diffuse[4], const std::vector<Bone>& bones)
+{
+    auto vec = [](const Vec3& v) { return F(v[0]) + ";" + F(v[1]) + ";" + F(v[2]) + ";"; };
+    auto tri = [](const std::array<uint32_t, 3>& t) {
+        return "3;" + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]) + ";";
+    };
+    std::string s = std::string(" Mesh ") + name + " {\n  " + std::to_string(m.positions.size()) + ";\n";
+    s += List(m.positions, "  ", vec, ";\n");
+    s += "  " + std::to_string(m.triangles.size()) + ";\n";
+    s += List(m.triangles, "  ", tri, ";\n");
+    s += "  MeshNormals {\n   " + std::to_string(m.normals.size()) + ";\n";
+    s += List(m.normals, "   ", vec, ";\n");
+    s += "   " + std::to_string(m.triangles.size()) + ";\n";
+    s += List(m.triangles, "   ", tri, ";\n");
+    s += "  }\n  MeshMaterialList {\n   1;\n   " + std::to_string(m.triangles.size()) + ";\n";
+    for (size_t i = 0; i < m.triangles.size(); ++i)
+        s += std::string("   0") + (i + 1 == m.triangles.size() ? ";;\n" : ",\n");
+    s += "   Material {\n    " + F(diffuse[0]) + ";" + F(diffuse[1]) + ";" + F(diffuse[2]) + ";" + F(diffuse[3]) +
+         ";;\n    0.000000;\n    0.000000;0.000000;0.000000;;\n    0.000000;0.000000;0.000000;;\n   }\n  }\n";
+    if (!bones.empty()) {
+        s += "  XSkinMeshHeader {\n   2;\n   4;\n   " + std::to_string(bones.size()) + ";\n  }\n";
+        for (const Bone& b : bones) {
+            s += "  SkinWeights {\n   \"" + std::string(b.name) + "\";\n   " + std::to_string(b.vertices.size()) +
+                 ";\n";
+            for (size_t i = 0; i < b.vertices.size(); ++i)
+                s += "   " + std::to_string(b.vertices[i]) + (i + 1 == b.vertices.size() ? ";\n" : ",\n");
+            for (size_t i = 0; i < b.weights.size(); ++i)
+                s += "   " + F(b.weights[i]) + (i + 1 == b.weights.size() ? ";\n" : ",\n");
+            s += "   " + MatrixText(b.offset) + "\n  }\n";
+        }
+    }
+    return s + " }\n";
+}
+
+const char* kHeader = "xof 0303txt 0032\n";
+
+bool WriteText(const std::filesystem::path& path, const std::string& text)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.close();
+    if (!out) {
+        std::fprintf(stderr, "datagen: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+// A rotation key about z as the X file stores it: the inverse rotation,
+// w first.
+std::string ZRotationKey(int tick, float degrees)
+{
+    const float half = degrees * 3.14159265f / 360.0f;
+    return std::to_string(tick) + ";4;" + F(std::cos(half)) + "," + F(0.0f) + "," + F(0.0f) + "," +
+           F(-std::sin(half)) + ";;";
+}
+
+std::string VectorKey(int tick, float x, float y, float z)
+{
+    return std::to_string(tick) + ";3;" + F(x) + "," + F(y) + "," + F(z) + ";;";
+}
+
+std::string KeyBlock(int type, const std::vector<std::string>& keys)
+{
+    std::string s = "  AnimationKey {\n   " + std::to_string(type) + ";\n   " + std::to_string(keys.size()) + ";\n";
+    for (size_t i = 0; i < keys.size(); ++i)
+        s += "   " + keys[i] + (i + 1 == keys.size() ? ";\n" : ",\n");
+    return s + "  }\n";
+}
+
+}  // namespace
+
+std::string BallModelText()
+{
+    constexpr int kRings = 8, kSegments = 16;
+    const float r = SAMPLE_BALL_RADIUS;
+    MeshOut m;
+    for (int i = 0; i <= kRings; ++i) {
+        const float lat = 3.14159265f * static_cast<float>(i) / kRings;
+        for (int j = 0; j < kSegments; ++j) {
+            const float lon = 2.0f * 3.14159265f * static_cast<float>(j) / kSegments;
+            const Vec3 n{std::sin(lat) * std::cos(lon), std::cos(lat), std::sin(lat) * std::sin(lon)};
+            m.positions.push_back({n[0] * r, n[1] * r, n[2] * r});
+            m.normals.push_back(n);
+        }
+    }
+    auto at = [&](int i, int j) { return static_cast<uint32_t>(i * kSegments + (j % kSegments)); };
+    for (int i = 0; i < kRings; ++i)
+        for (int j = 0; j < kSegments; ++j) {
+            const uint32_t a = at(i, j), b = at(i, j + 1), c = at(i + 1, j + 1), d = at(i + 1, j);
+            Vec3 centre{0, 0, 0};
+            for (uint32_t v : {a, b, c, d})
+                for (int k = 0; k < 3; ++k)
+                    centre[k] += m.positions[v][k] / 4.0f;
+            if (i > 0)
+                AddTriangle(m, a, b, c, centre);
+            if (i + 1 < kRings)
+                AddTriangle(m, a, c, d, centre);
+        }
+    const float grey[4] = {0.85f, 0.85f, 0.85f, 1.0f};
+    float identity[16];
+    Translation(identity, 0, 0, 0);
+    return std::string(kHeader) + "Frame Ball {\n FrameTransformMatrix {\n  " + MatrixText(identity) + "\n }\n" +
+           MeshText("BallMesh", m, grey, {}) + "}\n";
+}
+
+std::string ReedModelText()
+{
+    const float L = SAMPLE_REED_HALF_LENGTH, w = SAMPLE_REED_HALF_WIDTH;
+    const float segment = 2.0f * L / 3.0f;
+    MeshOut m;
+    std::vector<Bone> bones(3);
+    bones[0].name = "Bone1";
+    bones[1].name = "Bone2";
+    bones[2].name = "Bone3";
+    for (int b = 0; b < 3; ++b)
+        Translation(bones[b].offset, 0, L - segment * static_cast<float>(b), 0);
+    // Weights of the four rings: ring k lies at y = -L + k * segment.
+    const std::vector<std::vector<std::pair<int, float>>> ringWeights = {
+        {{0, 1.0f}}, {{0, 0.5f}, {1, 0.5f}}, {{1, 0.5f}, {2, 0.5f}}, {{2, 1.0f}}};
+    auto addVertex = [&](const Vec3& p, const Vec3& n, int ring) {
+        const uint32_t v = static_cast<uint32_t>(m.positions.size());
+        m.positions.push_back(p);
+        m.normals.push_back(n);
+        for (const auto& [bone, weight] : ringWeights[ring]) {
+            bones[bone].vertices.push_back(v);
+            bones[bone].weights.push_back(weight);
+        }
+        return v;
+    };
+    // Four sides, each with its own vertices and normal.
+    const Vec3 corners[4] = {{-w, 0, -w}, {w, 0, -w}, {w, 0, w}, {-w, 0, w}};
+    for (int side = 0; side < 4; ++side) {
+        const Vec3& c0 = corners[side];
+        const Vec3& c1 = corners[(side + 1) % 4];
+        const Vec3 n{(c0[0] + c1[0]) / (2 * w), 0, (c0[2] + c1[2]) / (2 * w)};
+        uint32_t prev0 = 0, prev1 = 0;
+        for (int ring = 0; ring < 4; ++ring) {
+            const float y = -L + segment * static_cast<float>(ring);
+            const uint32_t v0 = addVertex({c0[0], y, c0[2]}, n, ring);
+            const uint32_t v1 = addVertex({c1[0], y, c1[2]}, n, ring);
+            if (ring > 0) {
+                AddTriangle(m, prev0, prev1, v1, n);
+                AddTriangle(m, prev0, v1, v0, n);
+            }
+            prev0 = v0;
+            prev1 = v1;
+        }
+    }
+    // Bottom and top caps.
+    for (int cap = 0; cap < 2; ++cap) {
+        const float y = cap == 0 ? -L : L;
+        const Vec3 n{0, cap == 0 ? -1.0f : 1.0f, 0};
+        uint32_t v[4];
+        for (int k = 0; k < 4; ++k)
+            v[k] = addVertex({corners[k][0], y, corners[k][2]}, n, cap == 0 ? 0 : 3);
+        AddTriangle(m, v[0], v[1], v[2], n);
+        AddTriangle(m, v[0], v[2], v[3], n);
+    }
+    const float orange[4] = {0.9f, 0.6f, 0.2f, 1.0f};
+    float identity[16], t1[16], t2[16];
+    Translation(identity, 0, 0, 0);
+    Translation(t1, 0, -L, 0);
+    Translation(t2, 0, segment, 0);
+
+    std::string s = std::string(kHeader) + "AnimTicksPerSecond {\n 30;\n}\n";
+    s += "Frame Scene {\n FrameTransformMatrix {\n  " + MatrixText(identity) + "\n }\n";
+    s += MeshText("ReedMesh", m, orange, bones);
+    s += " Frame Bone1 {\n  FrameTransformMatrix {\n   " + MatrixText(t1) + "\n  }\n";
+    s += "  Frame Bone2 {\n   FrameTransformMatrix {\n    " + MatrixText(t2) + "\n   }\n";
+    s += "   Frame Bone3 {\n    FrameTransformMatrix {\n     " + MatrixText(t2) + "\n    }\n   }\n  }\n }\n}\n";
+
+    const int end = static_cast<int>(SAMPLE_REED_PERIOD_S * 30.0);
+    s += "AnimationSet Bend {\n";
+    s += " Animation {\n  { Bone1 }\n" + KeyBlock(1, {VectorKey(0, 1, 1, 1), VectorKey(end, 1, 1, 1)}) +
+         KeyBlock(2, {VectorKey(0, 0, -L, 0), VectorKey(end, 0, -L, 0)}) + "  AnimationOptions {\n   1;\n   0;\n  }\n }\n";
+    for (const char* bone : {"Bone2", "Bone3"}) {
+        s += std::string(" Animation {\n  { ") + bone + " }\n" +
+             KeyBlock(0, {ZRotationKey(0, 0), ZRotationKey(end / 2, SAMPLE_REED_BEND_DEGREES), ZRotationKey(end, 0)}) +
+             KeyBlock(2, {VectorKey(0, 0, segment, 0), VectorKey(end, 0, segment, 0)}) + " }\n";
+    }
+    return s + "}\n";
+}
+
+std::string SkinMeshEffectText()
+{
+    return "TBFX 1\n"
+           "# Parameters of the skinned-mesh drawing roads.\n"
+           "float4 lhtDir\n"
+           "float4x4 mViewProj\n"
+           "float4x3 mWorldMatrixArray 26\n"
+           "float4 MaterialDiffuse\n"
+           "float4 MaterialAmbient\n"
+           "int CurNumBones\n"
+           "# One technique per number of influences.\n"
+           "technique Skinning1 1\n"
+           "technique Skinning2 1\n"
+           "technique Skinning3 1\n"
+           "technique Skinning4 1\n";
+}
+
+bool WriteSkinnedSamples(const DataTree& tree)
+{
+    return WriteText(tree.Path(std::string(SAMPLE_BALL_MODEL) + ".x"), BallModelText()) &&
+           WriteText(tree.Path(std::string(SAMPLE_REED_MODEL) + ".x"), ReedModelText()) &&
+           WriteText(tree.Path("Data\\skinmesh.bin"), SkinMeshEffectText());
+}
