@@ -437,6 +437,14 @@ HRESULT CSkinnedMeshInstance::GenerateSkinnedMesh(SkinnedMeshContainer* c)
             return hr;
         DWORD groups = 0;
         c->MeshData.pMesh->GetAttributeTable(nullptr, &groups);
+        if (groups == 0) {
+            // Faces sorted by attribute; the vertices keep their order, which
+            // the skinning of every draw relies on.
+            hr = c->MeshData.pMesh->OptimizeInplace(D3DXMESHOPT_ATTRSORT, nullptr, nullptr, nullptr, nullptr);
+            if (FAILED(hr))
+                return hr;
+            c->MeshData.pMesh->GetAttributeTable(nullptr, &groups);
+        }
         c->pAttributeTable = new (std::nothrow) D3DXATTRIBUTERANGE[groups ? groups : 1];
         if (!c->pAttributeTable)
             return E_OUTOFMEMORY;
