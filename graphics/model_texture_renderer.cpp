@@ -3,17 +3,10 @@
 #include <cmath>
 
 #include "graphics/d3d_device.h"
+#include "platform/com_object.h"
 #include "graphics/skinned_mesh.h"
 
 namespace {
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
 
 constexpr float kDegreesToRadians = 0.017453292f;
 

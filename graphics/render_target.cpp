@@ -1,20 +1,13 @@
 #include "graphics/render_target.h"
 
 #include "graphics/d3d_device.h"
+#include "platform/com_object.h"
 #include "platform/window.h"
 
 HWND g_hMainFrameWnd = nullptr;
 CScaledCapture* g_pScaledCapture = nullptr;
 
 namespace {
-
-template <class T>
-void SafeRelease(T*& p)
-{
-    if (p)
-        p->Release();
-    p = nullptr;
-}
 
 // The back buffer of the device (an added reference), null on failure.
 IDirect3DSurface9* BackBuffer(IDirect3DDevice9* device)

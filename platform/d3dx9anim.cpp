@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/d3dx9tex.h"
 #include "platform/xfile.h"
 
@@ -120,28 +121,6 @@ HRESULT D3DXMatrixDecompose(D3DXVECTOR3* outScale, D3DXQUATERNION* outRotation, 
 
 namespace {
 
-template <class Interface>
-class RefCounted : public Interface {
-public:
-    HRESULT QueryInterface(const GUID&, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
-    }
-
-private:
-    std::atomic<ULONG> refs_{1};
-};
-
 UINT PositionSize(DWORD fvf)
 {
     switch (fvf & D3DFVF_POSITION_MASK) {
@@ -182,7 +161,7 @@ struct Influence {
     float weight;
 };
 
-class SkinInfo final : public RefCounted<ID3DXSkinInfo> {
+class SkinInfo final : public RefCountedObject<ID3DXSkinInfo> {
 public:
     SkinInfo(DWORD vertices, DWORD fvf, DWORD bones) : vertices_(vertices), fvf_(fvf), bones_(bones)
     {
@@ -632,7 +611,7 @@ bool Bracket(const std::vector<Key>& keys, double ticks, size_t& i0, size_t& i1,
     return true;
 }
 
-class KeyframedSet final : public RefCounted<ID3DXKeyframedAnimationSet> {
+class KeyframedSet final : public RefCountedObject<ID3DXKeyframedAnimationSet> {
 public:
     KeyframedSet(std::string name, double ticksPerSecond, std::vector<AnimationTrack> tracks)
         : name_(std::move(name)), tps_(ticksPerSecond), tracks_(std::move(tracks))
@@ -739,7 +718,7 @@ private:
     std::vector<AnimationTrack> tracks_;
 };
 
-class AnimationController final : public RefCounted<ID3DXAnimationController> {
+class AnimationController final : public RefCountedObject<ID3DXAnimationController> {
 public:
     explicit AnimationController(std::vector<KeyframedSet*> sets) : sets_(std::move(sets)) {}
     ~AnimationController() override

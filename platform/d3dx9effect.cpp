@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/d3dx9tex.h"
 
 namespace {
@@ -188,7 +189,7 @@ bool Parse(const char* data, size_t size, std::vector<Param>& params, std::vecto
     return true;
 }
 
-class Effect final : public ID3DXEffect {
+class Effect final : public RefCountedObject<ID3DXEffect> {
 public:
     Effect(IDirect3DDevice9* device, std::vector<Param> params, std::vector<Technique> techniques)
         : device_(device), params_(std::move(params)), techniques_(std::move(techniques))
@@ -197,21 +198,6 @@ public:
         current_ = techniques_.empty() ? -1 : 0;
     }
     ~Effect() override { device_->Release(); }
-
-    HRESULT QueryInterface(const GUID&, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
-    }
 
     HRESULT GetDevice(IDirect3DDevice9** device) override
     {
@@ -405,7 +391,6 @@ private:
         return D3D_OK;
     }
 
-    std::atomic<ULONG> refs_{1};
     IDirect3DDevice9* device_;
     std::vector<Param> params_;
     std::vector<Technique> techniques_;
