@@ -1,11 +1,10 @@
 #include "datagen/datagen.h"
 
-#include "datagen/gen_skinned.h"
-
 #include <cstdio>
 #include <system_error>
 
 #include "datagen/gen_shortcuts.h"
+#include "datagen/gen_skinned.h"
 
 namespace {
 
