@@ -5,7 +5,6 @@
 #include "platform/window.h"
 
 HWND g_hMainFrameWnd = nullptr;
-CScaledCapture* g_pScaledCapture = nullptr;
 
 namespace {
 

@@ -46,7 +46,8 @@ struct CRenderTarget {
 BOOL CreateRenderTexture(IDirect3DDevice9* device, CRenderTarget* holder, int32_t width, int32_t height,
                          D3DFORMAT format);
 
-struct CScaledCapture {
+class CScaledCapture {
+public:
     CRenderTarget m_Target;
     float m_fScale = 0.0f;
     BOOL m_bHasContent = FALSE;  // a successful capture is held
@@ -82,5 +83,3 @@ D3DTEXTUREFILTERTYPE GetCaptureFilter(IDirect3DDevice9* device);
 
 // The main frame window; its creator sets it and clears it when it goes.
 extern HWND g_hMainFrameWnd;
-// The capture of the world (created with it, scale 0.125).
-extern CScaledCapture* g_pScaledCapture;
