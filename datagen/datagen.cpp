@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "datagen/gen_pieces.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
 
@@ -40,6 +41,7 @@ const DataFamily kFamilies[] = {
     {"folders", MakeFolders},
     {"shortcut keys", WriteShortcutFile},
     {"sample models and the skinned-mesh effect", WriteSkinnedSamples},
+    {"piece graphics", WritePieceGraphics},
 };
 
 }  // namespace
