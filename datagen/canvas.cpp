@@ -1,11 +1,12 @@
 #include "datagen/canvas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
+#include "datagen/tga_writer.h"
 #include "platform/gdi.h"
 #include "platform/text.h"
 
@@ -280,73 +281,19 @@ void MakeParentFolders(const std::string& path)
     std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
 }
 
-namespace {
-
-void PutHeader(std::vector<uint8_t>& out, uint8_t mapType, uint8_t imageType, uint16_t mapLength, uint8_t mapBits,
-               int width, int height, uint8_t bpp, uint8_t descriptor)
-{
-    const uint8_t h[18] = {0,
-                           mapType,
-                           imageType,
-                           0,
-                           0,
-                           static_cast<uint8_t>(mapLength & 0xFF),
-                           static_cast<uint8_t>(mapLength >> 8),
-                           mapBits,
-                           0,
-                           0,
-                           0,
-                           0,
-                           static_cast<uint8_t>(width & 0xFF),
-                           static_cast<uint8_t>(width >> 8),
-                           static_cast<uint8_t>(height & 0xFF),
-                           static_cast<uint8_t>(height >> 8),
-                           bpp,
-                           descriptor};
-    out.insert(out.end(), h, h + 18);
-}
-
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& data)
-{
-    MakeParentFolders(path);
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    return std::fclose(f) == 0 && ok;
-}
-
-}  // namespace
-
 bool Canvas::SaveTga(const std::string& path) const
 {
-    std::vector<uint8_t> out;
-    out.reserve(18 + pixels.size() * 4);
-    PutHeader(out, 0, 2, 0, 0, width, height, 32, 0x28);  // 8 alpha bits, top-left origin
-    for (uint32_t p : pixels) {
-        out.push_back(static_cast<uint8_t>(p));
-        out.push_back(static_cast<uint8_t>(p >> 8));
-        out.push_back(static_cast<uint8_t>(p >> 16));
-        out.push_back(static_cast<uint8_t>(p >> 24));
-    }
-    return WriteFile(path, out);
+    MakeParentFolders(path);
+    return WriteTgaTrueColour(path, width, height, pixels, 32);
 }
 
 bool SaveIndexedTga(const std::string& path, int width, int height, const std::vector<uint8_t>& indices,
                     const std::vector<uint32_t>& map)
 {
-    if (indices.size() != static_cast<size_t>(width) * height || map.empty() || map.size() > 256)
+    if (map.empty() || map.size() > 256)
         return false;
-    std::vector<uint8_t> out;
-    PutHeader(out, 1, 1, static_cast<uint16_t>(map.size()), 32, width, height, 8, 0x00);
-    for (uint32_t c : map) {
-        out.push_back(static_cast<uint8_t>(c));
-        out.push_back(static_cast<uint8_t>(c >> 8));
-        out.push_back(static_cast<uint8_t>(c >> 16));
-        out.push_back(static_cast<uint8_t>(c >> 24));
-    }
-    for (int y = height - 1; y >= 0; --y)
-        out.insert(out.end(), indices.begin() + static_cast<ptrdiff_t>(y) * width,
-                   indices.begin() + static_cast<ptrdiff_t>(y + 1) * width);
-    return WriteFile(path, out);
+    std::array<uint32_t, 256> full{};
+    std::copy(map.begin(), map.end(), full.begin());
+    MakeParentFolders(path);
+    return WriteTgaColourMapped(path, width, height, indices, full, 32);
 }

@@ -49,7 +49,7 @@ extern const char* const kFaceGothic;   // monospaced Japanese Gothic
 extern const char* const kFacePGothic;  // proportional Japanese Gothic
 extern const char* const kFaceSans;
 
-// Writes a colour-mapped 8-bit TGA (bottom-up rows) with 32-bit map entries.
+// Writes a colour-mapped 8-bit TGA with up to 256 32-bit map entries.
 bool SaveIndexedTga(const std::string& path, int width, int height, const std::vector<uint8_t>& topDownIndices,
                     const std::vector<uint32_t>& mapArgb);
 // Makes the folders of a file path.

@@ -4,8 +4,10 @@
 #include <system_error>
 
 #include "datagen/gen_pieces.h"
+#include "datagen/gen_fonts.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
+#include "datagen/gen_ui.h"
 
 namespace {
 
@@ -42,6 +44,9 @@ const DataFamily kFamilies[] = {
     {"shortcut keys", WriteShortcutFile},
     {"sample models and the skinned-mesh effect", WriteSkinnedSamples},
     {"piece graphics", WritePieceGraphics},
+    {"font atlases", GenerateFontAtlases},
+    {"UI pictures", GenerateUiPictures},
+    {"loading screen pictures", GenerateLoadingScreenPictures},
 };
 
 }  // namespace

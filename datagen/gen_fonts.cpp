@@ -15,14 +15,14 @@ struct AtlasFont {
 };
 
 const AtlasFont kAtlases[] = {
-    {"Font/CenturyGothic01.tga", "URW Gothic", 11, false},
-    {"Font/myriad.tga", "DejaVu Sans Condensed", 10, false},
-    {"Font/Arial.tga", "Arial", 12, false},
+    {"Font\\CenturyGothic01.tga", "URW Gothic", 11, false},
+    {"Font\\myriad.tga", "DejaVu Sans Condensed", 10, false},
+    {"Font\\Arial.tga", "Arial", 12, false},
 };
 
 }  // namespace
 
-bool GenerateFontAtlases(const std::string& root)
+bool GenerateFontAtlases(const DataTree& tree)
 {
     bool ok = true;
     for (const AtlasFont& f : kAtlases) {
@@ -39,7 +39,7 @@ bool GenerateFontAtlases(const std::string& root)
         std::vector<uint8_t> indices(atlas.pixels.size());
         for (size_t i = 0; i < indices.size(); ++i)
             indices[i] = static_cast<uint8_t>(atlas.pixels[i] >> 24);
-        ok = SaveIndexedTga(root + "/" + f.file, 256, 96, indices, map) && ok;
+        ok = SaveIndexedTga(tree.Path(f.file).string(), 256, 96, indices, map) && ok;
     }
     return ok;
 }

@@ -19,12 +19,6 @@ constexpr uint32_t kPale = 0xFFD7E4EDu;
 constexpr uint32_t kWhite = 0xFFFFFFFFu;
 constexpr uint32_t kShadow = 0x60000000u;
 
-std::string FilePath(const std::string& root, const char* windowsPath)
-{
-    std::string p = windowsPath;
-    std::replace(p.begin(), p.end(), '\\', '/');
-    return root + "/" + p;
-}
 
 uint32_t WithAlpha(uint32_t argb, uint32_t alpha) { return (argb & 0xFFFFFF) | (alpha << 24); }
 
@@ -891,12 +885,12 @@ Canvas LoadingLogo()
 
 }  // namespace
 
-bool GenerateUiPictures(const std::string& root)
+bool GenerateUiPictures(const DataTree& tree)
 {
     bool ok = true;
     auto save = [&](const Canvas& c, const char* path) {
         if (path)
-            ok = c.SaveTga(FilePath(root, path)) && ok;
+            ok = c.SaveTga(tree.Path(path).string()) && ok;
     };
     for (int row = 0; row < UI_PICTURE_COUNT; ++row) {
         const char* path = UiPicturePath(row);
@@ -932,10 +926,10 @@ bool GenerateUiPictures(const std::string& root)
     return ok;
 }
 
-bool GenerateLoadingScreenPictures(const std::string& root)
+bool GenerateLoadingScreenPictures(const DataTree& tree)
 {
     bool ok = true;
-    auto save = [&](const Canvas& c, const char* path) { ok = c.SaveTga(FilePath(root, path)) && ok; };
+    auto save = [&](const Canvas& c, const char* path) { ok = c.SaveTga(tree.Path(path).string()) && ok; };
     for (int i = 0; i < 6; ++i)
         save(LoadingTile(i), LoadingTexturePath(i));
     save(WaitSymbol(), LoadingTexturePath(6));

@@ -3,10 +3,10 @@
 // screen.
 #pragma once
 
-#include <string>
+#include "datagen/datagen.h"
 
 // Writes every row of the UI picture table and the staff faces under the
 // data root.
-bool GenerateUiPictures(const std::string& root);
+bool GenerateUiPictures(const DataTree& tree);
 // Writes the nine pictures of the loading screen under the data root.
-bool GenerateLoadingScreenPictures(const std::string& root);
+bool GenerateLoadingScreenPictures(const DataTree& tree);

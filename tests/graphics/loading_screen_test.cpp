@@ -16,7 +16,7 @@ protected:
     {
         GraphicsFixture::SetUp();
         dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        ASSERT_TRUE(GenerateLoadingScreenPictures(RealPath(scratch).string()));
+        ASSERT_TRUE(GenerateLoadingScreenPictures(DataTree{RealPath(scratch)}));
         char cwd[MAX_PATH];
         GetCurrentDirectoryA(sizeof cwd, cwd);
         saved = cwd;

@@ -303,8 +303,33 @@ TEST_F(TextRenderers, PackedIndexReaderPacksNibblesBottomUp)
     EXPECT_EQ(img.width, 4);
     EXPECT_EQ(img.height, 2);
     EXPECT_EQ(img.bytesPerRow, 2);
-    // The writer stores the top row last; the reader puts the last file row
-    // first, so the top row comes first again.
-    EXPECT_EQ(img.buffer, (std::vector<BYTE>{0x12, 0x34, 0x56, 0x78}));
+    // The reader puts the last file row first; the writer stores the top
+    // row first, so the picture comes out upside down.
+    EXPECT_EQ(img.buffer, (std::vector<BYTE>{0x56, 0x78, 0x12, 0x34}));
     EXPECT_FALSE(ReadPackedIndexTga(ScratchFile("missing.tga").c_str(), &img));
+}
+
+// The data tree holds the three bitmap-font atlases.
+TEST_F(TextRenderers, GeneratedAtlasesLoad)
+{
+    for (int font = 3; font <= 5; ++font) {
+        CBitmapFont f(dev, font);
+        ASSERT_NE(f.m_pAtlasTexture, nullptr) << BitmapFontFile(font);
+        EXPECT_EQ(f.m_iAtlasWidth, 256);
+        EXPECT_EQ(f.m_iAtlasHeight, 96);
+        // Cell of 'A' holds some opaque pixels, the space cell none.
+        UINT w, h;
+        D3DFORMAT format;
+        const auto px = TexturePixels(f.m_pAtlasTexture, &w, &h, &format);
+        auto cellAlpha = [&](int code) {
+            const RECT r = f.GlyphRect(code);
+            int n = 0;
+            for (LONG y = r.top; y < r.bottom; ++y)
+                for (LONG x = r.left; x < r.right; ++x)
+                    n += (px[static_cast<size_t>(y) * w + x] >> 24) > 128;
+            return n;
+        };
+        EXPECT_GT(cellAlpha('A'), 10) << font;
+        EXPECT_EQ(cellAlpha(' '), 0) << font;
+    }
 }

@@ -250,3 +250,25 @@ TEST_F(UiPictures, MirroredPicturesStayAlignedToThePart)
     EXPECT_EQ(At(px, 11, 20), 0x00FF00u);
     EXPECT_EQ(At(px, 16, 20), 0xFF0000u);
 }
+
+// Every picture the program loads is in the generated data tree.
+class UiPicturesData : public GraphicsFixture {};
+
+TEST_F(UiPicturesData, TheDataTreeHoldsEveryPicture)
+{
+    LoadUiResources();
+    for (int row = 0; row < UI_PICTURE_COUNT; ++row) {
+        LoadUiTexture(row);
+        EXPECT_NE(g_pUiTextures[row], nullptr) << UiPicturePath(row);
+        EXPECT_GT(g_UiTextureTable[row].m_iWidth, 0) << UiPicturePath(row);
+    }
+    for (int slot = 0; slot < STAFF_FACE_COUNT; ++slot)
+        EXPECT_NE(g_pStaffFaceTextures[slot], nullptr) << StaffFacePath(slot);
+    // Sizes the title card and the staff roll lay their pictures out by.
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_TITLE_FIRST].m_iWidth, 256);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_STAFF_FIRST].m_iWidth, 512);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_STAFF_FIRST].m_iHeight, 1024);
+    EXPECT_EQ(g_UiTextureTable[UI_ROW_STAFF_FIRST + 1].m_iWidth, 1024);
+    ReleaseUiTextures();
+    EXPECT_EQ(g_pUiTextures[0], nullptr);
+}
