@@ -121,6 +121,8 @@ BOOL CheckSettingsSectionNames()
 
 CSettingsFile::CSettingsFile() { m_profile.SetIniFile(APPLICATION_NAME); }
 
+CSettingsFile::CSettingsFile(LPCSTR iniPath) { m_profile.SetIniPath(iniPath); }
+
 void CSettingsFile::ClearAttributes()
 {
     const CString& path = m_profile.GetIniPath();

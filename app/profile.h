@@ -29,6 +29,7 @@ public:
 
     const CString& GetIniPath() const { return m_strIniPath; }
     const CString& GetProfileName() const { return m_strProfileName; }
+    void SetIniPath(LPCSTR path) { m_strIniPath = path ? path : ""; }
 
 private:
     CString m_strProfileName;
@@ -63,6 +64,8 @@ BOOL CheckSettingsSectionNames();
 class CSettingsFile {
 public:
     CSettingsFile();
+    // The same sections in a settings file at another place.
+    explicit CSettingsFile(LPCSTR iniPath);
     virtual ~CSettingsFile() = default;
 
     BOOL WriteString(int section, LPCSTR entry, LPCSTR value);

@@ -5,6 +5,7 @@
 
 #include "datagen/gen_pieces.h"
 #include "datagen/gen_fonts.h"
+#include "datagen/gen_options.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
 #include "datagen/gen_ui.h"
@@ -47,6 +48,8 @@ const DataFamily kFamilies[] = {
     {"font atlases", GenerateFontAtlases},
     {"UI pictures", GenerateUiPictures},
     {"loading screen pictures", GenerateLoadingScreenPictures},
+    {"options file", GenerateOptionsFile},
+    {"settings file", GenerateSettingsFile},
 };
 
 }  // namespace

@@ -1,10 +1,10 @@
 // Options file and settings file of the demo data tree.
 #pragma once
 
-#include <string>
+#include "datagen/datagen.h"
 
-// Writes "data\option.dat" (the built-in option block) under outDir.
-bool GenerateOptionsFile(const std::string& outDir);
-// Writes the settings file "TessaronBench.ini" into outDir, the folder of
-// the program, unless one is there already.
-bool GenerateSettingsFile(const std::string& outDir);
+// Writes "data\option.dat" with the built-in option block.
+bool GenerateOptionsFile(const DataTree& tree);
+// Writes the settings file "TessaronBench.ini" into the root, the folder of
+// the program, unless one is there already (it keeps the window placement).
+bool GenerateSettingsFile(const DataTree& tree);

@@ -9,13 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CString Win(const std::string& posix)
-{
-    CString s(posix);
-    s.Replace('/', '\\');
-    return s;
-}
-
 class FoldersTest : public ::testing::Test {
 protected:
     void SetUp() override

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include "app/options.h"
+#include "datagen/datagen.h"
+#include "platform/profile.h"
 #include "platform/path.h"
 #include "scratch_dir.h"
 
@@ -187,6 +189,41 @@ TEST_F(OptionsTest, RecordCopies)
     RestoreOptionDefaults();
     EXPECT_EQ(g_OptionBlock[44].value, 5);
     EXPECT_EQ(g_OptionBlock[44].second, 6);
+}
+
+} // namespace
+
+namespace {
+
+TEST(OptionsData, GeneratedTreeHoldsTheBuiltInBlockAndTheSettingsFile)
+{
+    ScratchDir dir;
+    ASSERT_TRUE(GenerateDataTree(dir.Path()));
+    const auto bytes = ScratchDir::ReadAll(dir / "Data/option.dat");
+    ASSERT_EQ(bytes.size(), 2160u);
+    int32_t version = 0;
+    std::memcpy(&version, bytes.data(), 4);
+    EXPECT_EQ(version, 34);
+    OptionRecord defaults[OPTION_COUNT];
+    GetDefaultOptionBlock(defaults);
+    EXPECT_EQ(std::memcmp(bytes.data() + 4, defaults, sizeof defaults), 0);
+
+    const std::string ini = dir / "TessaronBench.ini";
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "SizeX", 0, ini.c_str()), 1024u);
+    EXPECT_EQ(GetPrivateProfileIntA("RENDERTEX", "SHARING", 7, ini.c_str()), 0u);
+    // A second run keeps the settings that the program wrote meanwhile.
+    WritePrivateProfileStringA("WINDOW", "PosX", "33", ini.c_str());
+    ASSERT_TRUE(GenerateDataTree(dir.Path()));
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "PosX", 0, ini.c_str()), 33u);
+}
+
+TEST(OptionsData, ProgramFolderOptionsFileLoads)
+{
+    // The tests run in the build folder, where the generated tree lives.
+    g_OptionBlock[75].value = 0;
+    ASSERT_TRUE(LoadOptions(OPTIONS_FILE_PATH));
+    EXPECT_EQ(g_OptionBlock[75].value, 1);
+    ResetOptionBlock();
 }
 
 } // namespace

@@ -12,13 +12,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-CString Win(const std::string& posix)
-{
-    CString s(posix);
-    s.Replace('/', '\\');
-    return s;
-}
-
 std::string ReadText(const std::string& path)
 {
     const auto bytes = ScratchDir::ReadAll(path);
@@ -94,7 +87,7 @@ TEST(Profile, ValuesRoundTrip)
     EXPECT_EQ(profile.GetString("L", "Long", "").GetLength(), 4095);
 }
 
-TEST(SettingsFile, SectionsAndTheFileBesideTheExecutable)
+TEST(SettingsFile, SectionsAttributesAndFirstWrite)
 {
     EXPECT_STREQ(GetSettingsSectionName(0), "WINDOW");
     EXPECT_STREQ(GetSettingsSectionName(5), "SAVE LOAD");
@@ -103,20 +96,20 @@ TEST(SettingsFile, SectionsAndTheFileBesideTheExecutable)
     EXPECT_STREQ(GetSettingsSectionName(-1), "--ERROR SECTION--");
     EXPECT_TRUE(CheckSettingsSectionNames());
 
-    CSettingsFile settings;
+    // The program's file lies beside the executable; other tests of this
+    // folder use it, so the behaviour is checked on a file of our own.
     const std::string exeFolder = fs::canonical("/proc/self/exe").parent_path().string();
-    const std::string file = exeFolder + "/TessaronBench.ini";
-    EXPECT_EQ(settings.GetIniPath(), Win(file));
-    const bool existed = fs::exists(file);
-    const auto saved = existed ? ScratchDir::ReadAll(file) : std::vector<unsigned char>{};
-    fs::remove(file);
+    EXPECT_EQ(CSettingsFile().GetIniPath(), Win(exeFolder + "/TessaronBench.ini"));
+    ScratchDir dir;
+    const std::string file = dir / "TessaronBench.ini";
+    CSettingsFile settings(Win(file));
 
     EXPECT_EQ(settings.GetInt(SETTINGS_WINDOW, "PosX", 12), 12);
     EXPECT_EQ(settings.GetString(SETTINGS_SAVE_LOAD, "DIR", ""), "");
     EXPECT_FALSE(settings.SetAttributes(TRUE, TRUE));  // no file yet
     ASSERT_TRUE(settings.WriteInt(SETTINGS_WINDOW, "PosX", 40));
     EXPECT_TRUE(fs::exists(file));
-    EXPECT_EQ(CSettingsFile().GetInt(SETTINGS_WINDOW, "PosX", 0), 40);
+    EXPECT_EQ(CSettingsFile(Win(file)).GetInt(SETTINGS_WINDOW, "PosX", 0), 40);
 
     ASSERT_TRUE(settings.SetAttributes(TRUE, TRUE));
     const CString path = settings.GetIniPath();
@@ -148,10 +141,6 @@ TEST(SettingsFile, SectionsAndTheFileBesideTheExecutable)
     }
     EXPECT_EQ(ReadText(file), before);
     EXPECT_EQ(GetFileAttributesA(path) & FILE_ATTRIBUTE_READONLY, 0u);
-
-    fs::remove(file);
-    if (existed)
-        ScratchDir::WriteAll(file, saved);
 }
 
 } // namespace

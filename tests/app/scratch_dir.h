@@ -7,6 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/afx.h"
+
+// A POSIX path in the backslash form that the program's path calls return.
+inline CString Win(const std::string& posix)
+{
+    CString s(posix);
+    s.Replace('/', '\\');
+    return s;
+}
+
 class ScratchDir {
 public:
     ScratchDir()
