@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "app/game_main.h"
+#include "app/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
 #include "platform/instance.h"
@@ -130,6 +131,13 @@ BOOL CBenchApp::InitInstance()
     m_pInstallInfo = new (std::nothrow) CInstallInfo(TRUE);
     if (!m_pInstallInfo)
         return FALSE;
+    // The folder search takes the installation directory as its first base.
+    RegisterFolderApplication([this](CString& directory) {
+        if (!m_pInstallInfo || !m_pInstallInfo->IsValid())
+            return false;
+        directory = m_pInstallInfo->GetDirectory();
+        return true;
+    });
     m_pVersionInfo = new (std::nothrow) CVersionInfo(nullptr);
     if (!m_pVersionInfo)
         return FALSE;
@@ -207,6 +215,7 @@ int CBenchApp::ExitInstance()
     }
     delete m_pVersionInfo;
     m_pVersionInfo = nullptr;
+    UnregisterFolderApplication();
     delete m_pInstallInfo;
     m_pInstallInfo = nullptr;
     if (m_bComInitialised == 1) {
