@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/path.h"
 
 BYTE g_CellFlagMap[CELL_FLAG_MAP_BYTES];
@@ -53,3 +54,19 @@ BOOL SaveCellFlagMapFile(const char* path)
     bool ok = std::fclose(f) == 0 && put == sizeof g_CellFlagMap;
     return ok ? TRUE : FALSE;
 }
+
+void GetCellFlagMapSaveSize(size_t* size, int* second)
+{
+    *size = CELL_FLAG_MAP_BYTES;
+    *second = 0;
+}
+
+BOOL ReadCellFlagMap(CFile& file)
+{
+    std::vector<BYTE> buffer(CELL_FLAG_MAP_BYTES);
+    if (file.Read(buffer.data(), UINT(buffer.size())) != buffer.size()) return FALSE;
+    std::memcpy(g_CellFlagMap, buffer.data(), buffer.size());
+    return TRUE;
+}
+
+BOOL WriteCellFlagMap(CFile& file) { return file.Write(g_CellFlagMap, UINT(CELL_FLAG_MAP_BYTES)); }

@@ -20,6 +20,11 @@ void ClearCellFlagMap();
 size_t GetCellFlagMapSize();
 void CopyCellFlagMapFrom(const BYTE* source);
 void CopyCellFlagMapTo(BYTE* dest);
+class CFile;
+void GetCellFlagMapSaveSize(size_t* size, int* second);
+// Through a file object; a short read leaves the map unchanged.
+BOOL ReadCellFlagMap(CFile& file);
+BOOL WriteCellFlagMap(CFile& file);
 // File forms: 65,536 raw bytes. Load answers 0 when the file cannot be read
 // whole (the map is then unchanged), else 1.
 BOOL LoadCellFlagMapFile(const char* path);

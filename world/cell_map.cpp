@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/path.h"
 #include "world/cell_flag_map.h"
 #include "world/piece_type_table.h"
@@ -257,4 +258,29 @@ BOOL LoadCellMapFile(CCellMap* map, const char* path, int stripRail, CPieceTypeT
     }
     RecreateLights(map, types);
     return TRUE;
+}
+
+void GetCellMapSaveSize(size_t* size, int* second)
+{
+    *size = CELLMAP_BYTES;
+    *second = 0;
+}
+
+void CopyCellMapTo(const CCellMap* map, BYTE* dest)
+{
+    if (map->m_pCells) std::memcpy(dest, map->m_pCells, CELLMAP_BYTES);
+}
+
+BOOL ReadCellMap(CCellMap* map, CFile& file, CPieceTypeTable* types)
+{
+    if (!map->m_pCells) return FALSE;
+    std::vector<BYTE> image(CELLMAP_BYTES);
+    if (file.Read(image.data(), UINT(image.size())) != image.size()) return FALSE;
+    return LoadCellMapSection(image.data(), image.size(), map, types);
+}
+
+BOOL WriteCellMap(const CCellMap* map, CFile& file)
+{
+    if (!map->m_pCells) return FALSE;
+    return file.Write(map->m_pCells, UINT(CELLMAP_BYTES));
 }

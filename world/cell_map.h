@@ -115,6 +115,16 @@ BOOL ValidateCellMapImage(const BYTE* image, size_t size, const CPieceTypeTable*
 // unchanged) for an image of the wrong size or with unknown cells.
 BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTypeTable* types);
 
+// Save-block set of the raw image (not used by the running program; the
+// save file copies the buffer itself): its size (8 MB, second value 0), a
+// copy of the buffer, and the buffer read (validated as on load) and written
+// through a file object.
+class CFile;
+void GetCellMapSaveSize(size_t* size, int* second);
+void CopyCellMapTo(const CCellMap* map, BYTE* dest);
+BOOL ReadCellMap(CCellMap* map, CFile& file, CPieceTypeTable* types);
+BOOL WriteCellMap(const CCellMap* map, CFile& file);
+
 // File forms of the raw image (not used by the running program).
 BOOL SaveCellMapFile(CCellMap* map, const char* path);
 BOOL LoadCellMapFile(CCellMap* map, const char* path, int stripRail, CPieceTypeTable* types);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/file.h"
 #include "platform/rand.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -257,6 +258,40 @@ TEST_F(CellMapTest, FileFormsRoundTripAndStripRail)
     EXPECT_EQ(map.Cell(0, 5, 4)[0], 11);
     std::remove(path);
     EXPECT_FALSE(LoadCellMapFile(&map, "no_such_cellmap.bin", 0, &types));
+}
+
+TEST_F(CellMapTest, SaveBlockThroughAFileObject)
+{
+    size_t size;
+    int second;
+    GetCellMapSaveSize(&size, &second);
+    EXPECT_EQ(size, 8388608u);
+    EXPECT_EQ(second, 0);
+    Put(2, 30, 40, 13, 1);
+    SetCellFlag(30, 40);
+    const char* path = "cellmap_block_test.bin";
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeCreate | CFile::modeWrite));
+        EXPECT_TRUE(WriteCellMap(&map, f));
+        EXPECT_TRUE(WriteCellFlagMap(f));
+        f.Close();
+    }
+    std::vector<BYTE> copy(size);
+    CopyCellMapTo(&map, copy.data());
+    EXPECT_EQ(copy[((2 * 256 + 40) * 256 + 30) * 8], 13);
+    AllocCellMap(&map);  // also clears the flags
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path, CFile::modeRead));
+        EXPECT_TRUE(ReadCellMap(&map, f, &types));
+        EXPECT_TRUE(ReadCellFlagMap(f));
+        EXPECT_FALSE(ReadCellFlagMap(f));  // nothing more to read
+        f.Close();
+    }
+    EXPECT_EQ(map.Cell(2, 30, 40)[0], 13);
+    EXPECT_EQ(TestCellFlag(30, 40), 1);
+    std::remove(path);
 }
 
 TEST(CellFlagMap, BitsAndFileForms)
