@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <system_error>
 
-#include "datagen/gen_pieces.h"
 #include "datagen/gen_fonts.h"
+#include "datagen/gen_models.h"
 #include "datagen/gen_options.h"
+#include "datagen/gen_palettes.h"
+#include "datagen/gen_pieces.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
 #include "datagen/gen_ui.h"
@@ -50,6 +52,9 @@ const DataFamily kFamilies[] = {
     {"loading screen pictures", GenerateLoadingScreenPictures},
     {"options file", GenerateOptionsFile},
     {"settings file", GenerateSettingsFile},
+    {"time-of-day palettes", WriteTimeOfDayPalettes},
+    {"recolourable land texture", WriteRecolourableLandTexture},
+    {"sample models", WriteSampleModels},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/d3dx9math.h"
+
+#include "datagen/gen_models.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/model_scramble.h"
 #include "graphics/texture_cache.h"
@@ -320,4 +323,54 @@ TEST_F(MeshCacheTest, ContainerHeaderLyingAboutItsLengthsIsRefused)
     std::vector<BYTE> text;
     EXPECT_EQ(ReadModelFile(path.c_str(), text), D3DERR_INVALIDCALL);
     EXPECT_EQ(ReadModelFile((scratch + "\\absent.ksx").c_str(), text), D3DERR_INVALIDCALL);
+}
+
+TEST_F(MeshCacheTest, GeneratedModelsLoadAndDrawTheirTexturedSubsets)
+{
+    // Both forms of each generated model hold the same model text.
+    for (const char* base : {SAMPLE_BOX_MODEL, SAMPLE_SIGN_MODEL}) {
+        std::vector<BYTE> fromContainer, fromText;
+        ASSERT_EQ(ReadModelFile((std::string(base) + ".ksx").c_str(), fromContainer), D3D_OK) << base;
+        ASSERT_EQ(ReadModelFile((std::string(base) + ".x").c_str(), fromText), D3D_OK) << base;
+        EXPECT_EQ(fromContainer, fromText) << base;
+    }
+    CMeshCache cache;
+    CMeshEntry* box = FindOrLoadMesh(&cache, SAMPLE_BOX_MODEL, 1.0f);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->m_strName, std::string(SAMPLE_BOX_MODEL) + ".ksx");
+    EXPECT_EQ(box->m_pMesh->GetNumFaces(), 12u);
+    CMeshEntry* sign = FindOrLoadMesh(&cache, SAMPLE_SIGN_MODEL, 1.0f);
+    ASSERT_NE(sign, nullptr);
+    ASSERT_EQ(sign->m_dwMaterialCount, 2u);
+    EXPECT_EQ(sign->m_ppTextures[0], nullptr);
+    ASSERT_NE(sign->m_ppTextures[1], nullptr);
+    EXPECT_EQ(sign->m_ppTextures[1]->m_strName, SAMPLE_SIGN_TEXTURE);
+
+    // Front view, orthographic, unlit: the board shows the sign texture, the
+    // post below it is untextured white.
+    D3DXMATRIX view, proj, world;
+    D3DXVECTOR3 eye(0, 1.35f, -10), at(0, 1.35f, 0), up(0, 1, 0);
+    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    D3DXMatrixOrthoLH(&proj, 6.0f, 4.5f, 0.1f, 100.0f);
+    D3DXMatrixIdentity(&world);
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    dev->BeginScene();
+    EXPECT_TRUE(sign->Draw(&world));
+    dev->EndScene();
+    std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 5, 5), 0x000000u);
+    EXPECT_EQ(At(px, 32, 29), 0xFFFFFFu);
+    const DWORD board = At(px, 23, 15);
+    EXPECT_LT(Channel(board, 16), 0x40);  // the sign's blue
+    EXPECT_GT(Channel(board, 0), 0x80);
+    IDirect3DBaseTexture9* stage0 = reinterpret_cast<IDirect3DBaseTexture9*>(1);
+    dev->GetTexture(0, &stage0);
+    EXPECT_EQ(stage0, nullptr);  // stage 0 is cleared after drawing
+
+    ReleaseMesh(&cache, sign);
+    ReleaseMesh(&cache, box);
+    EXPECT_TRUE(textures.m_Entries.empty());
 }
