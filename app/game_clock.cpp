@@ -69,6 +69,12 @@ ClockEventHandlers& GetClockEventHandlers()
 
 void RestartFrameClock() { s_dwFramePrev = 0; }
 
+void ResetFrameClock()
+{
+    s_dwFramePrev = timeGetTime();
+    s_dwFrameNow = s_dwFramePrev;
+}
+
 int32_t StepGameClock(BenchResultPanelHolder* holder) { return StepGameClockAt(holder, timeGetTime()); }
 
 void ResetFrameAverage()

@@ -65,6 +65,9 @@ int32_t StepGameClock(BenchResultPanelHolder* holder);
 int32_t StepGameClockAt(BenchResultPanelHolder* holder, DWORD now);
 // The next step measures its frame from its own call.
 void RestartFrameClock();
+// Both readings of the frame clock (previous and current frame) become the
+// timer's value now: work that held the frame up does not count as frame time.
+void ResetFrameClock();
 // Starts a new 20-frame window of the average frame time.
 void ResetFrameAverage();
 // One game second; 1 when the day event asked the clock to stop here.

@@ -188,6 +188,38 @@ TEST_F(ModelPictureTest, StaticModelShowsItsSilhouetteLitFromTheLightsSide)
     ReleaseMesh(&cache, ball);
 }
 
+TEST_F(ModelPictureTest, GivenTextureColoursEverySubset)
+{
+    CMeshCache cache;
+    CMeshEntry* ball = FindOrLoadMesh(&cache, SAMPLE_BALL_MODEL, 0.5f);
+    ASSERT_NE(ball, nullptr);
+    IDirect3DTexture9* red = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &red, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(red->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            static_cast<DWORD*>(lr.pBits)[y * lr.Pitch / 4 + x] = 0xFFFF0000u;
+    red->UnlockRect(0);
+
+    renderer.Begin(&target);
+    renderer.DisableLighting();
+    renderer.DrawMeshWithTexture(ball, &world, red);
+    renderer.End();
+    const std::vector<DWORD> px = Picture("ball_textured");
+    // Half the size, unlit: a plain red disc of radius 12.
+    EXPECT_EQ(px[32 * kSide + 32], 0xFFFF0000u);
+    EXPECT_EQ(px[32 * kSide + 32 + 9], 0xFFFF0000u);
+    EXPECT_EQ(px[32 * kSide + 32 + 14], 0u);
+    IDirect3DBaseTexture9* bound = nullptr;
+    dev->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);  // stage 0 is left empty
+    if (bound)
+        bound->Release();
+    red->Release();
+    ReleaseMesh(&cache, ball);
+}
+
 TEST_F(ModelPictureTest, CameraRecordPlacesTheEye)
 {
     struct Case {
