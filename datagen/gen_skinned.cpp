@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "datagen/tga_writer.h"
+
 namespace {
 
 using Vec3 = std::array<float, 3>;
@@ -16,6 +18,7 @@ using Vec3 = std::array<float, 3>;
 struct MeshOut {
     std::vector<Vec3> positions;
     std::vector<Vec3> normals;  // one per position
+    std::vector<std::array<float, 2>> texCoords;  // one per position, or none
     std::vector<std::array<uint32_t, 3>> triangles;
 };
 
@@ -76,7 +79,8 @@ struct Bone {
     float offset[16];
 };
 
-std::string MeshText(const char* name, const MeshOut& m, const float diffuse[4], const std::vector<Bone>& bones)
+std::string MeshText(const char* name, const MeshOut& m, const float diffuse[4], const char* texture,
+                     const std::vector<Bone>& bones)
 {
     auto vec = [](const Vec3& v) { return F(v[0]) + ";" + F(v[1]) + ";" + F(v[2]) + ";"; };
     auto tri = [](const std::array<uint32_t, 3>& t) {
@@ -90,11 +94,21 @@ std::string MeshText(const char* name, const MeshOut& m, const float diffuse[4],
     s += List(m.normals, "   ", vec, ";\n");
     s += "   " + std::to_string(m.triangles.size()) + ";\n";
     s += List(m.triangles, "   ", tri, ";\n");
-    s += "  }\n  MeshMaterialList {\n   1;\n   " + std::to_string(m.triangles.size()) + ";\n";
+    s += "  }\n";
+    if (!m.texCoords.empty()) {
+        s += "  MeshTextureCoords {\n   " + std::to_string(m.texCoords.size()) + ";\n";
+        s += List(m.texCoords, "   ", [](const std::array<float, 2>& t) { return F(t[0]) + ";" + F(t[1]) + ";"; },
+                  ";\n");
+        s += "  }\n";
+    }
+    s += "  MeshMaterialList {\n   1;\n   " + std::to_string(m.triangles.size()) + ";\n";
     for (size_t i = 0; i < m.triangles.size(); ++i)
         s += std::string("   0") + (i + 1 == m.triangles.size() ? ";;\n" : ",\n");
     s += "   Material {\n    " + F(diffuse[0]) + ";" + F(diffuse[1]) + ";" + F(diffuse[2]) + ";" + F(diffuse[3]) +
-         ";;\n    0.000000;\n    0.000000;0.000000;0.000000;;\n    0.000000;0.000000;0.000000;;\n   }\n  }\n";
+         ";;\n    0.000000;\n    0.000000;0.000000;0.000000;;\n    0.000000;0.000000;0.000000;;\n";
+    if (texture)
+        s += "    TextureFilename {\n     \"" + std::string(texture) + "\";\n    }\n";
+    s += "   }\n  }\n";
     if (!bones.empty()) {
         s += "  XSkinMeshHeader {\n   2;\n   4;\n   " + std::to_string(bones.size()) + ";\n  }\n";
         for (const Bone& b : bones) {
@@ -181,7 +195,7 @@ std::string BallModelText()
     float identity[16];
     Translation(identity, 0, 0, 0);
     return std::string(kHeader) + "Frame Ball {\n FrameTransformMatrix {\n  " + MatrixText(identity) + "\n }\n" +
-           MeshText("BallMesh", m, grey, {}) + "}\n";
+           MeshText("BallMesh", m, grey, nullptr, {}) + "}\n";
 }
 
 std::string ReedModelText()
@@ -202,6 +216,8 @@ std::string ReedModelText()
         const uint32_t v = static_cast<uint32_t>(m.positions.size());
         m.positions.push_back(p);
         m.normals.push_back(n);
+        // The texture's bands run across the reed, bottom to top.
+        m.texCoords.push_back({(p[0] + p[2]) / (4.0f * w) + 0.5f, (L - p[1]) / (2.0f * L)});
         for (const auto& [bone, weight] : ringWeights[ring]) {
             bones[bone].vertices.push_back(v);
             bones[bone].weights.push_back(weight);
@@ -237,7 +253,7 @@ std::string ReedModelText()
         AddTriangle(m, v[0], v[1], v[2], n);
         AddTriangle(m, v[0], v[2], v[3], n);
     }
-    const float orange[4] = {0.9f, 0.6f, 0.2f, 1.0f};
+    const float orange[4] = {1.0f, 0.7f, 0.3f, 1.0f};
     float identity[16], t1[16], t2[16];
     Translation(identity, 0, 0, 0);
     Translation(t1, 0, -L, 0);
@@ -245,7 +261,7 @@ std::string ReedModelText()
 
     std::string s = std::string(kHeader) + "AnimTicksPerSecond {\n 30;\n}\n";
     s += "Frame Scene {\n FrameTransformMatrix {\n  " + MatrixText(identity) + "\n }\n";
-    s += MeshText("ReedMesh", m, orange, bones);
+    s += MeshText("ReedMesh", m, orange, SAMPLE_REED_TEXTURE_FILE, bones);
     s += " Frame Bone1 {\n  FrameTransformMatrix {\n   " + MatrixText(t1) + "\n  }\n";
     s += "  Frame Bone2 {\n   FrameTransformMatrix {\n    " + MatrixText(t2) + "\n   }\n";
     s += "   Frame Bone3 {\n    FrameTransformMatrix {\n     " + MatrixText(t2) + "\n    }\n   }\n  }\n }\n}\n";
@@ -279,8 +295,24 @@ std::string SkinMeshEffectText()
            "technique Skinning4 1\n";
 }
 
+std::vector<uint32_t> ReedTexturePixels()
+{
+    std::vector<uint32_t> px(16 * 16);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            // Light bands with a darker node every four rows.
+            const uint32_t v = (y % 4 == 0) ? 0x90 : 0xF0 - 4 * static_cast<uint32_t>(x % 8);
+            px[y * 16 + x] = 0xFF000000u | (v << 16) | (v << 8) | v;
+        }
+    return px;
+}
+
 bool WriteSkinnedSamples(const DataTree& tree)
 {
+    const std::string texture = std::string(SAMPLE_REED_MODEL).substr(0, std::string(SAMPLE_REED_MODEL).rfind('\\') + 1) +
+                                SAMPLE_REED_TEXTURE_FILE;
+    if (!WriteTgaTrueColour(tree.Path(texture).string(), 16, 16, ReedTexturePixels(), 32))
+        return false;
     return WriteText(tree.Path(std::string(SAMPLE_BALL_MODEL) + ".x"), BallModelText()) &&
            WriteText(tree.Path(std::string(SAMPLE_REED_MODEL) + ".x"), ReedModelText()) &&
            WriteText(tree.Path("Data\\skinmesh.bin"), SkinMeshEffectText());

@@ -22,6 +22,8 @@ constexpr float SAMPLE_REED_HALF_LENGTH = 24.0f;
 constexpr float SAMPLE_REED_HALF_WIDTH = 5.0f;
 constexpr float SAMPLE_REED_BEND_DEGREES = 40.0f;
 constexpr double SAMPLE_REED_PERIOD_S = 2.0;
+// Its material's texture, beside the model: light grey bands.
+constexpr const char* SAMPLE_REED_TEXTURE_FILE = "reed.tga";
 
 // Text X forms of the two models.
 std::string BallModelText();

@@ -11,6 +11,7 @@
 #include "graphics/model_texture_renderer.h"
 #include "graphics/render_target.h"
 #include "graphics/skinned_mesh.h"
+#include "graphics/texture_cache.h"
 #include "graphics_test_util.h"
 #include "picture_file.h"
 
@@ -248,10 +249,19 @@ TEST_F(ModelPictureTest, CameraRecordPlacesTheEye)
 
 TEST_F(ModelPictureTest, SkinnedModelBendsWithTheAnimationAndLoops)
 {
+    CTextureCache textures;
+    CTextureCache* previousCache = g_pTextureCache;
+    g_pTextureCache = &textures;
     CSkinnedMeshInstance reed(dev);
     ASSERT_EQ(reed.Load(SAMPLE_REED_MODEL, 1.0f), D3D_OK);
     ASSERT_NE(reed.m_pAnimController, nullptr);
     ASSERT_NE(reed.m_pEffect, nullptr);
+    // The material texture comes from the cache, named from the model's folder.
+    auto* container = static_cast<SkinnedMeshContainer*>(reed.m_pFrameRoot->pMeshContainer);
+    ASSERT_NE(container, nullptr);
+    ASSERT_NE(container->ppTextures[0], nullptr);
+    EXPECT_EQ(textures.m_Entries.size(), 1u);
+    EXPECT_EQ(container->pMaterials[0].pTextureFilename, nullptr);
     EXPECT_NEAR(reed.m_fObjectRadius, std::sqrt(24.0f * 24.0f + 50.0f), 0.5f);
 
     const std::vector<DWORD> straight = Skinned(reed, 0.0, "reed_0s");
@@ -276,6 +286,10 @@ TEST_F(ModelPictureTest, SkinnedModelBendsWithTheAnimationAndLoops)
     for (size_t i = 0; i < straight.size(); ++i)
         differing += (straight[i] >> 24) != (again[i] >> 24);
     EXPECT_LE(differing, 2);
+
+    reed.Release();
+    EXPECT_TRUE(textures.m_Entries.empty());
+    g_pTextureCache = previousCache;
 }
 
 TEST_F(ModelPictureTest, ScaledSkinnedModelKeepsItsShape)
