@@ -311,8 +311,12 @@ bool WriteSkinnedSamples(const DataTree& tree)
 {
     const std::string texture = std::string(SAMPLE_REED_MODEL).substr(0, std::string(SAMPLE_REED_MODEL).rfind('\\') + 1) +
                                 SAMPLE_REED_TEXTURE_FILE;
-    if (!WriteTgaTrueColour(tree.Path(texture).string(), 16, 16, ReedTexturePixels(), 32))
+    std::error_code ec;
+    std::filesystem::create_directories(tree.Path(texture).parent_path(), ec);
+    if (!WriteTgaTrueColour(tree.Path(texture).string(), 16, 16, ReedTexturePixels(), 32)) {
+        std::fprintf(stderr, "datagen: cannot write %s\n", tree.Path(texture).string().c_str());
         return false;
+    }
     return WriteText(tree.Path(std::string(SAMPLE_BALL_MODEL) + ".x"), BallModelText()) &&
            WriteText(tree.Path(std::string(SAMPLE_REED_MODEL) + ".x"), ReedModelText()) &&
            WriteText(tree.Path("Data\\skinmesh.bin"), SkinMeshEffectText());
