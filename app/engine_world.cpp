@@ -6,6 +6,7 @@
 #include "app/engine.h"
 #include "app/game_clock.h"
 #include "app/game_main.h"
+#include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
 #include "graphics/mesh_cache.h"
@@ -247,6 +248,10 @@ void CGameMain::Release()
     if (g_pDXInput) {
         g_pDXInput->Release();
         DeleteAndClear(g_pDXInput);
+    }
+    if (m_pLoadingScreen) {
+        m_pLoadingScreen->ReleaseTextures();
+        DeleteAndClear(m_pLoadingScreen);
     }
     if (g_pD3DDevice) {
         g_pD3DDevice->Release();

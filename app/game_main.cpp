@@ -9,6 +9,7 @@
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
+#include "graphics/loading_screen.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
@@ -82,6 +83,12 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
     if (!g_pTextureCache)
         return FALSE;
 
+    // The loading screen loads its pictures as it is made; a screen without
+    // them still draws.
+    m_pLoadingScreen = new (std::nothrow) CLoadingScreen(g_pD3DDevice->m_pDevice);
+    if (!m_pLoadingScreen)
+        return FALSE;
+
     m_strTitle = "Tessaron Bench Mark Test";
     return TRUE;
 }
@@ -98,9 +105,10 @@ BOOL StartLoaderThread()
     return TRUE;
 }
 
-void CGameMain::DrawLoadingScreen(int)
+void CGameMain::DrawLoadingScreen(int argument)
 {
-    // The loading screen joins with the 2D layer.
+    if (m_pLoadingScreen)
+        m_pLoadingScreen->Draw(argument);
 }
 
 void CGameMain::ResetView()
