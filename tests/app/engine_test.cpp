@@ -1,0 +1,232 @@
+// The engine controller on a real device: phases, world creation on the
+// loader thread, device recovery, the close guard and the release of every
+// engine object.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "app/bench_app.h"
+#include "app/dx_input.h"
+#include "app/engine.h"
+#include "app/game_clock.h"
+#include "app/game_main.h"
+#include "app/main_frame.h"
+#include "app/message_text.h"
+#include "app/shell_messages.h"
+#include "graphics/d3d_device.h"
+#include "platform/d3d9_test.h"
+#include "platform/path.h"
+#include "platform/profile.h"
+
+namespace {
+
+class EngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(PlatformVideoInit());
+        RegisterBenchResources();
+        app = new CBenchApp();
+        frame = new CMainFrame();
+        app->m_pMainWnd = frame;
+        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
+        PlatformSetMainWindow(frame->m_hWnd);
+        frame->ShowWindow(SW_SHOW);
+        SetForegroundWindow(frame->m_hWnd);
+        app->ReadScreenSize();
+        ASSERT_TRUE(app->CreateRenderDialog());
+        app->m_pGameMain = new CGameMain();
+        game = app->m_pGameMain;
+        ASSERT_TRUE(game->Init(app->m_pRenderDialog->m_hWnd, app->m_iScreenWidth, app->m_iScreenHeight));
+        savedBox = CMessageText::s_pfnMessageBox;
+    }
+    void TearDown() override
+    {
+        CMessageText::s_pfnMessageBox = savedBox;
+        GetEngineHooks() = EngineHooks{};
+        app->ExitInstance();
+        if (CWnd* main = AfxGetMainWnd())
+            main->DestroyWindow();
+        PlatformPumpEvents();
+        delete app;
+        g_bBenchStarted = 0;
+        g_bSceneSwitching = 0;
+    }
+    // Runs frames until the phase is reached or the loader has had ample time.
+    bool FramesUntilPhase(int phase)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < until) {
+            game->Frame();
+            if (game->m_iPhase == phase)
+                return true;
+        }
+        return false;
+    }
+    static bool PointerSet(const char* name)
+    {
+        for (const EnginePointer& p : g_EnginePointers)
+            if (std::string(p.name) == name)
+                return *p.pointer != nullptr;
+        ADD_FAILURE() << "no pointer " << name;
+        return false;
+    }
+
+    CBenchApp* app = nullptr;
+    CMainFrame* frame = nullptr;
+    CGameMain* game = nullptr;
+    int (*savedBox)(HWND, LPCSTR, LPCSTR, UINT) = nullptr;
+};
+
+TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
+{
+    EXPECT_EQ(g_pGameMain, game);
+    EXPECT_EQ(game->m_strTitle, "Tessaron Bench Mark Test");
+    EXPECT_FLOAT_EQ(g_AspectRatio, 4.0f / 3.0f);
+    game->Frame();
+    EXPECT_EQ(game->m_iPhase, PHASE_LOADING);
+    EXPECT_EQ(game->m_iPreviousPhase, PHASE_START_LOADING);
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    EXPECT_EQ(game->m_iPreviousPhase, PHASE_LOADING);
+    EXPECT_EQ(g_bLoaderRunning.load(), 0);
+    EXPECT_EQ(game->m_bWorldFailed, 0);
+    EXPECT_EQ(game->m_bUiStep, 1);
+    // Every object whose subsystem is part of the program exists.
+    for (const char* name : {"g_pD3DDevice", "g_pDeviceStateSnapshot", "g_pDXInput", "g_pTextRenderers",
+                             "g_BenchResultPanel", "g_pCellMap", "g_PieceTypeTable", "g_TrackGeometry",
+                             "g_pTimeOfDayPalette", "g_pMeshCache", "g_pTextureCache", "g_pTimeOfDayColour"})
+        EXPECT_TRUE(PointerSet(name)) << name;
+    // The shortcut keys came from the data file written by the generator.
+    EXPECT_EQ(g_ShortcutKeys[12].key, 53);
+
+    game->Release();
+    for (const EnginePointer& p : g_EnginePointers) {
+        if (std::string(p.name) != "g_pGameMain") {
+            EXPECT_EQ(*p.pointer, nullptr) << p.name;
+        }
+    }
+    EXPECT_EQ(game->m_pLoadingScreen, nullptr);
+    game->Release();  // nothing left: does nothing
+    EXPECT_EQ(g_pD3DDevice, nullptr);
+}
+
+TEST_F(EngineTest, APhaseOutsideTheMachineOnlyPresents)
+{
+    game->m_iPhase = 9;
+    game->Frame();
+    game->Frame();
+    EXPECT_EQ(game->m_iPhase, 9);
+    EXPECT_EQ(g_bLoaderRunning.load(), 0);
+    EXPECT_EQ(g_pCellMap, nullptr);
+}
+
+TEST_F(EngineTest, NoRecoveryWhileTheLoaderRunsAndNoResetOnActivation)
+{
+    game->m_iPhase = PHASE_LOADING;
+    g_bLoaderRunning.store(1);  // as while the loader builds the world
+    CD3DDevice* device = g_pD3DDevice;
+    D3D9TestSetLossState(device->m_pDevice, D3D9TestLossState::NotReset);
+    game->Frame();
+    SendMessageA(frame->m_hWnd, WM_ACTIVATEAPP, TRUE, 0);
+    EXPECT_EQ(g_pD3DDevice, device);
+    EXPECT_EQ(device->m_pDevice->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    EXPECT_EQ(game->m_iPhase, PHASE_LOADING);
+    EXPECT_EQ(game->m_bReloadRequested, 0);
+
+    g_bLoaderRunning.store(0);
+    game->Frame();  // now the device is rebuilt and a reload starts
+    EXPECT_EQ(game->m_iPhase, PHASE_START_RELOADING);
+    EXPECT_EQ(game->m_bReloadRequested, 1);
+    ASSERT_NE(g_pD3DDevice, nullptr);
+    EXPECT_EQ(g_pD3DDevice->m_pDevice->TestCooperativeLevel(), D3D_OK);
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    EXPECT_EQ(game->m_bReloadRequested, 0);
+    EXPECT_NE(g_pCellMap, nullptr);
+}
+
+TEST_F(EngineTest, ResetInTheRunningPhaseComesBackToTheSavedWorld)
+{
+    static BOOL saveResult, restoreResult;
+    struct Case {
+        BOOL save, restore;
+        int endPhase;
+    } cases[] = {{TRUE, TRUE, PHASE_RUNNING}, {FALSE, TRUE, PHASE_IDLE}, {TRUE, FALSE, PHASE_IDLE}};
+    game->Frame();
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    for (const Case& c : cases) {
+        saveResult = c.save;
+        restoreResult = c.restore;
+        GetEngineHooks().saveWorkingState = [] { return saveResult; };
+        GetEngineHooks().restoreWorkingState = [] { return restoreResult; };
+        game->m_iPhase = PHASE_RUNNING;
+        g_bBenchStarted = 1;
+        g_bSceneSwitching = 0;
+        D3D9TestSetLossState(g_pD3DDevice->m_pDevice, D3D9TestLossState::NotReset);
+        game->Frame();
+        EXPECT_EQ(game->m_iPhase, PHASE_START_RELOADING);
+        EXPECT_EQ(game->m_iPreviousPhase, PHASE_RUNNING);
+        game->Frame();
+        EXPECT_EQ(game->m_iPhase, PHASE_RELOADING);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (game->m_iPhase == PHASE_RELOADING && std::chrono::steady_clock::now() < until)
+            game->Frame();
+        EXPECT_EQ(game->m_iPhase, c.endPhase) << c.save << c.restore;
+        EXPECT_EQ(game->m_bStateSaved, 0);
+        // Nothing restored: the title card runs again from a cleared start.
+        EXPECT_EQ(g_bBenchStarted, c.endPhase == PHASE_RUNNING ? 1 : 0);
+    }
+}
+
+TEST_F(EngineTest, AWorldThatCannotBeMadeEndsTheProgramWithAMessage)
+{
+    static std::string shownText;
+    CMessageText::s_pfnMessageBox = [](HWND, LPCSTR text, LPCSTR, UINT) {
+        shownText = text ? text : "";
+        return 1;
+    };
+    g_iLanguage = 1;
+    game->m_iPhase = PHASE_LOADING;
+    game->m_bWorldFailed = 1;
+    game->m_pszFailedStep = "cell map";
+    game->Frame();
+    g_iLanguage = 0;
+    EXPECT_EQ(game->m_bEnding, 1);
+    EXPECT_NE(shownText.find("cell map"), std::string::npos);
+    EXPECT_EQ(game->m_iPhase, PHASE_LOADING);  // never enters the idle phase without a world
+    MSG msg;
+    bool quit = false;
+    for (int i = 0; i < 100 && !quit && PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE); ++i) {
+        quit = msg.message == WM_QUIT;
+        if (!quit)
+            DispatchMessageA(&msg);
+    }
+    EXPECT_TRUE(quit);
+    game->Frame();  // later frames do nothing
+    EXPECT_EQ(game->m_iPhase, PHASE_LOADING);
+}
+
+TEST_F(EngineTest, CloseIsRefusedWhileLoadingAndSavesThePlacementAfterwards)
+{
+    const char* ini = GetSettingsIniPath();
+    WritePrivateProfileStringA("WINDOW", "SizeX", "1", ini);
+    game->m_iPhase = PHASE_LOADING;
+    SendMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(IsWindow(frame->m_hWnd));
+    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "SizeX", 0, ini), 1u);
+
+    RECT r;
+    frame->GetWindowRect(&r);
+    game->m_iPhase = PHASE_IDLE;
+    HWND hwnd = frame->m_hWnd;
+    SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(static_cast<LONG>(GetPrivateProfileIntA("WINDOW", "SizeX", 0, ini)), r.right - r.left);
+    EXPECT_EQ(static_cast<LONG>(GetPrivateProfileIntA("WINDOW", "SizeY", 0, ini)), r.bottom - r.top);
+    // The frame's destruction released the engine while its window existed.
+    EXPECT_EQ(app->m_pGameMain, nullptr);
+    EXPECT_EQ(g_pD3DDevice, nullptr);
+    std::remove(ResolvePath(ini).c_str());
+}
+
+}  // namespace
