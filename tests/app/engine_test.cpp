@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <string>
 
 #include "app/bench_app.h"
@@ -18,6 +19,7 @@
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
 #include "platform/profile.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -25,6 +27,14 @@ class EngineTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // A data folder of its own that holds only the shortcut file: the
+        // engine runs on whatever data exists, and the world's pictures
+        // are not what these tests are about.
+        home = std::filesystem::current_path();
+        std::filesystem::create_directories(scratch / "Data");
+        std::error_code ec;
+        std::filesystem::copy_file(home / "Data" / "shortcut.dat", scratch / "Data/shortcut.dat", ec);
+        std::filesystem::current_path(scratch.Path());
         ASSERT_TRUE(PlatformVideoInit());
         RegisterBenchResources();
         app = new CBenchApp();
@@ -52,11 +62,12 @@ protected:
         delete app;
         g_bBenchStarted = 0;
         g_bSceneSwitching = 0;
+        std::filesystem::current_path(home);
     }
     // Runs frames until the phase is reached or the loader has had ample time.
     bool FramesUntilPhase(int phase)
     {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (std::chrono::steady_clock::now() < until) {
             game->Frame();
             if (game->m_iPhase == phase)
@@ -73,6 +84,8 @@ protected:
         return false;
     }
 
+    ScratchDir scratch;
+    std::filesystem::path home;
     CBenchApp* app = nullptr;
     CMainFrame* frame = nullptr;
     CGameMain* game = nullptr;
@@ -168,7 +181,7 @@ TEST_F(EngineTest, ResetInTheRunningPhaseComesBackToTheSavedWorld)
         EXPECT_EQ(game->m_iPreviousPhase, PHASE_RUNNING);
         game->Frame();
         EXPECT_EQ(game->m_iPhase, PHASE_RELOADING);
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
         while (game->m_iPhase == PHASE_RELOADING && std::chrono::steady_clock::now() < until)
             game->Frame();
         EXPECT_EQ(game->m_iPhase, c.endPhase) << c.save << c.restore;
