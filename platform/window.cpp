@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 
 #include "platform/lasterror.h"
 #include "platform/sdl_internal.h"
@@ -55,6 +56,7 @@ bool g_quitPending = false;
 int g_quitCode = 0;
 DWORD g_messageTime = 0;
 Uint32 g_wakeEvent = 0;
+std::thread::id g_mainThread;
 
 HWND g_active = nullptr;
 HWND g_focus = nullptr;
@@ -698,11 +700,19 @@ void OnWindowEvent(const SDL_WindowEvent& e)
     case SDL_WINDOWEVENT_EXPOSED:
         InvalidateTree(w, true);
         break;
-    case SDL_WINDOWEVENT_MOVED:
-        RememberNormal(w);
-        ReportGeometry(w);
+    case SDL_WINDOWEVENT_MOVED: {
+        // A drag of the left or top edge moves and resizes at once; the
+        // move comes first and must not hide which edges moved.
+        SIZE s = ClientSize(w);
+        if (s.cx != w->reportedW || s.cy != w->reportedH) {
+            OnDesktopResize(w);
+        } else {
+            RememberNormal(w);
+            ReportGeometry(w);
+        }
         CheckDisplayChange();
         break;
+    }
     case SDL_WINDOWEVENT_RESIZED:
     case SDL_WINDOWEVENT_SIZE_CHANGED:
         OnDesktopResize(w);
@@ -891,6 +901,7 @@ BOOL PlatformVideoInit()
     const char* driver = SDL_GetCurrentVideoDriver();
     g_offscreen = driver && SDL_strcmp(driver, "offscreen") == 0;
     g_videoUp = true;
+    g_mainThread = std::this_thread::get_id();
     if (g_wakeEvent == 0)
         g_wakeEvent = SDL_RegisterEvents(1);
     RECT s = ScreenRect();
@@ -1355,6 +1366,12 @@ BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         // Posting WM_QUIT works like PostQuitMessage.
         PostQuitMessage(static_cast<int>(wParam));
         return TRUE;
+    }
+    // The window list belongs to the main thread; posts from other threads
+    // are checked when the message is taken.
+    if (hwnd && std::this_thread::get_id() == g_mainThread && !Live(hwnd)) {
+        SetLastError(kErrorInvalidWindow);
+        return FALSE;
     }
     Enqueue(hwnd, msg, wParam, lParam);
     Wake();
@@ -2074,5 +2091,48 @@ void PlatformPostWheelInput(HWND topLevel, int notches)
     ev.wheel.windowID = SDL_GetWindowID(topLevel->sdl);
     ev.wheel.y = notches;
     ev.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    SDL_PushEvent(&ev);
+}
+
+void PlatformPostDesktopEvent(HWND topLevel, int event)
+{
+    if (!g_videoUp)
+        return;
+    SDL_Event ev{};
+    if (event == PLATFORM_DESKTOP_QUIT) {
+        ev.type = SDL_QUIT;
+        SDL_PushEvent(&ev);
+        return;
+    }
+    if (!Live(topLevel) || topLevel->parent)
+        return;
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(topLevel->sdl);
+    switch (event) {
+    case PLATFORM_DESKTOP_CLOSE: ev.window.event = SDL_WINDOWEVENT_CLOSE; break;
+    case PLATFORM_DESKTOP_FOCUS_GAINED: ev.window.event = SDL_WINDOWEVENT_FOCUS_GAINED; break;
+    case PLATFORM_DESKTOP_FOCUS_LOST: ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST; break;
+    case PLATFORM_DESKTOP_EXPOSED: ev.window.event = SDL_WINDOWEVENT_EXPOSED; break;
+    default: return;
+    }
+    SDL_PushEvent(&ev);
+}
+
+void PlatformPostDesktopResize(HWND topLevel, int clientX, int clientY, int clientWidth, int clientHeight)
+{
+    if (!g_videoUp || !Live(topLevel) || topLevel->parent || clientWidth < 1 || clientHeight < 1)
+        return;
+    SDL_SetWindowPosition(topLevel->sdl, clientX, clientY);
+    SDL_SetWindowSize(topLevel->sdl, clientWidth, clientHeight);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.windowID = SDL_GetWindowID(topLevel->sdl);
+    ev.window.event = SDL_WINDOWEVENT_MOVED;
+    ev.window.data1 = clientX;
+    ev.window.data2 = clientY;
+    SDL_PushEvent(&ev);
+    ev.window.event = SDL_WINDOWEVENT_RESIZED;
+    ev.window.data1 = clientWidth;
+    ev.window.data2 = clientHeight;
     SDL_PushEvent(&ev);
 }

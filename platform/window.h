@@ -27,6 +27,8 @@
 //                     UpdateWindow sends it at once.
 //   WM_SIZE, WM_MOVE  sent when a window's client size or position changes
 //                     (SetWindowPos, MoveWindow, ShowWindow, the desktop).
+//                     A minimised window keeps its client size (SIZE_MINIMIZED
+//                     reports it), so no caller ever sees a 0 x 0 client.
 //   WM_SIZING         sent when the user resizes a top-level window from the
 //                     desktop; the edge is inferred from which sides moved
 //                     and the rectangle the procedure leaves is applied.
@@ -147,6 +149,8 @@ BOOL GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 // Thread-safe. A null window posts a message for the thread (not dispatched).
+// A window that no longer exists fails on the main thread; from another
+// thread its message is dropped when taken.
 BOOL PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
@@ -251,3 +255,16 @@ void PlatformPostTextInput(const char* utf8);
 // coordinates of the top-level window.
 void PlatformPostMouseInput(HWND topLevel, int x, int y, int button, BOOL down);
 void PlatformPostWheelInput(HWND topLevel, int notches);
+
+// What the desktop does to a top-level window, for scripted runs and tests;
+// handled by the next message retrieval exactly as the real events are.
+constexpr int PLATFORM_DESKTOP_CLOSE = 1;          // the close box
+constexpr int PLATFORM_DESKTOP_QUIT = 2;           // the session asks to quit
+constexpr int PLATFORM_DESKTOP_FOCUS_GAINED = 3;
+constexpr int PLATFORM_DESKTOP_FOCUS_LOST = 4;
+constexpr int PLATFORM_DESKTOP_EXPOSED = 5;
+void PlatformPostDesktopEvent(HWND topLevel, int event);
+// The user dragged the frame: the client area now lies at (clientX, clientY)
+// on the screen with the given size. WM_SIZING follows with the edge that
+// moved, then WM_SIZE.
+void PlatformPostDesktopResize(HWND topLevel, int clientX, int clientY, int clientWidth, int clientHeight);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <vector>
 
@@ -19,6 +20,7 @@ std::vector<Logged> g_log;
 bool g_refuseClose = false;
 int g_quitCodeOnDestroy = -1;
 RECT g_lastPaint{};
+LONG g_maxWidth = 0;   // WM_SIZING keeps the window this wide at most (0: no limit)
 
 LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -32,6 +34,16 @@ LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         if (g_quitCodeOnDestroy >= 0)
             PostQuitMessage(g_quitCodeOnDestroy);
         return 0;
+    case WM_SIZING: {
+        RECT* r = reinterpret_cast<RECT*>(lParam);
+        if (g_maxWidth > 0 && r->right - r->left > g_maxWidth) {
+            if (wParam == WMSZ_LEFT || wParam == WMSZ_TOPLEFT || wParam == WMSZ_BOTTOMLEFT)
+                r->left = r->right - g_maxWidth;
+            else
+                r->right = r->left + g_maxWidth;
+        }
+        return TRUE;
+    }
     case WM_PAINT: {
         PAINTSTRUCT ps;
         BeginPaint(hwnd, &ps);
@@ -65,6 +77,7 @@ protected:
         g_log.clear();
         g_refuseClose = false;
         g_quitCodeOnDestroy = -1;
+        g_maxWidth = 0;
     }
     void TearDown() override { PlatformVideoQuit(); }
 
@@ -253,6 +266,7 @@ TEST_F(WindowTest, CloseRequestGoesThroughTheWindowProcedure)
         {w, WM_CLOSE}, {w, WM_DESTROY}, {child, WM_DESTROY}, {child, WM_NCDESTROY}, {w, WM_NCDESTROY}};
     EXPECT_EQ(seq, expect);
     EXPECT_FALSE(DestroyWindow(w));
+    EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0)) << "no posting to a destroyed window";
 }
 
 TEST_F(WindowTest, PostedMessagesKeepTheirOrderAndFilters)
@@ -297,6 +311,25 @@ TEST_F(WindowTest, PostedMessagesKeepTheirOrderAndFilters)
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_PAINT);
     EXPECT_EQ(m.hwnd, a);
+}
+
+TEST_F(WindowTest, MessagesPostedByAnotherThreadWakeTheWaitingLoop)
+{
+    HWND w = MakeTop(100, 100);
+    Drain();
+    std::thread poster([w] {
+        for (WPARAM i = 1; i <= 50; ++i)
+            PostMessageA(w, WM_APP + 1, i, 0);
+    });
+    std::vector<WPARAM> got;
+    MSG m;
+    while (got.size() < 50 && GetMessageA(&m, nullptr, 0, 0) > 0)
+        if (m.message == WM_APP + 1)
+            got.push_back(m.wParam);
+    poster.join();
+    ASSERT_EQ(got.size(), 50u);
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_EQ(got[i], i + 1);
 }
 
 TEST_F(WindowTest, PaintComesWhenInvalidAndStopsWhenValidated)
@@ -658,6 +691,135 @@ TEST_F(WindowTest, SignalBecomesACloseRequestForTheMainWindow)
     EXPECT_FALSE(IsWindow(main));
     EXPECT_TRUE(IsWindow(other));
     EXPECT_EQ(PlatformGetMainWindow(), other) << "falls back to the first top-level window";
+}
+
+TEST_F(WindowTest, DesktopCloseQuitAndExposure)
+{
+    HWND main = MakeTop(200, 100);
+    HWND other = MakeTop(200, 100);
+    HWND child = MakeChild(main, 0, 0, 20, 20);
+    ShowWindow(main, SW_SHOWNA);
+    ShowWindow(other, SW_SHOWNA);
+    PlatformSetMainWindow(main);
+    Drain();
+
+    g_log.clear();
+    PlatformPostDesktopEvent(other, PLATFORM_DESKTOP_CLOSE);
+    Drain();
+    auto closes = Only({WM_CLOSE});
+    ASSERT_EQ(closes.size(), 1u);
+    EXPECT_EQ(closes[0].hwnd, other);
+    EXPECT_FALSE(IsWindow(other));
+
+    g_log.clear();
+    g_refuseClose = true;
+    PlatformPostDesktopEvent(nullptr, PLATFORM_DESKTOP_QUIT);
+    Drain();
+    closes = Only({WM_CLOSE});
+    ASSERT_EQ(closes.size(), 1u) << "the session's quit asks the main window";
+    EXPECT_EQ(closes[0].hwnd, main);
+    EXPECT_TRUE(IsWindow(main));
+
+    g_log.clear();
+    PlatformPostDesktopEvent(main, PLATFORM_DESKTOP_EXPOSED);
+    Drain();
+    auto paints = Only({WM_PAINT});
+    ASSERT_EQ(paints.size(), 2u);
+    EXPECT_EQ(paints[0].hwnd, main);
+    EXPECT_EQ(paints[1].hwnd, child);
+}
+
+TEST_F(WindowTest, DesktopFocusDrivesActivation)
+{
+    HWND w = MakeTop(200, 100);
+    ShowWindow(w, SW_SHOWNA);
+    Drain();
+    g_log.clear();
+    PlatformPostDesktopEvent(w, PLATFORM_DESKTOP_FOCUS_GAINED);
+    Drain();
+    EXPECT_EQ(MessagesTo(w), (std::vector<UINT>{WM_ACTIVATEAPP, WM_ACTIVATE, WM_SETFOCUS}));
+    EXPECT_EQ(GetActiveWindow(), w);
+
+    constexpr int kKeyB = 5;
+    PlatformPostKeyInput(kKeyB, TRUE);
+    Drain();
+    EXPECT_TRUE(GetKeyState('B') & 0x8000);
+
+    g_log.clear();
+    PlatformPostDesktopEvent(w, PLATFORM_DESKTOP_FOCUS_LOST);
+    Drain();
+    std::vector<std::pair<UINT, WPARAM>> seq;
+    for (const Logged& l : g_log)
+        seq.push_back({l.msg, l.msg == WM_KILLFOCUS ? 0 : l.wParam});
+    std::vector<std::pair<UINT, WPARAM>> expect{
+        {WM_ACTIVATE, WA_INACTIVE}, {WM_ACTIVATEAPP, FALSE}, {WM_KILLFOCUS, 0}};
+    EXPECT_EQ(seq, expect);
+    EXPECT_EQ(GetActiveWindow(), nullptr);
+    EXPECT_EQ(GetFocus(), nullptr);
+    EXPECT_FALSE(GetKeyState('B') & 0x8000) << "keys read as up after the program lost the focus";
+
+    // Focus that leaves and comes back within one batch changes nothing.
+    PlatformPostDesktopEvent(w, PLATFORM_DESKTOP_FOCUS_GAINED);
+    Drain();
+    g_log.clear();
+    PlatformPostDesktopEvent(w, PLATFORM_DESKTOP_FOCUS_LOST);
+    PlatformPostDesktopEvent(w, PLATFORM_DESKTOP_FOCUS_GAINED);
+    Drain();
+    EXPECT_TRUE(Only({WM_ACTIVATE, WM_ACTIVATEAPP, WM_SETFOCUS, WM_KILLFOCUS}).empty());
+    EXPECT_EQ(GetActiveWindow(), w);
+}
+
+TEST_F(WindowTest, DesktopResizeGoesThroughSizingWithTheDraggedEdge)
+{
+    RECT in{0, 0, 0, 0};
+    AdjustWindowRectEx(&in, WS_OVERLAPPEDWINDOW, FALSE, 0);   // negative left/top: the frame
+    const LONG maxWidth = 500;
+    struct Case {
+        const char* what;
+        int dx, dy, dw, dh;      // change of the client rectangle
+        WPARAM edge;
+        bool keepRight;          // the clamp keeps the right edge (left edges)
+    };
+    const Case cases[] = {
+        {"left edge", -300, 0, 300, 0, WMSZ_LEFT, true},
+        {"right edge", 0, 0, 300, 0, WMSZ_RIGHT, false},
+        {"bottom edge", 0, 0, 0, 50, WMSZ_BOTTOM, false},
+        {"top-left corner", -300, -20, 300, 20, WMSZ_TOPLEFT, true},
+        {"bottom-right corner", 0, 0, 300, 40, WMSZ_BOTTOMRIGHT, false},
+    };
+    for (const Case& c : cases) {
+        HWND w = MakeTop(400, 300, WS_OVERLAPPEDWINDOW, 400, 200);
+        ShowWindow(w, SW_SHOWNA);
+        Drain();
+        POINT o{0, 0};
+        ClientToScreen(w, &o);
+        RECT before;
+        GetWindowRect(w, &before);
+        g_log.clear();
+        g_maxWidth = maxWidth;
+        PlatformPostDesktopResize(w, o.x + c.dx, o.y + c.dy, 400 + c.dw, 300 + c.dh);
+        Drain();
+        auto sizing = Only({WM_SIZING});
+        ASSERT_EQ(sizing.size(), 1u) << c.what;
+        EXPECT_EQ(sizing[0].wParam, c.edge) << c.what;
+        RECT after;
+        GetWindowRect(w, &after);
+        EXPECT_LE(after.right - after.left, maxWidth) << c.what;
+        if (c.dw > 0) {
+            if (c.keepRight)
+                EXPECT_EQ(after.right, before.right) << c.what;
+            else
+                EXPECT_EQ(after.left, before.left) << c.what;
+        }
+        EXPECT_EQ(after.bottom - after.top, before.bottom - before.top + c.dh) << c.what;
+        auto sizes = Only({WM_SIZE});
+        ASSERT_FALSE(sizes.empty()) << c.what;
+        RECT client;
+        GetClientRect(w, &client);
+        EXPECT_EQ(GET_X_LPARAM(sizes.back().lParam), client.right) << c.what;
+        EXPECT_EQ(client.right, (after.right - after.left) - (in.right - in.left)) << c.what;
+        DestroyWindow(w);
+    }
 }
 
 TEST_F(WindowTest, CreationFailuresAreReported)
