@@ -323,3 +323,26 @@ TEST_F(D3D9Pixels, AlphaTestDiscardsByReference)
         EXPECT_EQ(At(ReadBackBuffer(), 1, 1) == 0xFFFFFFu, c.drawn);
     }
 }
+
+TEST_F(D3D9Pixels, LinesRunFromTheFirstPixelUpToTheLast)
+{
+    // A line from pixel centre a to pixel centre b lights a up to, not
+    // including, b: the outlines of the 2D layer add one for the end.
+    struct Case {
+        float x0, y0, x1, y1;
+        int rx0, ry0, rx1, ry1;  // lit rectangle
+    } cases[] = {{2, 5, 6, 5, 2, 5, 6, 6}, {10, 3, 10, 9, 10, 3, 11, 9}, {20, 7, 14, 7, 15, 7, 21, 8}};
+    struct LineVertex {
+        float x, y, z, rhw;
+        DWORD color;
+    };
+    dev->SetTexture(0, nullptr);
+    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x0 << "," << c.y0 << " - " << c.x1 << "," << c.y1);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        LineVertex v[2] = {{c.x0, c.y0, 0, 1, 0xFFFFFFFF}, {c.x1, c.y1, 0, 1, 0xFFFFFFFF}};
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 1, v, sizeof(LineVertex)), D3D_OK);
+        ExpectRect(ReadBackBuffer(), kW, kH, c.rx0, c.ry0, c.rx1, c.ry1, 0xFFFFFF, 0x000000);
+    }
+}
