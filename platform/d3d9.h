@@ -669,6 +669,10 @@ struct IDirect3DSurface9 : IDirect3DResource9 {
     virtual HRESULT GetDesc(D3DSURFACE_DESC* pDesc) = 0;
     virtual HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) = 0;
     virtual HRESULT UnlockRect() = 0;
+    // A GDI memory DC over a copy of the pixels; ReleaseDC writes what GDI
+    // drew back into the surface (colour formats only, not while locked).
+    virtual HRESULT GetDC(HDC* phdc) = 0;
+    virtual HRESULT ReleaseDC(HDC hdc) = 0;
 };
 
 struct IDirect3DTexture9 : IDirect3DBaseTexture9 {

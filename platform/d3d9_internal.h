@@ -67,6 +67,8 @@ public:
     HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
     HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) override;
     HRESULT UnlockRect() override;
+    HRESULT GetDC(HDC* phdc) override;
+    HRESULT ReleaseDC(HDC hdc) override;
 
     // True when the pixels live in an OpenGL texture (render targets).
     bool IsGlBacked() const;
@@ -98,6 +100,10 @@ private:
     DWORD m_lockFlags = 0;
     RECT m_lockRect{};
     std::vector<BYTE> m_lockBuffer;  // staging for GL-backed surfaces
+    HDC m_dc = nullptr;               // GetDC's memory DC and its DIB section
+    void* m_dib = nullptr;
+    DWORD* m_dcBits = nullptr;
+    std::vector<DWORD> m_dcOriginal;
     BYTE* CpuBits(UINT& pitch);
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "platform/d3d9_internal.h"
+#include "platform/gdi.h"
 
 const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID IID_IDirect3DResource9 = {0x05EEC05D, 0x8F7D, 0x4362, {0xB9, 0x99, 0xD1, 0xBA, 0xF3, 0x57, 0xC7, 0x04}};
@@ -62,6 +63,10 @@ D3D9Surface::D3D9Surface(D3D9Device* dev, Kind k, UINT w, UINT h, D3DFORMAT f, D
 
 D3D9Surface::~D3D9Surface()
 {
+    if (m_dc) {
+        DeleteDC(m_dc);
+        DeleteObject(static_cast<HBITMAP>(m_dib));
+    }
     if (!device)
         return;  // the device went first; its context took the GL names
     if (m_gl) {
@@ -335,6 +340,63 @@ HRESULT D3D9Surface::UnlockRect()
     }
     m_lockBuffer.clear();
     m_lockBuffer.shrink_to_fit();
+    return D3D_OK;
+}
+
+HRESULT D3D9Surface::GetDC(HDC* phdc)
+{
+    if (!phdc || !device)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    if (m_dc || m_locked || IsDepth() || !D3D9IsColorFormat(format) || (IsGlBacked() && !device->OnGlThread()))
+        return D3DERR_INVALIDCALL;
+    ReadArgb(m_dcOriginal);
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bi.bmiHeader.biWidth = static_cast<LONG>(width);
+    bi.bmiHeader.biHeight = -static_cast<LONG>(height);  // top row first
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    HDC dc = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    if (!dib || !bits) {
+        if (dib)
+            DeleteObject(dib);
+        if (dc)
+            DeleteDC(dc);
+        m_dcOriginal.clear();
+        return D3DERR_INVALIDCALL;
+    }
+    SelectObject(dc, dib);
+    std::memcpy(bits, m_dcOriginal.data(), m_dcOriginal.size() * sizeof(DWORD));
+    m_dc = dc;
+    m_dib = dib;
+    m_dcBits = static_cast<DWORD*>(bits);
+    *phdc = dc;
+    return D3D_OK;
+}
+
+HRESULT D3D9Surface::ReleaseDC(HDC hdc)
+{
+    if (!device)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    if (!m_dc || hdc != m_dc)
+        return D3DERR_INVALIDCALL;
+    // GDI leaves alpha alone in meaning; the surface keeps its own.
+    std::vector<DWORD> px(m_dcOriginal.size());
+    for (size_t i = 0; i < px.size(); ++i)
+        px[i] = (m_dcOriginal[i] & 0xFF000000u) | (m_dcBits[i] & 0x00FFFFFFu);
+    if (!IsGlBacked() || device->OnGlThread())
+        WriteArgb(RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}, px.data());
+    DeleteDC(m_dc);
+    DeleteObject(static_cast<HBITMAP>(m_dib));
+    m_dc = nullptr;
+    m_dib = nullptr;
+    m_dcBits = nullptr;
+    m_dcOriginal.clear();
     return D3D_OK;
 }
 

@@ -2,6 +2,7 @@
 // blending, clipping, render targets and CPU-side locks.
 #include <cstdlib>
 
+#include "platform/gdi.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {
@@ -345,4 +346,29 @@ TEST_F(D3D9Pixels, LinesRunFromTheFirstPixelUpToTheLast)
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 1, v, sizeof(LineVertex)), D3D_OK);
         ExpectRect(ReadBackBuffer(), kW, kH, c.rx0, c.ry0, c.rx1, c.ry1, 0xFFFFFF, 0x000000);
     }
+}
+
+TEST_F(D3D9Pixels, BackBufferDeviceContextRoundTrip)
+{
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF102030, 1.0f, 0);
+    IDirect3DSurface9* bb = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    HDC dc = nullptr;
+    ASSERT_EQ(bb->GetDC(&dc), D3D_OK);
+    HDC second = nullptr;
+    EXPECT_EQ(bb->GetDC(&second), D3DERR_INVALIDCALL);  // one DC at a time
+    // The DC's bitmap holds the surface's pixels, top row first.
+    BITMAP bm{};
+    ASSERT_GT(GetObjectA(GetCurrentObject(dc, OBJ_BITMAP), sizeof(bm), &bm), 0);
+    ASSERT_EQ(bm.bmWidth, static_cast<LONG>(kW));
+    auto* bits = static_cast<DWORD*>(bm.bmBits);
+    EXPECT_EQ(bits[0] & 0xFFFFFF, 0x102030u);
+    // What GDI draws goes back into the surface at ReleaseDC.
+    bits[3 * kW + 5] = 0x00ABCDEF;
+    EXPECT_EQ(bb->ReleaseDC(nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(bb->ReleaseDC(dc), D3D_OK);
+    std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 5, 3), 0xABCDEFu);
+    EXPECT_EQ(At(px, 6, 3), 0x102030u);
+    bb->Release();
 }
