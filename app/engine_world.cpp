@@ -16,6 +16,7 @@
 #include "graphics/weather_state.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/track_geometry.h"
 
@@ -132,6 +133,15 @@ BOOL CreateTrackGeometry()
     return TRUE;
 }
 
+BOOL CreateLand()
+{
+    g_Land = new (std::nothrow) CLand();
+    if (!g_Land)
+        return FALSE;
+    g_Land->LoadTextures();
+    return TRUE;
+}
+
 BOOL CreateTimeOfDayColour()
 {
     g_pTimeOfDayColour = new (std::nothrow) CTimeOfDayColour();
@@ -158,7 +168,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"train speed table", nullptr},
     {"train manager", nullptr},
     {"station development", nullptr},
-    {"land", nullptr},
+    {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
     {"map view", nullptr},
     {"road traffic", nullptr},
@@ -223,6 +233,10 @@ void CGameMain::Release()
     // made, so their steps find null pointers and are skipped.
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
+    if (g_Land) {
+        g_Land->Release();
+        DeleteAndClear(g_Land);
+    }
     if (g_TrackGeometry)
         DeleteAndClear(g_TrackGeometry);
     if (g_pCellMap) {

@@ -5,6 +5,7 @@
 
 #include "datagen/gen_fonts.h"
 #include "datagen/gen_models.h"
+#include "datagen/gen_land.h"
 #include "datagen/gen_options.h"
 #include "datagen/gen_palettes.h"
 #include "datagen/gen_pieces.h"
@@ -47,6 +48,7 @@ const DataFamily kFamilies[] = {
     {"shortcut keys", WriteShortcutFile},
     {"sample models and the skinned-mesh effect", WriteSkinnedSamples},
     {"piece graphics", WritePieceGraphics},
+    {"land graphics and coastline", WriteLandGraphics},
     {"font atlases", GenerateFontAtlases},
     {"UI pictures", GenerateUiPictures},
     {"loading screen pictures", GenerateLoadingScreenPictures},

@@ -1,0 +1,206 @@
+// The cloud layer of the land: timed sprites drifting along straight paths.
+#include <cmath>
+#include <cstring>
+
+#include "graphics/texture_cache.h"
+#include "platform/rand.h"
+#include "world/land.h"
+
+int32_t g_iCloudRequest = 0;
+int32_t g_bOpeningClouds = 0;
+
+namespace {
+
+const char* const kCloudImages[3] = {
+    "Graphics\\land\\cloud01a.tga",
+    "Graphics\\land\\cloud01b.tga",
+    "Graphics\\land\\cloud01c.tga",
+};
+
+}  // namespace
+
+CCloudLayer::~CCloudLayer()
+{
+    ReleaseImages();
+}
+
+void CCloudLayer::LoadImages()
+{
+    for (int i = 0; i < 3; ++i) {
+        if (m_pTexture[i])
+            continue;
+        IDirect3DTexture9* tex = nullptr;
+        if (SUCCEEDED(LoadTexture(kCloudImages[i], D3DFMT_A8R8G8B8, &tex, &m_Info[i], nullptr)))
+            m_pTexture[i] = tex;
+    }
+}
+
+void CCloudLayer::ReleaseImages()
+{
+    for (auto& tex : m_pTexture)
+        if (tex) {
+            tex->Release();
+            tex = nullptr;
+        }
+}
+
+void CCloudLayer::Add(int32_t image, int32_t width, int32_t height, int32_t sx, int32_t sy, int32_t ex, int32_t ey,
+                      int64_t endHours, int64_t fadeHours, float scale, float rate, float startAngle,
+                      float endAngle, uint8_t opacity)
+{
+    auto rec = std::make_unique<LandEffectRecord>();
+    std::memset(rec.get(), 0, sizeof(LandEffectRecord));
+    if (scale < 1.0f)
+        scale = 1.0f;
+    const float inv = 1.0f / scale;
+    rec->image = image;
+    rec->width = width;
+    rec->height = height;
+    rec->startX = static_cast<int32_t>(float(sx) * inv);
+    rec->startY = static_cast<int32_t>(float(sy) * inv);
+    rec->endX = static_cast<int32_t>(float(ex) * inv);
+    rec->endY = static_cast<int32_t>(float(ey) * inv);
+    rec->scale = scale;
+    rec->progress = 0.0f;
+    const float dx = float(rec->endX - rec->startX);
+    const float a = 38.0f * dx + 25.0f * float(rec->startY - rec->endY);
+    const float b = 19.0f * dx + 25.0f * float(rec->endY - rec->startY);
+    rec->pathLength = std::sqrt(a * a + b * b);
+    rec->rate = rate / scale;
+    rec->startAngle = startAngle;
+    rec->endAngle = endAngle;
+    rec->startTime = 0;
+    rec->endTime = endHours == -1 ? -1 : endHours * GAME_MS_PER_HOUR;
+    rec->accumulated = 0;
+    rec->fadeDuration = fadeHours == -1 ? -1 : fadeHours * GAME_MS_PER_HOUR;
+    rec->fadeAlpha = 255;
+    rec->opacity = opacity;
+    m_Effects.push_back(std::move(rec));
+}
+
+void CCloudLayer::Update(const CloudStepInputs& in)
+{
+    std::vector<bool> removed(m_Effects.size(), false);
+    for (size_t i = 0; i < m_Effects.size(); ++i) {
+        LandEffectRecord& r = *m_Effects[i];
+        if (r.startTime == 0) {
+            r.startTime = in.gameTime;
+            if (r.endTime != -1)
+                r.endTime += in.gameTime;
+        }
+        r.accumulated += in.step;
+        const int64_t n = r.accumulated / 1000;
+        if (n == 0)
+            continue;
+        for (int64_t k = 0; k < n && !removed[i]; ++k) {
+            if (r.endTime != -1) {
+                if (r.endTime <= in.gameTime) {
+                    removed[i] = true;
+                    break;
+                }
+                const int64_t remaining = r.endTime - in.gameTime;
+                if (r.fadeDuration > 0 && remaining <= r.fadeDuration)
+                    r.fadeAlpha = uint8_t(255 - (r.fadeDuration - remaining) * 255 / r.fadeDuration);
+                if (r.fadeAlpha == 0) {
+                    removed[i] = true;
+                    break;
+                }
+            }
+            if (r.rate != 0.0f) {
+                r.progress += float(in.halfSpeed + 1) * r.rate / 180.0f;
+                if (r.progress > r.pathLength)
+                    removed[i] = true;
+            }
+        }
+        r.accumulated %= 1000;
+    }
+    size_t out = 0;
+    for (size_t i = 0; i < m_Effects.size(); ++i)
+        if (!removed[i])
+            m_Effects[out++] = std::move(m_Effects[i]);
+    m_Effects.resize(out);
+}
+
+void CCloudLayer::Step(const CloudStepInputs& in, int32_t& request)
+{
+    static bool s_bPhaseSet = false;
+    static float s_fPhase = 0.0f;
+    if (!s_bPhaseSet) {
+        s_bPhaseSet = true;
+        s_fPhase = float(Rand() % 314) * 0.0005f;
+    }
+    Update(in);
+    if (m_Effects.size() >= 4 && request == 0)
+        return;
+    if (m_nLastSpawn == 0 && in.gameTime > 0)
+        m_nLastSpawn = in.gameTime;
+    if (request != 0) {
+        if (request == 15)
+            Clear();
+        const int32_t bx = (in.viewCentreX - 8150) / 38;
+        const int32_t by = (in.viewCentreY - 6048) / 38;
+        struct Fixed {
+            int32_t bit, image, size, sx, sy, ex, ey;
+            float rate, a0, a1;
+        };
+        static const Fixed kFixed[4] = {
+            {1, 1, 50, 105, 110, 105, 0, 14.0f, 0.1f, -0.3f},
+            {2, 2, 55, 125, 100, 125, 0, 10.0f, -0.1f, 0.2f},
+            {4, 1, 60, 110, 130, 110, 0, 27.0f, -0.1f, -0.4f},
+            {8, 0, 55, 97, 260, 97, 0, 80.0f, -1.7f, -1.9f},
+        };
+        for (const Fixed& f : kFixed)
+            if (request & f.bit)
+                Add(f.image, f.size, f.size, bx + f.sx, by + f.sy, bx + f.ex, by + f.ey, 48, 8, 1.4f, f.rate, f.a0,
+                    f.a1, 255);
+        m_nLastSpawn = in.gameTime;
+        request = 0;
+    }
+    if (in.openingClouds == 0 && in.weatherForecast != 0 && in.gameTime - m_nLastSpawn > 82800000) {
+        const int32_t image = Rand() % 3;
+        const int32_t base = Rand() % 30 + 40;
+        const int32_t width = base + Rand() % 5;
+        const int32_t height = base + Rand() % 5;
+        const float theta = in.windAngle + s_fPhase;
+        const int32_t sx = 90 + Rand() % 70;
+        const int32_t sy = 225;
+        const int32_t ex = sx + static_cast<int32_t>(200.0f * std::cos(theta));
+        const int32_t ey = 225 + static_cast<int32_t>(200.0f * std::sin(theta));
+        const float scale = float(Rand() % 30 + 20) * 0.1f;
+        const float rate = float(Rand() % 600) * 0.01f + 6.0f;
+        const float a = (float(Rand() % 628) * 0.01f - 3.14f) * 0.125f;
+        const float b = float(Rand() % 10) * 0.01f + a;
+        Add(image, width, height, sx, sy, ex, ey, 48, 2, scale, rate, a, b, 238);
+        m_nLastSpawn = in.gameTime;
+    }
+}
+
+void CCloudLayer::WriteSection(std::vector<uint8_t>& out) const
+{
+    out.clear();
+    out.reserve(SectionSize());
+    const int32_t count = static_cast<int32_t>(m_Effects.size());
+    for (int i = 0; i < 4; ++i)
+        out.push_back(uint8_t(uint32_t(count) >> (8 * i)));
+    for (const auto& r : m_Effects) {
+        const auto* p = reinterpret_cast<const uint8_t*>(r.get());
+        out.insert(out.end(), p, p + sizeof(LandEffectRecord));
+    }
+}
+
+BOOL CCloudLayer::LoadSection(const uint8_t* data, size_t size)
+{
+    if (!data || size < 4)
+        return FALSE;
+    const int32_t count = int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
+                                  uint32_t(data[3]) << 24);
+    if (count < 0 || size_t(count) > (size - 4) / sizeof(LandEffectRecord))
+        return FALSE;
+    Clear();
+    for (int32_t i = 0; i < count; ++i) {
+        auto rec = std::make_unique<LandEffectRecord>();
+        std::memcpy(rec.get(), data + 4 + size_t(i) * sizeof(LandEffectRecord), sizeof(LandEffectRecord));
+        m_Effects.push_back(std::move(rec));
+    }
+    return TRUE;
+}
