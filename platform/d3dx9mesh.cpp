@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/d3dx9tex.h"
 #include "platform/xfile.h"
 
@@ -72,32 +73,17 @@ FvfLayout LayoutOf(DWORD fvf)
     return l;
 }
 
-class CpuBuffer final : public ID3DXBuffer {
+class CpuBuffer final : public RefCountedObject<ID3DXBuffer> {
 public:
     explicit CpuBuffer(DWORD n) : data_(n, 0) {}
-    HRESULT QueryInterface(const GUID&, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
-    }
     LPVOID GetBufferPointer() override { return data_.empty() ? nullptr : data_.data(); }
     DWORD GetBufferSize() override { return static_cast<DWORD>(data_.size()); }
 
 private:
     std::vector<uint8_t> data_;
-    std::atomic<ULONG> refs_{1};
 };
 
-class CpuMesh final : public ID3DXMesh {
+class CpuMesh final : public RefCountedObject<ID3DXMesh> {
 public:
     CpuMesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device)
         : options_(options), fvf_(fvf), layout_(LayoutOf(fvf)), device_(device)
@@ -114,21 +100,6 @@ public:
     {
         if (device_)
             device_->Release();
-    }
-
-    HRESULT QueryInterface(const GUID&, void** ppv) override
-    {
-        if (ppv)
-            *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG r = --refs_;
-        if (r == 0)
-            delete this;
-        return r;
     }
 
     HRESULT DrawSubset(DWORD attribId) override;
@@ -224,7 +195,6 @@ private:
     HRESULT DrawFaces(const std::vector<DWORD>& faceIndices);
     void SortByAttribute(DWORD* faceRemap);
 
-    std::atomic<ULONG> refs_{1};
     DWORD options_;
     DWORD fvf_;
     FvfLayout layout_;
