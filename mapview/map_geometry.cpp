@@ -1,0 +1,86 @@
+// Small geometry routines shared by the map view, the land edits and the
+// option and train code.
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "mapview/map_view.h"
+#include "world/cell_map.h"
+#include "world/land.h"
+
+int ReadCellCornerHeights(int rotation, int x, int y, const BYTE* cornerGrid, BYTE out[4])
+{
+    static const int kOffsets[7] = {0, 1, LAND_CORNERS + 1, LAND_CORNERS, 0, 1, LAND_CORNERS + 1};
+    if (!cornerGrid || x < 0 || x >= LAND_CELLS || y < 0 || y >= LAND_CELLS) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+        return -1;
+    }
+    rotation &= 3;
+    int mx, my;
+    g_RotateMapCoord[rotation](x, y, &mx, &my);
+    const int base = my * LAND_CORNERS + mx;
+    for (int i = 0; i < 4; ++i)
+        out[i] = cornerGrid[base + kOffsets[rotation + i]];
+    return base;
+}
+
+namespace {
+
+// Linear ramp of `count` values from 0 to a.
+void FillLinearRampValues(int32_t* values, int count, int a)
+{
+    if (count < 2)
+        return;
+    for (int i = 0; i < count; ++i)
+        values[i] = static_cast<int32_t>((int64_t(i) * a) / (count - 1));
+}
+
+// Power bend of every value: steps > 0 squares toward 0, steps < 0 toward
+// the maximum.
+void BendRampValues(int32_t* values, int count, int steps, int maximum)
+{
+    if (count < 3 || maximum == 0)
+        return;
+    for (int i = 0; i < count; ++i) {
+        int64_t v = values[i];
+        for (int s = 0; s < steps; ++s)
+            v = (v * v) / maximum;
+        for (int s = 0; s < -steps; ++s)
+            v = maximum - ((maximum - v) * (maximum - v)) / maximum;
+        values[i] = static_cast<int32_t>(v);
+    }
+}
+
+}  // namespace
+
+void BuildEasedRamp(int from, int steps, int to, int32_t* out, int stride, int curve)
+{
+    if (steps < 3 || !out)
+        return;
+    const int span = std::abs(to - from);
+    std::vector<int32_t> ramp(size_t(steps), 0);
+    FillLinearRampValues(ramp.data(), steps, span);
+    BendRampValues(ramp.data(), steps, curve, span);
+    const bool reversed = to < from;
+    if (reversed)
+        std::reverse(ramp.begin(), ramp.end());
+    const int start = reversed ? to : from;
+    for (int i = 0; i < steps; ++i)
+        out[size_t(i) * size_t(stride)] = start + ramp[size_t(i)];
+}
+
+// Barycentric test on the edge vectors; points on an edge are outside.
+int PointInTriangle(const float a[2], const float b[2], const float c[2], float x, float y)
+{
+    const double e1x = double(c[0]) - a[0], e1y = double(c[1]) - a[1];
+    const double e2x = double(b[0]) - a[0], e2y = double(b[1]) - a[1];
+    const double px = double(x) - a[0], py = double(y) - a[1];
+    const double d11 = e1x * e1x + e1y * e1y;
+    const double d12 = e1x * e2x + e1y * e2y;
+    const double d22 = e2x * e2x + e2y * e2y;
+    const double d1p = e1x * px + e1y * py;
+    const double d2p = e2x * px + e2y * py;
+    const double u = d11 * d2p - d12 * d1p;
+    const double v = d22 * d1p - d12 * d2p;
+    return (u > 0.0 && v > 0.0 && u + v < d11 * d22 - d12 * d12) ? 1 : 0;
+}

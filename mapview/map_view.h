@@ -1,0 +1,428 @@
+// The map view: how the city is looked at. Zoom, view rotation, scroll of
+// the main viewport and of the follow-camera sub-view, the view levels that
+// cut the terrain, display switches and effect tables, the per-view caches
+// of the visible cells, the colours tinted by the hour, cursor picking, and
+// the cell-drawing context handed to the terrain cell mesher.
+//
+// Coordinates: a view cell (x, y) is the map cell turned by the view
+// rotation; its world pixel at zoom 1 is (38x - 25y + 6400, 19x + 25y + 25)
+// on a page of 16,128 x 11,264 pixels. Scroll positions are zoomed page
+// pixels of the viewport's top-left corner. Corner heights are in quarter
+// levels and a level is 33 pixels.
+#pragma once
+
+#include <cstdint>
+
+#include "mesher/cell_mesh.h"
+#include "platform/d3d9.h"
+#include "platform/wintypes.h"
+
+class CLand;
+class CDXInput;
+
+constexpr int MAPVIEW_CELLS = 256;
+constexpr int MAPVIEW_CELL_COUNT = MAPVIEW_CELLS * MAPVIEW_CELLS;
+constexpr int MAPVIEW_HEIGHTS = 49;       // corner heights 0..48 of the tables
+constexpr int MAPVIEW_MAX_LEVEL = 12;
+constexpr int MAPVIEW_BASE_LEVEL = 2;     // the water line
+constexpr int MAPVIEW_LEVEL_PIXELS = 33;
+constexpr int MAPVIEW_WORLD_X = 6400;     // world-pixel x of cell (0, 0) at zoom 1
+constexpr int MAPVIEW_WORLD_Y = 25;
+constexpr int MAPVIEW_PAGE_WIDTH = 16128;
+constexpr int MAPVIEW_PAGE_HEIGHT = 11264;
+constexpr float MAPVIEW_SUB_ZOOM_MIN = 0.25f;
+constexpr float MAPVIEW_SUB_ZOOM_MAX = 2.0f;
+constexpr int MAPVIEW_STATE_STACK = 7;
+constexpr int MAPVIEW_SEARCH_OFFSETS = 39;
+
+// Pixel rise of a corner height: -trunc(8.25 h) for h = 0..63.
+extern const int32_t g_HeightToPixel[64];
+// The cell's four corners (top, right, bottom, left) in unzoomed pixels from
+// its page position, with a third value kept beside each.
+extern const float g_BaseCornerTable[4][3];
+// Cursor search offsets, front-most first.
+extern const int8_t g_PickSearchOffsets[MAPVIEW_SEARCH_OFFSETS][2];
+
+// One viewport of the map view (main and sub-view), 18 words.
+struct MapViewportRecord {
+    int32_t centreX, centreY;  // viewport centre in unzoomed page pixels
+    int32_t scrollX, scrollY;  // top-left corner in zoomed page pixels
+    D3DVIEWPORT9 viewport;     // screen rectangle
+    int32_t viewLeft, viewTop, viewRight, viewBottom;  // unzoomed page area shown, bottom + 561
+    int32_t pageWidth, pageHeight;                     // page size at the zoom
+    int32_t savedScrollX, savedScrollY;                // main view's scroll while the sub-view draws
+};
+static_assert(sizeof(MapViewportRecord) == 72);
+
+// The cells one view shows, 17 words.
+struct MapCellRangeRecord {
+    int32_t centreX, centreY;  // view cell under the viewport centre
+    int32_t clipX, clipY;      // cross-section cut; 255 when off
+    int32_t x0, y0, x1, y1;    // visible view cells, 0..255
+    int32_t stripCount;        // 1 or 2 edge strips
+    int32_t stripX0[2], stripY0[2], stripX1[2], stripY1[2];
+};
+static_assert(sizeof(MapCellRangeRecord) == 68);
+
+// Per-view cache of the visible cells, indexed by view cell y * 256 + x.
+struct MapVisibleCellCache {
+    BYTE lowerMask[MAPVIEW_CELL_COUNT];  // plane 0: corners below the lower level
+    BYTE cutMask[MAPVIEW_CELL_COUNT];    // plane 1: corners at or above the view level
+    BYTE nextMask[MAPVIEW_CELL_COUNT];   // plane 2: corners at or above the next level
+    BYTE baseMask[MAPVIEW_CELL_COUNT];   // plane 3: corners at or above the water line
+    int32_t shape[MAPVIEW_CELL_COUNT];   // shape code of the cell
+};
+
+// Follow modes of the sub-view.
+enum MapSubViewFollow : int32_t {
+    SUBVIEW_FOLLOW_CELL = 0,
+    SUBVIEW_FOLLOW_POINT = 1,
+    SUBVIEW_FOLLOW_TRAIN = 2,
+    SUBVIEW_FOLLOW_SHIP = 3,
+    SUBVIEW_FOLLOW_AMBIENT = 4,
+};
+
+// Cursor flag bits.
+constexpr int32_t CURSOR_LEFT = 1;
+constexpr int32_t CURSOR_RIGHT = 2;
+constexpr int32_t CURSOR_SHIFT = 4;
+constexpr int32_t CURSOR_CTRL = 8;
+
+class CMapView : public ICellMeshView {
+public:
+    CMapView();
+    ~CMapView() override;
+    CMapView(const CMapView&) = delete;
+    CMapView& operator=(const CMapView&) = delete;
+
+    // ---- State and camera ----
+
+    void Init(CLand* land);
+    // Screen rectangle of the current viewport; the scroll is clamped to the
+    // page again and the visible area refreshed.
+    void SetViewport(int x, int y, int width, int height);
+    void SetZoom(float zoom);
+    void SetRotation(int rotation);
+    void SetViewLevel(int level, BOOL refresh);
+    void SetLowerLevel(int level, BOOL refresh);
+    void UpdateLayerFlags();
+    void UpdateEdgeStrips();
+    void UpdateVisibleArea();
+    void GetVisibleCellRange(int left, int top, int right, int bottom, int* x0, int* y0, int* x1, int* y1) const;
+    // Refills the current view's visible-cell cache over the visible range.
+    void UpdateVisibleCells();
+    // Bit i set when corner i is at or above the view level.
+    BYTE CutMaskOfCorners(const BYTE corners[4]) const;
+    void UpdateCentreCell();
+    // View cells under the four viewport corners: top-left, top-right,
+    // bottom-left, bottom-right.
+    void GetViewCornerCells(int x[4], int y[4]) const;
+    // The same turned into map cells.
+    void GetViewCornerMapCells(int x[4], int y[4]) const;
+    // Zoomed page pixels to the view cell under them (not clamped).
+    void ScreenToCell(int x, int y, int* cellX, int* cellY) const;
+    // World pixel of a view cell at zoom 1; level -1 takes the cell's ground.
+    void CellToWorldPixel(int level, int x, int y, float* px, float* py) const;
+    // The same for a map cell, turned into the view first.
+    void MapCellToWorldPixel(int level, int x, int y, float* px, float* py) const;
+    void CenterOnCell(int level, int x, int y);
+    void CenterOnPixel(int px, int py);
+    void SetScroll(int x, int y);
+    void SetScrollX(int x);
+    void SetScrollY(int y);
+    // Unzoomed page point to screen coordinates.
+    void PageToScreen(float px, float py, float* sx, float* sy) const;
+    // Moves the four cell vertices (36-byte stride) from unzoomed offsets
+    // inside the cell at unzoomed page position (sx, sy) to the screen.
+    void TransformCellVertices(CellVertex* vertices, int sx, int sy) const;
+    // Ground level of a view cell (land cell byte 1 of its map cell).
+    int GetViewCellGroundLevel(int x, int y) const;
+    // Corner heights of a view cell in view corner order.
+    void GetViewCellCorners(int x, int y, BYTE out[4]) const;
+
+    void GetPageLimits(int* width, int* height) const;
+    void GetCentreCell(int* x, int* y) const;
+    // The view cell under a screen point of the current viewport.
+    void GetScreenCell(int x, int y, int* cellX, int* cellY) const;
+
+    // ---- Sub-view ----
+
+    void SetSubViewZoom(float zoom);
+    float GetSubViewZoom() const { return m_fSubZoom; }
+    void SetSubViewFollow(int slot);
+    void SetSubViewFixed(int x, int y);
+    void SetSubViewCell(int x, int y);
+    void SetSubViewToCursor();
+    // With the sub-view current: the scroll that shows the map point lying
+    // under the point (centre x, centre y) of the sub-view in the main view.
+    void CalcSubViewOrigin(int centreX, int centreY, int* x, int* y) const;
+    // Makes the sub-view current over the screen rectangle (x, y, w, h) with
+    // its own zoom and reduced switches; LeaveSubView puts every main-view
+    // setting back.
+    void EnterSubView(int x, int y, int w, int h);
+    void LeaveSubView();
+    // Places the sub-view's camera by its follow mode (between EnterSubView
+    // and LeaveSubView).
+    void PositionSubView(int w, int h);
+    // Resolves a followed train, ship or ambient object into its page point
+    // at zoom 1 (and the level of a train); FALSE when it cannot be followed.
+    using FollowTargetFn = BOOL (*)(int mode, int index, int rotation, float* px, float* py, int* level);
+    static FollowTargetFn s_pfnFollowTarget;
+
+    // ---- Display settings ----
+
+    void SetAmbientLight(float x, float y, float z);
+    void SetDiffuseLight(float x, float y, float z);
+    void SetWallColour(int r, int g, int b);
+    void SetAddBlueEffect(int level);
+    void SetDepthEffect(int level);
+    void SetHeightShading(int top, int end);
+    void SetMultiTextureParam(int height, int topAlpha, int endAlpha);
+    void FillShadeSteps();
+    int GetHeightShadingTop() const { return m_iHeightShadingTop; }
+    int GetHeightShadingEnd() const { return m_iHeightShadingEnd; }
+    void GetMultiTextureParam(int* height, int* topAlpha, int* endAlpha) const;
+
+    // ---- Colours ----
+
+    void RefreshColours(BOOL force);
+    void InitPalettes();
+    // Tint toward the key by its full or half alpha.
+    D3DCOLOR TintTowardKey(int red, int green, int blue, int alpha) const;
+    D3DCOLOR TintTowardKeyHalf(int red, int green, int blue, int alpha) const;
+    void TintPaletteTowardKey(D3DCOLOR* dest, const D3DCOLOR* source, int count) const;
+    // Key colour of the hour (the time-of-day colour's raw ARGB; white with
+    // alpha 0 without that object).
+    static D3DCOLOR CurrentKeyColour();
+    int32_t m_nColourRefreshes = 0;  // recomputations done (for checks)
+
+    // ---- Cursor picking ----
+
+    void UpdateCursorState(const CDXInput* input);
+    void PickAtScreen(int x, int y);
+    void PickCell(int x, int y);
+    int HitTestCell(int viewX, int viewY, int screenX, int screenY, int pageX, int pageY);
+    int HitTestCellPolygons(int px, int py);
+    // Hit-test visitor dispatch: the polygons the mesher builds for `mask`
+    // are handed to `callback`; 0 for mask 0.
+    int VisitCellPattern(int mask, CellVisitCallback callback, int px, int py);
+    static int HitTestPolygons(int primitive, int triangle, const BYTE* shade, const CellVertex* vertices,
+                               const WORD* indices, int vertexCount, int primitiveCount, int px, int py,
+                               float zoom);
+    // Box test of an unzoomed page box against the view rectangle.
+    int IsPageBoxVisible(int x, int y, int w, int h) const;
+
+    // ==== drawing ====
+    // The terrain drawing, its vertex shading and the cloud overlay; these
+    // live with the drawing code.
+
+    void Draw();
+    void DrawSubView(int x, int y, int w, int h);
+    void DrawStripPass();
+    void DrawWaterSurfacePass();
+    void DrawTerrainPass();
+    void DrawCutFaceColumn(int x);
+    void DrawEdgeWallsX();
+    void DrawEdgeWallsY();
+    void DrawWallFaceX(int mask, int sx, int sy);
+    void DrawWallFaceY(int mask, int sx, int sy);
+    void DrawCloudOverlay();
+    void FillSubViewBackground();
+    void DrawCell(int x, int y, int sx, int sy);
+    void DrawCellTerrain(int index, int x, int y, int sx, int sy);
+    void DrawStripCellTerrain(int index, int x, int y, int sx, int sy);
+    void DrawPortalGround(int x, int y, int sx, int sy, int level);
+    void DispatchCell(int sx, int sy);
+    void DrawCellPattern(const float (*offsets)[3], int level, int mask, int sx, int sy);
+    void DrawCellPattern2(int sx, int sy);
+    void SetCellVertexColours(int kind, const BYTE* shade, CellVertex* vertices, const WORD* indices, int count);
+
+    // ICellMeshView
+    int DrawCellPolygons(int primitive, int triangle, const BYTE* shade, CellVertex* vertices, const WORD* indices,
+                         int vertexCount, int primitiveCount, int highlight) override;
+    void DrawCellLines(D3DPRIMITIVETYPE type, const CellVertex* vertices, int vertexCount, const WORD* indices,
+                       int segments) override;
+    void GetCellScreenOrigin(int* x, int* y) const override;
+    BOOL IsGridLineOn() const override;
+    BOOL IsLevelGridOn() const override;
+    D3DCOLOR GetLineColour() const override;
+    D3DCOLOR GetShadeColour(BYTE shade) const override;
+    // ==== end of drawing ====
+
+    // ---- Fields, in storage order ----
+
+    // 1. Colours.
+    D3DCOLOR m_aPaletteASource[MAPVIEW_HEIGHTS] = {};
+    D3DCOLOR m_aPaletteBSource[MAPVIEW_HEIGHTS] = {};
+    D3DCOLOR m_aPaletteA[MAPVIEW_HEIGHTS] = {};  // tinted by the key
+    D3DCOLOR m_aPaletteB[MAPVIEW_HEIGHTS] = {};
+    D3DCOLOR m_colKey = 0;
+    D3DCOLOR m_colWater = 0;
+    D3DCOLOR m_colCoastline = 0;
+    D3DCOLOR m_colWaterMeshLine = 0;
+    D3DCOLOR m_colGridLine = 0;
+
+    // 2. Cell-drawing context.
+    CellMeshContext m_Context;
+    int32_t m_iAnimation = 0;
+
+    // 3. Corner sets: the base corners lowered by 33 pixels a level.
+    float m_afLowerSet[4][3] = {};
+    float m_afViewSet[4][3] = {};
+    float m_afNextSet[4][3] = {};
+    float m_afBaseSet[4][3] = {};
+
+    // 4. Masks over corner height h = 0..48.
+    BYTE m_abyLowerMask[MAPVIEW_HEIGHTS] = {};  // h < 4 * lower level
+    BYTE m_abyViewMask[MAPVIEW_HEIGHTS] = {};   // h / 4 >= view level
+    BYTE m_abyNextMask[MAPVIEW_HEIGHTS] = {};   // h / 4 >= view level + 1
+    BYTE m_abyBaseMask[MAPVIEW_HEIGHTS] = {};   // h / 4 >= base level
+
+    // 5. Visible-cell caches (main, sub-view) and the current one.
+    MapVisibleCellCache* m_pMainCache = nullptr;  // owned
+    MapVisibleCellCache* m_pSubCache = nullptr;   // owned
+    MapVisibleCellCache* m_pCache = nullptr;
+
+    // 6. Effect settings.
+    int32_t m_iWaterAlpha = 65;
+    int32_t m_iCoastlineAlpha = 7;
+    int32_t m_iDepthEffect = 4;
+    int32_t m_iAddBuleEffect = 2;
+    int32_t m_iTopAlpha = 0;
+    int32_t m_iEndAlpha = 0;
+    int32_t m_iHeight = 0;
+    BYTE m_abyMultiTexAlpha[MAPVIEW_HEIGHTS] = {};
+    BYTE m_abyDepth[MAPVIEW_HEIGHTS] = {};
+    BYTE m_abyAddBlue[MAPVIEW_HEIGHTS] = {};
+    BYTE m_abyShadeStep[MAPVIEW_HEIGHTS] = {};
+    int32_t m_iHeightShadingEnd = 0;
+    int32_t m_iHeightShadingTop = 0;
+    BYTE m_abyHeightShading[MAPVIEW_HEIGHTS] = {};
+
+    // 7. Sub-view.
+    int32_t m_bLevelFollowDraw = 0;  // drawing a followed train at its level
+    int32_t m_bSecondPass = 0;       // the level-follow second terrain pass
+    int32_t m_iSubCellX = 128;       // stored view cell
+    int32_t m_iSubCellY = 128;
+    int32_t m_iFixedX = 0;           // fixed page point
+    int32_t m_iFixedY = 0;
+    DWORD m_dwSavedMagFilter = 0;
+    DWORD m_dwSavedMinFilter = 0;
+    float m_fSubZoom = -1.0f;        // -1: never set
+    float m_fSubInvZoom = 0.0f;
+    int32_t m_bLevelFollow = 0;      // option 43
+    int32_t m_aiStateStack[MAPVIEW_STATE_STACK] = {};
+    int32_t m_iStateIndex = 0;
+    float m_fSavedZoom = 0.0f;
+    float m_fSavedInvZoom = 0.0f;
+    int32_t m_iFollowSubState = 0;
+    int32_t m_iFollowMode = SUBVIEW_FOLLOW_CELL;
+    int32_t m_iFollowIndex = 0;
+
+    // 8. Viewport records.
+    MapViewportRecord m_MainView{};
+    MapViewportRecord m_SubView{};
+    MapViewportRecord* m_pView = &m_MainView;
+
+    // 9. Cursor cells.
+    int32_t m_iCursorX = -1;  // remembered cursor cell
+    int32_t m_iCursorY = -1;
+    int32_t m_iPickX = -1;    // last pick position
+    int32_t m_iPickY = -1;
+    int32_t m_iApproxX = 0;   // flat cell under the pointer
+    int32_t m_iApproxY = 0;
+
+    // 10. Display switches.
+    int32_t m_bWaterMeshLine = 0;
+    int32_t m_bOverlay = 1;
+    int32_t m_bGridLine = 0;
+    int32_t m_bGridOnBorders = 1;
+    int32_t m_bCursorHighlight = 0;
+    int32_t m_bExtendedHiClip = 0;
+
+    // 11. Cell-range records.
+    MapCellRangeRecord m_MainRange{};
+    MapCellRangeRecord m_SubRange{};
+    MapCellRangeRecord* m_pRange = &m_MainRange;
+
+    // 12. Camera.
+    int32_t m_iRotation = 0;
+    float m_fZoom = 0.0f;
+    float m_fInvZoom = 0.0f;
+
+    // 13. Wall colour and lights.
+    int32_t m_iWallRed = 0;
+    int32_t m_iWallBlue = 0;
+    int32_t m_iWallGreen = 0;
+    BYTE m_abyAmbient[3] = {127, 127, 127};  // x, y, z
+    BYTE m_abyDiffuse[3] = {127, 127, 127};
+    WORD m_awAmbient[3] = {127, 127, 127};   // z, y, x
+    WORD m_awDiffuse[3] = {127, 127, 127};
+
+    // 14. Terrain pass switches.
+    int32_t m_bTranslucentWater = 0;
+    int32_t m_bWaterSurface = 1;
+    int32_t m_bCrossSectionY = 0;
+    int32_t m_bCrossSectionX = 0;
+    int32_t m_bCut = 0;
+    int32_t m_bLowerMaskPlane = 0;
+    int32_t m_bMultiTexture = 0;
+    int32_t m_iMultiTextureMethod = 1;
+    int32_t m_bCoastline = 1;
+
+    // 15. Levels.
+    int32_t m_iViewLevel = 0;
+    int32_t m_iLowerLevel = 0;
+    int32_t m_iBaseLevel = MAPVIEW_BASE_LEVEL;
+
+    // 16. Pass flags and cursor words.
+    int32_t m_iCellFlag = 1;
+    int32_t m_bSurfacePass = 0;
+    int32_t m_bTerrainPass = 0;
+    int32_t m_bStripPass = 0;
+    int32_t m_bUniformClass = 0;
+    int32_t m_bCutFacePass = 0;
+    int32_t m_iMouseX = 0;
+    int32_t m_iMouseY = 0;
+    int32_t m_iCursorFlags = 0;
+    int32_t m_iAnchorX = 0;
+    int32_t m_iAnchorY = 0;
+    int32_t m_bLeftDrag = 0;
+    int32_t m_bRightDrag = 0;
+
+    // 17. The land.
+    CLand* m_pLand = nullptr;
+
+    // Scratch of the drawing and picking: the current cell's corner heights
+    // and corner offsets (dx 0, dy the height's rise).
+    BYTE m_abyCellCorners[4] = {};
+    float m_afCellOffsets[4][3] = {};
+
+private:
+    void ClampScroll(MapViewportRecord& view) const;
+    void RecomputeCentres(MapViewportRecord& view) const;
+};
+
+extern CMapView* g_MapView;
+
+// Map cells under the main viewport's centre and corners (0 top-left,
+// 1 top-right, 2 bottom-left, 3 bottom-right); (-1, -1) without a map view.
+void GetMapViewCentreCell(int* x, int* y);
+void GetViewCornerCells(int x[4], int y[4]);
+
+// Corner heights of view cell (x, y) in view corner order from a 257-wide
+// corner grid; returns the grid index of the map cell.
+int ReadCellCornerHeights(int rotation, int x, int y, const BYTE* cornerGrid, BYTE out[4]);
+
+// Colour tints: each channel c + ((K - c) * a >> 8) toward the key K by
+// weight a; the result's alpha is `alpha`.
+D3DCOLOR TintTowardColour(D3DCOLOR key, int weight, int red, int green, int blue, int alpha);
+// Frame rate from the multimedia timer, refreshed once a second.
+int MeasureFrameRate();
+
+// 1 when point (x, y) lies strictly inside triangle (a, b, c).
+int PointInTriangle(const float a[2], const float b[2], const float c[2], float x, float y);
+
+// An eased ramp of `steps` values from `from` to `to` bent by `curve` power
+// steps, written to out[i * stride]; nothing for fewer than 3 steps.
+void BuildEasedRamp(int from, int steps, int to, int32_t* out, int stride, int curve);

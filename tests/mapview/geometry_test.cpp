@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "mapview/map_view.h"
+#include "world/cell_map.h"
+#include "world/land.h"
+
+TEST(MapGeometry, EasedRampEdgeCases)
+{
+    std::vector<int32_t> out(12, -7);
+    BuildEasedRamp(0, 2, 100, out.data(), 1, 1);
+    EXPECT_EQ(out, std::vector<int32_t>(12, -7)) << "two steps write nothing";
+
+    // Linear: 5 steps 10..110.
+    BuildEasedRamp(10, 5, 110, out.data(), 1, 0);
+    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 5), (std::vector<int32_t>{10, 35, 60, 85, 110}));
+
+    // Bent by one squaring: 0, 6, 25, 56, 100 over 0..100.
+    BuildEasedRamp(0, 5, 100, out.data(), 1, 1);
+    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 5), (std::vector<int32_t>{0, 6, 25, 56, 100}));
+
+    // Falling: the same curve reversed, starting from the lower end, every
+    // second slot.
+    std::vector<int32_t> strided(10, -1);
+    BuildEasedRamp(100, 5, 0, strided.data(), 2, 1);
+    EXPECT_EQ(strided, (std::vector<int32_t>{100, -1, 56, -1, 25, -1, 6, -1, 0, -1}));
+
+    // Eased toward the top.
+    BuildEasedRamp(0, 5, 100, out.data(), 1, -1);
+    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 5), (std::vector<int32_t>{0, 44, 75, 94, 100}));
+
+    // A flat ramp stays flat (no bend by a zero span).
+    BuildEasedRamp(7, 4, 7, out.data(), 1, 2);
+    EXPECT_EQ(std::vector<int32_t>(out.begin(), out.begin() + 4), (std::vector<int32_t>{7, 7, 7, 7}));
+}
+
+TEST(MapGeometry, CornerHeightsFollowTheViewRotation)
+{
+    std::vector<BYTE> grid(LAND_HEIGHTS_SIZE, 0);
+    // Map cell (3, 5): corners (3,5)=1, (4,5)=2, (4,6)=3, (3,6)=4.
+    grid[5 * 257 + 3] = 1;
+    grid[5 * 257 + 4] = 2;
+    grid[6 * 257 + 4] = 3;
+    grid[6 * 257 + 3] = 4;
+    struct Case {
+        int rotation;
+        BYTE expect[4];
+    };
+    const Case cases[] = {{0, {1, 2, 3, 4}}, {1, {2, 3, 4, 1}}, {2, {3, 4, 1, 2}}, {3, {4, 1, 2, 3}}};
+    for (const Case& c : cases) {
+        int vx, vy;
+        g_RotateViewCoord[c.rotation](3, 5, &vx, &vy);
+        BYTE out[4];
+        EXPECT_EQ(ReadCellCornerHeights(c.rotation, vx, vy, grid.data(), out), 5 * 257 + 3);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(out[i], c.expect[i]) << "rotation " << c.rotation << " corner " << i;
+    }
+    BYTE out[4] = {9, 9, 9, 9};
+    EXPECT_EQ(ReadCellCornerHeights(0, 256, 0, grid.data(), out), -1);
+    EXPECT_EQ(out[0], 0);
+    EXPECT_EQ(ReadCellCornerHeights(0, 0, -1, grid.data(), out), -1);
+}
+
+TEST(MapGeometry, PointInTriangleExcludesEdges)
+{
+    const float a[2] = {0, 0}, b[2] = {10, 0}, c[2] = {0, 10};
+    struct Case {
+        float x, y;
+        int hit;
+    };
+    const Case cases[] = {
+        {1, 1, 1}, {4.9f, 4.9f, 1}, {5, 5, 0} /* on the long edge */, {5, 0, 0} /* on an edge */,
+        {0, 0, 0} /* a corner */,  {-1, 1, 0}, {6, 6, 0},
+    };
+    for (const Case& k : cases)
+        EXPECT_EQ(PointInTriangle(a, b, c, k.x, k.y), k.hit) << k.x << "," << k.y;
+    // Either winding.
+    EXPECT_EQ(PointInTriangle(a, c, b, 1, 1), 1);
+}
+
+TEST(MapColoursTint, ChannelsMoveTowardTheKeyByItsWeight)
+{
+    // Weight 0 leaves the colour; the alpha is always the given one.
+    EXPECT_EQ(TintTowardColour(0xFF000000u, 0, 10, 20, 30, 40), 0x280A141Eu);
+    // Weight 128 moves half way, with an arithmetic shift for darkening.
+    EXPECT_EQ(TintTowardColour(0x80FF0000u, 128, 100, 100, 100, 255), 0xFFB13232u);
+    // (0 - 101) * 128 >> 8 = -51 (floor), so 101 becomes 50.
+    EXPECT_EQ(TintTowardColour(0x80000000u, 128, 101, 0, 0, 255) & 0x00FF0000u, 0x00320000u);
+}
