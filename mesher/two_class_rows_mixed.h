@@ -33,7 +33,9 @@
 
 #include "mesher/pattern_rows.h"
 
-inline constexpr mesher::PatternRowText kTwoClassRowsMixed[] = {
+namespace mesher {
+
+inline constexpr PatternRowText kTwoClassRowsMixed[] = {
     // Two corners in class A, one in class B.
     {0x34, 0, "5 7 18 19 (8)", "list 8-3-7", "7-3", "fan 8-5-18-19-3", "none", "list 19-24-18", "none"},
     {0x34, 1, "5 7 18 19 21 (8)", "fan 8-7-3-19-21", "7-3", "strip 8-21-5-18", "none", "strip 21-19-18-24", "none"},
@@ -110,3 +112,5 @@ inline constexpr mesher::PatternRowText kTwoClassRowsMixed[] = {
     {0x84, 0, "6 7 (8) 18 19", "strip 0-7-1-8", "line strip 7-0-1", "fan 19-18-1-8-6", "none", "list 18-19-24", "none"},
     {0x84, 1, "6 7 18 19 21", "fan 0-7-6-19-21", "7-0", "strip 0-21-1-18", "0-1", "strip 21-19-18-24", "none"},
 };
+
+}  // namespace mesher
