@@ -16,6 +16,7 @@
 #include "graphics/time_of_day.h"
 #include "platform/afxwin.h"
 #include "platform/msgbox.h"
+#include "world/land.h"
 
 EngineHooks& GetEngineHooks()
 {
@@ -138,6 +139,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayColour->Advance(step);
     if (g_pTimeOfDayPalette)
         g_pTimeOfDayPalette->Update(step);
+    // The land's timed effects come after the other simulation steps.
+    StepLandEffects(g_Land, g_nGameStepMs);
 }
 
 void CGameMain::EndProgram(const char* reasonPattern)

@@ -6,5 +6,10 @@
 
 // Weather kind 0..3.
 extern int32_t g_WeatherKind;
+// The newest forecast weather kind (0 fine), taken at each weather change.
+extern int32_t g_WeatherForecast;
+// Wind direction in radians, set by the sky every frame; the land's clouds
+// drift along it.
+extern float g_fWindAngle;
 // Air temperature in whole degrees.
 extern int32_t g_Temperature;

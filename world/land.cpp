@@ -5,12 +5,14 @@
 #include <cstring>
 
 #include "app/engine.h"
+#include "graphics/d3d_device.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
 #include "platform/bytes.h"
 #include "platform/rand.h"
 #include "platform/readfile.h"
 #include "world/cell_map.h"
+#include "world/overview_map.h"
 
 // ---- Coastline ----
 
@@ -233,6 +235,9 @@ void BuildTerrainShadeTables(TerrainShadeTables& t, float lx, float ly, float lz
 // ---- The land object ----
 
 CLand::CLand()
+    : m_OverviewGround(size_t(LAND_CELLS) * LAND_CELLS, OVERVIEW_KEY),
+      m_OverviewStructures(size_t(LAND_CELLS) * LAND_CELLS, OVERVIEW_KEY),
+      m_OverviewRailways(size_t(LAND_CELLS) * LAND_CELLS, OVERVIEW_KEY)
 {
     m_Clouds.LoadImages();
 }
@@ -245,29 +250,75 @@ CLand::~CLand()
 
 void CLand::LoadTextures()
 {
+    m_History.Reset(LAND_EDIT_HISTORY);
+    m_iEditCellX = m_iEditCellY = -1;
     BuildTerrainShadeTables(m_Shading, -60.0f, -60.0f, -60.0f);
-    if (m_pLandTexture) {
-        m_pLandTexture->Release();
-        m_pLandTexture = nullptr;
-    }
+    ReleaseLandTexture();
     if (g_pTimeOfDayPalette) {
         m_pLandTexture = g_pTimeOfDayPalette->RegisterTexture(LAND_TEXTURE_FILE, LAND_TEXTURE_GROUP, &m_LandInfo);
         // The palette keeps its own reference for recolouring.
         if (m_pLandTexture)
             m_pLandTexture->AddRef();
     }
+    // The blends come first: the railway pass tells station tracks by them.
+    ComputeStationBlends();
+    if (g_pD3DDevice && g_pD3DDevice->m_pDevice && CreateOverviewTexture(g_pD3DDevice->m_pDevice))
+        UpdateLandRegion(0, 0, LAND_CELLS, this, LAND_CELLS, OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS);
+    m_Dirty.Reset();
+}
+
+BOOL CLand::CreateOverviewTexture(IDirect3DDevice9* device)
+{
+    ReleaseOverviewTexture();
+    if (!device)
+        return FALSE;
+    IDirect3DTexture9* tex = nullptr;
+    if (FAILED(device->CreateTexture(LAND_CELLS, LAND_CELLS, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr)) ||
+        !tex)
+        return FALSE;
+    m_pOverviewTexture = tex;
+    return TRUE;
+}
+
+void CLand::ComputeStationBlends()
+{
+    const OverviewColours& c = g_OverviewColours;
+    const uint32_t stations[4] = {c.countryStation, c.cityStation, c.undergroundStation, c.yardStation};
+    for (int i = 0; i < 4; ++i) {
+        uint32_t out = 0xFF000000u;
+        for (int shift = 0; shift <= 16; shift += 8) {
+            const float rail = float((c.rail >> shift) & 0xFF);
+            const float station = float((stations[i] >> shift) & 0xFF);
+            out |= uint32_t(static_cast<int>(rail + (station - rail) * 0.4f)) << shift;
+        }
+        m_StationBlend[i] = out;
+    }
+}
+
+void CLand::ReleaseLandTexture()
+{
+    if (m_pLandTexture) {
+        m_pLandTexture->Release();
+        m_pLandTexture = nullptr;
+    }
+}
+
+void CLand::ReleaseOverviewTexture()
+{
+    if (m_pOverviewTexture) {
+        m_pOverviewTexture->Release();
+        m_pOverviewTexture = nullptr;
+    }
 }
 
 void CLand::Release()
 {
     m_Clouds.Clear();
-    if (m_pLandTexture) {
-        m_pLandTexture->Release();
-        m_pLandTexture = nullptr;
-    }
+    ReleaseLandTexture();
     ReleaseLandTileTextures();
     m_TileTextures.clear();
     m_TileLoaded.clear();
+    ReleaseOverviewTexture();
 }
 
 void CLand::WriteLandSection(std::vector<uint8_t>& out) const
@@ -287,6 +338,7 @@ BOOL CLand::LoadLandSection(const uint8_t* data, size_t size)
     std::memcpy(m_Grid.m_Cells.data(), data, LAND_CELLS_SIZE);
     std::memcpy(m_Grid.m_Heights.data(), heights, LAND_HEIGHTS_SIZE);
     m_Grid.DeriveAllCells();
+    m_History.Reset(LAND_EDIT_HISTORY);
     return TRUE;
 }
 

@@ -161,6 +161,9 @@ static_assert(offsetof(LandEffectRecord, scale) == 32 && offsetof(LandEffectReco
               offsetof(LandEffectRecord, fadeAlpha) == 88);
 
 constexpr int64_t GAME_MS_PER_HOUR = 3600000;
+// Bound of a stored cloud list; the running program holds a handful.
+constexpr int32_t LAND_EFFECTS_MAX = 4096;
+constexpr size_t LAND_EFFECTS_MAX_SECTION = 4 + size_t(LAND_EFFECTS_MAX) * sizeof(LandEffectRecord);
 
 // What the cloud step reads from the rest of the world each frame.
 struct CloudStepInputs {
@@ -177,6 +180,12 @@ struct CloudStepInputs {
 // Cloud requests of the title card (bits 1, 2, 4, 8; 15 replaces the list).
 extern int32_t g_iCloudRequest;
 extern int32_t g_bOpeningClouds;
+
+// The map view's centre in world pixels at zoom 1, where the clouds of a
+// request are placed; the map view keeps it current. It starts at the
+// centre cell (128, 128).
+extern int32_t g_iCloudViewCentreX;
+extern int32_t g_iCloudViewCentreY;
 
 class CCloudLayer {
 public:
@@ -199,13 +208,64 @@ public:
 
     size_t SectionSize() const { return 4 + m_Effects.size() * sizeof(LandEffectRecord); }
     void WriteSection(std::vector<uint8_t>& out) const;
-    // Refuses (FALSE, list unchanged) a truncated or inconsistent section.
+    // Refuses (FALSE, list unchanged) a section whose size is not that of
+    // its count, a count past the bound, or a record naming no cloud image.
     BOOL LoadSection(const uint8_t* data, size_t size);
 
     std::vector<std::unique_ptr<LandEffectRecord>> m_Effects;  // list order
     int64_t m_nLastSpawn = 0;
     D3DXIMAGE_INFO m_Info[3]{};
     IDirect3DTexture9* m_pTexture[3] = {};
+};
+
+// ---- Land editing ----
+
+// Edit points lie on a 513 x 513 half-cell grid (0..512 each way).
+constexpr int LAND_EDIT_POINTS = 513;
+// Neighbouring corners never differ by more than this after an edit.
+constexpr int LAND_EDIT_MAX_STEP = 8;
+constexpr int LAND_EDIT_HISTORY = 16;
+
+// The corner edited by a point of the half-cell grid (view coordinates
+// turned by `rotation`); FALSE for a point off the grid.
+BOOL LandEditPointCorner(int px, int py, int rotation, int* cornerX, int* cornerY);
+
+// One changed corner with its height before the change.
+struct LandEditPoint {
+    int32_t x, y;
+    int32_t height;
+};
+static_assert(sizeof(LandEditPoint) == 12);
+
+// A ring of the last operations' previous heights, newest last.
+class CLandEditHistory {
+public:
+    CLandEditHistory() { Reset(LAND_EDIT_HISTORY); }
+    // Drops every entry and keeps room for `capacity` of them.
+    void Reset(int capacity);
+    void Push(std::vector<LandEditPoint> points);
+    // Takes the newest entry; FALSE when there is none.
+    BOOL Pop(std::vector<LandEditPoint>& points);
+    int Count() const { return m_iCount; }
+    int Capacity() const { return m_iCapacity; }
+
+private:
+    std::vector<std::vector<LandEditPoint>> m_Slots;  // capacity + 1 slots
+    int m_iHead = 0;    // slot of the next entry
+    int m_iCount = 0;
+    int m_iCapacity = 0;
+};
+
+// Asked for every cell an edit touches, after it was derived again;
+// FALSE refuses the edit. Null: every shape is accepted.
+class CLand;
+using LandEditCheckFn = BOOL (*)(CLand* land, int cellX, int cellY);
+
+struct LandDirtyRect {
+    int minX, minY, maxX, maxY;
+    void Reset() { minX = minY = 0x7FFFFFFF, maxX = maxY = -1; }
+    void Add(int x, int y);
+    bool Empty() const { return maxX < 0; }
 };
 
 // ---- The land object ----
@@ -217,9 +277,15 @@ public:
     CLand(const CLand&) = delete;
     CLand& operator=(const CLand&) = delete;
 
-    // Shading tables, the land texture through the time-of-day palette.
+    // Edit history, shading tables, the land texture through the time-of-day
+    // palette, the overview texture with the whole overview map and the
+    // station blends.
     void LoadTextures();
     void Release();
+    void ReleaseLandTexture();
+    void ReleaseOverviewTexture();
+    // Creates the 256 x 256 overview texture on `device`; FALSE when that fails.
+    BOOL CreateOverviewTexture(IDirect3DDevice9* device);
 
     void WriteLandSection(std::vector<uint8_t>& out) const;
     // Copies the cells and heights of a section image and derives every
@@ -238,15 +304,82 @@ public:
 
     void StepLandEffects(const CloudStepInputs& in) { m_Clouds.Step(in, g_iCloudRequest); }
 
+    // Derives cell (x, y) again, stores its ground level and widens the
+    // dirty rectangle.
+    void UpdateCellLevel(int x, int y);
+    // Raises (delta +1) or lowers (-1) the corners of the given edit points
+    // (x, y pairs in view coordinates) by one step, spreading to neighbours
+    // so that no two neighbouring corners differ by more than 8. Refused
+    // (FALSE, land unchanged) when a height would leave 0..63 or a touched
+    // cell carries an edit mark or fails the check.
+    BOOL EditLand(const int* points, int count, int delta, int rotation);
+    // Puts back the heights of the newest edit; FALSE when there is none.
+    BOOL UndoLandEdit();
+
+    // Editing state.
+    int32_t m_iEditCellX = -1, m_iEditCellY = -1;  // current edit cell, -1 none
+    LandDirtyRect m_Dirty{0x7FFFFFFF, 0x7FFFFFFF, -1, -1};
+    std::vector<BYTE> m_HeightCopy;  // heights before the running operation
+    CLandEditHistory m_History;
+    LandEditCheckFn m_pfnEditCheck = nullptr;
+
     CCloudLayer m_Clouds;
     CLandGrid m_Grid;
     TerrainShadeTables m_Shading;
     D3DXIMAGE_INFO m_LandInfo{};
     IDirect3DTexture9* m_pLandTexture = nullptr;
     std::vector<IDirect3DTexture9*> m_TileTextures;  // one per coastline record, filled on first use
-    bool m_bTileTried = false;
     std::vector<bool> m_TileLoaded;
+
+    // Overview map: the texture and its three colour layers (y * 256 + x).
+    IDirect3DTexture9* m_pOverviewTexture = nullptr;
+    std::vector<uint32_t> m_OverviewGround;      // layer A
+    std::vector<uint32_t> m_OverviewStructures;  // layer B
+    std::vector<uint32_t> m_OverviewRailways;    // layer C
+    // Track colours of the four station styles: rail blended 40 % towards the station colour.
+    uint32_t m_StationBlend[4] = {};
+    void ComputeStationBlends();
 };
+
+// The frame's entry: steps the clouds of `land` by the frame's game-time
+// step, with the game time, the half-speed option, the weather forecast, the
+// wind and the view centre of this frame.
+void StepLandEffects(CLand* land, int64_t step);
+
+// ---- Land data files (not used by the running program) ----
+
+// The three layouts the land file reader recognises by their length.
+constexpr size_t LAND_FILE_SIZE_8 = size_t(LAND_CELLS) * LAND_CELLS * 8 + LAND_HEIGHTS_SIZE;  // 590,337
+constexpr size_t LAND_FILE_SIZE_11 = size_t(LAND_CELLS) * LAND_CELLS * 11;                    // 720,896
+
+// Writes the section image (cells, then heights) to `path`.
+BOOL WriteLandFile(const CLand* land, LPCSTR path);
+// Reads a land file of one of the three layouts, derives every cell and
+// clears the edit history. FALSE (land unchanged) when the file cannot be
+// read, has none of the three lengths or holds a height above 63.
+BOOL ReadLandFile(CLand* land, LPCSTR path);
+// Converts a file image of one of the three layouts into a section image;
+// FALSE for any other length or a height above 63.
+BOOL LandFileToSection(const uint8_t* data, size_t size, std::vector<uint8_t>& section);
+
+// The cloud list in its file form: count, then the records.
+BOOL WriteLandEffectsFile(const CCloudLayer& layer, LPCSTR path);
+BOOL ReadLandEffectsFile(CCloudLayer& layer, LPCSTR path);
+
+// The grid alone: its section image into `dest` (LAND_SECTION_SIZE bytes),
+// and the same bytes written through an open file.
+class CFile;
+void CopyLandGridSection(const CLandGrid& grid, BYTE* dest);
+BOOL WriteLandGridArchive(const CLandGrid& grid, CFile& file);
+
+// Readers by packed cell index y * 256 + x.
+int ComputeLandCellShapeAt(CLandGrid& grid, int index);
+// Number of the cell's corners at height 8 or more (dry).
+int CountDryCorners(const CLandGrid& grid, int x, int y);
+// A view cell's corners against a level: -1 when its highest corner lies
+// below the level's base, 1 when its lowest corner lies at or above the top
+// of the level, 0 when the level cuts the cell.
+int CompareLandCellWithLevel(const CLandGrid& grid, int rotation, int x, int y, int level);
 
 // Land readers through a view rotation.
 int GetLandCellHeight(int rotation, int x, int y, const CLand* land);

@@ -2,12 +2,17 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/game_clock.h"
+#include "app/options.h"
 #include "graphics/texture_cache.h"
+#include "graphics/weather_state.h"
 #include "platform/rand.h"
 #include "world/land.h"
 
 int32_t g_iCloudRequest = 0;
 int32_t g_bOpeningClouds = 0;
+int32_t g_iCloudViewCentreX = 38 * 128 - 25 * 128 + 6400;
+int32_t g_iCloudViewCentreY = 19 * 128 + 25 * 128 + 25;
 
 namespace {
 
@@ -175,6 +180,22 @@ void CCloudLayer::Step(const CloudStepInputs& in, int32_t& request)
     }
 }
 
+void StepLandEffects(CLand* land, int64_t step)
+{
+    if (!land)
+        return;
+    CloudStepInputs in;
+    in.gameTime = g_nGameTimeMs;
+    in.step = step;
+    in.halfSpeed = g_OptionBlock[19].value;
+    in.weatherForecast = g_WeatherForecast;
+    in.viewCentreX = g_iCloudViewCentreX;
+    in.viewCentreY = g_iCloudViewCentreY;
+    in.windAngle = g_fWindAngle;
+    in.openingClouds = g_bOpeningClouds;
+    land->StepLandEffects(in);
+}
+
 void CCloudLayer::WriteSection(std::vector<uint8_t>& out) const
 {
     out.clear();
@@ -194,13 +215,18 @@ BOOL CCloudLayer::LoadSection(const uint8_t* data, size_t size)
         return FALSE;
     const int32_t count = int32_t(uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
                                   uint32_t(data[3]) << 24);
-    if (count < 0 || size_t(count) > (size - 4) / sizeof(LandEffectRecord))
+    if (count < 0 || count > LAND_EFFECTS_MAX || size != 4 + size_t(count) * sizeof(LandEffectRecord))
         return FALSE;
-    Clear();
+    std::vector<std::unique_ptr<LandEffectRecord>> records;
+    records.reserve(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         auto rec = std::make_unique<LandEffectRecord>();
         std::memcpy(rec.get(), data + 4 + size_t(i) * sizeof(LandEffectRecord), sizeof(LandEffectRecord));
-        m_Effects.push_back(std::move(rec));
+        // The drawing picks the sprite by this number.
+        if (rec->image < 0 || rec->image > 2)
+            return FALSE;
+        records.push_back(std::move(rec));
     }
+    m_Effects = std::move(records);
     return TRUE;
 }

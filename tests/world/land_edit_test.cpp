@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "world/land.h"
+
+namespace {
+
+std::vector<uint8_t> Section(const CLand& land)
+{
+    std::vector<uint8_t> out;
+    land.WriteLandSection(out);
+    return out;
+}
+
+std::unique_ptr<CLand> FlatLand(uint8_t height = 8)
+{
+    auto land = std::make_unique<CLand>();
+    std::vector<uint8_t> image(LAND_SECTION_SIZE, 0);
+    std::fill(image.begin() + LAND_CELLS_SIZE, image.end(), height);
+    EXPECT_TRUE(land->LoadLandSection(image.data(), image.size()));
+    return land;
+}
+
+// No two neighbouring corners differ by more than the step limit.
+void ExpectSmooth(const CLandGrid& g)
+{
+    for (int y = 0; y < LAND_CORNERS; ++y)
+        for (int x = 0; x + 1 < LAND_CORNERS; ++x) {
+            ASSERT_LE(std::abs(g.Height(x, y) - g.Height(x + 1, y)), LAND_EDIT_MAX_STEP) << x << "," << y;
+            ASSERT_LE(std::abs(g.Height(y, x) - g.Height(y, x + 1)), LAND_EDIT_MAX_STEP) << y << "," << x;
+        }
+}
+
+BOOL RefuseCell40(CLand*, int x, int y) { return !(x == 40 && y == 40); }
+
+}  // namespace
+
+TEST(LandEdit, PointsNameCornersInEveryRotation)
+{
+    const struct {
+        int px, py, rotation, cx, cy;
+    } cases[] = {
+        {0, 0, 0, 0, 0},       {1, 0, 0, 1, 0},       {1, 1, 0, 1, 1},     {0, 1, 0, 0, 1},
+        {20, 30, 0, 10, 15},   {512, 512, 0, 256, 256}, {511, 0, 0, 256, 0},
+        {20, 30, 2, 246, 241}, {20, 30, 1, 241, 10},  {20, 30, 3, 15, 246},
+    };
+    for (const auto& c : cases) {
+        int x = -1, y = -1;
+        ASSERT_TRUE(LandEditPointCorner(c.px, c.py, c.rotation, &x, &y));
+        EXPECT_EQ(x, c.cx) << c.px << "," << c.py << " r" << c.rotation;
+        EXPECT_EQ(y, c.cy) << c.px << "," << c.py << " r" << c.rotation;
+    }
+    int x, y;
+    EXPECT_FALSE(LandEditPointCorner(513, 0, 0, &x, &y));
+    EXPECT_FALSE(LandEditPointCorner(0, -2, 0, &x, &y));
+}
+
+TEST(LandEdit, RaiseSpreadsDerivesCellsAndUndoes)
+{
+    auto land = FlatLand();
+    const std::vector<uint8_t> flat = Section(*land);
+    const int point[2] = {100, 100};  // corner (50, 50)
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(land->EditLand(point, 1, +1, 0));
+    const CLandGrid& g = land->m_Grid;
+    // A cone: each corner at most 8 below its neighbour towards the peak.
+    EXPECT_EQ(g.Height(50, 50), 28);
+    EXPECT_EQ(g.Height(51, 50), 20);
+    EXPECT_EQ(g.Height(52, 50), 12);
+    EXPECT_EQ(g.Height(53, 50), 8);
+    EXPECT_EQ(g.Height(51, 51), 12);
+    EXPECT_EQ(g.Height(50, 48), 12);
+    ExpectSmooth(g);
+    // The cells round the peak are derived again.
+    EXPECT_EQ(g.Cell(50, 50)[LC_SLOPED], 1);
+    EXPECT_EQ(g.Cell(50, 50)[LC_HIGHEST], 0);
+    EXPECT_EQ(g.Cell(49, 49)[LC_HIGHEST], 2);
+    EXPECT_EQ(g.Cell(50, 50)[LC_LEVEL], 3);
+    EXPECT_EQ(g.Cell(52, 52)[LC_LEVEL], 2);
+    EXPECT_EQ(land->m_History.Count(), LAND_EDIT_HISTORY);  // the oldest edits dropped out
+
+    for (int i = 0; i < LAND_EDIT_HISTORY; ++i)
+        ASSERT_TRUE(land->UndoLandEdit());
+    EXPECT_FALSE(land->UndoLandEdit());
+    EXPECT_EQ(g.Height(50, 50), 12);  // the four oldest raises cannot be undone
+    EXPECT_EQ(g.Height(51, 50), 8);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_TRUE(land->EditLand(point, 1, -1, 0));
+    EXPECT_EQ(Section(*land), flat);
+}
+
+TEST(LandEdit, LowerSpreadsDownwards)
+{
+    auto land = FlatLand(30);
+    const int point[2] = {101, 100};  // corner (51, 50)
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(land->EditLand(point, 1, -1, 0));
+    const CLandGrid& g = land->m_Grid;
+    EXPECT_EQ(g.Height(51, 50), 18);
+    EXPECT_EQ(g.Height(50, 50), 26);
+    EXPECT_EQ(g.Height(49, 50), 30);
+    EXPECT_EQ(g.Cell(50, 50)[LC_LEVEL], 4);
+    EXPECT_EQ(g.Cell(50, 50)[LC_LOWEST], 1);
+    ExpectSmooth(g);
+}
+
+TEST(LandEdit, RefusedEditsLeaveTheLandUnchanged)
+{
+    auto land = FlatLand();
+    land->m_Grid.Cell(10, 10)[LC_EDIT_MARK] = 1;
+    land->m_Grid.Height(200, 200) = 0;
+    land->m_Grid.Height(100, 100) = LAND_MAX_CORNER_HEIGHT;
+    land->m_Grid.Height(101, 100) = LAND_MAX_CORNER_HEIGHT - 8;
+    land->m_Grid.DeriveAllCells();
+    land->m_Grid.Cell(10, 10)[LC_EDIT_MARK] = 1;
+    land->m_pfnEditCheck = RefuseCell40;
+    const std::vector<uint8_t> before = Section(*land);
+    const struct {
+        const char* name;
+        int points[4];
+        int count, delta;
+    } cases[] = {
+        {"edit-marked cell", {20, 20, 60, 60}, 2, +1},
+        {"below height 0", {400, 400, 0, 0}, 1, -1},
+        {"above height 63", {200, 200, 0, 0}, 1, +1},
+        {"refused by the check", {80, 80, 0, 0}, 1, +1},
+        {"point off the grid", {600, 0, 0, 0}, 1, +1},
+        {"no step", {60, 60, 0, 0}, 1, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(land->EditLand(c.points, c.count, c.delta, 0));
+        EXPECT_EQ(Section(*land), before);
+    }
+    // An edit away from the refused cell passes the check.
+    const int next[2] = {202, 200};
+    EXPECT_TRUE(land->EditLand(next, 1, +1, 0));
+    EXPECT_EQ(land->m_Grid.Height(101, 100), LAND_MAX_CORNER_HEIGHT - 7);
+    EXPECT_EQ(land->m_History.Count(), 1);
+}
