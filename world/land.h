@@ -171,8 +171,10 @@ struct CloudStepInputs {
     int64_t step = 0;           // game ms of this frame
     int32_t halfSpeed = 0;      // option 19: 0 or 1
     int32_t weatherForecast = 0;  // newest weather kind, 0 fine
-    int32_t viewCentreX = 0;    // view centre in world pixels at zoom 1
-    int32_t viewCentreY = 0;
+    // The map view's centre in world pixels at zoom 1; by default the
+    // centre cell (128, 128) where the view starts.
+    int32_t viewCentreX = 38 * 128 - 25 * 128 + 6400;
+    int32_t viewCentreY = 19 * 128 + 25 * 128 + 25;
     float windAngle = 4.712389f;
     int32_t openingClouds = 0;  // the title card's opening flag
 };
@@ -180,12 +182,6 @@ struct CloudStepInputs {
 // Cloud requests of the title card (bits 1, 2, 4, 8; 15 replaces the list).
 extern int32_t g_iCloudRequest;
 extern int32_t g_bOpeningClouds;
-
-// The map view's centre in world pixels at zoom 1, where the clouds of a
-// request are placed; the map view keeps it current. It starts at the
-// centre cell (128, 128).
-extern int32_t g_iCloudViewCentreX;
-extern int32_t g_iCloudViewCentreY;
 
 class CCloudLayer {
 public:
@@ -343,7 +339,7 @@ public:
 
 // The frame's entry: steps the clouds of `land` by the frame's game-time
 // step, with the game time, the half-speed option, the weather forecast, the
-// wind and the view centre of this frame.
+// wind and the map view's centre of this frame.
 void StepLandEffects(CLand* land, int64_t step);
 
 // ---- Land data files (not used by the running program) ----

@@ -2,17 +2,18 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/engine.h"
 #include "app/game_clock.h"
 #include "app/options.h"
 #include "graphics/texture_cache.h"
 #include "graphics/weather_state.h"
+#include "mapview/map_view.h"
 #include "platform/rand.h"
 #include "world/land.h"
 
 int32_t g_iCloudRequest = 0;
 int32_t g_bOpeningClouds = 0;
-int32_t g_iCloudViewCentreX = 38 * 128 - 25 * 128 + 6400;
-int32_t g_iCloudViewCentreY = 19 * 128 + 25 * 128 + 25;
+
 
 namespace {
 
@@ -189,8 +190,10 @@ void StepLandEffects(CLand* land, int64_t step)
     in.step = step;
     in.halfSpeed = g_OptionBlock[19].value;
     in.weatherForecast = g_WeatherForecast;
-    in.viewCentreX = g_iCloudViewCentreX;
-    in.viewCentreY = g_iCloudViewCentreY;
+    if (g_MapView) {
+        in.viewCentreX = g_MapView->m_MainView.centreX;
+        in.viewCentreY = g_MapView->m_MainView.centreY;
+    }
     in.windAngle = g_fWindAngle;
     in.openingClouds = g_bOpeningClouds;
     land->StepLandEffects(in);
