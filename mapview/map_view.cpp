@@ -574,6 +574,12 @@ void CMapView::TransformCellVertices(CellVertex* vertices, int sx, int sy) const
     }
 }
 
+int CMapView::IsPageBoxVisible(int x, int y, int w, int h) const
+{
+    const MapViewportRecord& v = *m_pView;
+    return (x <= v.viewRight && x + w - 1 >= v.viewLeft && y <= v.viewBottom && y + h - 1 >= v.viewTop) ? 1 : 0;
+}
+
 void CMapView::GetPageLimits(int* width, int* height) const
 {
     *width = m_pView->pageWidth;

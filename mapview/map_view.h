@@ -164,6 +164,8 @@ public:
     // Places the sub-view's camera by its follow mode (between EnterSubView
     // and LeaveSubView).
     void PositionSubView(int w, int h);
+    // Draws the follow camera into the screen rectangle (x, y, w, h).
+    void DrawSubView(int x, int y, int w, int h);
     // Resolves a followed train, ship or ambient object into its page point
     // at zoom 1 (and the level of a train); FALSE when it cannot be followed.
     using FollowTargetFn = BOOL (*)(int mode, int index, int rotation, float* px, float* py, int* level);
@@ -201,11 +203,15 @@ public:
     void UpdateCursorState(const CDXInput* input);
     void PickAtScreen(int x, int y);
     void PickCell(int x, int y);
+    // 1 when the screen point (screenX, screenY) hits view cell (viewX,
+    // viewY), whose unzoomed page position is (pageX, pageY).
     int HitTestCell(int viewX, int viewY, int screenX, int screenY, int pageX, int pageY);
-    int HitTestCellPolygons(int px, int py);
+    // The same on the prepared context: the cut polygons of a cell cut by
+    // the view level, else the cell's two triangles.
+    int HitTestCellPolygons(int pageX, int pageY, int screenX, int screenY);
     // Hit-test visitor dispatch: the polygons the mesher builds for `mask`
     // are handed to `callback`; 0 for mask 0.
-    int VisitCellPattern(int mask, CellVisitCallback callback, int px, int py);
+    int VisitCellPattern(int mask, CellVisitCallback callback, int pageX, int pageY, int px, int py);
     static int HitTestPolygons(int primitive, int triangle, const BYTE* shade, const CellVertex* vertices,
                                const WORD* indices, int vertexCount, int primitiveCount, int px, int py,
                                float zoom);
@@ -217,7 +223,6 @@ public:
     // live with the drawing code.
 
     void Draw();
-    void DrawSubView(int x, int y, int w, int h);
     void DrawStripPass();
     void DrawWaterSurfacePass();
     void DrawTerrainPass();
