@@ -84,3 +84,75 @@ int PointInTriangle(const float a[2], const float b[2], const float c[2], float 
     const double v = d22 * d1p - d12 * d2p;
     return (u > 0.0 && v > 0.0 && u + v < d11 * d22 - d12 * d12) ? 1 : 0;
 }
+
+void ResetCellPoint(CellPoint* point)
+{
+    point->x = -1;
+    point->y = -1;
+}
+
+void MakeLandMapEntry(LandMapEntry* entry, const LandMapEntry& templ, BYTE flag)
+{
+    if (entry != &templ) {
+        entry->a = templ.a;
+        entry->b = templ.b;
+        entry->c = templ.c;
+    }
+    entry->flag = flag;
+}
+
+namespace {
+
+template <typename Entries>
+auto LowerBound(Entries& entries, uint32_t key)
+{
+    return std::lower_bound(entries.begin(), entries.end(), key,
+                            [](const auto& e, uint32_t k) { return e.first < k; });
+}
+
+}  // namespace
+
+void CLandEditMap::SetAt(uint32_t key, BYTE flag)
+{
+    LandMapEntry entry;
+    MakeLandMapEntry(&entry, LandMapEntry{}, flag);
+    auto it = LowerBound(m_Entries, key);
+    if (it != m_Entries.end() && it->first == key)
+        it->second = entry;
+    else
+        m_Entries.insert(it, {key, entry});
+}
+
+LandMapEntry& CLandEditMap::LookupOrAdd(uint32_t key, BYTE flag)
+{
+    auto it = LowerBound(m_Entries, key);
+    if (it == m_Entries.end() || it->first != key) {
+        LandMapEntry entry;
+        MakeLandMapEntry(&entry, LandMapEntry{}, flag);
+        it = m_Entries.insert(it, {key, entry});
+    }
+    return it->second;
+}
+
+const LandMapEntry* CLandEditMap::Find(uint32_t key) const
+{
+    auto it = LowerBound(m_Entries, key);
+    return it != m_Entries.end() && it->first == key ? &it->second : nullptr;
+}
+
+size_t CLandEditMap::Count() const { return m_Entries.size(); }
+
+void CLandEditMap::RemoveAll() { m_Entries.clear(); }
+
+void UpdateCellLevel(CLand* land, int packedIndex)
+{
+    if (packedIndex < 0 || packedIndex >= LAND_CELLS * LAND_CELLS)
+        return;
+    UpdateCellLevelXY(land, packedIndex % LAND_CELLS, packedIndex / LAND_CELLS);
+}
+
+void UpdateCellLevelXY(CLand* land, int x, int y)
+{
+    if (land)
+        land->UpdateCellLevel(x, y);
+}

@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 #include "mesher/cell_mesh.h"
 #include "platform/d3d9.h"
@@ -431,3 +433,40 @@ int PointInTriangle(const float a[2], const float b[2], const float c[2], float 
 // An eased ramp of `steps` values from `from` to `to` bent by `curve` power
 // steps, written to out[i * stride]; nothing for fewer than 3 steps.
 void BuildEasedRamp(int from, int steps, int to, int32_t* out, int stride, int curve);
+
+// A cell point of the land edits; (-1, -1) is no cell.
+struct CellPoint {
+    int32_t x, y;
+};
+void ResetCellPoint(CellPoint* point);
+
+// Entry of the land's keyed edit maps: three words (the last two -1 when
+// new) and a byte.
+struct LandMapEntry {
+    int32_t a = 0;
+    int32_t b = -1;
+    int32_t c = -1;
+    BYTE flag = 0;
+};
+// Copies the template's words into `entry` (unless it is the entry itself)
+// and sets the byte.
+void MakeLandMapEntry(LandMapEntry* entry, const LandMapEntry& templ, BYTE flag);
+// Keyed map of entries by packed corner or cell index.
+class CLandEditMap {
+public:
+    // Stores a new entry with the byte under the key (replacing one there).
+    void SetAt(uint32_t key, BYTE flag);
+    // The stored entry, or a new one with the byte inserted under the key.
+    LandMapEntry& LookupOrAdd(uint32_t key, BYTE flag);
+    const LandMapEntry* Find(uint32_t key) const;
+    size_t Count() const;
+    void RemoveAll();
+
+private:
+    std::vector<std::pair<uint32_t, LandMapEntry>> m_Entries;  // sorted by key
+};
+
+// Derives a land cell's level again and widens the land's changed
+// rectangle: by packed index y * 256 + x, or by (x, y).
+void UpdateCellLevel(CLand* land, int packedIndex);
+void UpdateCellLevelXY(CLand* land, int x, int y);

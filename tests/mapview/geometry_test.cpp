@@ -88,3 +88,50 @@ TEST(MapColoursTint, ChannelsMoveTowardTheKeyByItsWeight)
     // (0 - 101) * 128 >> 8 = -51 (floor), so 101 becomes 50.
     EXPECT_EQ(TintTowardColour(0x80000000u, 128, 101, 0, 0, 255) & 0x00FF0000u, 0x00320000u);
 }
+
+TEST(MapGeometry, LandEditEntriesAndCellLevels)
+{
+    CellPoint p{4, 5};
+    ResetCellPoint(&p);
+    EXPECT_EQ(p.x, -1);
+    EXPECT_EQ(p.y, -1);
+
+    CLandEditMap map;
+    map.SetAt(300, 2);
+    LandMapEntry& e = map.LookupOrAdd(300, 9);  // found: the byte stays
+    EXPECT_EQ(e.flag, 2);
+    EXPECT_EQ(e.b, -1);
+    EXPECT_EQ(e.c, -1);
+    e.a = 7;
+    map.LookupOrAdd(5, 1);
+    map.SetAt(300, 3);  // replaced by a new entry
+    ASSERT_NE(map.Find(300), nullptr);
+    EXPECT_EQ(map.Find(300)->a, 0);
+    EXPECT_EQ(map.Find(300)->flag, 3);
+    EXPECT_EQ(map.Count(), 2u);
+    EXPECT_EQ(map.Find(6), nullptr);
+    LandMapEntry copy;
+    MakeLandMapEntry(&copy, LandMapEntry{11, 12, 13, 0}, 4);
+    EXPECT_EQ(copy.a, 11);
+    EXPECT_EQ(copy.c, 13);
+    EXPECT_EQ(copy.flag, 4);
+    MakeLandMapEntry(&copy, copy, 5);  // onto itself: only the byte
+    EXPECT_EQ(copy.b, 12);
+    EXPECT_EQ(copy.flag, 5);
+
+    CLand land;
+    land.m_Grid.Height(10, 20) = 12;
+    land.m_Grid.Height(11, 20) = 12;
+    land.m_Grid.Height(11, 21) = 12;
+    land.m_Grid.Height(10, 21) = 12;
+    land.m_Dirty.Reset();
+    UpdateCellLevel(&land, 20 * 256 + 10);
+    EXPECT_EQ(land.m_Grid.Cell(10, 20)[LC_LEVEL], 3);
+    UpdateCellLevelXY(&land, 30, 2);
+    UpdateCellLevel(&land, -1);
+    UpdateCellLevel(&land, 65536);
+    EXPECT_EQ(land.m_Dirty.minX, 10);
+    EXPECT_EQ(land.m_Dirty.minY, 2);
+    EXPECT_EQ(land.m_Dirty.maxX, 30);
+    EXPECT_EQ(land.m_Dirty.maxY, 20);
+}
