@@ -155,3 +155,28 @@ void SetComplexAnchorTriple(IsoComplexAnchor& anchor, int a, int b, int c);
 // Part position in a footprint under a rotation.
 int RotatePartX(int rotation, int x, int y, int sizeX, int sizeY);
 int RotatePartY(int rotation, int x, int y, int sizeX, int sizeY);
+
+// The device the sprite quads draw on (the engine's device wrapper's).
+IDirect3DDevice9* GetIsoSpriteDevice();
+// The glow piece whose first texture the night glow draws.
+constexpr int ISO_GLOW_CODE = 41;
+constexpr int ISO_GLOW_SUBTYPE = 5;
+// Brightness of the night glow at a clock time: 0..255, or -1 by day
+// (5:00 to 18:59).
+int NightGlowBrightness(int hour, int minute);
+
+// The sprite of piece (code, subtype) from the piece-type table as one quad
+// of width x height (scaled) at (sx, sy) in `colour`; atlas pieces take
+// their sub-rectangle. Alpha blending is off afterwards.
+void BuildPieceQuad(int code, int subtype, int variant, int selector, float sx, float sy, float width,
+                    float height, float scale, D3DCOLOR colour);
+// One additive glow sprite (8 x 8, scaled) at night, at the calendar's time.
+void DrawNightGlow(float x, float y, float scale);
+// The night-light points of a structure for rotation + delta.
+void DrawStructureNightLights(int delta, float x, float y, float scale);
+// A translucent quad tinted by kind (1 red, 2 shadow, 3 yellow, 4 blue,
+// 6 opaque white, else translucent white). Alpha blending off afterwards.
+void DrawTintedQuad(int kind, IDirect3DTexture9* texture, float x, float y, float width, float height,
+                    float scale);
+// Night-light points (dx, dy) per relative rotation, ended by (999, 999).
+extern const int16_t g_NightLightPoints[4][11][2];
