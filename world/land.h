@@ -205,7 +205,8 @@ public:
     size_t SectionSize() const { return 4 + m_Effects.size() * sizeof(LandEffectRecord); }
     void WriteSection(std::vector<uint8_t>& out) const;
     // Refuses (FALSE, list unchanged) a section whose size is not that of
-    // its count, a count past the bound, or a record naming no cloud image.
+    // its count, a count past the bound, a record naming no cloud image or
+    // one holding a second or more of time not yet stepped.
     BOOL LoadSection(const uint8_t* data, size_t size);
 
     std::vector<std::unique_ptr<LandEffectRecord>> m_Effects;  // list order

@@ -225,8 +225,10 @@ BOOL CCloudLayer::LoadSection(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < count; ++i) {
         auto rec = std::make_unique<LandEffectRecord>();
         std::memcpy(rec.get(), data + 4 + size_t(i) * sizeof(LandEffectRecord), sizeof(LandEffectRecord));
-        // The drawing picks the sprite by this number.
-        if (rec->image < 0 || rec->image > 2)
+        // The drawing picks the sprite by this number; the time not yet
+        // stepped is always below one second after a step, and a larger
+        // one would make the next step loop over every second it holds.
+        if (rec->image < 0 || rec->image > 2 || rec->accumulated < 0 || rec->accumulated >= 1000)
             return FALSE;
         records.push_back(std::move(rec));
     }

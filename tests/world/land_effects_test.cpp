@@ -255,6 +255,8 @@ TEST(CloudSection, RoundTripAndBadImagesRefused)
     negative[3] = 0x80;
     std::vector<uint8_t> badImage = image;
     badImage[4 + 96] = 3;  // second record names a fourth image
+    std::vector<uint8_t> pending = image;  // first record: 2^40 ms not yet stepped
+    pending[4 + 72 + 5] = 1;
     std::vector<uint8_t> huge(4, 0);
     huge[0] = 0x01;
     huge[2] = 0x01;  // 65,537 records claimed
@@ -264,6 +266,7 @@ TEST(CloudSection, RoundTripAndBadImagesRefused)
     } cases[] = {
         {"truncated", truncated}, {"extra byte", extra},      {"negative count", negative},
         {"image out of range", badImage}, {"count past the bound", huge}, {"no count", {1, 0}},
+        {"a second or more not stepped", pending},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
