@@ -137,6 +137,9 @@ void CheckCover(const std::vector<Tri>& drawn, double expectedArea, const std::v
     double area = 0;
     for (const Tri& t : drawn) area += t.Area();
     EXPECT_NEAR(area, expectedArea, 0.02 + 1e-4 * expectedArea) << what;
+    // A triangle seen edge-on (its raised corners in one line) has no inside
+    // to sample.
+    if (Area(triangle) < 1e-3) return;
     std::uniform_real_distribution<double> u(0.0, 1.0);
     for (int s = 0; s < 120; ++s) {
         double a = u(rng), b = u(rng);
