@@ -8,6 +8,8 @@
 
 #include "mesher/pattern_rows.h"
 
+namespace mesher {
+
 // {code, split (0: along 1-3, 1: along 0-2), crossings, first triangle, its
 //  grid lines, second triangle, its grid lines, overlay, overlay outline}
 inline constexpr mesher::PatternRowText kTwoClassRowsFull[] = {
@@ -40,3 +42,5 @@ inline constexpr mesher::PatternRowText kTwoClassRowsFull[] = {
     {0x87, 0, "6 7 (8) 19 20 21", "strip 21-20-8-7", "20-7", "strip 21-8-19-6", "none", "fan 21-19-24-23-22-20", "line strip 20-22-23"},
     {0x87, 1, "6 7 19 20", "strip 20-7-19-6", "20-7", "none", "none", "fan 23-22-20-19-24", "line strip 20-22-23"},
 };
+
+}  // namespace mesher
