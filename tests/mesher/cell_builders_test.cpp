@@ -434,3 +434,85 @@ TEST(CellVisitors, HitTestFollowsTheDrawnPolygons)
 }
 
 }  // namespace
+
+namespace {
+
+// Every row, both families: each slot a draw uses is on the screen at its
+// first use and moved exactly once; class corners and the second corner set
+// stay put; shade bytes, corner texture copies and the highlight as the frame
+// sets them.
+TEST(CellBuilders, EveryRowMovesEachDrawnSlotOnceBeforeItsFirstUse)
+{
+    std::mt19937 rng(4321);
+    const float kZoom = 0.5f;
+    const int kX = 380, kY = 190, kOx = 13, kOy = -7;
+    auto check = [&](const CompiledRow& row, bool twoClass) {
+        std::array<int, 4> h{};
+        int levelA = -1, levelB = 0;
+        if (twoClass)
+            TwoClassHeights(rng, row.code >> 4, row.code & 0xF, row.split, h, levelA, levelB);
+        else
+            SingleClassHeights(rng, row.code, row.split, true, h, levelB);
+        const std::string name = std::to_string(row.code) + "/" + std::to_string(row.split);
+
+        CellSetup plain;  // zoom 1, origin 0: the unmoved positions
+        plain.Set(h, row.split, levelA, levelB);
+        plain.Draw(TRUE);
+        CellSetup moved;
+        moved.Set(h, row.split, levelA, levelB);
+        moved.ctx.m_fZoom = kZoom;
+        moved.ctx.m_bHighlight = 1;
+        moved.view.originX = kOx;
+        moved.view.originY = kOy;
+        moved.view.levelGrid = TRUE;
+        moved.Draw(TRUE, 0, FALSE, kX, kY);
+        ASSERT_FALSE(moved.view.calls.empty()) << name;
+
+        uint32_t used = 0;
+        for (const Call& c : moved.view.calls) {
+            for (WORD i : c.indices) {
+                used |= 1u << i;
+                // Already at its final place when first drawn.
+                EXPECT_EQ(c.vertices[i].x, moved.ctx.m_aVertex[i].x) << name << " slot " << i;
+                EXPECT_EQ(c.vertices[i].y, moved.ctx.m_aVertex[i].y) << name << " slot " << i;
+            }
+            if (c.line) continue;
+            EXPECT_EQ(c.highlight, 1) << name;
+            for (int k = 0; k < 4; ++k) EXPECT_EQ(c.shade[k], h[k]) << name;
+            if (twoClass) {
+                for (int k = 0; k < 4; ++k) EXPECT_EQ(c.shade[13 + k], h[k]) << name;
+                for (int k = 4; k <= 12; ++k) EXPECT_EQ(c.shade[k], 4 * levelA) << name;
+                for (int k = 17; k <= 25; ++k) EXPECT_EQ(c.shade[k], 4 * levelB) << name;
+            } else {
+                for (int k = 4; k <= 12; ++k) EXPECT_EQ(c.shade[k], 4 * levelB) << name;
+            }
+        }
+        const unsigned classCorners = twoClass ? row.code >> 4 | (row.code & 0xF) : row.code;
+        for (int i = 0; i < (twoClass ? 26 : 13); ++i) {
+            const CellVertex& a = plain.ctx.m_aVertex[i];
+            const CellVertex& b = moved.ctx.m_aVertex[i];
+            if (used & (1u << i)) {
+                EXPECT_NEAR(b.x, (a.x + kX) * kZoom + kOx, 1e-3f) << name << " slot " << i;
+                EXPECT_NEAR(b.y, (a.y + kY) * kZoom + kOy, 1e-3f) << name << " slot " << i;
+            } else if (i < 4 || (i >= 13 && i < 17)) {
+                EXPECT_EQ(b.x, a.x) << name << " slot " << i;
+                EXPECT_EQ(b.y, a.y) << name << " slot " << i;
+            }
+            if (i < 4 && ((classCorners >> i) & 1u)) {
+                EXPECT_FALSE(used & (1u << i)) << name << " class corner " << i;
+            }
+        }
+        if (twoClass) {
+            for (int k = 0; k < 4; ++k) {
+                EXPECT_EQ(moved.ctx.m_aVertex[13 + k].u0, moved.ctx.m_aVertex[k].u0) << name;
+                EXPECT_EQ(moved.ctx.m_aVertex[13 + k].v1, moved.ctx.m_aVertex[k].v1) << name;
+            }
+            EXPECT_EQ(used & (0xFu << 9), 0u) << name << ": class A's level points are never drawn";
+            EXPECT_EQ(used & (0xFu << 13), 0u) << name << ": the second corner set is never drawn";
+        }
+    };
+    for (const CompiledRow& row : mesher::SingleClassRows()) check(row, false);
+    for (const CompiledRow& row : mesher::TwoClassRows()) check(row, true);
+}
+
+}  // namespace
