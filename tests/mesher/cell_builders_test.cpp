@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <sstream>
 #include <string>
 
@@ -513,6 +514,31 @@ TEST(CellBuilders, EveryRowMovesEachDrawnSlotOnceBeforeItsFirstUse)
     };
     for (const CompiledRow& row : mesher::SingleClassRows()) check(row, false);
     for (const CompiledRow& row : mesher::TwoClassRows()) check(row, true);
+}
+
+}  // namespace
+
+namespace {
+
+// Masks that disagree with the heights: an edge whose corners rise alike runs
+// parallel to its level edge, so the crossing finds no point, stays at the
+// cell origin and is still textured and drawn there.
+TEST(CellBuilders, CrossingWithoutIntersectionLandsOnTheCellOrigin)
+{
+    CellSetup cell;
+    cell.Set({20, 20, 20, 20}, 0, -1, 8);
+    cell.ctx.m_byMaskB = 0x1;  // corner 0 claimed above level 8 at height 20
+    cell.view.originX = 5;
+    cell.view.originY = 6;
+    cell.ctx.m_fZoom = 2.0f;
+    cell.Draw(TRUE, 0, FALSE, 100, 40);
+    ASSERT_EQ(Describe(cell.view), "P5:0:7-3-4-1 L2:7-3-4-1 P4:1:3-2-1 P4:-3:9-7-4 L3:7-9-4");
+    for (int slot : {4, 7}) {
+        const CellVertex& v = cell.view.calls[0].vertices[slot];
+        EXPECT_FLOAT_EQ(v.x, 100.0f * 2.0f + 5.0f) << slot;
+        EXPECT_FLOAT_EQ(v.y, 40.0f * 2.0f + 6.0f) << slot;
+        EXPECT_TRUE(std::isfinite(v.u0) && std::isfinite(v.v0) && std::isfinite(v.u1) && std::isfinite(v.v1));
+    }
 }
 
 }  // namespace
