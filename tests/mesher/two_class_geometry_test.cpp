@@ -272,7 +272,6 @@ TEST(TwoClassRows, MixedTableHoldsEachCodeWithABaseCornerOncePerSplitInOrder) {
     EXPECT_EQ(codes, expect);
 }
 
-#ifdef TWO_CLASS_HAVE_FULL_ROWS
 TEST(TwoClassRows, FullTableHoldsEachCodeCoveringAllCornersOncePerSplit) {
     std::set<std::pair<unsigned, int>> rows;
     for (const auto& r : mesher::kTwoClassRowsFull) {
@@ -283,7 +282,6 @@ TEST(TwoClassRows, FullTableHoldsEachCodeCoveringAllCornersOncePerSplit) {
     }
     EXPECT_EQ(rows.size(), 28u);
 }
-#endif
 
 TEST(TwoClassRows, SlotsAndSegmentsAreThoseTheMasksImply) {
     for (const auto& ref : AllRows()) {

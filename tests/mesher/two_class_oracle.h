@@ -13,13 +13,9 @@
 #include <vector>
 
 #include "mesher/pattern_rows.h"
+#include "mesher/two_class_rows_full.h"
 #include "mesher/two_class_rows_mixed.h"
 #include "row_text.h"
-
-#if __has_include("mesher/two_class_rows_full.h")
-#include "mesher/two_class_rows_full.h"
-#define TWO_CLASS_HAVE_FULL_ROWS 1
-#endif
 
 namespace twoclass {
 
@@ -150,9 +146,7 @@ struct RowRef {
 inline std::vector<RowRef> AllRows() {
     std::vector<RowRef> rows;
     for (const auto& r : mesher::kTwoClassRowsMixed) rows.push_back({&r, "mixed"});
-#ifdef TWO_CLASS_HAVE_FULL_ROWS
     for (const auto& r : mesher::kTwoClassRowsFull) rows.push_back({&r, "full"});
-#endif
     return rows;
 }
 
