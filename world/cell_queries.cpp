@@ -3,8 +3,13 @@
 #include <cstring>
 
 #include "app/options.h"
+#include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/complex_layouts.h"
+#include "world/economy_climate.h"
+#include "world/factory_growth.h"
 #include "world/piece_type_table.h"
+#include "world/structure_records.h"
 
 BYTE g_ItemSelection[ITEM_SELECTION_COUNT];
 BYTE g_ItemGridSelection[ITEM_SELECTION_COUNT][5];
@@ -15,6 +20,93 @@ int GetYardSubtype(BYTE state)
     if (!(state & 0x0E)) return 0;
     if (state & 0x02) return 13;
     return (state & 0x04) ? 14 : 15;
+}
+
+namespace {
+
+bool OnMap(int x, int y, int level)
+{
+    return x >= 0 && x < CELLMAP_SIZE && y >= 0 && y < CELLMAP_SIZE && level >= 0 && level < CELLMAP_LEVELS;
+}
+
+// The structure rule on one cell record; `code` and `subtype` receive the
+// structure's code and (for a material yard, derived) subtype.
+BOOL CellRecordStructure(const BYTE* cell, bool layoutTests, int* code, int* subtype)
+{
+    *code = cell[0];
+    *subtype = cell[1];
+    const int orientation = cell[2];
+    if (*code == CELL_EMPTY || *code == CELL_CONTINUATION || GetCellCodeClass(*code) != 1) return FALSE;
+    int w, h, dx, dy;
+    switch (*code) {
+    case CELL_FACTORY:
+        return !layoutTests || GetFactoryPileLayout(*subtype, orientation, &w, &h, &dx, &dy);
+    case CELL_PORT:
+        return !layoutTests || GetPortPileLayout(*subtype, orientation, &w, &h, &dx, &dy);
+    case CELL_MATERIAL_YARD:
+        *subtype = GetYardSubtype(cell[3]);
+        return *subtype != 0;
+    default:
+        return GetStructureCategory(*code) >= 0;
+    }
+}
+
+}  // namespace
+
+BOOL GetCellStructure(CCellMap* map, int x, int y, int level, int* code, int* subtype, int* parameter)
+{
+    *code = *subtype = *parameter = 0;
+    if (!map || !map->m_pCells || !OnMap(x, y, level)) return FALSE;
+    const BYTE* cell = map->Cell(level, x, y);
+    *parameter = cell[2];
+    return CellRecordStructure(cell, true, code, subtype);
+}
+
+BOOL HasCellStructure(CCellMap* map, int x, int y, int level)
+{
+    int code, subtype, parameter;
+    return GetCellStructure(map, x, y, level, &code, &subtype, &parameter);
+}
+
+BOOL IsStructureCellRecord(const BYTE* cell)
+{
+    int code, subtype;
+    return cell && CellRecordStructure(cell, true, &code, &subtype);
+}
+
+BOOL HasAnchorCellStructure(CCellMap* map, int x, int y, int level)
+{
+    if (!map || !map->m_pCells || !OnMap(x, y, level)) return FALSE;
+    ResolveCellAnchor(&level, &y, &x, map);
+    if (!OnMap(x, y, level)) return FALSE;
+    int code, subtype;
+    return CellRecordStructure(map->Cell(level, x, y), false, &code, &subtype);
+}
+
+BOOL GetMarkedCellStructure(CCellMap* map, int x, int y, int level, int* code, int* subtype, int* parameter)
+{
+    if (!GetCellStructure(map, x, y, level, code, subtype, parameter)) return FALSE;
+    return TestCellFlag(x, y) || *code == CELL_MATERIAL_YARD;
+}
+
+BOOL IsMarkedStructureCell(CCellMap* map, int x, int y, int level)
+{
+    int code, subtype, parameter;
+    return GetMarkedCellStructure(map, x, y, level, &code, &subtype, &parameter);
+}
+
+int32_t ClimateWaveAt(int32_t phase, int64_t time) { return ClimateWave(time, phase, phase, phase); }
+
+int32_t GetStructureFigure(int code, int subtype, int index)
+{
+    const StructurePriceRecord* r = GetStructurePriceRecord(code, subtype);
+    return r && index >= 0 && index < 8 ? r->figures[index] : 0;
+}
+
+int GetStructureSmallFigure(int code, int subtype, int index)
+{
+    const StructurePriceRecord* r = GetStructurePriceRecord(code, subtype);
+    return r && index >= 0 && index < 2 ? r->smallFigures[index] : 0;
 }
 
 void GetCellObjectSize(const CPieceTypeTable* types, int orientation, int code, int subtype, int* w, int* h)

@@ -1,0 +1,3 @@
+#include "world/city_statistics.h"
+
+CityStatistics g_CityStatistics;
