@@ -4,7 +4,9 @@
 #include "app/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
+#include "world/cell_map.h"
 #include "world/piece_type_table.h"
+#include "world/track_pieces.h"
 
 const int16_t g_NightLightPoints[4][11][2] = {
     {{-41, 64}, {1, 52}, {-67, 20}, {-93, 49}, {-29, 80}, {35, -195}, {-30, -243}, {-90, 1}, {-90, -61},
@@ -70,13 +72,26 @@ void BuildPieceQuad(int code, int subtype, int variant, int selector, float sx, 
     if (HasPieceAltGroup(table, code, subtype) || (GetPieceFlags(table, code, subtype) & PIECE_FLAG_LARGE)) {
         const int tw = GetPieceTextureWidth(table, code, subtype, variant);
         const int th = GetPieceTextureHeight(table, code, subtype, variant);
-        if (tw >= 8 && th >= 8) {
-            const float uSpan = width / float(tw / 8) / 8.0f;
-            const float vSpan = height / float(th / 8) / 8.0f;
-            uv.u0 = GetPieceU(table, code, subtype, variant);
-            uv.v0 = GetPieceV(table, code, subtype, variant);
-            uv.u1 = uv.u0 + uSpan;
-            uv.v1 = uv.v0 + vSpan;
+        const PieceTypeRecord* record = table->GetRecord(code, subtype);
+        if (record && tw >= 8 && th >= 8) {
+            // The record's own atlas offsets: one picture for kind 1, two by
+            // parity for kind 2; a track piece of kind 0 takes the record of
+            // the piece turned by the variant.
+            int index = variant & 3;
+            if (record->variantKind == 1) {
+                index = 0;
+            } else if (record->variantKind == 2) {
+                index = variant & 1;
+            } else if (record->variantKind == 0) {
+                index = 0;
+                if (code == CELL_RAIL)
+                    if (const PieceTypeRecord* turned = table->GetRecord(code, RotatePieceCode(subtype, variant)))
+                        record = turned;
+            }
+            uv.u0 = record->u[index];
+            uv.v0 = record->v[index];
+            uv.u1 = uv.u0 + width / float(tw / 8) / 8.0f;
+            uv.v1 = uv.v0 + height / float(th / 8) / 8.0f;
         }
     }
     DrawQuad(dev, texture, sx, sy, sx + width * scale, sy + height * scale, colour, uv);
