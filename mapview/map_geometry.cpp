@@ -156,3 +156,11 @@ void UpdateCellLevelXY(CLand* land, int x, int y)
     if (land)
         land->UpdateCellLevel(x, y);
 }
+
+void TransformQuadVertices(CellVertex* vertices, float a, float b, float scale, float c, float d)
+{
+    for (int i = 0; i < 4; ++i) {
+        vertices[i].x = (vertices[i].x + a) * scale + c;
+        vertices[i].y = (vertices[i].y + b) * scale + d;
+    }
+}

@@ -470,3 +470,7 @@ private:
 // rectangle: by packed index y * 256 + x, or by (x, y).
 void UpdateCellLevel(CLand* land, int packedIndex);
 void UpdateCellLevelXY(CLand* land, int x, int y);
+
+// Moves four vertices (36-byte stride): x = (x + a) * scale + c,
+// y = (y + b) * scale + d.
+void TransformQuadVertices(CellVertex* vertices, float a, float b, float scale, float c, float d);

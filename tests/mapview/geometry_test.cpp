@@ -135,3 +135,18 @@ TEST(MapGeometry, LandEditEntriesAndCellLevels)
     EXPECT_EQ(land.m_Dirty.maxX, 30);
     EXPECT_EQ(land.m_Dirty.maxY, 20);
 }
+
+TEST(MapGeometry, QuadVectorTransform)
+{
+    CellVertex v[5] = {};
+    for (int i = 0; i < 5; ++i) {
+        v[i].x = float(i);
+        v[i].y = float(10 * i);
+    }
+    TransformQuadVertices(v, 1.0f, 2.0f, 0.5f, 100.0f, 200.0f);
+    EXPECT_EQ(v[0].x, 100.5f);
+    EXPECT_EQ(v[0].y, 201.0f);
+    EXPECT_EQ(v[3].x, 102.0f);
+    EXPECT_EQ(v[3].y, 216.0f);
+    EXPECT_EQ(v[4].x, 4.0f) << "only four vertices";
+}
