@@ -217,6 +217,13 @@ public:
     static int HitTestPolygons(int primitive, int triangle, const BYTE* shade, const CellVertex* vertices,
                                const WORD* indices, int vertexCount, int primitiveCount, int px, int py,
                                float zoom);
+    // Levels map cell (x, y) into a ramp: the view corner `corner` and the
+    // next one at 4 x level + 4, the other two at 4 x level (level 0..11).
+    // Refused (FALSE, land unchanged) for a cell off the map or when a
+    // touched cell holding a track portal would be sloped.
+    BOOL LevelCellCorners(int x, int y, int level, int corner);
+    // The same, then the visible cells are read again.
+    BOOL LevelCellCornersAndRefresh(int x, int y, int level, int corner);
     // Box test of an unzoomed page box against the view rectangle.
     int IsPageBoxVisible(int x, int y, int w, int h) const;
 
