@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "mapview/map_view.h"
+#include "mesher/cell_geometry.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 
@@ -69,20 +70,9 @@ void BuildEasedRamp(int from, int steps, int to, int32_t* out, int stride, int c
         out[size_t(i) * size_t(stride)] = start + ramp[size_t(i)];
 }
 
-// Barycentric test on the edge vectors; points on an edge are outside.
 int PointInTriangle(const float a[2], const float b[2], const float c[2], float x, float y)
 {
-    const double e1x = double(c[0]) - a[0], e1y = double(c[1]) - a[1];
-    const double e2x = double(b[0]) - a[0], e2y = double(b[1]) - a[1];
-    const double px = double(x) - a[0], py = double(y) - a[1];
-    const double d11 = e1x * e1x + e1y * e1y;
-    const double d12 = e1x * e2x + e1y * e2y;
-    const double d22 = e2x * e2x + e2y * e2y;
-    const double d1p = e1x * px + e1y * py;
-    const double d2p = e2x * px + e2y * py;
-    const double u = d11 * d2p - d12 * d1p;
-    const double v = d22 * d1p - d12 * d2p;
-    return (u > 0.0 && v > 0.0 && u + v < d11 * d22 - d12 * d12) ? 1 : 0;
+    return mesher::PointInTriangle(a[0], a[1], b[0], b[1], c[0], c[1], x, y);
 }
 
 void ResetCellPoint(CellPoint* point)

@@ -6,6 +6,7 @@
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mesher/subview_origin.h"
 #include "world/cell_map.h"
 
 CMapView::FollowTargetFn CMapView::s_pfnFollowTarget = nullptr;
@@ -59,10 +60,12 @@ void CMapView::SetSubViewToCursor()
 void CMapView::CalcSubViewOrigin(int centreX, int centreY, int* x, int* y) const
 {
     const MapViewportRecord& sub = *m_pView;
-    const int64_t sumX = int64_t(static_cast<int32_t>(sub.viewport.X)) + m_MainView.savedScrollX + centreX;
-    const int64_t sumY = int64_t(static_cast<int32_t>(sub.viewport.Y)) + m_MainView.savedScrollY + centreY;
-    *x = static_cast<int>(double(sumX) * double(m_fSavedInvZoom) * double(m_fZoom) - double(centreX));
-    *y = static_cast<int>(double(sumY) * double(m_fSavedInvZoom) * double(m_fZoom) - double(centreY));
+    int32_t ox, oy;
+    mesher::CalcSubViewOrigin(m_MainView.savedScrollX, m_MainView.savedScrollY, m_fSavedInvZoom,
+                              static_cast<int32_t>(sub.viewport.X), static_cast<int32_t>(sub.viewport.Y), m_fZoom,
+                              float(centreX), float(centreY), &ox, &oy);
+    *x = ox;
+    *y = oy;
 }
 
 void CMapView::EnterSubView(int x, int y, int w, int h)
