@@ -21,6 +21,7 @@
 
 class CLand;
 class CDXInput;
+struct OptionRecord;
 
 constexpr int MAPVIEW_CELLS = 256;
 constexpr int MAPVIEW_CELL_COUNT = MAPVIEW_CELLS * MAPVIEW_CELLS;
@@ -186,6 +187,10 @@ public:
     int GetHeightShadingTop() const { return m_iHeightShadingTop; }
     int GetHeightShadingEnd() const { return m_iHeightShadingEnd; }
     void GetMultiTextureParam(int* height, int* topAlpha, int* endAlpha) const;
+
+    // The display switches of the option block (options 2, 3, 7..10, 43..50);
+    // each switch is stored only when it differs, then its follow-up runs.
+    void ApplyDisplayOptions(const OptionRecord* options);
 
     // ---- Colours ----
 
