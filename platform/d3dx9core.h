@@ -1,9 +1,11 @@
-// D3DX sprite and font objects of the stand-in. The program creates one of
-// each with its device and never draws with them, so they offer their
-// description, device and lost/reset notifications only.
+// D3DX sprite and font objects of the stand-in. The sprite draws textured
+// rectangles through the device (screen space or object space, sorted and
+// batched per texture); the font is created with the device and only keeps
+// its description.
 #pragma once
 
 #include "platform/d3d9.h"
+#include "platform/d3dx9math.h"
 
 constexpr UINT LF_FACESIZE_D3DX = 32;
 
@@ -21,8 +23,41 @@ struct D3DXFONT_DESCA {
 };
 using D3DXFONT_DESC = D3DXFONT_DESCA;
 
+// Flags of ID3DXSprite::Begin.
+constexpr DWORD D3DXSPRITE_DONOTSAVESTATE = 1u << 0;
+constexpr DWORD D3DXSPRITE_DONOTMODIFY_RENDERSTATE = 1u << 1;
+constexpr DWORD D3DXSPRITE_OBJECTSPACE = 1u << 2;
+constexpr DWORD D3DXSPRITE_BILLBOARD = 1u << 3;
+constexpr DWORD D3DXSPRITE_ALPHABLEND = 1u << 4;
+constexpr DWORD D3DXSPRITE_SORT_TEXTURE = 1u << 5;
+constexpr DWORD D3DXSPRITE_SORT_DEPTH_FRONTTOBACK = 1u << 6;
+constexpr DWORD D3DXSPRITE_SORT_DEPTH_BACKTOFRONT = 1u << 7;
+constexpr DWORD D3DXSPRITE_DO_NOT_ADDREF_TEXTURE = 1u << 8;
+
+// Sprites are queued by Draw between Begin and End and drawn by Flush or
+// End. A sprite is the source rectangle of its texture (the whole level 0
+// without one), placed with its centre point on the position and then
+// moved by the sprite transform in force when Draw was called; its colour
+// modulates the texture. Without D3DXSPRITE_OBJECTSPACE positions are
+// target pixels (integer coordinates are pixel centres); with it they go
+// through the device's world, view and projection transforms. Begin sets the
+// states that sprites need (unless D3DXSPRITE_DONOTMODIFY_RENDERSTATE) and
+// End puts back what Begin found (unless D3DXSPRITE_DONOTSAVESTATE).
 struct ID3DXSprite : IUnknown {
     virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
+    virtual HRESULT GetTransform(D3DXMATRIX* pTransform) = 0;
+    virtual HRESULT SetTransform(const D3DXMATRIX* pTransform) = 0;
+    // The world-view transform used for billboards and depth sorting in
+    // object space.
+    virtual HRESULT SetWorldViewRH(const D3DXMATRIX* pWorld, const D3DXMATRIX* pView) = 0;
+    virtual HRESULT SetWorldViewLH(const D3DXMATRIX* pWorld, const D3DXMATRIX* pView) = 0;
+    virtual HRESULT Begin(DWORD flags) = 0;
+    virtual HRESULT Draw(IDirect3DTexture9* pTexture, const RECT* pSrcRect, const D3DXVECTOR3* pCenter,
+                         const D3DXVECTOR3* pPosition, D3DCOLOR color) = 0;
+    virtual HRESULT Flush() = 0;
+    virtual HRESULT End() = 0;
+    // While lost the sprite drops what was queued and refuses Begin until
+    // OnResetDevice.
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };
