@@ -242,11 +242,11 @@ HRESULT CopyDibToTexture(CDibSection* dib, IDirect3DTexture9* texture, int x, in
     return texture->UnlockRect(0);
 }
 
-BOOL ChooseTextFormats(CGdiTextRenderer* renderer)
+BOOL ChooseTextFormatsFor(IDirect3DDevice9* device, int textTextureFlag, D3DFORMAT* dibFormat,
+                          D3DFORMAT* textureFormat)
 {
-    if (!renderer || !renderer->m_pDevice)
+    if (!device || !dibFormat || !textureFormat)
         return FALSE;
-    IDirect3DDevice9* device = renderer->m_pDevice;
     auto textureWorks = [device](D3DFORMAT format) {
         IDirect3DTexture9* probe = nullptr;
         const HRESULT hr = device->CreateTexture(32, 32, 1, 0, format, D3DPOOL_MANAGED, &probe, nullptr);
@@ -258,27 +258,37 @@ BOOL ChooseTextFormats(CGdiTextRenderer* renderer)
         CDibSection probe;
         return probe.Create(32, 32, format) != FALSE;
     };
-    const D3DFORMAT candidates[2] = {renderer->TextTextureFlag() ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4,
-                                     D3DFMT_A8R8G8B8};
+    const D3DFORMAT candidates[2] = {textTextureFlag ? D3DFMT_A8R8G8B8 : D3DFMT_A4R4G4B4, D3DFMT_A8R8G8B8};
     for (D3DFORMAT candidate : candidates) {
         const bool tex = textureWorks(candidate);
         const bool dib = dibWorks(candidate);
         if (tex && dib) {
-            renderer->m_DibFormat = candidate;
-            renderer->m_TextureFormat = candidate;
-            renderer->m_iDibBitsPerPixel = FindFormatInfo(candidate)->bits;
+            *dibFormat = candidate;
+            *textureFormat = candidate;
             return TRUE;
         }
     }
     if (!dibWorks(D3DFMT_A8R8G8B8))
         return FALSE;
-    renderer->m_DibFormat = D3DFMT_A8R8G8B8;
-    renderer->m_iDibBitsPerPixel = 32;
     if (textureWorks(D3DFMT_A4R4G4B4))
-        renderer->m_TextureFormat = D3DFMT_A4R4G4B4;
+        *textureFormat = D3DFMT_A4R4G4B4;
     else if (textureWorks(D3DFMT_A1R5G5B5))
-        renderer->m_TextureFormat = D3DFMT_A1R5G5B5;
+        *textureFormat = D3DFMT_A1R5G5B5;
     else
         return FALSE;
+    *dibFormat = D3DFMT_A8R8G8B8;
+    return TRUE;
+}
+
+BOOL ChooseTextFormats(CGdiTextRenderer* renderer)
+{
+    if (!renderer)
+        return FALSE;
+    D3DFORMAT dib = DIB_FORMAT_NONE, texture = DIB_FORMAT_NONE;
+    if (!ChooseTextFormatsFor(renderer->m_pDevice, renderer->TextTextureFlag(), &dib, &texture))
+        return FALSE;
+    renderer->m_DibFormat = dib;
+    renderer->m_TextureFormat = texture;
+    renderer->m_iDibBitsPerPixel = FindFormatInfo(dib)->bits;
     return TRUE;
 }

@@ -48,6 +48,11 @@ class CGdiTextRenderer;
 // Chooses the renderer's DIB and texture formats for text (its set's
 // text-texture flag decides whether A4R4G4B4 is tried first).
 BOOL ChooseTextFormats(CGdiTextRenderer* renderer);
+// The same choice for any text drawer on the device: A4R4G4B4 (A8R8G8B8
+// with the flag) then A8R8G8B8 for both, else an A8R8G8B8 DIB with an
+// A4R4G4B4 or A1R5G5B5 texture; FALSE when nothing works.
+BOOL ChooseTextFormatsFor(IDirect3DDevice9* device, int textTextureFlag, D3DFORMAT* dibFormat,
+                          D3DFORMAT* textureFormat);
 
 // The three loops work on the first w pixels of the first h rows. Each has
 // a 128-bit path, taken when the processor has SSE2, and a per-pixel path;
