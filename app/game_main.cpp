@@ -86,6 +86,7 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
 
     // The loading screen loads its pictures as it is made; a screen without
     // them still draws.
+    ConnectLoadingScreenPanels();
     m_pLoadingScreen = new (std::nothrow) CLoadingScreen(g_pD3DDevice->m_pDevice);
     if (!m_pLoadingScreen)
         return FALSE;

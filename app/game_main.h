@@ -49,6 +49,11 @@ public:
     void Release();
     void SetZoom(float zoom);
     static float ClampZoom(float zoom);
+    // The loading screen's two text panels at (x, y): the display and sound
+    // devices of the system record, and the time, machine, memory and page
+    // file.
+    void DrawSystemInfo(float x, float y);
+    void DrawMemoryStatus(float x, float y);
 
     int32_t m_iPhase = PHASE_START_LOADING;
     int32_t m_iPreviousPhase = PHASE_START_LOADING;
@@ -80,6 +85,9 @@ private:
     BOOL FinishLoading();
     void EndProgram(const char* reason);
 };
+
+// Lets the loading screen draw the controller's two text panels.
+void ConnectLoadingScreenPanels();
 
 // Starts the loader thread unless it runs; FALSE when it runs already or
 // the thread could not be started (the flag is then cleared again).
