@@ -13,6 +13,7 @@
 #include "graphics/texture_cache.h"
 #include "graphics/text_renderer.h"
 #include "graphics/time_of_day.h"
+#include "graphics/ui_pictures.h"
 #include "graphics/weather_state.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -99,7 +100,9 @@ BOOL CreateResultPanelHolder()
     if (GetEngineHooks().initGameData) {
         GetEngineHooks().initGameData(g_BenchResultPanel);
     } else {
-        // The shortcut part of the game data, which lives here.
+        // The parts of the game data that live here: the UI pictures, then
+        // the shortcut keys.
+        LoadUiResources();
         ResetShortcutKeys();
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
     }
@@ -247,8 +250,10 @@ void CGameMain::Release()
         g_PieceTypeTable->Release();
         DeleteAndClear(g_PieceTypeTable);
     }
-    if (g_BenchResultPanel)
+    if (g_BenchResultPanel) {
+        ReleaseUiTextures();
         DeleteAndClear(g_BenchResultPanel);
+    }
     if (g_pTimeOfDayPalette)
         DeleteAndClear(g_pTimeOfDayPalette);
     if (g_pMeshCache)

@@ -16,6 +16,7 @@
 #include "app/message_text.h"
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
+#include "graphics/ui_pictures.h"
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -240,6 +241,25 @@ TEST_F(EngineTest, CloseIsRefusedWhileLoadingAndSavesThePlacementAfterwards)
     EXPECT_EQ(app->m_pGameMain, nullptr);
     EXPECT_EQ(g_pD3DDevice, nullptr);
     std::remove(ResolvePath(ini).c_str());
+}
+
+int g_newGameListBuilds = 0;
+int g_newGameListReleases = 0;
+
+// The world's game data load the UI pictures (whose last step rebuilds the
+// new-game list) on the loader thread; the engine's release lets them go.
+TEST_F(EngineTest, WorldCreationLoadsTheUiPicturesAndReleaseFreesThem)
+{
+    const UiPictureServices saved = g_UiPictureServices;
+    g_newGameListBuilds = g_newGameListReleases = 0;
+    g_UiPictureServices.refreshNewGameList = [] { ++g_newGameListBuilds; };
+    g_UiPictureServices.releaseNewGameList = [] { ++g_newGameListReleases; };
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    EXPECT_EQ(g_newGameListBuilds, 1);
+    EXPECT_EQ(g_newGameListReleases, 0);
+    game->Release();
+    EXPECT_EQ(g_newGameListReleases, 1);
+    g_UiPictureServices = saved;
 }
 
 }  // namespace
