@@ -260,11 +260,19 @@ void CLand::LoadTextures()
         if (m_pLandTexture)
             m_pLandTexture->AddRef();
     }
-    // The blends come first: the railway pass tells station tracks by them.
-    ComputeStationBlends();
-    if (g_pD3DDevice && g_pD3DDevice->m_pDevice && CreateOverviewTexture(g_pD3DDevice->m_pDevice))
-        UpdateLandRegion(0, 0, LAND_CELLS, this, LAND_CELLS, OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS);
+    BuildOverviewMap(g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr);
     m_Dirty.Reset();
+}
+
+BOOL CLand::BuildOverviewMap(IDirect3DDevice9* device)
+{
+    // The blends come first: station tracks are painted in them and the
+    // railway pass tells them by their colour.
+    ComputeStationBlends();
+    if (!CreateOverviewTexture(device))
+        return FALSE;
+    UpdateLandRegion(0, 0, LAND_CELLS, this, LAND_CELLS, OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS);
+    return TRUE;
 }
 
 BOOL CLand::CreateOverviewTexture(IDirect3DDevice9* device)

@@ -281,6 +281,9 @@ public:
     void Release();
     void ReleaseLandTexture();
     void ReleaseOverviewTexture();
+    // The station blends, then the overview texture on `device` with the
+    // whole overview map in it; FALSE (no texture) when it cannot be made.
+    BOOL BuildOverviewMap(IDirect3DDevice9* device);
     // Creates the 256 x 256 overview texture on `device`; FALSE when that fails.
     BOOL CreateOverviewTexture(IDirect3DDevice9* device);
 

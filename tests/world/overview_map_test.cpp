@@ -211,6 +211,22 @@ TEST_F(OverviewMapTest, RegionUpdatesClipAndWriteOnlyTheirCells)
     EXPECT_EQ(land->m_OverviewGround[3 * 256 + 3], c.landPlain);
 }
 
+TEST_F(OverviewMapTest, FirstBuildPaintsStationTracksInTheirBlend)
+{
+    land = std::make_unique<CLand>();  // no blends computed yet
+    land->m_Grid.DeriveAllCells();
+    g_TestStations[0] = {STATION_STYLE_CITY, 1, 30, 40, 3, 5};  // orientation 1: building in the last column
+    g_TestStationCount = 1;
+    g_pfnOverviewStations = ListTestStations;
+    ASSERT_TRUE(land->BuildOverviewMap(dev));
+    const std::vector<DWORD> px = Texture();
+    EXPECT_EQ(px[42 * 256 + 30], OverviewRgb(204, 255, 204));
+    EXPECT_EQ(px[42 * 256 + 32], g_OverviewColours.cityStation);
+    EXPECT_EQ(px[45 * 256 + 31], g_OverviewColours.railShadow);
+    EXPECT_FALSE(land->BuildOverviewMap(nullptr));
+    EXPECT_EQ(land->m_pOverviewTexture, nullptr);
+}
+
 TEST(OverviewStructureClass, CodesToClasses)
 {
     const int expected[CELL_CODE_COUNT] = {0, 3, 3, 3, 1, 1, 0, 0, 0, 2, 1, 4, 4, 4, 4, 4, 1, 4, 4, 4, 4, 4, 4,
