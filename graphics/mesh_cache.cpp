@@ -5,8 +5,10 @@
 #include <new>
 #include <strings.h>
 
+#include "graphics/mesh_vertices.h"
 #include "graphics/model_scramble.h"
 #include "app/folders.h"
+#include "platform/com_object.h"
 #include "platform/readfile.h"
 
 CMeshCache* g_pMeshCache = nullptr;
@@ -92,12 +94,8 @@ void CMeshEntry::FreeResources()
         delete[] m_ppTextures;
         m_ppTextures = nullptr;
     }
-    if (m_pAdjacency)
-        m_pAdjacency->Release();
-    m_pAdjacency = nullptr;
-    if (m_pMesh)
-        m_pMesh->Release();
-    m_pMesh = nullptr;
+    SafeRelease(m_pAdjacency);
+    SafeRelease(m_pMesh);
 }
 
 void CMeshEntry::Release()
@@ -132,21 +130,8 @@ BOOL CMeshEntry::Load(const char* path, const char* folder, int32_t loadFlag, fl
             materials->Release();
         return FALSE;
     };
-    if (scale != 1.0f) {
-        BYTE* vb = nullptr;
-        if (FAILED(mesh->LockVertexBuffer(0, reinterpret_cast<LPVOID*>(&vb))) || !vb)
-            return giveUp();
-        const DWORD n = mesh->GetNumVertices();
-        const DWORD stride = mesh->GetNumBytesPerVertex();
-        for (DWORD v = 0; v < n; ++v) {
-            float xyz[3];
-            std::memcpy(xyz, vb + static_cast<size_t>(v) * stride, sizeof xyz);
-            for (float& c : xyz)
-                c *= scale;
-            std::memcpy(vb + static_cast<size_t>(v) * stride, xyz, sizeof xyz);
-        }
-        mesh->UnlockVertexBuffer();
-    }
+    if (scale != 1.0f && FAILED(ScaleMeshPositions(mesh, scale)))
+        return giveUp();
     auto* mats = new (std::nothrow) D3DMATERIAL9[count ? count : 1];
     auto** texs = new (std::nothrow) CTextureEntry*[count ? count : 1]();
     if (!mats || !texs) {

@@ -5,7 +5,9 @@
 #include <new>
 
 #include "graphics/mesh_cache.h"
+#include "graphics/mesh_vertices.h"
 #include "app/folders.h"
+#include "platform/com_object.h"
 #include "platform/readfile.h"
 
 namespace {
@@ -121,21 +123,8 @@ HRESULT CAllocateHierarchy::CreateMeshContainer(LPCSTR name, const D3DXMESHDATA*
     CSkinnedMeshInstance* owner = m_pOwner;
     const float scale = owner ? owner->m_fScale : 1.0f;
 
-    if (scale != 1.0f) {
-        BYTE* vb = nullptr;
-        if (FAILED(mesh->LockVertexBuffer(0, reinterpret_cast<LPVOID*>(&vb))) || !vb)
-            return E_FAIL;
-        const DWORD n = mesh->GetNumVertices();
-        const DWORD stride = n ? mesh->GetNumBytesPerVertex() : 0;
-        for (DWORD v = 0; v < n; ++v) {
-            float xyz[3];
-            std::memcpy(xyz, vb + static_cast<size_t>(v) * stride, sizeof xyz);
-            for (float& c : xyz)
-                c *= scale;
-            std::memcpy(vb + static_cast<size_t>(v) * stride, xyz, sizeof xyz);
-        }
-        mesh->UnlockVertexBuffer();
-    }
+    if (scale != 1.0f && FAILED(ScaleMeshPositions(mesh, scale)))
+        return E_FAIL;
 
     auto* c = new (std::nothrow) SkinnedMeshContainer;
     if (!c)
@@ -274,17 +263,10 @@ void CSkinnedMeshInstance::Release()
     if (m_pFrameRoot)
         D3DXFrameDestroy(m_pFrameRoot, &m_Alloc);
     m_pFrameRoot = nullptr;
-    if (m_pAnimController)
-        m_pAnimController->Release();
-    m_pAnimController = nullptr;
-    if (m_pEffect)
-        m_pEffect->Release();
-    m_pEffect = nullptr;
-    for (IUnknown*& vs : m_pVertexShaders) {
-        if (vs)
-            vs->Release();
-        vs = nullptr;
-    }
+    SafeRelease(m_pAnimController);
+    SafeRelease(m_pEffect);
+    for (IUnknown*& vs : m_pVertexShaders)
+        SafeRelease(vs);
 }
 
 HRESULT CSkinnedMeshInstance::Load(const char* baseName, float scale)
@@ -371,12 +353,8 @@ HRESULT CSkinnedMeshInstance::GenerateSkinnedMesh(SkinnedMeshContainer* c)
 {
     if (!c || !c->pSkinInfo || !c->pOrigMesh)
         return D3DERR_INVALIDCALL;
-    if (c->MeshData.pMesh)
-        c->MeshData.pMesh->Release();
-    c->MeshData.pMesh = nullptr;
-    if (c->pBoneCombinationBuf)
-        c->pBoneCombinationBuf->Release();
-    c->pBoneCombinationBuf = nullptr;
+    SafeRelease(c->MeshData.pMesh);
+    SafeRelease(c->pBoneCombinationBuf);
     delete[] c->pAttributeTable;
     c->pAttributeTable = nullptr;
     c->NumAttributeGroups = 0;

@@ -3,11 +3,15 @@
 #pragma once
 
 #include <atomic>
+#include <cstring>
+#include <initializer_list>
 
 #include "platform/d3d9.h"
 
-// An interface implementation that counts references (Release deletes at
-// zero) and answers no interface queries.
+// An interface implementation that counts references and answers no
+// interface queries. When the count reaches zero Release hands the object
+// to DestroySelf, which deletes it unless the class takes itself apart
+// differently.
 template <class Interface>
 class RefCountedObject : public Interface {
 public:
@@ -21,12 +25,37 @@ public:
     ULONG Release() override
     {
         ULONG r = --refs_;
-        if (r == 0)
-            delete this;
+        if (r == 0) {
+            // References the object drops back to itself while it goes
+            // must not end it a second time.
+            refs_ = kDying;
+            DestroySelf();
+        }
         return r;
     }
 
+protected:
+    virtual void DestroySelf() { delete this; }
+
+    // A query answered by this object for any of the listed interfaces
+    // (counted), E_NOINTERFACE for any other and E_POINTER without
+    // somewhere to put the answer.
+    HRESULT AnswerQuery(const GUID& iid, void** ppv, std::initializer_list<const GUID*> answered)
+    {
+        if (!ppv)
+            return E_POINTER;
+        for (const GUID* g : answered)
+            if (std::memcmp(g, &iid, sizeof(GUID)) == 0) {
+                AddRef();
+                *ppv = static_cast<Interface*>(this);
+                return S_OK;
+            }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+
 private:
+    static constexpr ULONG kDying = 1000;
     std::atomic<ULONG> refs_{1};
 };
 

@@ -13,8 +13,6 @@
 
 namespace {
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 DWORD FloatBits(float f)
 {
     DWORD d;
@@ -167,55 +165,36 @@ D3D9Device::~D3D9Device()
     m_d3d->Release();
 }
 
-HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (SameGuid(iid, IID_IUnknown)) {
-        AddRef();
-        *ppv = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
+HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv) { return AnswerQuery(iid, ppv, {&IID_IUnknown}); }
 
-ULONG D3D9Device::AddRef() { return ++m_refs; }
-
-ULONG D3D9Device::Release()
+void D3D9Device::DestroySelf()
 {
-    ULONG n = --m_refs;
-    if (n == 0) {
-        // The device's own references (bound textures, targets, implicit
-        // surfaces) go first; each of them holds the device.
-        m_refs = 1000;
-        {
-            std::lock_guard<std::recursive_mutex> g(m_lock);
-            m_batchActive = false;
-            for (auto*& t : m_textures)
-                if (t) {
-                    t->Release();
-                    t = nullptr;
-                }
-            if (m_renderTarget)
-                m_renderTarget->Release();
-            if (m_depthStencil)
-                m_depthStencil->Release();
-            m_renderTarget = m_depthStencil = nullptr;
-            ReleaseImplicitSurfaces();
-            // Resources the program still holds outlive the device: they
-            // keep their CPU pixels and give up their GL names.
-            for (D3D9Texture* t : m_liveTextures)
-                t->device = nullptr;
-            for (D3D9Surface* s : m_liveSurfaces)
-                s->device = nullptr;
-            m_liveTextures.clear();
-            m_liveSurfaces.clear();
-        }
-        delete this;
-        return 0;
+    // The device's own references (bound textures, targets, implicit
+    // surfaces) go first; each of them holds the device.
+    {
+        std::lock_guard<std::recursive_mutex> g(m_lock);
+        m_batchActive = false;
+        for (auto*& t : m_textures)
+            if (t) {
+                t->Release();
+                t = nullptr;
+            }
+        if (m_renderTarget)
+            m_renderTarget->Release();
+        if (m_depthStencil)
+            m_depthStencil->Release();
+        m_renderTarget = m_depthStencil = nullptr;
+        ReleaseImplicitSurfaces();
+        // Resources the program still holds outlive the device: they
+        // keep their CPU pixels and give up their GL names.
+        for (D3D9Texture* t : m_liveTextures)
+            t->device = nullptr;
+        for (D3D9Surface* s : m_liveSurfaces)
+            s->device = nullptr;
+        m_liveTextures.clear();
+        m_liveSurfaces.clear();
     }
-    return n;
+    delete this;
 }
 
 void D3D9Device::CreateImplicitSurfaces()
@@ -973,28 +952,39 @@ HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
     return D3D_OK;
 }
 
-HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+HRESULT D3D9Device::WriteState(DWORD* slot, DWORD value, uint32_t dirty)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     ++stats.stateCalls;
-    if (state >= 256)
+    if (!slot)
         return D3DERR_INVALIDCALL;
-    if (m_rs[state] == value)
+    if (*slot == value)
         return D3D_OK;
-    Touch(DirtyProgram | DirtyFixed | DirtyUniforms);
+    Touch(dirty);
     ++stats.stateChanges;
-    ++m_uniformSerial;
-    m_rs[state] = value;
+    if (dirty & DirtyUniforms)
+        ++m_uniformSerial;
+    *slot = value;
     return D3D_OK;
+}
+
+HRESULT D3D9Device::ReadState(const DWORD* slot, DWORD* value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!value || !slot)
+        return D3DERR_INVALIDCALL;
+    *value = *slot;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
+{
+    return WriteState(state < 256 ? &m_rs[state] : nullptr, value, DirtyProgram | DirtyFixed | DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!value || state >= 256)
-        return D3DERR_INVALIDCALL;
-    *value = m_rs[state];
-    return D3D_OK;
+    return ReadState(state < 256 ? &m_rs[state] : nullptr, value);
 }
 
 HRESULT D3D9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** pp)
@@ -1026,51 +1016,34 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
     return D3D_OK;
 }
 
+DWORD* D3D9Device::StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type)
+{
+    return stage < 8 && type < 33 ? &m_tss[stage][type] : nullptr;
+}
+
+DWORD* D3D9Device::SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type)
+{
+    return sampler < 8 && type < 14 ? &m_samp[sampler][type] : nullptr;
+}
+
 HRESULT D3D9Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!value || stage >= 8 || type >= 33)
-        return D3DERR_INVALIDCALL;
-    *value = m_tss[stage][type];
-    return D3D_OK;
+    return ReadState(StageStateSlot(stage, type), value);
 }
 
 HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (stage >= 8 || type >= 33)
-        return D3DERR_INVALIDCALL;
-    if (m_tss[stage][type] == value)
-        return D3D_OK;
-    Touch(DirtyProgram | DirtyUniforms);
-    ++stats.stateChanges;
-    ++m_uniformSerial;
-    m_tss[stage][type] = value;
-    return D3D_OK;
+    return WriteState(StageStateSlot(stage, type), value, DirtyProgram | DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!value || sampler >= 8 || type >= 14)
-        return D3DERR_INVALIDCALL;
-    *value = m_samp[sampler][type];
-    return D3D_OK;
+    return ReadState(SamplerStateSlot(sampler, type), value);
 }
 
 HRESULT D3D9Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (sampler >= 8 || type >= 14)
-        return D3DERR_INVALIDCALL;
-    if (m_samp[sampler][type] == value)
-        return D3D_OK;
-    Touch(DirtyTextures);
-    ++stats.stateChanges;
-    m_samp[sampler][type] = value;
-    return D3D_OK;
+    return WriteState(SamplerStateSlot(sampler, type), value, DirtyTextures);
 }
 
 HRESULT D3D9Device::SetScissorRect(const RECT* r)

@@ -13,6 +13,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 
@@ -47,7 +48,7 @@ void D3D9ArgbToPixel(D3DFORMAT format, DWORD argb, BYTE* dst);
 
 // One surface: a texture level, the back buffer, a stand-alone render
 // target, a depth-stencil surface or an offscreen plain surface.
-class D3D9Surface final : public IDirect3DSurface9 {
+class D3D9Surface final : public RefCountedObject<IDirect3DSurface9> {
 public:
     enum class Kind { TextureLevel, BackBuffer, RenderTarget, DepthStencil, OffscreenPlain };
 
@@ -56,6 +57,7 @@ public:
     ~D3D9Surface() override;
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    // A texture level counts its references on the texture.
     ULONG AddRef() override;
     ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
@@ -93,7 +95,7 @@ public:
     UINT level;
 
 private:
-    std::atomic<ULONG> m_refs{1};
+    void DestroySelf() override;
     std::vector<BYTE> m_bits;  // CPU copy (non-texture surfaces)
     GLuint m_gl = 0;
     bool m_locked = false;
@@ -107,15 +109,13 @@ private:
     BYTE* CpuBits(UINT& pitch);
 };
 
-class D3D9Texture final : public IDirect3DTexture9 {
+class D3D9Texture final : public RefCountedObject<IDirect3DTexture9> {
 public:
     D3D9Texture(D3D9Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
                 D3DPOOL pool);
     ~D3D9Texture() override;
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
@@ -148,7 +148,7 @@ public:
 
 private:
     friend class D3D9Surface;
-    std::atomic<ULONG> m_refs{1};
+    void DestroySelf() override;
     std::vector<std::vector<BYTE>> m_levels;
     std::vector<D3D9Surface*> m_surfaces;
     std::vector<bool> m_locked;
@@ -170,7 +170,7 @@ struct D3D9Program {
 
 class D3D9Object;
 
-class D3D9Device final : public IDirect3DDevice9 {
+class D3D9Device final : public RefCountedObject<IDirect3DDevice9> {
 public:
     D3D9Device(D3D9Object* d3d, D3DDEVTYPE type, HWND focus, DWORD flags);
     ~D3D9Device() override;
@@ -179,8 +179,6 @@ public:
     bool Init(D3DPRESENT_PARAMETERS* pp);
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     HRESULT TestCooperativeLevel() override;
     UINT GetAvailableTextureMem() override;
     HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
@@ -273,6 +271,14 @@ private:
     };
     enum class Mode { None, Triangles, Lines, Points };
 
+    void DestroySelf() override;
+    // Records one state value: counts the call and, when it changes, marks
+    // what reads it (a change the uniforms read starts a new uniform
+    // serial). A null slot is a state out of range.
+    HRESULT WriteState(DWORD* slot, DWORD value, uint32_t dirty);
+    HRESULT ReadState(const DWORD* slot, DWORD* value);
+    DWORD* StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type);
+    DWORD* SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type);
     void SetDefaultStates();
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
@@ -297,7 +303,6 @@ private:
     void DropFramebuffersUsing(GLuint colorOrDepth);
 
     D3D9Object* m_d3d;
-    std::atomic<ULONG> m_refs{1};
     std::recursive_mutex m_lock;
     std::thread::id m_glThread;
     D3DDEVTYPE m_type;
@@ -360,11 +365,9 @@ private:
     UINT m_batchVertexCount = 0;
 };
 
-class D3D9Object final : public IDirect3D9 {
+class D3D9Object final : public RefCountedObject<IDirect3D9> {
 public:
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
-    ULONG AddRef() override;
-    ULONG Release() override;
     UINT GetAdapterCount() override { return 1; }
     HRESULT GetAdapterIdentifier(UINT adapter, DWORD flags, D3DADAPTER_IDENTIFIER9* pIdentifier) override;
     HRESULT GetAdapterDisplayMode(UINT adapter, D3DDISPLAYMODE* pMode) override;
@@ -377,9 +380,6 @@ public:
     HRESULT GetDeviceCaps(UINT adapter, D3DDEVTYPE deviceType, D3DCAPS9* pCaps) override;
     HRESULT CreateDevice(UINT adapter, D3DDEVTYPE deviceType, HWND hFocusWindow, DWORD behaviorFlags,
                          D3DPRESENT_PARAMETERS* pp, IDirect3DDevice9** ppDevice) override;
-
-private:
-    std::atomic<ULONG> m_refs{1};
 };
 
 // The GLSL program text of the fixed-function state described by the key.

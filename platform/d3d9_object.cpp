@@ -9,8 +9,6 @@
 
 namespace {
 
-bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
-
 bool SupportedDepth(D3DFORMAT f)
 {
     return f == D3DFMT_D16 || f == D3DFMT_D24S8 || f == D3DFMT_D24X8 || f == D3DFMT_D32;
@@ -27,28 +25,7 @@ IDirect3D9* Direct3DCreate9(UINT sdkVersion)
     return new D3D9Object;
 }
 
-HRESULT D3D9Object::QueryInterface(const GUID& iid, void** ppv)
-{
-    if (!ppv)
-        return E_POINTER;
-    if (SameGuid(iid, IID_IUnknown)) {
-        AddRef();
-        *ppv = static_cast<IUnknown*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
-}
-
-ULONG D3D9Object::AddRef() { return ++m_refs; }
-
-ULONG D3D9Object::Release()
-{
-    ULONG n = --m_refs;
-    if (n == 0)
-        delete this;
-    return n;
-}
+HRESULT D3D9Object::QueryInterface(const GUID& iid, void** ppv) { return AnswerQuery(iid, ppv, {&IID_IUnknown}); }
 
 HRESULT D3D9Object::GetAdapterIdentifier(UINT adapter, DWORD, D3DADAPTER_IDENTIFIER9* id)
 {

@@ -18,6 +18,19 @@ namespace {
 
 bool SameGuid(const GUID& a, const GUID& b) { return std::memcmp(&a, &b, sizeof(GUID)) == 0; }
 
+// Deletes a released resource while its device, if it still has one, is
+// held, so that the device's lists never see it half gone.
+template <class Resource>
+void DeleteResource(Resource* resource)
+{
+    if (!resource->device) {
+        delete resource;
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> g(resource->device->Lock());
+    delete resource;
+}
+
 struct GlUpload {
     GLenum format, type;
 };
@@ -81,39 +94,14 @@ D3D9Surface::~D3D9Surface()
 
 HRESULT D3D9Surface::QueryInterface(const GUID& iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirect3DResource9) || SameGuid(iid, IID_IDirect3DSurface9)) {
-        AddRef();
-        *ppv = static_cast<IDirect3DSurface9*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQuery(iid, ppv, {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DSurface9});
 }
 
-ULONG D3D9Surface::AddRef()
-{
-    if (container)
-        return container->AddRef();
-    return ++m_refs;
-}
+ULONG D3D9Surface::AddRef() { return container ? container->AddRef() : RefCountedObject::AddRef(); }
 
-ULONG D3D9Surface::Release()
-{
-    if (container)
-        return container->Release();
-    ULONG n = --m_refs;
-    if (n == 0) {
-        if (!device) {
-            delete this;
-            return 0;
-        }
-        std::lock_guard<std::recursive_mutex> g(device->Lock());
-        delete this;
-    }
-    return n;
-}
+ULONG D3D9Surface::Release() { return container ? container->Release() : RefCountedObject::Release(); }
+
+void D3D9Surface::DestroySelf() { DeleteResource(this); }
 
 HRESULT D3D9Surface::GetDevice(IDirect3DDevice9** ppDevice)
 {
@@ -438,33 +426,11 @@ D3D9Texture::~D3D9Texture()
 
 HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
 {
-    if (!ppv)
-        return E_POINTER;
-    if (SameGuid(iid, IID_IUnknown) || SameGuid(iid, IID_IDirect3DResource9) ||
-        SameGuid(iid, IID_IDirect3DBaseTexture9) || SameGuid(iid, IID_IDirect3DTexture9)) {
-        AddRef();
-        *ppv = static_cast<IDirect3DTexture9*>(this);
-        return S_OK;
-    }
-    *ppv = nullptr;
-    return E_NOINTERFACE;
+    return AnswerQuery(iid, ppv,
+                       {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9});
 }
 
-ULONG D3D9Texture::AddRef() { return ++m_refs; }
-
-ULONG D3D9Texture::Release()
-{
-    ULONG n = --m_refs;
-    if (n == 0) {
-        if (!device) {
-            delete this;
-            return 0;
-        }
-        std::lock_guard<std::recursive_mutex> g(device->Lock());
-        delete this;
-    }
-    return n;
-}
+void D3D9Texture::DestroySelf() { DeleteResource(this); }
 
 HRESULT D3D9Texture::GetDevice(IDirect3DDevice9** ppDevice)
 {

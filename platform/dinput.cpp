@@ -1,9 +1,9 @@
 // DirectInput 8 stand-in over the window stand-in's keyboard and mouse state.
 #include "platform/dinput.h"
 
-#include <atomic>
 #include <cstring>
 
+#include "platform/com_object.h"
 #include "platform/window.h"
 
 const GUID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
@@ -38,24 +38,9 @@ const unsigned char kUsbModifiersToDik[8] = {DIK_LCONTROL, DIK_LSHIFT, DIK_LMENU
 
 enum class Kind { Keyboard, Mouse };
 
-class InputDevice final : public IDirectInputDevice8A {
+class InputDevice final : public RefCountedObject<IDirectInputDevice8A> {
 public:
     explicit InputDevice(Kind kind) : kind_(kind) {}
-
-    HRESULT QueryInterface(const GUID&, void** out) override
-    {
-        if (out)
-            *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
-    }
 
     HRESULT SetDataFormat(const DIDATAFORMAT* format) override
     {
@@ -162,7 +147,6 @@ private:
     }
 
     Kind kind_;
-    std::atomic<ULONG> refs_{1};
     HWND window_ = nullptr;
     bool foreground_ = false;
     bool formatSet_ = false;
@@ -170,27 +154,11 @@ private:
     bool lost_ = false;
 };
 
-class DirectInput final : public IDirectInput8A {
+class DirectInput final : public RefCountedObject<IDirectInput8A> {
 public:
     HRESULT QueryInterface(const GUID& iid, void** out) override
     {
-        if (!out)
-            return E_POINTER;
-        if (SameGuid(iid, IID_IDirectInput8A)) {
-            AddRef();
-            *out = this;
-            return S_OK;
-        }
-        *out = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++refs_; }
-    ULONG Release() override
-    {
-        ULONG left = --refs_;
-        if (left == 0)
-            delete this;
-        return left;
+        return AnswerQuery(iid, out, {&IID_IDirectInput8A});
     }
     HRESULT CreateDevice(const GUID& guid, IDirectInputDevice8A** device, IUnknown* outer) override
     {
@@ -232,7 +200,6 @@ public:
 
 private:
     ~DirectInput() = default;
-    std::atomic<ULONG> refs_{1};
 };
 
 }  // namespace

@@ -578,15 +578,29 @@ int GetObjectA(HGDIOBJ obj, int size, LPVOID out)
 // ---------------------------------------------------------------------------
 // Device-context state
 
-int SetBkMode(HDC hdc, int mode)
+namespace {
+
+// Gives one attribute of the DC a new value and answers the old one, or
+// `error` when the handle is not a DC.
+template <class T>
+T SwapDcAttribute(HDC hdc, T PlatformDC::*attribute, T value, T error)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     PlatformDC* dc = AsDc(hdc);
-    if (!dc || (mode != TRANSPARENT && mode != OPAQUE))
-        return 0;
-    const int old = dc->bkMode;
-    dc->bkMode = mode;
+    if (!dc)
+        return error;
+    const T old = dc->*attribute;
+    dc->*attribute = value;
     return old;
+}
+
+}  // namespace
+
+int SetBkMode(HDC hdc, int mode)
+{
+    if (mode != TRANSPARENT && mode != OPAQUE)
+        return 0;
+    return SwapDcAttribute(hdc, &PlatformDC::bkMode, mode, 0);
 }
 
 int GetBkMode(HDC hdc)
@@ -598,59 +612,31 @@ int GetBkMode(HDC hdc)
 
 COLORREF SetBkColor(HDC hdc, COLORREF color)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    PlatformDC* dc = AsDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->bkColor;
-    dc->bkColor = color & 0xFFFFFF;
-    return old;
+    return SwapDcAttribute<COLORREF>(hdc, &PlatformDC::bkColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 // Only the text mapping (one logical unit = one pixel) is drawn; other
 // modes are kept and reported back.
 int SetMapMode(HDC hdc, int mode)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    PlatformDC* dc = AsDc(hdc);
-    if (!dc || mode < 1 || mode > 8)
+    if (mode < 1 || mode > 8)
         return 0;
-    const int old = dc->mapMode;
-    dc->mapMode = mode;
-    return old;
+    return SwapDcAttribute(hdc, &PlatformDC::mapMode, mode, 0);
 }
 
 UINT SetTextAlign(HDC hdc, UINT align)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    PlatformDC* dc = AsDc(hdc);
-    if (!dc)
-        return GDI_ERROR;
-    const UINT old = dc->textAlign;
-    dc->textAlign = align;
-    return old;
+    return SwapDcAttribute<UINT>(hdc, &PlatformDC::textAlign, align, GDI_ERROR);
 }
 
 int SetTextCharacterExtra(HDC hdc, int extra)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    PlatformDC* dc = AsDc(hdc);
-    if (!dc)
-        return static_cast<int>(0x80000000u);
-    const int old = dc->charExtra;
-    dc->charExtra = extra;
-    return old;
+    return SwapDcAttribute(hdc, &PlatformDC::charExtra, extra, static_cast<int>(0x80000000u));
 }
 
 COLORREF SetTextColor(HDC hdc, COLORREF color)
 {
-    std::lock_guard<std::recursive_mutex> lock(g_lock);
-    PlatformDC* dc = AsDc(hdc);
-    if (!dc)
-        return CLR_INVALID;
-    const COLORREF old = dc->textColor;
-    dc->textColor = color & 0xFFFFFF;
-    return old;
+    return SwapDcAttribute<COLORREF>(hdc, &PlatformDC::textColor, color & 0xFFFFFF, CLR_INVALID);
 }
 
 COLORREF GetTextColor(HDC hdc)

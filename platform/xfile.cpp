@@ -350,6 +350,17 @@ struct Builder {
         return false;
     }
 
+    // Reads one node with `read` and appends what it gave to `list`.
+    template <class T>
+    bool ReadInto(const XNode& node, std::vector<T>& list, bool (Builder::*read)(const XNode&, T&))
+    {
+        T item;
+        if (!(this->*read)(node, item))
+            return false;
+        list.push_back(std::move(item));
+        return true;
+    }
+
     bool ReadFaces(Values& v, size_t vertexCount, std::vector<std::vector<uint32_t>>& faces)
     {
         uint32_t n;
@@ -406,10 +417,8 @@ struct Builder {
                     return Fail("reference to an unknown material " + c.name);
                 mats.push_back(*found);
             } else if (SameType(c.type, "Material")) {
-                XMaterialData m;
-                if (!ReadMaterial(c, m))
+                if (!ReadInto(c, mats, &Builder::ReadMaterial))
                     return false;
-                mats.push_back(std::move(m));
             }
         }
         if (mats.size() < nMaterials)
@@ -513,15 +522,11 @@ struct Builder {
                 if (!v.Floats(frame.transform, 16))
                     return Fail("short FrameTransformMatrix");
             } else if (SameType(c.type, "Frame")) {
-                XFrameData child;
-                if (!ReadFrame(c, child))
+                if (!ReadInto(c, frame.children, &Builder::ReadFrame))
                     return false;
-                frame.children.push_back(std::move(child));
             } else if (SameType(c.type, "Mesh")) {
-                XMeshData mesh;
-                if (!ReadMesh(c, mesh))
+                if (!ReadInto(c, frame.meshes, &Builder::ReadMesh))
                     return false;
-                frame.meshes.push_back(std::move(mesh));
             }
         }
         return true;
@@ -571,10 +576,8 @@ struct Builder {
         set.name = node.name;
         for (const XNode& c : node.children) {
             if (!c.isReference && SameType(c.type, "Animation")) {
-                XAnimationData a;
-                if (!ReadAnimation(c, a))
+                if (!ReadInto(c, set.animations, &Builder::ReadAnimation))
                     return false;
-                set.animations.push_back(std::move(a));
             }
         }
         return true;
@@ -585,35 +588,25 @@ struct Builder {
         XAnimationSetData loose;  // animations written outside any set
         for (const XNode& n : top) {
             if (SameType(n.type, "Material")) {
-                XMaterialData m;
-                if (!ReadMaterial(n, m))
+                if (!ReadInto(n, globalMaterials, &Builder::ReadMaterial))
                     return false;
-                globalMaterials.push_back(std::move(m));
             } else if (SameType(n.type, "Frame")) {
-                XFrameData f;
-                if (!ReadFrame(n, f))
+                if (!ReadInto(n, out.frames, &Builder::ReadFrame))
                     return false;
-                out.frames.push_back(std::move(f));
             } else if (SameType(n.type, "Mesh")) {
-                XMeshData m;
-                if (!ReadMesh(n, m))
+                if (!ReadInto(n, out.meshes, &Builder::ReadMesh))
                     return false;
-                out.meshes.push_back(std::move(m));
             } else if (SameType(n.type, "AnimTicksPerSecond")) {
                 Values v(n);
                 if (!v.Uint(out.ticksPerSecond) || out.ticksPerSecond == 0)
                     return Fail("bad AnimTicksPerSecond");
                 out.hasTicksPerSecond = true;
             } else if (SameType(n.type, "AnimationSet")) {
-                XAnimationSetData s;
-                if (!ReadAnimationSet(n, s))
+                if (!ReadInto(n, out.animationSets, &Builder::ReadAnimationSet))
                     return false;
-                out.animationSets.push_back(std::move(s));
             } else if (SameType(n.type, "Animation")) {
-                XAnimationData a;
-                if (!ReadAnimation(n, a))
+                if (!ReadInto(n, loose.animations, &Builder::ReadAnimation))
                     return false;
-                loose.animations.push_back(std::move(a));
             }
         }
         if (!loose.animations.empty())
