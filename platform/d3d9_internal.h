@@ -16,6 +16,7 @@
 #include "platform/com_object.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
+#include "platform/large_page_allocator.h"
 
 struct SDL_Window;
 class D3D9Device;
@@ -149,7 +150,7 @@ public:
 private:
     friend class D3D9Surface;
     void DestroySelf() override;
-    std::vector<std::vector<BYTE>> m_levels;
+    std::vector<std::vector<BYTE, LargePageAllocator<BYTE>>> m_levels;  // the CPU copy
     std::vector<D3D9Surface*> m_surfaces;
     std::vector<bool> m_locked;
     DWORD m_lockFlags = 0;

@@ -53,6 +53,18 @@ GlUpload UploadFormat(D3DFORMAT f)
 
 GLenum InternalFormat(D3DFORMAT f) { return D3D9FormatHasAlpha(f) ? GL_RGBA8 : GL_RGB8; }
 
+// Storage of a texture's levels: 16-bit formats keep their 16 bits, which
+// hold every value they can be given, at half the memory.
+GLenum TextureInternalFormat(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_A4R4G4B4: return GL_RGBA4;
+    case D3DFMT_A1R5G5B5: return GL_RGB5_A1;
+    case D3DFMT_R5G6B5: return GL_RGB565;
+    default: return InternalFormat(f);
+    }
+}
+
 bool RectInside(const RECT& r, UINT w, UINT h)
 {
     return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= w &&
@@ -524,22 +536,33 @@ HRESULT D3D9Texture::AddDirtyRect(const RECT*)
 
 GLuint D3D9Texture::GlName()
 {
+    const bool locked = std::find(m_locked.begin(), m_locked.end(), true) != m_locked.end();
     if (!m_gl) {
         glGenTextures(1, &m_gl);
         device->MarkTexturesDirty();
         glBindTexture(GL_TEXTURE_2D, m_gl);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_levels.size()) - 1);
+        // The storage takes the CPU copy as it is made, unless the copy is
+        // being written (render targets have none).
+        const bool fill = !IsRenderTarget() && m_dirty.load() && !locked;
+        GlUpload up{GL_BGRA, GL_UNSIGNED_BYTE};
+        if (fill) {
+            m_dirty.store(false);
+            up = UploadFormat(format);
+            glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        }
         for (size_t i = 0; i < m_levels.size(); ++i)
-            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(InternalFormat(format)),
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
+                         static_cast<GLint>(IsRenderTarget() ? InternalFormat(format) : TextureInternalFormat(format)),
                          static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 0,
-                         GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+                         up.format, up.type, fill ? m_levels[i].data() : nullptr);
         if (IsRenderTarget())
             m_dirty.store(false);
     }
     if (m_dirty.load() && !IsRenderTarget()) {
-        for (bool l : m_locked)
-            if (l)
-                return m_gl;  // being written: keep the last upload until unlocked
+        if (locked)
+            return m_gl;  // being written: keep the last upload until unlocked
         m_dirty.store(false);
         GlUpload up = UploadFormat(format);
         device->MarkTexturesDirty();

@@ -9,6 +9,9 @@
 
 namespace {
 
+// Texels of decoding memory a thread keeps between loads (16 MB).
+constexpr size_t kKeptScratchTexels = 4u << 20;
+
 UINT RoundUpPow2(UINT v)
 {
     UINT p = 1;
@@ -66,98 +69,154 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT s
         return src;
     const DWORD kind = filter & 0xFF;
     const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
-    std::vector<float> a(src.size() * 4);
+    // Working rows kept from the last resampling on this thread (fresh
+    // memory is slow to touch), let go when they grew large.
+    thread_local std::vector<float> a, b;
+    struct ShrinkLarge {
+        ~ShrinkLarge()
+        {
+            if (a.capacity() + b.capacity() > 4 * kKeptScratchTexels) {
+                a = {};
+                b = {};
+            }
+        }
+    } shrink;
+    a.resize(src.size() * 4);
     for (size_t i = 0; i < src.size(); ++i)
         for (int c = 0; c < 4; ++c)
             a[i * 4 + c] = static_cast<float>(Channel(src[i], 24 - 8 * c));
-    std::vector<float> b, c;
-    ResampleAxis(a, b, sw, sh, dw, sh, true, point);
-    ResampleAxis(b, c, dw, sh, dw, dh, false, point);
+    // An axis that keeps its length is left alone: resampling it would give
+    // every texel back as it was.
+    if (sw != dw) {
+        ResampleAxis(a, b, sw, sh, dw, sh, true, point);
+        a.swap(b);
+    }
+    if (sh != dh) {
+        ResampleAxis(a, b, dw, sh, dw, dh, false, point);
+        a.swap(b);
+    }
     std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
     for (size_t i = 0; i < out.size(); ++i) {
         uint32_t v = 0;
         for (int k = 0; k < 4; ++k)
-            v = (v << 8) | static_cast<uint32_t>(std::clamp(c[i * 4 + k] + 0.5f, 0.0f, 255.0f));
+            v = (v << 8) | static_cast<uint32_t>(std::clamp(a[i * 4 + k] + 0.5f, 0.0f, 255.0f));
         out[i] = v;
     }
     return out;
 }
 
-// The next level of a mip chain: each texel the average of its 2 x 2 block
-// (a 1-texel edge averages along the other axis only), or with point
-// filtering the block's first texel.
-std::vector<uint32_t> HalfLevel(const std::vector<uint32_t>& src, UINT w, UINT h, UINT& nw, UINT& nh, DWORD filter)
+// Turns a level of a mip chain into the next, in place: each texel the
+// average of its 2 x 2 block (a 1-texel edge averages along the other axis
+// only), or with point filtering the block's first texel. A texel is
+// written only after every texel it reads, and no later texel reads one
+// written before it, so the level can shrink into its own storage.
+void HalfLevel(std::vector<uint32_t>& texels, UINT w, UINT h, UINT& nw, UINT& nh, DWORD filter)
 {
     nw = std::max<UINT>(1, w / 2);
     nh = std::max<UINT>(1, h / 2);
     const DWORD kind = filter & 0xFF;
     const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
-    std::vector<uint32_t> out(static_cast<size_t>(nw) * nh);
+    uint32_t* t = texels.data();
     for (UINT y = 0; y < nh; ++y) {
+        const UINT y0 = std::min(y * 2, h - 1), y1 = std::min(y * 2 + 1, h - 1);
+        const uint32_t* r0 = t + static_cast<size_t>(y0) * w;
+        const uint32_t* r1 = t + static_cast<size_t>(y1) * w;
         for (UINT x = 0; x < nw; ++x) {
-            UINT x0 = std::min(x * 2, w - 1), x1 = std::min(x * 2 + 1, w - 1);
-            UINT y0 = std::min(y * 2, h - 1), y1 = std::min(y * 2 + 1, h - 1);
+            const UINT x0 = std::min(x * 2, w - 1), x1 = std::min(x * 2 + 1, w - 1);
+            uint32_t v;
             if (point) {
-                out[static_cast<size_t>(y) * nw + x] = src[static_cast<size_t>(y0) * w + x0];
-                continue;
+                v = r0[x0];
+            } else {
+                const uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+                v = 0;
+                for (int s = 24; s >= 0; s -= 8) {
+                    uint32_t sum = Channel(a, s) + Channel(b, s) + Channel(c, s) + Channel(d, s);
+                    v |= ((sum + 2) / 4) << s;
+                }
             }
-            uint32_t t[4] = {src[static_cast<size_t>(y0) * w + x0], src[static_cast<size_t>(y0) * w + x1],
-                             src[static_cast<size_t>(y1) * w + x0], src[static_cast<size_t>(y1) * w + x1]};
-            uint32_t v = 0;
-            for (int s = 24; s >= 0; s -= 8) {
-                uint32_t sum = Channel(t[0], s) + Channel(t[1], s) + Channel(t[2], s) + Channel(t[3], s);
-                v |= ((sum + 2) / 4) << s;
-            }
-            out[static_cast<size_t>(y) * nw + x] = v;
+            t[static_cast<size_t>(y) * nw + x] = v;
         }
     }
-    return out;
+    texels.resize(static_cast<size_t>(nw) * nh);
 }
 
-bool WriteLevel(const uint32_t* argb, UINT width, UINT height, D3DFORMAT format, const D3DLOCKED_RECT& locked)
+// Writes rows of ARGB texels into a locked level, converting each texel
+// with `convert(argb, destination)`.
+template <size_t bytes, class Convert>
+void WriteRows(const uint32_t* argb, UINT width, UINT height, const D3DLOCKED_RECT& locked, Convert convert)
 {
     for (UINT y = 0; y < height; ++y) {
         uint8_t* row = static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
         const uint32_t* s = argb + static_cast<size_t>(y) * width;
-        for (UINT x = 0; x < width; ++x) {
-            uint32_t v = s[x];
-            uint32_t a = v >> 24, r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
-            switch (format) {
-            case D3DFMT_A8R8G8B8: std::memcpy(row + x * 4, &v, 4); break;
-            case D3DFMT_X8R8G8B8: {
-                uint32_t o = v | 0xFF000000u;
-                std::memcpy(row + x * 4, &o, 4);
-                break;
-            }
-            case D3DFMT_R8G8B8:
-                row[x * 3] = static_cast<uint8_t>(b);
-                row[x * 3 + 1] = static_cast<uint8_t>(g);
-                row[x * 3 + 2] = static_cast<uint8_t>(r);
-                break;
-            case D3DFMT_R5G6B5:
-            case D3DFMT_X1R5G5B5:
-            case D3DFMT_A1R5G5B5:
-            case D3DFMT_A4R4G4B4:
-            case D3DFMT_X4R4G4B4: {
-                uint16_t o;
-                if (format == D3DFMT_R5G6B5)
-                    o = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-                else if (format == D3DFMT_X1R5G5B5 || format == D3DFMT_A1R5G5B5)
-                    o = static_cast<uint16_t>(((format == D3DFMT_X1R5G5B5 || a >= 0x80) ? 0x8000 : 0) |
-                                              ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3));
-                else
-                    o = static_cast<uint16_t>(((format == D3DFMT_X4R4G4B4 ? 0xF : (a >> 4)) << 12) |
-                                              ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
-                std::memcpy(row + x * 2, &o, 2);
-                break;
-            }
-            case D3DFMT_A8: row[x] = static_cast<uint8_t>(a); break;
-            case D3DFMT_L8: row[x] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8); break;
-            default: return false;
-            }
-        }
+        for (UINT x = 0; x < width; ++x)
+            convert(s[x], row + x * bytes);
     }
-    return true;
+}
+
+template <class Convert>
+void WriteRows16(const uint32_t* argb, UINT width, UINT height, const D3DLOCKED_RECT& locked, Convert convert)
+{
+    WriteRows<2>(argb, width, height, locked, [&](uint32_t v, uint8_t* d) {
+        const uint16_t o = convert(v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        std::memcpy(d, &o, 2);
+    });
+}
+
+bool WriteLevel(const uint32_t* argb, UINT width, UINT height, D3DFORMAT format, const D3DLOCKED_RECT& locked)
+{
+    using u16 = uint16_t;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        for (UINT y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                        argb + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+        return true;
+    case D3DFMT_X8R8G8B8:
+        WriteRows<4>(argb, width, height, locked, [](uint32_t v, uint8_t* d) {
+            const uint32_t o = v | 0xFF000000u;
+            std::memcpy(d, &o, 4);
+        });
+        return true;
+    case D3DFMT_R8G8B8:
+        WriteRows<3>(argb, width, height, locked, [](uint32_t v, uint8_t* d) {
+            d[0] = static_cast<uint8_t>(v);
+            d[1] = static_cast<uint8_t>(v >> 8);
+            d[2] = static_cast<uint8_t>(v >> 16);
+        });
+        return true;
+    case D3DFMT_R5G6B5:
+        WriteRows16(argb, width, height, locked, [](uint32_t, uint32_t r, uint32_t g, uint32_t b) {
+            return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        });
+        return true;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        const bool opaque = format == D3DFMT_X1R5G5B5;
+        WriteRows16(argb, width, height, locked, [=](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+            return static_cast<u16>(((opaque || a >= 0x80) ? 0x8000 : 0) | ((r >> 3) << 10) | ((g >> 3) << 5) |
+                                    (b >> 3));
+        });
+        return true;
+    }
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: {
+        const bool opaque = format == D3DFMT_X4R4G4B4;
+        WriteRows16(argb, width, height, locked, [=](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+            return static_cast<u16>(((opaque ? 0xF : (a >> 4)) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+        });
+        return true;
+    }
+    case D3DFMT_A8:
+        WriteRows<1>(argb, width, height, locked, [](uint32_t v, uint8_t* d) { d[0] = static_cast<uint8_t>(v >> 24); });
+        return true;
+    case D3DFMT_L8:
+        WriteRows<1>(argb, width, height, locked, [](uint32_t v, uint8_t* d) {
+            const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            d[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
+        });
+        return true;
+    default: return false;
+    }
 }
 
 bool FormatHasAlpha(D3DFORMAT f)
@@ -257,8 +316,20 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
     if (!device || !srcData || !texture)
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
-    CpuImage img;
-    if (!DecodeImage(srcData, srcDataSize, img))
+    // Decoded pictures land in memory kept from the last load on this
+    // thread: fresh memory costs a page fault per page on first touch,
+    // which is most of the time a large picture takes.
+    thread_local CpuImage img;
+    struct ShrinkLargeScratch {
+        ~ShrinkLargeScratch()
+        {
+            if (img.pixels.capacity() > kKeptScratchTexels) {
+                img.pixels = {};
+                img.indices = {};
+            }
+        }
+    } shrink;
+    if (!DecodeImageReusing(srcData, srcDataSize, img))
         return D3DXERR_INVALIDDATA;
 
     const UINT w = ChooseSize(width, img.width);
@@ -296,13 +367,18 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
 
     const DWORD resize = filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter;
     const DWORD mipKind = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
-    std::vector<uint32_t> level = Resample(img.pixels, img.width, img.height, w, h, resize);
+    // A picture already of the texture's size is its top level as it stands;
+    // the chain below it is made in the same storage.
+    std::vector<uint32_t> resampled;
+    if (w != img.width || h != img.height)
+        resampled = Resample(img.pixels, img.width, img.height, w, h, resize);
+    std::vector<uint32_t>& level = w != img.width || h != img.height ? resampled : img.pixels;
     UINT lw = w, lh = h;
     const UINT made = tex->GetLevelCount();
     for (UINT l = 0; l < made; ++l) {
         if (l > 0) {
             UINT nw, nh;
-            level = HalfLevel(level, lw, lh, nw, nh, mipKind);
+            HalfLevel(level, lw, lh, nw, nh, mipKind);
             lw = nw;
             lh = nh;
         }

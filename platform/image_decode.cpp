@@ -110,10 +110,15 @@ std::vector<uint32_t> ReadTgaMap(const uint8_t* p, const TgaHeader& h)
     return map;
 }
 
-// Reads the stored values of all texels in file order, expanding RLE packets.
-bool ReadTgaValues(const uint8_t* p, size_t size, const TgaHeader& h, std::vector<uint32_t>& values)
+// Reads every texel in file order into `pixels` (and, for colour-mapped
+// files with one byte per texel, the raw byte into `indices`), expanding
+// RLE packets. `convert(stored, argb)` turns one stored value of `bpp`
+// bytes into ARGB; it refuses a value the file cannot hold (an index outside
+// the colour map). A repeated RLE value is converted once.
+template <uint32_t bpp, class Convert>
+bool ReadTgaTexels(const uint8_t* p, size_t size, const TgaHeader& h, Convert convert, uint32_t* pixels,
+                   uint8_t* indices)
 {
-    const uint32_t bpp = (h.bits + 7u) / 8u;
     const size_t total = static_cast<size_t>(h.width) * h.height;
     size_t pos = h.dataOffset;
     const size_t avail = size - pos;
@@ -123,10 +128,14 @@ bool ReadTgaValues(const uint8_t* p, size_t size, const TgaHeader& h, std::vecto
         return false;
     if (rle && avail * 128u < total)
         return false;
-    values.resize(total);
     if (!rle) {
-        for (size_t i = 0; i < total; ++i, pos += bpp)
-            values[i] = ReadRaw(p + pos, bpp);
+        const uint8_t* src = p + pos;
+        for (size_t i = 0; i < total; ++i, src += bpp) {
+            if (!convert(src, pixels[i]))
+                return false;
+            if (indices)
+                indices[i] = src[0];
+        }
         return true;
     }
     size_t done = 0;
@@ -140,18 +149,102 @@ bool ReadTgaValues(const uint8_t* p, size_t size, const TgaHeader& h, std::vecto
         if (head & 0x80) {
             if (size - pos < bpp)
                 return false;
-            uint32_t v = ReadRaw(p + pos, bpp);
+            uint32_t argb;
+            if (!convert(p + pos, argb))
+                return false;
+            std::fill_n(pixels + done, count, argb);
+            if (indices)
+                std::fill_n(indices + done, count, p[pos]);
             pos += bpp;
-            for (size_t k = 0; k < count; ++k)
-                values[done++] = v;
+            done += count;
         } else {
             if ((size - pos) / bpp < count)
                 return false;
-            for (size_t k = 0; k < count; ++k, pos += bpp)
-                values[done++] = ReadRaw(p + pos, bpp);
+            for (size_t k = 0; k < count; ++k, pos += bpp, ++done) {
+                if (!convert(p + pos, pixels[done]))
+                    return false;
+                if (indices)
+                    indices[done] = p[pos];
+            }
         }
     }
     return true;
+}
+
+// Chooses the conversion of the file's texel layout and reads the texels.
+bool ReadTgaPixels(const uint8_t* p, size_t size, const TgaHeader& h, const std::vector<uint32_t>& map,
+                   uint32_t* pixels, uint8_t* indices)
+{
+    const bool alphaBit = (h.descriptor & 0x0F) != 0;
+    if (IsMappedType(h.imageType)) {
+        const uint32_t first = h.mapFirst, length = h.mapLength;
+        const uint32_t* entries = map.data();
+        auto mapped = [=](uint32_t v, uint32_t& argb) {
+            if (v < first || v - first >= length)
+                return false;  // index outside the colour map
+            argb = entries[v - first];
+            return true;
+        };
+        if (h.bits == 8)
+            return ReadTgaTexels<1>(p, size, h, [&](const uint8_t* s, uint32_t& argb) { return mapped(s[0], argb); },
+                                    pixels, indices);
+        return ReadTgaTexels<2>(p, size, h, [&](const uint8_t* s, uint32_t& argb) { return mapped(Le16(s), argb); },
+                                pixels, nullptr);
+    }
+    if (IsTrueType(h.imageType)) {
+        switch (h.bits) {
+        case 32:
+            return ReadTgaTexels<4>(p, size, h, [](const uint8_t* s, uint32_t& argb) { argb = Le32(s); return true; },
+                                    pixels, nullptr);
+        case 24:
+            return ReadTgaTexels<3>(
+                p, size, h,
+                [](const uint8_t* s, uint32_t& argb) {
+                    argb = 0xFF000000u | ReadRaw(s, 3);
+                    return true;
+                },
+                pixels, nullptr);
+        default: {
+            const bool withAlpha = h.bits == 16 && alphaBit;
+            return ReadTgaTexels<2>(
+                p, size, h,
+                [=](const uint8_t* s, uint32_t& argb) {
+                    argb = From1555(Le16(s), withAlpha);
+                    return true;
+                },
+                pixels, nullptr);
+        }
+        }
+    }
+    auto grey = [](uint32_t g, uint32_t a) { return (a << 24) | (g << 16) | (g << 8) | g; };
+    if (h.bits == 16)
+        return ReadTgaTexels<2>(
+            p, size, h,
+            [&](const uint8_t* s, uint32_t& argb) {
+                argb = grey(s[0], s[1]);
+                return true;
+            },
+            pixels, nullptr);
+    return ReadTgaTexels<1>(
+        p, size, h,
+        [&](const uint8_t* s, uint32_t& argb) {
+            argb = grey(s[0], 0xFF);
+            return true;
+        },
+        pixels, nullptr);
+}
+
+// Puts rows stored in file order into top-row-first, left-to-right order.
+template <class T>
+void OrientRows(T* texels, uint32_t width, uint32_t height, bool topDown, bool rightToLeft)
+{
+    if (!topDown)
+        for (uint32_t y = 0; y < height / 2; ++y)
+            std::swap_ranges(texels + static_cast<size_t>(y) * width, texels + static_cast<size_t>(y + 1) * width,
+                             texels + static_cast<size_t>(height - 1 - y) * width);
+    if (rightToLeft)
+        for (uint32_t y = 0; y < height; ++y)
+            std::reverse(texels + static_cast<size_t>(y) * width, texels + static_cast<size_t>(y + 1) * width);
 }
 
 void FillTgaInfo(const TgaHeader& h, CpuImageInfo& info)
@@ -180,7 +273,10 @@ void FillTgaInfo(const TgaHeader& h, CpuImageInfo& info)
 
 }  // namespace
 
-bool DecodeTga(const void* data, size_t size, CpuImage& out)
+namespace {
+
+// Decodes into `img`, whose buffers keep the memory they already have.
+bool DecodeTgaInto(const void* data, size_t size, CpuImage& img)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     TgaHeader h{};
@@ -192,20 +288,17 @@ bool DecodeTga(const void* data, size_t size, CpuImage& out)
     std::vector<uint32_t> map;
     if (h.mapType == 1)
         map = ReadTgaMap(p, h);
-    std::vector<uint32_t> values;
-    if (!ReadTgaValues(p, size, h, values))
-        return false;
 
-    CpuImage img;
     img.width = h.width;
     img.height = h.height;
     img.fileFormat = info.fileFormat;
     img.sourceFormat = info.sourceFormat;
     img.hasAlpha = info.hasAlpha;
-    const size_t total = values.size();
-    img.pixels.resize(total);
-    const bool mapped = IsMappedType(h.imageType);
-    img.indexed = mapped && h.bits == 8;
+    const size_t total = static_cast<size_t>(h.width) * h.height;
+    img.pixels.resize(total);  // every texel is written below
+    img.indexed = IsMappedType(h.imageType) && h.bits == 8;
+    img.palette.fill(0);
+    img.indices.clear();
     if (img.indexed) {
         img.indices.resize(total);
         for (uint32_t i = 0; i < h.mapLength; ++i) {
@@ -214,36 +307,23 @@ bool DecodeTga(const void* data, size_t size, CpuImage& out)
                 img.palette[idx] = map[i];
         }
     }
+    if (!ReadTgaPixels(p, size, h, map, img.pixels.data(), img.indexed ? img.indices.data() : nullptr))
+        return false;
     const bool topDown = (h.descriptor & 0x20) != 0;
     const bool rightToLeft = (h.descriptor & 0x10) != 0;
-    const bool alphaBit = (h.descriptor & 0x0F) != 0;
-    for (size_t i = 0; i < total; ++i) {
-        uint32_t v = values[i];
-        uint32_t argb;
-        if (mapped) {
-            if (v < h.mapFirst || v - h.mapFirst >= h.mapLength)
-                return false;  // index outside the colour map
-            argb = map[v - h.mapFirst];
-        } else if (IsTrueType(h.imageType)) {
-            switch (h.bits) {
-            case 32: argb = v; break;
-            case 24: argb = 0xFF000000u | v; break;
-            default: argb = From1555(v, h.bits == 16 && alphaBit); break;
-            }
-        } else {
-            uint32_t g = v & 0xFF;
-            uint32_t a = h.bits == 16 ? (v >> 8) & 0xFF : 0xFF;
-            argb = (a << 24) | (g << 16) | (g << 8) | g;
-        }
-        size_t fileRow = i / h.width;
-        size_t fileCol = i % h.width;
-        size_t row = topDown ? fileRow : h.height - 1 - fileRow;
-        size_t col = rightToLeft ? h.width - 1 - fileCol : fileCol;
-        size_t at = row * h.width + col;
-        img.pixels[at] = argb;
-        if (img.indexed)
-            img.indices[at] = static_cast<uint8_t>(v);
-    }
+    OrientRows(img.pixels.data(), h.width, h.height, topDown, rightToLeft);
+    if (img.indexed)
+        OrientRows(img.indices.data(), h.width, h.height, topDown, rightToLeft);
+    return true;
+}
+
+}  // namespace
+
+bool DecodeTga(const void* data, size_t size, CpuImage& out)
+{
+    CpuImage img;
+    if (!DecodeTgaInto(data, size, img))
+        return false;
     out = std::move(img);
     return true;
 }
@@ -606,6 +686,16 @@ bool DecodeImage(const void* data, size_t size, CpuImage& out)
     if (p && size >= 2 && p[0] == 'B' && p[1] == 'M')
         return DecodeBmp(data, size, out);
     return DecodeTga(data, size, out);
+}
+
+bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    const bool dds = p && size >= 4 && std::memcmp(p, "DDS ", 4) == 0;
+    const bool bmp = p && size >= 2 && p[0] == 'B' && p[1] == 'M';
+    if (dds || bmp)
+        return DecodeImage(data, size, scratch);
+    return DecodeTgaInto(data, size, scratch);
 }
 
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out)

@@ -64,6 +64,10 @@ bool DecodeBmp(const void* data, size_t size, CpuImage& out);
 bool DecodeDds(const void* data, size_t size, CpuImage& out);
 // Chooses the decoder by the file's signature (BMP "BM", DDS "DDS ", else TGA).
 bool DecodeImage(const void* data, size_t size, CpuImage& out);
+// DecodeImage for a caller that decodes one image after another: the TGA
+// decoder writes into `scratch`'s buffers, keeping the memory they have.
+// After a failure `scratch` holds nothing of use.
+bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch);
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out);
 
 // Reads only the colour map of a colour-mapped TGA (types 1 and 9) as 256

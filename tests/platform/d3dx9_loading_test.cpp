@@ -108,6 +108,73 @@ TEST_F(D3DXLoading, TextureSizesMipChainsAndImageInfo)
     tex->Release();
 }
 
+// Rounding one edge up to a power of two resamples along that edge only:
+// each row (or column) of the other keeps its colour.
+TEST_F(D3DXLoading, ResizingOneEdgeLeavesTheOtherAlone)
+{
+    struct Case {
+        UINT w, h;
+        bool rowsDiffer;  // else the columns differ
+    } cases[] = {{3, 2, true}, {2, 3, false}, {6, 4, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        std::vector<uint32_t> pic(c.w * c.h);
+        const uint32_t colours[4] = {0xFFFF0000u, 0xFF00FF00u, 0x800000FFu, 0xFFFFFFFFu};
+        for (UINT y = 0; y < c.h; ++y)
+            for (UINT x = 0; x < c.w; ++x)
+                pic[y * c.w + x] = colours[(c.rowsDiffer ? y : x) % 4];
+        std::vector<uint8_t> file = Tga32(c.w, c.h, pic);
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &tex),
+                  D3D_OK);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        ASSERT_EQ(c.rowsDiffer ? d.Height : d.Width, c.rowsDiffer ? c.h : c.w);
+        std::vector<uint32_t> px = ReadLevel(tex, 0);
+        for (UINT y = 0; y < d.Height; ++y)
+            for (UINT x = 0; x < d.Width; ++x)
+                EXPECT_EQ(px[y * d.Width + x], colours[(c.rowsDiffer ? y : x) % 4]) << x << "," << y;
+        tex->Release();
+    }
+}
+
+// Loads one after another (large, small, large again) each give their own
+// picture and mip chain, whatever the load before them left behind.
+TEST_F(D3DXLoading, SuccessiveLoadsGiveEachTheirOwnPicture)
+{
+    auto picture = [](UINT w, UINT h, uint32_t seed) {
+        std::vector<uint32_t> pic(w * h);
+        for (UINT i = 0; i < w * h; ++i)
+            pic[i] = 0xFF000000u | ((i * 2654435761u + seed) & 0xFFFFFFu);
+        return pic;
+    };
+    const struct {
+        UINT w, h;
+        uint32_t seed;
+    } loads[] = {{64, 32, 1}, {4, 4, 2}, {16, 64, 3}, {2, 2, 4}};
+    for (const auto& l : loads) {
+        SCOPED_TRACE(std::to_string(l.w) + "x" + std::to_string(l.h));
+        std::vector<uint32_t> pic = picture(l.w, l.h, l.seed);
+        std::vector<uint8_t> file = Tga32(l.w, l.h, pic);
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), D3DX_DEFAULT,
+                                                      D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A8R8G8B8,
+                                                      D3DPOOL_MANAGED, D3DX_FILTER_NONE, D3DX_FILTER_POINT, 0,
+                                                      nullptr, nullptr, &tex),
+                  D3D_OK);
+        EXPECT_EQ(ReadLevel(tex, 0), pic);
+        // Point-filtered levels take each block's first texel.
+        const UINT last = tex->GetLevelCount() - 1;
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(last, &d);
+        EXPECT_EQ(d.Width * d.Height, 1u);
+        EXPECT_EQ(ReadLevel(tex, last)[0], pic[0]);
+        tex->Release();
+    }
+}
+
 TEST_F(D3DXLoading, ColourKeyFormatsAndBadData)
 {
     std::vector<uint32_t> pic = {0xFFFF00FFu, 0xFF102030u, 0x80FFFFFFu, 0xFF000000u};

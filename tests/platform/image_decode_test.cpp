@@ -237,6 +237,46 @@ TEST(TgaDecode, ReportsTheSourceFormatAndKeepsIndicesOfMappedImages)
     EXPECT_FALSE(ReadTgaColourMap(truecolour.data(), truecolour.size(), pal));
 }
 
+TEST(TgaDecode, RunLengthMappedImagesKeepTheirIndices)
+{
+    const TgaSpec& rle = kSpecs[15];
+    std::vector<uint8_t> file = EncodeTga(rle);
+    CpuImage img;
+    ASSERT_TRUE(DecodeTga(file.data(), file.size(), img));
+    ASSERT_TRUE(img.indexed);
+    for (int i = 0; i < kW * kH; ++i)
+        EXPECT_EQ(img.indices[i], Stored(rle, kRef[i])) << "texel " << i;
+}
+
+// One scratch image decoding every form in turn ends each time exactly as a
+// fresh decode does: nothing of the previous picture (indices, colour-map
+// entries, the indexed flag) stays behind.
+TEST(TgaDecode, DecodingIntoAReusedImageMatchesAFreshDecode)
+{
+    CpuImage scratch;
+    for (int round = 0; round < 2; ++round) {
+        for (const TgaSpec& s : kSpecs) {
+            SCOPED_TRACE(s.label);
+            std::vector<uint8_t> file = EncodeTga(s);
+            CpuImage fresh;
+            ASSERT_TRUE(DecodeTga(file.data(), file.size(), fresh));
+            ASSERT_TRUE(DecodeImageReusing(file.data(), file.size(), scratch));
+            EXPECT_EQ(scratch.width, fresh.width);
+            EXPECT_EQ(scratch.height, fresh.height);
+            EXPECT_EQ(scratch.pixels, fresh.pixels);
+            EXPECT_EQ(scratch.sourceFormat, fresh.sourceFormat);
+            EXPECT_EQ(scratch.hasAlpha, fresh.hasAlpha);
+            EXPECT_EQ(scratch.indexed, fresh.indexed);
+            EXPECT_EQ(scratch.indices, fresh.indices);
+            EXPECT_EQ(scratch.palette, fresh.palette);
+        }
+    }
+    // A damaged file fails through the reusing path too.
+    std::vector<uint8_t> cut = EncodeTga(kSpecs[7]);
+    cut.resize(cut.size() - 1);
+    EXPECT_FALSE(DecodeImageReusing(cut.data(), cut.size(), scratch));
+}
+
 TEST(TgaDecode, RefusesDamagedFilesWithoutReadingOutsideThem)
 {
     std::vector<uint8_t> good = EncodeTga(kSpecs[0]);

@@ -1,0 +1,162 @@
+// Times world creation from the generated data tree (run from the build
+// folder): every step of the world-step table in order on a real device, the
+// bytes each one read, the piece textures the type table loaded and their
+// texels, and the first upload of those textures to OpenGL (what the first
+// frame after loading pays).
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include <sys/resource.h>
+
+#include "app/engine.h"
+#include "graphics/d3d_device.h"
+#include "graphics/mesh_cache.h"
+#include "graphics/texture_cache.h"
+#include "platform/d3d9.h"
+#include "platform/d3d9_test.h"
+#include "platform/window.h"
+#include "world/piece_type_table.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+// Processor time of the whole process (every thread, user and system), in
+// milliseconds: steadier than the wall clock on a busy machine.
+double CpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    auto ms = [](const timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+    return ms(u.ru_utime) + ms(u.ru_stime);
+}
+
+// Bytes the process has read through system calls so far.
+unsigned long long BytesRead()
+{
+    FILE* f = std::fopen("/proc/self/io", "r");
+    if (!f)
+        return 0;
+    char line[128];
+    unsigned long long n = 0;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "rchar: %llu", &n) == 1)
+            break;
+    std::fclose(f);
+    return n;
+}
+
+// Page faults the process has taken (first touches of fresh memory): on a
+// virtual machine each costs microseconds, and they track the memory a
+// step churns through.
+long PageFaults()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt + u.ru_majflt;
+}
+
+// The figure name of a step: lower case, words joined by underscores.
+std::string FigureName(const char* step)
+{
+    std::string s;
+    for (const char* p = step; *p; ++p) {
+        char c = *p;
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        s += (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ? c : '_';
+    }
+    return s;
+}
+
+const char* FormatName(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_A8R8G8B8: return "A8R8G8B8";
+    case D3DFMT_A4R4G4B4: return "A4R4G4B4";
+    case D3DFMT_A1R5G5B5: return "A1R5G5B5";
+    default: return "other";
+    }
+}
+
+}  // namespace
+
+int main()
+{
+    if (!PlatformVideoInit())
+        return 1;
+    HWND hwnd = PlatformCreateWindow("world_load", 1024, 768, FALSE);
+    if (!hwnd)
+        return 1;
+    g_pD3DDevice = new CD3DDevice();
+    if (!g_pD3DDevice->Create(hwnd, nullptr, 1024, 768, TRUE))
+        return 1;
+    // The program's choice with its default options.
+    g_pD3DDevice->ChooseTextureFormats(nullptr, 1);
+    g_pMeshCache = new CMeshCache();
+    g_pTextureCache = new CTextureCache();
+    std::printf("texture_format: %s\n", FormatName(g_pD3DDevice->m_DefaultTextureFormat));
+
+    const auto all = Clock::now();
+    const double allCpu = CpuMs();
+    const unsigned long long readAtStart = BytesRead();
+    for (const WorldStep& step : g_WorldSteps) {
+        if (!step.create)
+            continue;
+        const unsigned long long before = BytesRead();
+        const auto t0 = Clock::now();
+        const double cpu0 = CpuMs();
+        const long faults0 = PageFaults();
+        const BOOL ok = step.create();
+        const double ms = MsSince(t0);
+        const std::string name = FigureName(step.name);
+        std::printf("%s_ms: %.1f\n", name.c_str(), ms);
+        std::printf("%s_cpu_ms: %.1f\n", name.c_str(), CpuMs() - cpu0);
+        std::printf("%s_page_faults: %ld\n", name.c_str(), PageFaults() - faults0);
+        std::printf("%s_mb_read: %.2f\n", name.c_str(), (BytesRead() - before) / 1e6);
+        if (!ok)
+            std::printf("%s_failed: 1\n", name.c_str());
+    }
+    std::printf("world_ms: %.1f\n", MsSince(all));
+    std::printf("world_cpu_ms: %.1f\n", CpuMs() - allCpu);
+    std::printf("world_mb_read: %.2f\n", (BytesRead() - readAtStart) / 1e6);
+
+    // The piece textures, and their first upload: each drawn once.
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    int textures = 0;
+    unsigned long long texels = 0;
+    struct V {
+        float x, y, z, rhw, u, v;
+    };
+    const V quad[4] = {{0, 0, 0, 1, 0, 0}, {4, 0, 0, 1, 1, 0}, {0, 4, 0, 1, 0, 1}, {4, 4, 0, 1, 1, 1}};
+    D3D9TestFinish(dev);
+    const auto upload = Clock::now();
+    const double uploadCpu = CpuMs();
+    const long uploadFaults = PageFaults();
+    dev->BeginScene();
+    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_TEX1);
+    for (int g = 0; g < PIECE_TEXTURE_GROUPS && g_PieceTypeTable; ++g) {
+        for (int s = 0; s < PIECE_TEXTURE_SLOTS; ++s) {
+            const PieceTextureEntry* e = g_PieceTypeTable->GetTextureEntry(g, s);
+            if (!e || !e->texture)
+                continue;
+            ++textures;
+            texels += static_cast<unsigned long long>(e->width) * e->height;
+            dev->SetTexture(0, e->texture);
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
+        }
+    }
+    dev->SetTexture(0, nullptr);
+    dev->EndScene();
+    D3D9TestFinish(dev);
+    std::printf("piece_textures: %d\n", textures);
+    std::printf("piece_texels_millions: %.2f\n", texels / 1e6);
+    std::printf("piece_texture_first_upload_ms: %.1f\n", MsSince(upload));
+    std::printf("piece_texture_first_upload_cpu_ms: %.1f\n", CpuMs() - uploadCpu);
+    std::printf("piece_texture_first_upload_page_faults: %ld\n", PageFaults() - uploadFaults);
+    return 0;
+}
