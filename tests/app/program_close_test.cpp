@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -34,11 +35,17 @@ bool CatchesSignal(pid_t pid, int sig)
 // still refuse to close (a close during loading is ignored by design).
 TEST(ProgramClose, SignalsEndTheProgramThroughItsClosePath)
 {
+    // A private runtime folder keeps the child's single-instance lock apart
+    // from any other copy of the program running on this machine, which
+    // would otherwise make the child end at once as a second instance.
+    char runtime[] = "/tmp/tb-close-test-XXXXXX";
+    ASSERT_NE(mkdtemp(runtime), nullptr);
     for (int sig : {SIGTERM, SIGINT}) {
         pid_t pid = fork();
         ASSERT_GE(pid, 0);
         if (pid == 0) {
             setenv("SDL_VIDEODRIVER", "offscreen", 1);
+            setenv("XDG_RUNTIME_DIR", runtime, 1);
             execl("./TessaronBench", "TessaronBench", static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -61,6 +68,8 @@ TEST(ProgramClose, SignalsEndTheProgramThroughItsClosePath)
         ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
         EXPECT_EQ(WEXITSTATUS(status), 0) << "signal " << sig;
     }
+    std::error_code ignored;
+    std::filesystem::remove_all(runtime, ignored);
 }
 
 }  // namespace
