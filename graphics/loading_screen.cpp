@@ -3,6 +3,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
 #include "graphics/texture_cache.h"
+#include "platform/afxwin.h"
 #include "platform/kernel.h"
 #include "platform/window.h"
 
@@ -55,9 +56,14 @@ void CLoadingScreen::ReleaseTextures()
 
 void CLoadingScreen::Draw(BOOL animate)
 {
+    // The layout follows the application's main window, whose client area
+    // the frame presents; without one (a device of its own) the device's
+    // window.
     int width = 0, height = 0;
     RECT client{};
-    if (g_pD3DDevice && g_pD3DDevice->m_hWnd && GetClientRect(g_pD3DDevice->m_hWnd, &client)) {
+    CWnd* mainWnd = AfxGetMainWnd();
+    HWND window = mainWnd && mainWnd->m_hWnd ? mainWnd->m_hWnd : (g_pD3DDevice ? g_pD3DDevice->m_hWnd : nullptr);
+    if (window && GetClientRect(window, &client)) {
         width = client.right - client.left;
         height = client.bottom - client.top;
     }

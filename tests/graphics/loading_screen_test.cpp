@@ -5,6 +5,7 @@
 #include "datagen/gen_ui.h"
 #include "graphics/draw2d.h"
 #include "graphics/loading_screen.h"
+#include "platform/afxwin.h"
 #include "platform/path.h"
 #include "tests/graphics/graphics_test_util.h"
 
@@ -108,4 +109,30 @@ TEST_F(LoadingScreen, LayoutScalesWithTheWidthAndTheSymbolTurns)
         if (At(px, x, static_cast<UINT>(tileTop + 3)) != 0xF2F6EBu)
             ++tilePixels;
     EXPECT_GT(tilePixels, 40);
+}
+
+// The layout follows the client area of the application's main window (the
+// area the frame presents), not the window the device was made on.
+TEST_F(LoadingScreen, LayoutFollowsTheMainWindowsClientArea)
+{
+    CWinApp app;
+    CWnd mainWnd;
+    ASSERT_TRUE(mainWnd.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr));
+    RECT client{};
+    ASSERT_TRUE(GetClientRect(mainWnd.m_hWnd, &client));
+    app.m_pMainWnd = &mainWnd;
+    wrapper.m_hWnd = hwnd;  // the device's own window is 64 x 48
+
+    CLoadingScreen screen(dev);
+    g_LoadingScreenPanels.drawMemoryStatus = [](float x, float) { g_memoryX = x; };
+    g_LoadingScreenPanels.drawSystemInfo = [](float x, float) { g_systemX = x; };
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    screen.Draw(TRUE);
+    dev->EndScene();
+    EXPECT_FLOAT_EQ(g_systemX, static_cast<float>(client.right) / 2);
+    EXPECT_FLOAT_EQ(g_memoryX, 51 * LoadingUnit(client.right));
+
+    app.m_pMainWnd = nullptr;
+    mainWnd.DestroyWindow();
+    wrapper.m_hWnd = nullptr;
 }
