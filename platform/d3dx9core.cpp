@@ -59,6 +59,7 @@ struct QueuedSprite {
     D3DCOLOR colour;
     float depth;
     size_t order;
+    size_t group;  // the queue position of the texture's first sprite
 };
 
 struct ScreenVertex {  // XYZRHW | DIFFUSE | TEX1
@@ -401,15 +402,15 @@ private:
         if (!byTexture && depthOrder == 0)
             return;
         // Textures are grouped in the order of their first sprite.
-        std::unordered_map<IDirect3DTexture9*, size_t> firstUse;
-        for (const QueuedSprite& s : m_queue)
-            firstUse.emplace(s.texture, s.order);
+        if (byTexture) {
+            std::unordered_map<IDirect3DTexture9*, size_t> firstUse;
+            for (QueuedSprite& s : m_queue)
+                s.group = firstUse.emplace(s.texture, s.order).first->second;
+        }
         std::stable_sort(m_queue.begin(), m_queue.end(), [&](const QueuedSprite& a, const QueuedSprite& b) {
             if (depthOrder != 0 && a.depth != b.depth)
                 return depthOrder > 0 ? a.depth < b.depth : a.depth > b.depth;
-            if (byTexture)
-                return firstUse[a.texture] < firstUse[b.texture];
-            return false;
+            return byTexture && a.group < b.group;
         });
     }
 
