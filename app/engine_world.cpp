@@ -15,6 +15,8 @@
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
 #include "graphics/weather_state.h"
+#include "mapview/iso_view.h"
+#include "mapview/map_view.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -127,6 +129,14 @@ BOOL CreateCellMap()
     return AllocCellMap(g_pCellMap);
 }
 
+BOOL CreateIsoView()
+{
+    g_IsoView = new (std::nothrow) CIsoView();
+    if (!g_IsoView)
+        return FALSE;
+    return g_IsoView->Init();
+}
+
 BOOL CreateTrackGeometry()
 {
     g_TrackGeometry = new (std::nothrow) CTrackGeometry();
@@ -154,6 +164,15 @@ BOOL CreateTimeOfDayColour()
     return TRUE;
 }
 
+BOOL CreateMapView()
+{
+    g_MapView = new (std::nothrow) CMapView();
+    if (!g_MapView)
+        return FALSE;
+    g_MapView->Init(g_Land);
+    return TRUE;
+}
+
 }  // namespace
 
 const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
@@ -162,7 +181,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"result-panel holder", &CreateResultPanelHolder},
     {"piece-type table", &CreatePieceTypeTable},
     {"cell map", &CreateCellMap},
-    {"isometric view", nullptr},
+    {"isometric view", &CreateIsoView},
     {"track geometry", &CreateTrackGeometry},
     {"track-point table", nullptr},
     {"station table", nullptr},
@@ -173,7 +192,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"station development", nullptr},
     {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
-    {"map view", nullptr},
+    {"map view", &CreateMapView},
     {"road traffic", nullptr},
     {"ship manager", nullptr},
     {"ambient manager", nullptr},
@@ -199,6 +218,8 @@ BOOL CGameMain::CreateWorld()
         if (!g_pD3DDevice || !g_pD3DDevice->m_pDevice || g_pD3DDevice->m_pDevice->TestCooperativeLevel() != D3D_OK)
             return FALSE;
     }
+    if (g_MapView)
+        g_MapView->m_bGridLine = 0;
     return TRUE;
 }
 
@@ -234,14 +255,22 @@ void CGameMain::Release()
 {
     // Objects of subsystems that are not part of the program yet are never
     // made, so their steps find null pointers and are skipped.
+    if (g_IsoView)
+        g_IsoView->ClearDrawLists();
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
+    if (g_MapView)
+        DeleteAndClear(g_MapView);
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
     }
     if (g_TrackGeometry)
         DeleteAndClear(g_TrackGeometry);
+    if (g_IsoView) {
+        g_IsoView->Release();
+        DeleteAndClear(g_IsoView);
+    }
     if (g_pCellMap) {
         FreeCellMap(g_pCellMap);
         DeleteAndClear(g_pCellMap);

@@ -14,6 +14,7 @@
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
+#include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "platform/msgbox.h"
 #include "world/land.h"
@@ -115,8 +116,16 @@ void CGameMain::DrawLoadingScreen(int argument)
 
 void CGameMain::ResetView()
 {
-    // The map view's grid and cursor switches, viewport, zoom and centre are
-    // reset here once the map view is part of the program.
+    if (!g_MapView)
+        return;
+    RECT client{0, 0, 0, 0};
+    if (CWnd* mainWnd = AfxGetMainWnd())
+        mainWnd->GetClientRect(&client);
+    g_MapView->m_bGridLine = 0;
+    g_MapView->m_bCursorHighlight = 0;
+    g_MapView->SetViewport(0, 0, client.right - client.left, client.bottom - client.top);
+    g_MapView->SetZoom(m_fZoom);
+    g_MapView->CenterOnCell(g_MapView->m_iViewLevel, 128, 128);
 }
 
 void CGameMain::RunUiStep()
@@ -251,6 +260,8 @@ void CGameMain::Frame()
             m_iPhase = PHASE_IDLE;
         }
         StepWorld();
+        if (g_bSceneSwitching == 0 && g_bBenchStarted == 1 && g_MapView)
+            g_MapView->Draw();
         if (m_bUiStep == 1)
             RunUiStep();
         break;

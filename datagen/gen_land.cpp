@@ -25,11 +25,6 @@ uint32_t Hash(uint32_t x)
     return x;
 }
 
-double Grain(uint32_t seed, int x, int y)
-{
-    return double(Hash(seed * 0x9E3779B9u ^ uint32_t(x) * 73856093u ^ uint32_t(y) * 19349663u) & 0xFFFF) / 65535.0;
-}
-
 // Smooth noise that repeats every `period` pixels in both directions, so a
 // tile joins itself seamlessly.
 double PeriodicNoise(uint32_t seed, double x, double y, int period)
@@ -60,101 +55,6 @@ uint32_t Mix(uint32_t a, uint32_t b, double t)
         return int(x + (y - x) * t);
     };
     return Argb(ch(16), ch(8), ch(0));
-}
-
-// ---- Ground atlas: 8 x 4 tiles of 64 pixels, colour-mapped ----
-
-constexpr int kTile = 64;
-
-// Palette ramps of the ground atlas: 32 shades each, dark to light.
-enum Ramp { RAMP_GRASS, RAMP_FIELD, RAMP_CROP, RAMP_SAND, RAMP_ROCK, RAMP_EARTH, RAMP_WATER, RAMP_GRAVEL, RAMP_COUNT };
-const uint32_t kRampEnds[RAMP_COUNT][2] = {
-    {0xFF2E5A1C, 0xFF7FB04A},  // grass
-    {0xFF5A3E22, 0xFF9C7748},  // ploughed field
-    {0xFF8A8A2A, 0xFFD8C860},  // ripe crop
-    {0xFFB49A64, 0xFFF0E0B0},  // sand
-    {0xFF55534E, 0xFFA8A49A},  // rock
-    {0xFF4A3A28, 0xFF8C7050},  // dry earth
-    {0xFF123E6E, 0xFF3C7EB4},  // water
-    {0xFF6C665C, 0xFFB8B0A0},  // gravel
-};
-
-std::array<uint32_t, 256> GroundPalette()
-{
-    std::array<uint32_t, 256> pal{};
-    for (int r = 0; r < RAMP_COUNT; ++r)
-        for (int i = 0; i < 32; ++i)
-            pal[size_t(r * 32 + i)] = Mix(kRampEnds[r][0], kRampEnds[r][1], i / 31.0);
-    return pal;
-}
-
-uint8_t Shade(Ramp ramp, double t)
-{
-    int i = int(t * 31.0 + 0.5);
-    i = i < 0 ? 0 : i > 31 ? 31 : i;
-    return uint8_t(ramp * 32 + i);
-}
-
-// One tile of the atlas: `x`, `y` are pixel positions inside the tile.
-uint8_t GroundPixel(Ramp ramp, uint32_t seed, int x, int y)
-{
-    const double n = PeriodicNoise(seed, x, y, kTile);
-    const double g = Grain(seed, x, y);
-    switch (ramp) {
-    case RAMP_FIELD: {
-        // Furrows along the tile, darker troughs.
-        const double furrow = 0.5 + 0.5 * std::sin(kTwoPi * 8.0 * y / kTile);
-        return Shade(RAMP_FIELD, 0.25 + 0.45 * furrow + 0.2 * n + 0.1 * g);
-    }
-    case RAMP_CROP: {
-        const double rows = 0.5 + 0.5 * std::sin(kTwoPi * 8.0 * x / kTile);
-        return Shade(RAMP_CROP, 0.3 + 0.35 * rows + 0.25 * n + 0.1 * g);
-    }
-    case RAMP_WATER: {
-        const double ripple = 0.5 + 0.5 * std::sin(kTwoPi * (2.0 * x + 3.0 * y) / kTile + 6.0 * n);
-        return Shade(RAMP_WATER, 0.35 + 0.35 * ripple + 0.15 * g);
-    }
-    case RAMP_ROCK:
-        return Shade(RAMP_ROCK, 0.15 + 0.6 * n + 0.25 * g * g);
-    default:
-        return Shade(ramp, 0.2 + 0.55 * n + 0.25 * g);
-    }
-}
-
-// The ramp drawn in each tile (column, row) of the atlas, as the terrain
-// classes use them: row 0 grass (eight frames), row 1 fields and crops
-// (eight frames), row 2 the blend ground (four frames) then sand, dry earth,
-// rock and gravel, row 3 beach sand (four frames) then water (four frames).
-Ramp AtlasRamp(int col, int row)
-{
-    switch (row) {
-    case 0:
-        return RAMP_GRASS;
-    case 1:
-        return col % 2 ? RAMP_CROP : RAMP_FIELD;
-    case 2: {
-        static const Ramp kRow2[8] = {RAMP_EARTH, RAMP_EARTH, RAMP_EARTH, RAMP_EARTH,
-                                      RAMP_SAND,  RAMP_EARTH, RAMP_ROCK,  RAMP_GRAVEL};
-        return kRow2[col];
-    }
-    default:
-        return col < 4 ? RAMP_SAND : RAMP_WATER;
-    }
-}
-
-bool WriteGroundAtlas(const DataTree& tree)
-{
-    const int w = kTile * 8, h = kTile * 4;
-    std::vector<uint8_t> idx(size_t(w) * h);
-    for (int row = 0; row < 4; ++row)
-        for (int col = 0; col < 8; ++col) {
-            const Ramp ramp = AtlasRamp(col, row);
-            const uint32_t seed = uint32_t(row * 8 + col + 1);
-            for (int y = 0; y < kTile; ++y)
-                for (int x = 0; x < kTile; ++x)
-                    idx[size_t(row * kTile + y) * w + size_t(col * kTile + x)] = GroundPixel(ramp, seed, x, y);
-        }
-    return WriteTgaColourMapped(tree.Path(LAND_TEXTURE_FILE).string(), w, h, idx, GroundPalette(), 24);
 }
 
 // ---- Coastline tiles ----
@@ -276,5 +176,5 @@ bool WriteLandGraphics(const DataTree& tree)
     std::filesystem::create_directories(tree.Path("Graphics\\land"), ec);
     if (ec)
         return false;
-    return WriteGroundAtlas(tree) && WriteCoastline(tree) && WriteClouds(tree);
+    return WriteCoastline(tree) && WriteClouds(tree);
 }

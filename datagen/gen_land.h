@@ -1,5 +1,6 @@
-// The land's pictures and tables: the colour-mapped ground atlas, the
-// coastline records with their tile pictures, and the cloud sprites.
+// The land's pictures and tables: the coastline records with their tile
+// pictures, and the cloud sprites. (The ground atlas is the recolourable
+// land texture of the time-of-day palettes.)
 #pragma once
 
 #include "datagen/datagen.h"

@@ -5,8 +5,8 @@
 // changes with the season: grass, soil, foliage, fields, rock, sand and roofs
 // each get a ramp from shadow to highlight in the colours of the set's
 // season (fresh spring green, deep summer green, the yellows and browns of
-// October and November, and the snow of December to February). Index 0 is
-// transparent.
+// October and November, and the snow of December to February); water keeps
+// its blue under the snow. Index 0 is transparent.
 #include "datagen/gen_palettes.h"
 
 #include <algorithm>
@@ -37,7 +37,8 @@ constexpr Group kFoliage{96, 143};
 constexpr Group kFields{144, 191};
 constexpr Group kRock{192, 223};
 constexpr Group kSand{224, 239};
-constexpr Group kRoof{240, 255};
+constexpr Group kRoof{240, 247};
+constexpr Group kWater{248, 255};
 
 // Season of a palette file name "pNNsSw0tTT" and its variant TT.
 struct Look {
@@ -73,10 +74,13 @@ Rgb Base(const Group& g, Look look, int number)
         c = {132, 132, 136};
     } else if (&g == &kSand) {
         c = {214, 198, 150};
+    } else if (&g == &kWater) {
+        static const Rgb s[4] = {{52, 112, 176}, {44, 104, 168}, {56, 96, 144}, {72, 98, 132}};
+        c = s[look.season];
     } else {
         c = {168, 72, 56};
     }
-    if (look.season == 3 && &g != &kSand) {
+    if (look.season == 3 && &g != &kSand && &g != &kWater) {
         // Winter: January (t01) lies under deep snow, December (t02) under a
         // fresh layer, February (t00) thaws.
         static const float amount[3] = {0.45f, 0.85f, 0.65f};
@@ -93,7 +97,7 @@ std::array<uint32_t, 256> BuildPalette(Look look, int number)
 {
     std::array<uint32_t, 256> pal{};
     pal[0] = 0x00000000u;
-    for (const Group* g : {&kGrass, &kSoil, &kFoliage, &kFields, &kRock, &kSand, &kRoof}) {
+    for (const Group* g : {&kGrass, &kSoil, &kFoliage, &kFields, &kRock, &kSand, &kRoof, &kWater}) {
         Rgb base = Base(*g, look, number);
         int n = g->last - g->first + 1;
         for (int i = 0; i < n; ++i) {
@@ -172,11 +176,18 @@ bool WriteTimeOfDayPalettes(const DataTree& tree)
 
 bool WriteRecolourableLandTexture(const DataTree& tree)
 {
-    // The ground atlas: 8 x 4 tiles of 32 x 32 texels in the palette's index
-    // groups (grass, fields, soil, foliage, rock, sand), each with its own
-    // pattern so the tiles read as different ground.
+    // The ground atlas of the map view: 8 x 4 tiles of 32 x 32 texels in the
+    // palette's index groups, laid out as the map view's ground classes use
+    // them. Row 0: flat meadow (class 0, eight frames); row 1: meadow of
+    // uneven slopes (class 1, eight frames); row 2: the field layer blended
+    // over the ground (class 8, four frames), then the four one-corner slopes
+    // (classes 2..5, lit from the corner that differs); row 3: the sand under
+    // the water (class 6, four frames), then water (class 7 and the water
+    // surface, four frames).
     constexpr int kTile = 32, kCols = 8, kRows = 4;
     constexpr int W = kTile * kCols, H = kTile * kRows;
+    // Unit-square position of the corners 0 top, 1 right, 2 bottom, 3 left.
+    static const float kCorner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
     std::vector<uint8_t> idx(static_cast<size_t>(W) * H);
     for (int ty = 0; ty < kRows; ++ty) {
         for (int tx = 0; tx < kCols; ++tx) {
@@ -184,31 +195,29 @@ bool WriteRecolourableLandTexture(const DataTree& tree)
             for (int y = 0; y < kTile; ++y) {
                 for (int x = 0; x < kTile; ++x) {
                     const int gx = tx * kTile + x, gy = ty * kTile + y;
-                    float n = (Hash(gx, gy, tile) & 0xFF) / 255.0f;
-                    float n2 = (Hash(gx / 4, gy / 4, tile + 99) & 0xFF) / 255.0f;
-                    int v;
-                    switch (tile % 8) {
-                    case 0:  // meadow
-                    case 1: v = Ramp(kGrass, 0.35f + 0.4f * n2 + 0.2f * n); break;
-                    case 2: {  // ploughed field: furrows
-                        float f = ((x + y / 2) % 6 < 3) ? 0.75f : 0.35f;
-                        v = Ramp(kFields, f + 0.15f * n);
-                        break;
+                    const float n = (Hash(gx, gy, tile) & 0xFF) / 255.0f;
+                    const float n2 = (Hash(gx / 4, gy / 4, tile + 99) & 0xFF) / 255.0f;
+                    const float u = (x + 0.5f) / kTile, v = (y + 0.5f) / kTile;
+                    int value;
+                    if (ty == 0) {
+                        value = (tx == 7 && n > 0.985f) ? Ramp(kRoof, 0.9f) : Ramp(kGrass, 0.35f + 0.4f * n2 + 0.2f * n);
+                    } else if (ty == 1) {
+                        value = n > 0.96f ? Ramp(kSoil, 0.4f + 0.3f * n2) : Ramp(kGrass, 0.3f + 0.4f * n2 + 0.2f * n);
+                    } else if (ty == 2 && tx < 4) {
+                        const float furrow = ((x + y / 2 + tx * 3) % 6 < 3) ? 0.7f : 0.35f;
+                        value = Ramp(kFields, furrow + 0.15f * n);
+                    } else if (ty == 2) {
+                        const float* c = kCorner[tx - 4];
+                        const float d = std::sqrt((u - c[0]) * (u - c[0]) + (v - c[1]) * (v - c[1])) / 1.4142f;
+                        value = Ramp(kGrass, 0.25f + 0.2f * (1.0f - d) + 0.3f * n2 + 0.2f * n);
+                    } else if (tx < 4) {
+                        const float ripple = 0.5f + 0.5f * std::sin((u * 3.0f + v * 5.0f + tx) * 6.2832f);
+                        value = Ramp(kSand, 0.3f + 0.3f * ripple + 0.3f * n);
+                    } else {
+                        const float ripple = 0.5f + 0.5f * std::sin((u * 2.0f + v * 3.0f) * 6.2832f + n2 * 3.0f + tx);
+                        value = Ramp(kWater, 0.25f + 0.5f * ripple + 0.2f * n);
                     }
-                    case 3: v = Ramp(kSoil, 0.3f + 0.5f * n2 + 0.2f * n); break;  // bare earth
-                    case 4: {  // woodland: blobs of crowns over grass
-                        float c = std::sin(gx * 0.55f) * std::cos(gy * 0.5f) + n2 * 0.6f;
-                        v = c > 0.2f ? Ramp(kFoliage, 0.3f + 0.6f * n) : Ramp(kGrass, 0.2f + 0.3f * n);
-                        break;
-                    }
-                    case 5: v = Ramp(kRock, 0.35f + 0.45f * n2 + 0.2f * n); break;  // rock
-                    case 6: v = Ramp(kSand, 0.45f + 0.4f * n); break;              // sand and shore
-                    default: {  // meadow with flowers of the roof ramp
-                        v = (n > 0.97f) ? Ramp(kRoof, 0.9f) : Ramp(kGrass, 0.45f + 0.35f * n2);
-                        break;
-                    }
-                    }
-                    idx[static_cast<size_t>(gy) * W + gx] = static_cast<uint8_t>(v);
+                    idx[static_cast<size_t>(gy) * W + gx] = static_cast<uint8_t>(value);
                 }
             }
         }

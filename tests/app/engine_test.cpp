@@ -16,7 +16,10 @@
 #include "app/message_text.h"
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
+#include "datagen/test_land.h"
 #include "graphics/ui_pictures.h"
+#include "mapview/map_view.h"
+#include "world/land.h"
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -109,7 +112,8 @@ TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
     // Every object whose subsystem is part of the program exists.
     for (const char* name : {"g_pD3DDevice", "g_pDeviceStateSnapshot", "g_pDXInput", "g_pTextRenderers",
                              "g_BenchResultPanel", "g_pCellMap", "g_PieceTypeTable", "g_TrackGeometry",
-                             "g_pTimeOfDayPalette", "g_pMeshCache", "g_pTextureCache", "g_pTimeOfDayColour"})
+                             "g_pTimeOfDayPalette", "g_pMeshCache", "g_pTextureCache", "g_pTimeOfDayColour",
+                             "g_IsoView", "g_Land", "g_MapView"})
         EXPECT_TRUE(PointerSet(name)) << name;
     // The shortcut keys came from the data file written by the generator.
     EXPECT_EQ(g_ShortcutKeys[12].key, 53);
@@ -123,6 +127,36 @@ TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
     EXPECT_EQ(game->m_pLoadingScreen, nullptr);
     game->Release();  // nothing left: does nothing
     EXPECT_EQ(g_pD3DDevice, nullptr);
+}
+
+TEST_F(EngineTest, TheRunningPhaseDrawsTheMapOnceTheBenchmarkHasStarted)
+{
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_MapView, nullptr);
+    // The view reset put the map on the client area at the controller's zoom.
+    EXPECT_FLOAT_EQ(g_MapView->m_fZoom, game->m_fZoom);
+    EXPECT_GT(g_MapView->m_MainView.viewport.Width, 0u);
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    // A landscape in place of a scenario's land, so that the map has cells.
+    GenerateTestLand(g_Land->m_Grid);
+    g_MapView->UpdateVisibleCells();
+
+    // Idle: no map.
+    D3D9TestResetStats(dev);
+    game->Frame();
+    const uint64_t idleDraws = D3D9TestGetStats(dev).drawCalls;
+    g_bBenchStarted = 1;
+    game->Frame();  // idle -> running
+    EXPECT_EQ(game->m_iPhase, PHASE_RUNNING);
+    D3D9TestResetStats(dev);
+    game->Frame();
+    EXPECT_GT(D3D9TestGetStats(dev).drawCalls, idleDraws + 100);
+
+    // The map is hidden while the scenes switch.
+    g_bSceneSwitching = 1;
+    D3D9TestResetStats(dev);
+    game->Frame();
+    EXPECT_LE(D3D9TestGetStats(dev).drawCalls, idleDraws);
 }
 
 TEST_F(EngineTest, APhaseOutsideTheMachineOnlyPresents)
