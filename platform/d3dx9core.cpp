@@ -1,38 +1,23 @@
 #include "platform/d3dx9core.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
 
+#include "platform/com_object.h"
+
 namespace {
 
 // Both objects hold their device until released.
 template <class Base>
-class DeviceChild : public Base {
+class DeviceChild : public RefCountedObject<Base> {
 public:
     explicit DeviceChild(IDirect3DDevice9* device) : m_device(device) { m_device->AddRef(); }
     HRESULT QueryInterface(const GUID& iid, void** ppv) override
     {
-        if (!ppv)
-            return E_POINTER;
-        if (std::memcmp(&iid, &IID_IUnknown, sizeof(GUID)) == 0) {
-            this->AddRef();
-            *ppv = static_cast<IUnknown*>(this);
-            return S_OK;
-        }
-        *ppv = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG AddRef() override { return ++m_refs; }
-    ULONG Release() override
-    {
-        ULONG n = --m_refs;
-        if (n == 0)
-            delete this;
-        return n;
+        return this->AnswerQuery(iid, ppv, {&IID_IUnknown});
     }
     HRESULT GetDevice(IDirect3DDevice9** pp) override
     {
@@ -42,12 +27,12 @@ public:
         *pp = m_device;
         return D3D_OK;
     }
+
 protected:
     ~DeviceChild() override { m_device->Release(); }
 
 private:
     IDirect3DDevice9* m_device;
-    std::atomic<ULONG> m_refs{1};
 };
 
 // One queued sprite: its four corners (top-left, top-right, bottom-left,

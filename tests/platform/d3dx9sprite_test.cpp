@@ -310,6 +310,12 @@ TEST_F(D3DXSpriteTest, CallsOutOfOrderAndTheLostDevice)
     ASSERT_EQ(sprite->GetDevice(&owner), D3D_OK);
     EXPECT_EQ(owner, dev);
     owner->Release();
+    void* unknown = nullptr;
+    ASSERT_EQ(sprite->QueryInterface(IID_IUnknown, &unknown), S_OK);
+    EXPECT_EQ(unknown, static_cast<IUnknown*>(sprite));
+    EXPECT_EQ(sprite->Release(), 1u);
+    EXPECT_EQ(sprite->QueryInterface(IID_IDirect3DTexture9, &unknown), E_NOINTERFACE);
+    EXPECT_EQ(unknown, nullptr);
 }
 
 TEST_F(D3DXSpriteTest, ObjectSpaceGoesThroughTheDeviceTransforms)
