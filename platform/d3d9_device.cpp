@@ -792,28 +792,41 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
 // ---------------------------------------------------------------------------
 // Recorded states
 
-HRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
+template <class T>
+HRESULT D3D9Device::WriteState(T* slot, const T* value, uint32_t dirty)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     ++stats.stateCalls;
-    if (!m || !ValidTransform(state))
+    if (!slot || !value)
         return D3DERR_INVALIDCALL;
-    if (std::memcmp(&m_transforms[state], m, sizeof(D3DMATRIX)) == 0)
+    if (std::memcmp(slot, value, sizeof(T)) == 0)
         return D3D_OK;
-    Touch(DirtyUniforms);
+    Touch(dirty);
     ++stats.stateChanges;
-    ++m_uniformSerial;
-    m_transforms[state] = *m;
+    if (dirty & DirtyUniforms)
+        ++m_uniformSerial;
+    *slot = *value;
     return D3D_OK;
+}
+
+template <class T>
+HRESULT D3D9Device::ReadState(const T* slot, T* value)
+{
+    std::lock_guard<std::recursive_mutex> g(m_lock);
+    if (!value || !slot)
+        return D3DERR_INVALIDCALL;
+    *value = *slot;
+    return D3D_OK;
+}
+
+HRESULT D3D9Device::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
+{
+    return WriteState(ValidTransform(state) ? &m_transforms[state] : nullptr, m, DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!m || !ValidTransform(state))
-        return D3DERR_INVALIDCALL;
-    *m = m_transforms[state];
-    return D3D_OK;
+    return ReadState(ValidTransform(state) ? &m_transforms[state] : nullptr, m);
 }
 
 HRESULT D3D9Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
@@ -837,53 +850,18 @@ HRESULT D3D9Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATR
 HRESULT D3D9Device::SetViewport(const D3DVIEWPORT9* vp)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (!vp || !m_renderTarget || vp->Width == 0 || vp->Height == 0 ||
-        static_cast<uint64_t>(vp->X) + vp->Width > m_renderTarget->width ||
-        static_cast<uint64_t>(vp->Y) + vp->Height > m_renderTarget->height || !(vp->MinZ >= 0.0f) ||
-        !(vp->MaxZ <= 1.0f) || vp->MinZ > vp->MaxZ)
-        return D3DERR_INVALIDCALL;
-    if (std::memcmp(&m_viewport, vp, sizeof(*vp)) == 0)
-        return D3D_OK;
-    Touch(DirtyFixed | DirtyUniforms);
-    ++stats.stateChanges;
-    ++m_uniformSerial;
-    m_viewport = *vp;
-    return D3D_OK;
+    const bool valid = vp && m_renderTarget && vp->Width != 0 && vp->Height != 0 &&
+                       static_cast<uint64_t>(vp->X) + vp->Width <= m_renderTarget->width &&
+                       static_cast<uint64_t>(vp->Y) + vp->Height <= m_renderTarget->height && vp->MinZ >= 0.0f &&
+                       vp->MaxZ <= 1.0f && vp->MinZ <= vp->MaxZ;
+    return WriteState(&m_viewport, valid ? vp : nullptr, DirtyFixed | DirtyUniforms);
 }
 
-HRESULT D3D9Device::GetViewport(D3DVIEWPORT9* vp)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!vp)
-        return D3DERR_INVALIDCALL;
-    *vp = m_viewport;
-    return D3D_OK;
-}
+HRESULT D3D9Device::GetViewport(D3DVIEWPORT9* vp) { return ReadState(&m_viewport, vp); }
 
-HRESULT D3D9Device::SetMaterial(const D3DMATERIAL9* m)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (!m)
-        return D3DERR_INVALIDCALL;
-    if (std::memcmp(&m_material, m, sizeof(*m)) == 0)
-        return D3D_OK;
-    Touch(DirtyUniforms);
-    ++stats.stateChanges;
-    ++m_uniformSerial;
-    m_material = *m;
-    return D3D_OK;
-}
+HRESULT D3D9Device::SetMaterial(const D3DMATERIAL9* m) { return WriteState(&m_material, m, DirtyUniforms); }
 
-HRESULT D3D9Device::GetMaterial(D3DMATERIAL9* m)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!m)
-        return D3DERR_INVALIDCALL;
-    *m = m_material;
-    return D3D_OK;
-}
+HRESULT D3D9Device::GetMaterial(D3DMATERIAL9* m) { return ReadState(&m_material, m); }
 
 HRESULT D3D9Device::SetLight(DWORD index, const D3DLIGHT9* light)
 {
@@ -908,10 +886,7 @@ HRESULT D3D9Device::GetLight(DWORD index, D3DLIGHT9* light)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     auto it = m_lights.find(index);
-    if (!light || it == m_lights.end())
-        return D3DERR_INVALIDCALL;
-    *light = it->second.light;
-    return D3D_OK;
+    return ReadState(it == m_lights.end() ? nullptr : &it->second.light, light);
 }
 
 HRESULT D3D9Device::LightEnable(DWORD index, BOOL enable)
@@ -946,40 +921,12 @@ HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
     auto it = m_lights.find(index);
-    if (!enable || it == m_lights.end())
-        return D3DERR_INVALIDCALL;
-    *enable = it->second.enabled;
-    return D3D_OK;
-}
-
-HRESULT D3D9Device::WriteState(DWORD* slot, DWORD value, uint32_t dirty)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (!slot)
-        return D3DERR_INVALIDCALL;
-    if (*slot == value)
-        return D3D_OK;
-    Touch(dirty);
-    ++stats.stateChanges;
-    if (dirty & DirtyUniforms)
-        ++m_uniformSerial;
-    *slot = value;
-    return D3D_OK;
-}
-
-HRESULT D3D9Device::ReadState(const DWORD* slot, DWORD* value)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!value || !slot)
-        return D3DERR_INVALIDCALL;
-    *value = *slot;
-    return D3D_OK;
+    return ReadState(it == m_lights.end() ? nullptr : &it->second.enabled, enable);
 }
 
 HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    return WriteState(state < 256 ? &m_rs[state] : nullptr, value, DirtyProgram | DirtyFixed | DirtyUniforms);
+    return WriteState(state < 256 ? &m_rs[state] : nullptr, &value, DirtyProgram | DirtyFixed | DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
@@ -1033,7 +980,7 @@ HRESULT D3D9Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    return WriteState(StageStateSlot(stage, type), value, DirtyProgram | DirtyUniforms);
+    return WriteState(StageStateSlot(stage, type), &value, DirtyProgram | DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
@@ -1043,31 +990,12 @@ HRESULT D3D9Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWO
 
 HRESULT D3D9Device::SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value)
 {
-    return WriteState(SamplerStateSlot(sampler, type), value, DirtyTextures);
+    return WriteState(SamplerStateSlot(sampler, type), &value, DirtyTextures);
 }
 
-HRESULT D3D9Device::SetScissorRect(const RECT* r)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (!r)
-        return D3DERR_INVALIDCALL;
-    if (std::memcmp(&m_scissor, r, sizeof(RECT)) == 0)
-        return D3D_OK;
-    Touch(DirtyFixed);
-    ++stats.stateChanges;
-    m_scissor = *r;
-    return D3D_OK;
-}
+HRESULT D3D9Device::SetScissorRect(const RECT* r) { return WriteState(&m_scissor, r, DirtyFixed); }
 
-HRESULT D3D9Device::GetScissorRect(RECT* r)
-{
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    if (!r)
-        return D3DERR_INVALIDCALL;
-    *r = m_scissor;
-    return D3D_OK;
-}
+HRESULT D3D9Device::GetScissorRect(RECT* r) { return ReadState(&m_scissor, r); }
 
 HRESULT D3D9Device::SetSoftwareVertexProcessing(BOOL software)
 {

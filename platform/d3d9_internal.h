@@ -273,11 +273,14 @@ private:
     enum class Mode { None, Triangles, Lines, Points };
 
     void DestroySelf() override;
-    // Records one state value: counts the call and, when it changes, marks
-    // what reads it (a change the uniforms read starts a new uniform
-    // serial). A null slot is a state out of range.
-    HRESULT WriteState(DWORD* slot, DWORD value, uint32_t dirty);
-    HRESULT ReadState(const DWORD* slot, DWORD* value);
+    // Records one state (a value or a record): counts the call and, when it
+    // changes, marks what reads it (a change the uniforms read starts a new
+    // uniform serial). A null slot is a state out of range; a null value an
+    // invalid call.
+    template <class T>
+    HRESULT WriteState(T* slot, const T* value, uint32_t dirty);
+    template <class T>
+    HRESULT ReadState(const T* slot, T* value);
     DWORD* StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type);
     DWORD* SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type);
     void SetDefaultStates();

@@ -22,6 +22,24 @@ class Lexer {
 public:
     Lexer(const char* p, size_t n) : p_(p), n_(n) {}
 
+    // The text from the opening character at the read position up to
+    // `close` (a Bad token when the file ends first).
+    Token Enclosed(char close, Tok kind)
+    {
+        Token t;
+        size_t start = ++pos_;
+        while (pos_ < n_ && p_[pos_] != close)
+            ++pos_;
+        if (pos_ >= n_) {
+            t.kind = Tok::Bad;
+            return t;
+        }
+        t.kind = kind;
+        t.text.assign(p_ + start, pos_ - start);
+        ++pos_;
+        return t;
+    }
+
     Token Next()
     {
         SkipSpace();
@@ -32,26 +50,10 @@ public:
         if (c == '{') { ++pos_; t.kind = Tok::Open; return t; }
         if (c == '}') { ++pos_; t.kind = Tok::Close; return t; }
         if (c == ';' || c == ',') { ++pos_; t.kind = Tok::Sep; return t; }
-        if (c == '"') {
-            size_t start = ++pos_;
-            while (pos_ < n_ && p_[pos_] != '"')
-                ++pos_;
-            if (pos_ >= n_) { t.kind = Tok::Bad; return t; }
-            t.kind = Tok::String;
-            t.text.assign(p_ + start, pos_ - start);
-            ++pos_;
-            return t;
-        }
-        if (c == '<') {
-            size_t start = ++pos_;
-            while (pos_ < n_ && p_[pos_] != '>')
-                ++pos_;
-            if (pos_ >= n_) { t.kind = Tok::Bad; return t; }
-            t.kind = Tok::Guid;
-            t.text.assign(p_ + start, pos_ - start);
-            ++pos_;
-            return t;
-        }
+        if (c == '"')
+            return Enclosed('"', Tok::String);
+        if (c == '<')
+            return Enclosed('>', Tok::Guid);
         bool numStart = std::isdigit(static_cast<unsigned char>(c)) ||
                         ((c == '-' || c == '+' || c == '.') && pos_ + 1 < n_ &&
                          (std::isdigit(static_cast<unsigned char>(p_[pos_ + 1])) || p_[pos_ + 1] == '.'));
@@ -333,6 +335,19 @@ public:
                 return false;
         return true;
     }
+    // A count, then that many vectors of N floats.
+    template <size_t N>
+    bool Vectors(std::vector<std::array<float, N>>& out)
+    {
+        uint32_t n;
+        if (!Count(n, N))
+            return false;
+        out.resize(n);
+        for (auto& p : out)
+            if (!Floats(p.data(), static_cast<int>(N)))
+                return false;
+        return true;
+    }
 
 private:
     const std::vector<XValue>& v_;
@@ -440,13 +455,8 @@ struct Builder {
     {
         Values v(node);
         mesh.name = node.name;
-        uint32_t n;
-        if (!v.Count(n, 3))
+        if (!v.Vectors(mesh.positions))
             return Fail("short Mesh vertices");
-        mesh.positions.resize(n);
-        for (auto& p : mesh.positions)
-            if (!v.Floats(p.data(), 3))
-                return Fail("short Mesh vertices");
         if (!ReadFaces(v, mesh.positions.size(), mesh.faces))
             return Fail("bad Mesh faces");
         mesh.faceMaterials.assign(mesh.faces.size(), 0);
@@ -455,13 +465,8 @@ struct Builder {
                 continue;
             if (SameType(c.type, "MeshNormals")) {
                 Values nv(c);
-                uint32_t nn;
-                if (!nv.Count(nn, 3))
+                if (!nv.Vectors(mesh.normals))
                     return Fail("short MeshNormals");
-                mesh.normals.resize(nn);
-                for (auto& p : mesh.normals)
-                    if (!nv.Floats(p.data(), 3))
-                        return Fail("short MeshNormals");
                 if (!ReadFaces(nv, mesh.normals.size(), mesh.normalFaces))
                     return Fail("bad MeshNormals faces");
                 if (mesh.normalFaces.size() != mesh.faces.size())
