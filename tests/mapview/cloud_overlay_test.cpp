@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "app/options.h"
+#include "map_view_fixture.h"
 #include "mapview/cloud_overlay.h"
 #include "world/land.h"
 
@@ -146,6 +148,36 @@ TEST(CloudOverlay, ACloudWithoutAreaIsNotDrawn)
     cloud.width = 10;
     cloud.height = -3;
     EXPECT_FALSE(BuildCloudQuad(cloud, View(0, 0), q));
+}
+
+}  // namespace
+
+namespace {
+
+class CloudOverlayDrawTest : public MapViewFixture {
+protected:
+    uint64_t FrameDraws()
+    {
+        D3D9TestResetStats(dev);
+        scene.DrawFrame(0xFF000000u, false);
+        return DrawCalls();
+    }
+};
+
+TEST_F(CloudOverlayDrawTest, TheMainViewDrawsOneQuadPerCloudWhenTheOverlayIsOn)
+{
+    scene.SetCamera(0, 0.5f, 120, 120);
+    const uint64_t clouds = scene.Land()->m_Clouds.m_Effects.size();
+    ASSERT_GT(clouds, 0u);
+    const uint64_t with = FrameDraws();
+    view->m_bOverlay = 0;
+    const uint64_t without = FrameDraws();
+    EXPECT_EQ(with - without, clouds);
+    // The cut and cross-section options leave the sky out.
+    view->m_bOverlay = 1;
+    g_OptionBlock[44].value = 1;
+    EXPECT_EQ(FrameDraws(), without);
+    g_OptionBlock[44].value = 0;
 }
 
 }  // namespace

@@ -85,6 +85,26 @@ TEST_F(MapDrawGoldenTest, TheCutAwayViewWithCutFacesAndWalls)
     Check("cut_r0");
 }
 
+TEST_F(MapDrawGoldenTest, OnlyTheSubViewStartsFromBlack)
+{
+    // At the map's top corner the viewport's top-left pixel lies off the
+    // map: the main view leaves the cleared colour there, the sub-view over
+    // the same place paints it black first.
+    scene.SetCamera(0, 0.5f, 0, 0);
+    scene.DrawFrame(0xFFFF0000u, false);
+    EXPECT_EQ(scene.ReadBackBuffer().pixels[0], 0xFFFF0000u);
+    view->SetSubViewZoom(0.5f);
+    view->SetSubViewFixed(MAPVIEW_WORLD_X, 0);
+    dev->BeginScene();
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0);
+    view->DrawSubView(0, 0, kW, kH);
+    dev->EndScene();
+    const ArgbImage sub = scene.ReadBackBuffer();
+    EXPECT_EQ(sub.pixels[0], 0xFF000000u);
+    // The main view is itself again afterwards.
+    EXPECT_EQ(view->m_pView, &view->m_MainView);
+}
+
 TEST_F(MapDrawGoldenTest, AllFramesDifferAcrossRotations)
 {
     // A drawing that ignored the rotation would pass the comparisons above
