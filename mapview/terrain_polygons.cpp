@@ -398,9 +398,12 @@ int CMapView::DrawCellPolygons(int primitive, int triangle, const BYTE* shade, C
                                     vertices, sizeof(CellVertex));
     }
 
-    // Every call starts from the same stage states.
+    // Every call starts from the same stage states. The polygons of the
+    // cut-face band are all blended; the band switches blending off when
+    // its column is done, so that its run of polygons stays one run.
     mapdraw::ResetStageStates(dev);
-    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    if (!m_bCutFacePass)
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 
     if (highlight) {
         for (int i = 0; i < listed; ++i)
@@ -411,7 +414,7 @@ int CMapView::DrawCellPolygons(int primitive, int triangle, const BYTE* shade, C
         dev->DrawIndexedPrimitiveUP(type, 0, UINT(vertexCount), UINT(primitiveCount), indices, D3DFMT_INDEX16,
                                     vertices, sizeof(CellVertex));
         dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, m_bCutFacePass ? TRUE : FALSE);
     }
     return 1;
 }
