@@ -105,7 +105,7 @@ void CMapView::PickCell(int x, int y)
 
 int CMapView::HitTestCell(int viewX, int viewY, int screenX, int screenY, int pageX, int pageY)
 {
-    if (!m_pLand || viewX < 0 || viewX > 255 || viewY < 0 || viewY > 255)
+    if (!m_pLand || !m_pCache || viewX < 0 || viewX > 255 || viewY < 0 || viewY > 255)
         return 0;
     const int rot = m_iRotation & 3;
     int mx, my;

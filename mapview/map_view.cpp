@@ -50,8 +50,9 @@ const float g_BaseCornerTable[4][3] = {{25, 0, 64}, {63, 19, 45}, {38, 44, 20}, 
 
 CMapView::CMapView()
 {
-    m_pMainCache = new MapVisibleCellCache();
-    m_pSubCache = new MapVisibleCellCache();
+    // Without the caches (no memory) nothing is drawn or picked.
+    m_pMainCache = new (std::nothrow) MapVisibleCellCache();
+    m_pSubCache = new (std::nothrow) MapVisibleCellCache();
     m_pCache = m_pMainCache;
     for (CellVertex& v : m_Context.m_aVertex)
         v.rhw = 1.0f;
