@@ -179,8 +179,8 @@ bool WriteRecolourableLandTexture(const DataTree& tree)
     // The ground atlas of the map view: 8 x 4 tiles of 32 x 32 texels in the
     // palette's index groups, laid out as the map view's ground classes use
     // them. Row 0: flat meadow (class 0, eight frames); row 1: meadow of
-    // uneven slopes (class 1, eight frames); row 2: the field layer blended
-    // over the ground (class 8, four frames), then the four one-corner slopes
+    // uneven slopes (class 1, eight frames); row 2: the rock layer blended
+    // over high ground (class 8, four frames), then the four one-corner slopes
     // (classes 2..5, lit from the corner that differs); row 3: the sand under
     // the water (class 6, four frames), then water (class 7 and the water
     // surface, four frames).
@@ -204,8 +204,8 @@ bool WriteRecolourableLandTexture(const DataTree& tree)
                     } else if (ty == 1) {
                         value = n > 0.96f ? Ramp(kSoil, 0.4f + 0.3f * n2) : Ramp(kGrass, 0.3f + 0.4f * n2 + 0.2f * n);
                     } else if (ty == 2 && tx < 4) {
-                        const float furrow = ((x + y / 2 + tx * 3) % 6 < 3) ? 0.7f : 0.35f;
-                        value = Ramp(kFields, furrow + 0.15f * n);
+                        // Rock showing through, blended in with the height.
+                        value = n2 > 0.75f ? Ramp(kGrass, 0.3f + 0.3f * n) : Ramp(kRock, 0.3f + 0.45f * n2 + 0.25f * n);
                     } else if (ty == 2) {
                         const float* c = kCorner[tx - 4];
                         const float d = std::sqrt((u - c[0]) * (u - c[0]) + (v - c[1]) * (v - c[1])) / 1.4142f;
