@@ -75,7 +75,7 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT s
     struct ShrinkLarge {
         ~ShrinkLarge()
         {
-            if (a.capacity() + b.capacity() > 4 * kKeptScratchTexels) {
+            if (a.capacity() + b.capacity() > kKeptScratchTexels) {
                 a = {};
                 b = {};
             }
