@@ -3,13 +3,10 @@
 // state calls the map view makes, and prints the calls made, the OpenGL
 // draws they became and the frame time, beside the same quads drawn as one
 // draw (the ceiling of batching).
-#include <chrono>
 #include <cstdio>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "perf/perf_device.h"
 
 namespace {
 
@@ -56,12 +53,7 @@ void Corners(const Quad& q, Vertex* v)
     v[3] = {x + w, y + h, 0, 1, c, 1, 1};
 }
 
-struct Result {
-    double frameMs;
-    D3D9TestStats stats;
-};
-
-Result Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::vector<Quad>& scene, bool oneBatch)
+PerfFrameResult Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::vector<Quad>& scene, bool oneBatch)
 {
     std::vector<Vertex> all;
     if (oneBatch) {
@@ -74,14 +66,7 @@ Result Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::vector<Qua
                 all.push_back(v[i]);
         }
     }
-    double totalMs = 0;
-    D3D9TestStats stats{};
-    for (int frame = -2; frame < kFrames; ++frame) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        auto t0 = std::chrono::steady_clock::now();
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        dev->BeginScene();
+    return TimeFrames(dev, kFrames, [&](IDirect3DDevice9*) {
         if (oneBatch) {
             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
             dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -103,37 +88,17 @@ Result Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::vector<Qua
                 dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
             }
         }
-        dev->EndScene();
-        dev->Present(nullptr, nullptr, nullptr, nullptr);
-        D3D9TestFinish(dev);
-        auto t1 = std::chrono::steady_clock::now();
-        if (frame >= 0) {
-            totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-            stats = D3D9TestGetStats(dev);
-        }
-    }
-    return {totalMs / kFrames, stats};
+    });
 }
 
 }  // namespace
 
 int main()
 {
-    if (!PlatformVideoInit())
+    PerfDevice device;
+    if (!device.Open("d3d_quads", kWidth, kHeight))
         return 1;
-    HWND hwnd = PlatformCreateWindow("d3d_quads", static_cast<int>(kWidth), static_cast<int>(kHeight), FALSE);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!hwnd || !d3d)
-        return 1;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    IDirect3DDevice9* dev = nullptr;
-    if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
-                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &dev)))
-        return 1;
+    IDirect3DDevice9* dev = device.dev;
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
@@ -156,9 +121,9 @@ int main()
 
     const std::vector<Quad> mapScene = MakeScene(false);
     const std::vector<Quad> atlasScene = MakeScene(true);
-    Result map = Run(dev, tex, mapScene, false);
-    Result atlas = Run(dev, tex, atlasScene, false);
-    Result ceiling = Run(dev, tex, atlasScene, true);
+    PerfFrameResult map = Run(dev, tex, mapScene, false);
+    PerfFrameResult atlas = Run(dev, tex, atlasScene, false);
+    PerfFrameResult ceiling = Run(dev, tex, atlasScene, true);
 
     std::printf("quads: %d\n", kQuads);
     std::printf("d3d_calls_per_frame: %llu\n",
@@ -174,9 +139,6 @@ int main()
 
     for (IDirect3DTexture9* t : tex)
         t->Release();
-    dev->Release();
-    d3d->Release();
-    PlatformDestroyWindow(hwnd);
-    PlatformVideoQuit();
+    device.Close();
     return 0;
 }

@@ -1,13 +1,10 @@
 // Draws 20,000 sprites a frame over 16 textures through the D3DX sprite,
 // in drawing order and sorted by texture, and prints the frame time and the
 // draws they became.
-#include <chrono>
 #include <cstdio>
 
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
+#include "perf/perf_device.h"
 #include "platform/d3dx9core.h"
-#include "platform/window.h"
 
 namespace {
 
@@ -16,21 +13,9 @@ constexpr int kSprites = 20000;
 constexpr int kTextures = 16;
 constexpr int kFrames = 12;
 
-struct Result {
-    double frameMs;
-    D3D9TestStats stats;
-};
-
-Result Run(IDirect3DDevice9* dev, ID3DXSprite* sprite, IDirect3DTexture9** tex, DWORD flags)
+PerfFrameResult Run(IDirect3DDevice9* dev, ID3DXSprite* sprite, IDirect3DTexture9** tex, DWORD flags)
 {
-    double totalMs = 0;
-    D3D9TestStats stats{};
-    for (int frame = -2; frame < kFrames; ++frame) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        auto t0 = std::chrono::steady_clock::now();
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        dev->BeginScene();
+    return TimeFrames(dev, kFrames, [&](IDirect3DDevice9*) {
         sprite->Begin(flags);
         for (int i = 0; i < kSprites; ++i) {
             // Runs of four sprites share a texture, as icons in a list do.
@@ -40,37 +25,17 @@ Result Run(IDirect3DDevice9* dev, ID3DXSprite* sprite, IDirect3DTexture9** tex, 
             sprite->Draw(tex[(i / 4) % kTextures], &source, nullptr, &position, 0xE0FFFFFF);
         }
         sprite->End();
-        dev->EndScene();
-        dev->Present(nullptr, nullptr, nullptr, nullptr);
-        D3D9TestFinish(dev);
-        auto t1 = std::chrono::steady_clock::now();
-        if (frame >= 0) {
-            totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
-            stats = D3D9TestGetStats(dev);
-        }
-    }
-    return {totalMs / kFrames, stats};
+    });
 }
 
 }  // namespace
 
 int main()
 {
-    if (!PlatformVideoInit())
+    PerfDevice device;
+    if (!device.Open("sprite_draw", kWidth, kHeight))
         return 1;
-    HWND hwnd = PlatformCreateWindow("sprite_draw", static_cast<int>(kWidth), static_cast<int>(kHeight), FALSE);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    if (!hwnd || !d3d)
-        return 1;
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-    IDirect3DDevice9* dev = nullptr;
-    if (FAILED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
-                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &dev)))
-        return 1;
+    IDirect3DDevice9* dev = device.dev;
     ID3DXSprite* sprite = nullptr;
     if (FAILED(D3DXCreateSprite(dev, &sprite)))
         return 1;
@@ -86,8 +51,8 @@ int main()
         tex[t]->UnlockRect(0);
     }
 
-    const Result ordered = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND);
-    const Result sorted = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
+    const PerfFrameResult ordered = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND);
+    const PerfFrameResult sorted = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
     std::printf("sprites: %d\n", kSprites);
     std::printf("frame_ms_in_order: %.2f\n", ordered.frameMs);
     std::printf("d3d_draw_calls_in_order: %llu\n", static_cast<unsigned long long>(ordered.stats.drawCalls));
@@ -100,9 +65,6 @@ int main()
     for (IDirect3DTexture9* t : tex)
         t->Release();
     sprite->Release();
-    dev->Release();
-    d3d->Release();
-    PlatformDestroyWindow(hwnd);
-    PlatformVideoQuit();
+    device.Close();
     return 0;
 }

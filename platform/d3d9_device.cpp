@@ -167,6 +167,21 @@ D3D9Device::~D3D9Device()
 
 HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv) { return AnswerQuery(iid, ppv, {&IID_IUnknown}); }
 
+// Drops the device's references to the bound textures and targets.
+void D3D9Device::ReleaseBindings()
+{
+    for (auto*& t : m_textures)
+        if (t) {
+            t->Release();
+            t = nullptr;
+        }
+    if (m_renderTarget)
+        m_renderTarget->Release();
+    if (m_depthStencil)
+        m_depthStencil->Release();
+    m_renderTarget = m_depthStencil = nullptr;
+}
+
 void D3D9Device::DestroySelf()
 {
     // The device's own references (bound textures, targets, implicit
@@ -174,16 +189,7 @@ void D3D9Device::DestroySelf()
     {
         std::lock_guard<std::recursive_mutex> g(m_lock);
         m_batchActive = false;
-        for (auto*& t : m_textures)
-            if (t) {
-                t->Release();
-                t = nullptr;
-            }
-        if (m_renderTarget)
-            m_renderTarget->Release();
-        if (m_depthStencil)
-            m_depthStencil->Release();
-        m_renderTarget = m_depthStencil = nullptr;
+        ReleaseBindings();
         ReleaseImplicitSurfaces();
         // Resources the program still holds outlive the device: they
         // keep their CPU pixels and give up their GL names.
@@ -381,16 +387,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
     m_pp = *pp;
 
     // A reset puts every state back to its default and unbinds everything.
-    for (auto*& t : m_textures)
-        if (t) {
-            t->Release();
-            t = nullptr;
-        }
-    if (m_renderTarget)
-        m_renderTarget->Release();
-    if (m_depthStencil)
-        m_depthStencil->Release();
-    m_renderTarget = m_depthStencil = nullptr;
+    ReleaseBindings();
     DropFramebuffersUsing(m_backBuffer->GlName());
     m_backBuffer->ResizeGl(m_pp.BackBufferWidth, m_pp.BackBufferHeight);
     m_backBuffer->format = m_pp.BackBufferFormat;

@@ -286,6 +286,7 @@ private:
     void SetDefaultStates();
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
+    void ReleaseBindings();
     void Touch(uint32_t bits)
     {
         if (m_batchActive)
