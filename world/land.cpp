@@ -1,5 +1,6 @@
 #include "world/land.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -228,7 +229,9 @@ void BuildTerrainShadeTables(TerrainShadeTables& t, float lx, float ly, float lz
                             const int facing = n.z < 0.0f ? 1 : 0;
                             t.facing[e] = facing;
                             const float v = facing ? dot * 255.0f : (1.0f - dot) * 0.5f * 255.0f;
-                            t.shade[e] = uint8_t(static_cast<int>(v));
+                            // A visible face turned from the light takes none of it;
+                            // its negative value must not wrap round to a bright byte.
+                            t.shade[e] = uint8_t(std::clamp(static_cast<int>(v), 0, 255));
                         }
 }
 

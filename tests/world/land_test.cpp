@@ -266,3 +266,26 @@ TEST(TerrainShading, SlopedTrianglesMatchTheirNormals)
     // A triangle's normal is unit length.
     EXPECT_NEAR(std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z), 1.0f, 1e-5f);
 }
+
+TEST(TerrainShading, TrianglesTurnedFromTheLightAreDark)
+{
+    TerrainShadeTables t;
+    BuildTerrainShadeTables(t, -60, -60, -60);
+    // Shapes an edit can make (neighbouring corners at most 8 apart) whose
+    // visible triangle faces away from the light: it must not come out
+    // brighter than flat ground (208), let alone near full light.
+    struct Case {
+        int d, q0, q1, q2, q3, tri;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0, 8, 0},   // one corner two levels up, split 0
+        {0, 0, 0, 0, 7, 0},
+        {0, 4, 0, 7, 0, 1},
+        {1, 3, 0, 7, 11, 1},  // split 1
+    };
+    for (const Case& c : cases) {
+        const int e = TerrainShapeIndex(c.d, c.q0, c.q1, c.q2, c.q3) * 2 + c.tri;
+        EXPECT_EQ(t.facing[e], 1) << c.d << " (" << c.q0 << "," << c.q1 << "," << c.q2 << "," << c.q3 << ") " << c.tri;
+        EXPECT_EQ(t.shade[e], 0) << c.d << " (" << c.q0 << "," << c.q1 << "," << c.q2 << "," << c.q3 << ") " << c.tri;
+    }
+}
