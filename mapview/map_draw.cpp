@@ -354,7 +354,9 @@ void CMapView::DrawWaterSurfacePass()
     // The quads of the water cells never overlap one another, so the water
     // of every cell goes first in one run, then the coastline tiles grouped
     // by their texture, then the mesh lines: the same picture as cell after
-    // cell, with far fewer texture and blending changes.
+    // cell, with far fewer texture and blending changes. The tiles switch
+    // blending on for themselves only: no water quad is opaque or see-through
+    // by whether a tiled cell happened to come before it.
     struct WaterQuad {
         CellVertex v[4];
         uint16_t tile;

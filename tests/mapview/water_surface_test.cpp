@@ -92,3 +92,38 @@ TEST_F(WaterSurfaceTest, OpaqueUnlessTheTranslucentSwitchIsOn)
 }
 
 }  // namespace
+
+namespace {
+
+// Mean red of a frame drawn over a red background.
+double MeanRed(const ArgbImage& frame)
+{
+    double sum = 0;
+    for (uint32_t p : frame.pixels)
+        sum += double((p >> 16) & 0xFF);
+    return frame.pixels.empty() ? 0.0 : sum / double(frame.pixels.size());
+}
+
+TEST_F(WaterSurfaceTest, CoastlineTilesLeaveTheWaterAfterThemOpaque)
+{
+    // The tiles are blended over their own quads only: the water of the
+    // cells drawn after a tiled cell stays as opaque as the water before it.
+    int tiled = 0;
+    VisibleWaterCells(&tiled);
+    ASSERT_GT(tiled, 0);
+    const D3DCOLOR background = 0xFFFF0000u;
+    double red[2][2] = {};  // [coastline][translucent]
+    for (int coastline = 0; coastline < 2; ++coastline)
+        for (int translucent = 0; translucent < 2; ++translucent) {
+            view->m_bCoastline = coastline;
+            view->m_bTranslucentWater = translucent;
+            scene.DrawFrame(background, false);
+            red[coastline][translucent] = MeanRed(scene.ReadBackBuffer());
+        }
+    view->m_bCoastline = 1;
+    view->m_bTranslucentWater = 0;
+    EXPECT_GT(red[0][1], red[0][0] + 40.0);
+    EXPECT_LT(red[1][0], red[0][0] + 10.0);
+}
+
+}  // namespace
