@@ -36,7 +36,8 @@ constexpr uint16_t LAND_NO_TILE = 0xFFFF;
 enum LandCellByte {
     LC_KIND = 0,       // bits 0-2 kind, bits 3-6 texture variation
     LC_LEVEL = 1,      // ground level: lowest corner height / 4
-    LC_DIAGONAL = 2,   // 1 when the triangles share the diagonal through corners 1 and 3
+    LC_DIAGONAL = 2,   // 1 when the triangles share the diagonal through corners 0 and 2 (a level 0-2
+                       // diagonal, or corners 0 and 2 the two highest), 0 for the 1-3 diagonal
     LC_SLOPED = 3,
     LC_EDIT_MARK = 4,
     LC_LOWEST = 5,     // number of the lowest corner
