@@ -72,8 +72,8 @@ BOOL BuildCloudQuad(const LandEffectRecord& cloud, const CloudViewState& view, C
     int sx = 0, sy = 0, ex = 0, ey = 0;
     g_RotateViewCoord[rot](int(float(cloud.startX) * scale), int(float(cloud.startY) * scale), &sx, &sy);
     g_RotateViewCoord[rot](int(float(cloud.endX) * scale), int(float(cloud.endY) * scale), &ex, &ey);
-    const float psx = float(38 * sx - 25 * sy + 6374), psy = float(19 * sx + 25 * sy);
-    const float pex = float(38 * ex - 25 * ey + 6374), pey = float(19 * ex + 25 * ey);
+    const float psx = float(CellBoxPageX(sx, sy)), psy = float(CellBoxPageY(sx, sy));
+    const float pex = float(CellBoxPageX(ex, ey)), pey = float(CellBoxPageY(ex, ey));
     const float pageX = psx + (pex - psx) * t, pageY = psy + (pey - psy) * t;
     const float z = view.zoom;
     const float centreX = float(int((kPageWidth * z - kPageWidth * z / scale) * 0.5f / z));

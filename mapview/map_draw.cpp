@@ -365,7 +365,7 @@ void CMapView::DrawWaterSurfacePass()
     quads.clear();
     for (int x = range.x0; x <= range.x1; ++x)
         for (int y = range.y0; y <= range.y1; ++y) {
-            const int sx = 38 * x - 25 * y + 6374, sy = 19 * x + 25 * y;
+            const int sx = CellBoxPageX(x, y), sy = CellBoxPageY(x, y);
             if (!mapdraw::IsCellBoxVisible(*m_pView, sx, sy))
                 continue;
             int mx = 0, my = 0;
@@ -496,7 +496,7 @@ void CMapView::DrawEdgeWallsX()
     const int x = std::clamp(range.clipX, 0, 255);
     for (int y = std::max(range.y0 - 14, 0); y <= range.y1; ++y)
         if (mapdraw::LoadWallCell(*this, x, y))
-            DrawWallFaceX(m_pCache->cutMask[y * MAPVIEW_CELLS + x], 38 * x - 25 * y + 6374, 19 * x + 25 * y);
+            DrawWallFaceX(m_pCache->cutMask[y * MAPVIEW_CELLS + x], CellBoxPageX(x, y), CellBoxPageY(x, y));
 }
 
 void CMapView::DrawEdgeWallsY()
@@ -505,7 +505,7 @@ void CMapView::DrawEdgeWallsY()
     const int y = std::clamp(range.clipY, 0, 255);
     for (int x = std::max(range.x0 - 9, 0); x <= range.x1; ++x)
         if (mapdraw::LoadWallCell(*this, x, y))
-            DrawWallFaceY(m_pCache->cutMask[y * MAPVIEW_CELLS + x], 38 * x - 25 * y + 6374, 19 * x + 25 * y);
+            DrawWallFaceY(m_pCache->cutMask[y * MAPVIEW_CELLS + x], CellBoxPageX(x, y), CellBoxPageY(x, y));
 }
 
 void CMapView::DrawWallFaceX(int mask, int sx, int sy)

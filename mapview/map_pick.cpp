@@ -90,7 +90,7 @@ void CMapView::PickCell(int x, int y)
         const int cx = m_iApproxX + offset[0], cy = m_iApproxY + offset[1];
         if (cx < r.x0 || cx > r.x1 || cy < r.y0 || cy > r.y1)
             continue;
-        const int pageX = 38 * cx - 25 * cy + 6374, pageY = 19 * cx + 25 * cy;
+        const int pageX = CellBoxPageX(cx, cy), pageY = CellBoxPageY(cx, cy);
         if (!IsPageBoxVisible(pageX, pageY, 64, 45))
             continue;
         if (HitTestCell(cx, cy, x, y, pageX, pageY)) {

@@ -33,6 +33,12 @@ constexpr int MAPVIEW_WORLD_X = 6400;     // world-pixel x of cell (0, 0) at zoo
 constexpr int MAPVIEW_WORLD_Y = 25;
 constexpr int MAPVIEW_PAGE_WIDTH = 16128;
 constexpr int MAPVIEW_PAGE_HEIGHT = 11264;
+
+// Top-left corner on the page of the 64 x 45 pixel box that holds view cell
+// (x, y): the cell's world pixel less the box's left margin of 26, at top 0.
+constexpr int MAPVIEW_BOX_X = MAPVIEW_WORLD_X - 26;
+constexpr int CellBoxPageX(int x, int y) { return 38 * x - 25 * y + MAPVIEW_BOX_X; }
+constexpr int CellBoxPageY(int x, int y) { return 19 * x + 25 * y; }
 constexpr float MAPVIEW_SUB_ZOOM_MIN = 0.25f;
 constexpr float MAPVIEW_SUB_ZOOM_MAX = 2.0f;
 constexpr int MAPVIEW_STATE_STACK = 7;

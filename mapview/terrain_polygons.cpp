@@ -58,8 +58,8 @@ const BYTE* LoadViewCell(CMapView& view, int x, int y, int* mx, int* my)
 
 const BYTE* LoadVisibleViewCell(CMapView& view, int x, int y, int* sx, int* sy, int* mx, int* my)
 {
-    *sx = 38 * x - 25 * y + 6374;
-    *sy = 19 * x + 25 * y;
+    *sx = CellBoxPageX(x, y);
+    *sy = CellBoxPageY(x, y);
     if (!IsCellBoxVisible(*view.m_pView, *sx, *sy))
         return nullptr;
     return LoadViewCell(view, x, y, mx, my);
@@ -67,7 +67,7 @@ const BYTE* LoadVisibleViewCell(CMapView& view, int x, int y, int* sx, int* sy, 
 
 bool LoadWallCell(CMapView& view, int x, int y)
 {
-    const int sx = 38 * x - 25 * y + 6374, sy = 19 * x + 25 * y;
+    const int sx = CellBoxPageX(x, y), sy = CellBoxPageY(x, y);
     if (!IsCellBoxVisible(*view.m_pView, sx, sy) && !IsCellBoxVisible(*view.m_pView, sx, sy + 396))
         return false;
     int mx = 0, my = 0;
