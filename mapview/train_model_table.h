@@ -1,0 +1,87 @@
+// The train model table: for each of the 74 train render slots (60 operated
+// trains, 14 map-edge trains) the car models of the slot's train type and a
+// 128 x 128 picture per car, rendered on request from the models with the
+// orientation the train drawing asks for; plus the shared freight-container
+// models and an all-black texture for silhouettes.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9.h"
+#include "platform/d3dx9math.h"
+#include "platform/wintypes.h"
+
+class CMeshEntry;
+class CModelTextureRenderer;
+struct TrainTypeRecord;
+
+constexpr int TRAIN_RENDER_SLOTS = 74;
+constexpr int TRAIN_OPERATED_SLOTS = 60;
+constexpr int TRAIN_ROW_CARS = 7;
+constexpr int TRAIN_CAR_IMAGE_SIZE = 128;
+constexpr int TRAIN_CONTAINER_VARIANTS = 5;
+constexpr int TRAIN_CONTAINER_LOADS = 3;
+constexpr float TRAIN_MODEL_SCALE = 4.6f;
+
+// A render target and its level-0 surface.
+struct TrainCarTarget {
+    IDirect3DTexture9* texture = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+};
+
+// One render slot's models and car pictures; cleared whole on load and free.
+struct TrainRenderRow {
+    const TrainTypeRecord* typeRecord = nullptr;
+    int32_t typeId = 0;
+    uint8_t loaded = 0;
+    uint8_t alternateSet = 0;  // 1 selects every car's alternate model
+    uint8_t carCount = 0;      // 1..7
+    uint8_t loads[TRAIN_ROW_CARS] = {};     // 0 none, 1 or 2 container kind
+    uint8_t variants[TRAIN_ROW_CARS] = {};  // container colour group 0..4
+    TrainCarTarget targets[TRAIN_ROW_CARS];
+    CMeshEntry* meshes[TRAIN_ROW_CARS][3] = {};  // per model: body, lit part, extra part
+};
+
+class CTrainModelTable {
+public:
+    CTrainModelTable();
+    virtual ~CTrainModelTable();
+    CTrainModelTable(const CTrainModelTable&) = delete;
+    CTrainModelTable& operator=(const CTrainModelTable&) = delete;
+
+    // Container models, renderer and camera, black texture, sharing choice.
+    virtual void Init();
+    // Frees every row, the renderer, the container models, the black
+    // texture and the shared targets.
+    virtual void Release();
+
+    // Gives render slot `row` the models and pictures of a type; a row that
+    // is already loaded keeps its type. FALSE (row left empty) when a model
+    // or a picture cannot be made.
+    BOOL LoadRow(int row, int typeId, int carCount);
+    void FreeRow(int row);
+    // New container colours for every car of a loaded row.
+    void RandomizeCarVariants(int row);
+    // Renders one car; angles[0] pitch, angles[1] heading, in degrees.
+    // Returns the car's picture, or null for a bad row/car or an empty row.
+    IDirect3DTexture9* RenderCar(int row, int car, const float angles[2], int detailed);
+
+    // Row accessors.
+    IDirect3DTexture9* GetCarTexture(int row, int car) const;
+    BOOL IsRowLoaded(int row) const;
+    void SetCarLoad(int row, int car, int load);
+    void SetAlternateSet(int row, int value);
+    // 1 when the count lies within the type's minimum and maximum.
+    BOOL SetCarCount(int row, int count);
+
+    IDirect3DDevice9* m_pDevice = nullptr;
+    TrainRenderRow m_aRows[TRAIN_RENDER_SLOTS];
+    CMeshEntry* m_apContainer[TRAIN_CONTAINER_VARIANTS][TRAIN_CONTAINER_LOADS] = {};
+    D3DXMATRIX m_matWorld;
+    CModelTextureRenderer* m_pRenderer = nullptr;
+    IDirect3DTexture9* m_pBlackTexture = nullptr;
+    int32_t m_bSharing = 0;
+    TrainCarTarget m_aShared[TRAIN_ROW_CARS];
+};
+
+extern CTrainModelTable* g_TrainModelTable;

@@ -1,0 +1,194 @@
+// The train manager: the 60 operated train slots with up to 7 cars each,
+// their positions on the track, motion state, load and accounts, and the 74
+// render slots whose car images the map view draws (0..59 the operated
+// trains, 60..73 the trains of the map-edge lines).
+//
+// Units: positions in 1/32 of a cell (32 a cell in x and y, 32 a layer in
+// z); headings in 1/64 of a turn; times in game-time milliseconds.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <set>
+
+#include "platform/wintypes.h"
+
+struct IDirect3DTexture9;
+struct CIsoDrawNode;
+
+constexpr int TRAIN_SLOTS = 60;
+constexpr int TRAIN_SLOT_CARS = 7;
+constexpr int TRAIN_ALL_RENDER_SLOTS = 74;
+constexpr int TRAIN_RENDER_CARS = 16;
+constexpr int TRAIN_CAR_COUNT = TRAIN_SLOTS * TRAIN_SLOT_CARS;  // 420
+constexpr int TRAIN_RAMP_STEPS = 96;
+constexpr uint8_t TRAIN_TYPE_FREE = 255;
+constexpr int TRAIN_UNITS_PER_CELL = 32;
+
+// Status codes of a slot.
+enum TrainStatus : uint8_t {
+    TRAIN_STOPPED = 1,
+    TRAIN_RUNNING = 2,
+    TRAIN_ACCELERATING = 4,
+    TRAIN_BRAKING = 8,
+    TRAIN_BRAKING_TO_REVERSE = 16,
+    TRAIN_ACCELERATING_INTO_STOP = 17,
+    TRAIN_SHORT_STOP = 128,
+    TRAIN_AT_STATION = 129,
+    TRAIN_HALTED = 130,
+};
+
+#pragma pack(push, 1)
+// One car: its centre point on the track, the cell of its middle point, and
+// the route state of its centre, front and rear points.
+struct TrainCar {
+    int32_t x, y, z;
+    int32_t cellX, cellY, level;
+    int32_t route;  // -1 none
+    int32_t index;
+    int32_t dir;  // +1 / -1
+    int32_t step;
+    int32_t travel;  // +1 front end ahead, -1 rear end ahead
+    int32_t heading;  // 0..63
+    int32_t extra;
+    int32_t midX, midY, midZ;
+    int32_t frontX, frontY, frontZ;
+    int32_t rearX, rearY, rearZ;
+    int32_t frontRoute, rearRoute;
+    int32_t frontDir, rearDir;
+    int32_t frontIndex, rearIndex;
+    int32_t frontExtra, rearExtra;
+};
+static_assert(sizeof(TrainCar) == 120);
+
+// Stations, load and accounts of one train.
+struct TrainRun {
+    int16_t prevX, prevY, prevLayer;
+    int16_t stopX, stopY, stopLayer;
+    int16_t arrivalQuadrant;
+    int16_t cargo;
+    int16_t passengers;
+    uint16_t flags;
+    int32_t revenue;
+    int32_t runningCost;
+    uint8_t unused24[8];
+    uint8_t passedQuadrant[5];
+    uint8_t arrivedQuadrant[5];
+    uint8_t waitingForPass;
+    uint8_t unused2F;
+    int32_t moveSteps;
+    uint8_t unused34[4];
+    int64_t arrivalTime;
+};
+static_assert(sizeof(TrainRun) == 64);
+
+// Passenger profile: shares of the seven destination categories.
+struct TrainTrip {
+    float share[7];
+};
+static_assert(sizeof(TrainTrip) == 28);
+
+// The loading or unloading job of a freight train at a station.
+struct FreightJob {
+    int16_t state;  // 128 no job left at this stop, 64 finished
+    int16_t unload;
+    int16_t amount;
+    int16_t amountLeft;
+    int16_t family;
+    int16_t moved;
+    int32_t duration;
+    int64_t elapsed;
+    int16_t stationX, stationY, stationLayer;
+    uint8_t unused1E[2];
+};
+static_assert(sizeof(FreightJob) == 32);
+
+// What a car's picture was rendered from.
+struct CarImageRecord {
+    int32_t renderSlot;
+    int32_t typeByte;  // -1 free slot
+    int32_t cars;
+    int32_t car;
+    int32_t viewHeading;    // 0..63
+    int32_t screenHeading;  // float bits, degrees
+    int32_t pitch;          // float bits, degrees
+    int32_t lightsOn;
+    int32_t lightColour;
+    int32_t valid;
+};
+static_assert(sizeof(CarImageRecord) == 40);
+#pragma pack(pop)
+
+// Screen x and y of each operated car's sprite centre, index slot * 7 + car.
+struct TrainCarScreen {
+    int32_t* x = nullptr;  // TRAIN_CAR_COUNT entries, owned
+    int32_t* y = nullptr;
+};
+
+// A level-crossing cell.
+struct TrainCellKey {
+    int32_t x, y, layer;
+    auto operator<=>(const TrainCellKey&) const = default;
+};
+
+class CTrainManager {
+public:
+    CTrainManager();
+    ~CTrainManager();
+    CTrainManager(const CTrainManager&) = delete;
+    CTrainManager& operator=(const CTrainManager&) = delete;
+
+    BOOL AllocCarTables();
+    void ReleaseDrawNodes();
+    BOOL ResetSlot(int slot);
+    void ClearRenderSlot(int renderSlot);
+    BOOL IsSlotValid(int slot) const;
+    int GetSlotType(int slot) const;
+    BOOL IsSpecialKindType(int slot) const;
+    int GetTrainShortValue(int slot) const;
+    int GetCargoCapacity(int slot) const;
+    void DistributeLoad(int slot);
+    BOOL GetLeadPoint(int slot, int32_t* x, int32_t* y, int32_t* z) const;
+    BOOL GetLeadMidPoint(int slot, int32_t* x, int32_t* y, int32_t* z) const;
+    int GetTravelQuadrant(int slot) const;
+    BOOL SetStatus(int slot, int status);
+    int GetCarPointPiece(int slot, int car, int point) const;
+
+    int GetCarCount(int slot) const { return m_byCarsMode[slot] & 0x0F; }
+    int GetRunMode(int slot) const { return m_byCarsMode[slot] >> 4; }
+    // In use for the windows and sounds: valid, in service and not away.
+    BOOL IsSlotInUse(int slot) const;
+
+    uint8_t m_byType[TRAIN_SLOTS];
+    uint8_t m_byInService[TRAIN_SLOTS];
+    uint8_t m_byCarsMode[TRAIN_SLOTS];  // low nibble cars, high nibble run mode
+    uint8_t m_byLeadCar[TRAIN_SLOTS];
+    uint8_t m_byStatus[TRAIN_SLOTS];
+    uint8_t m_byRampStep[TRAIN_SLOTS];
+    uint8_t m_CarPointFlags[TRAIN_SLOTS][TRAIN_SLOT_CARS];
+    int64_t m_i64TimeBudget[TRAIN_SLOTS];
+    int64_t m_i64FrameBudget[TRAIN_SLOTS];
+    TrainCar m_Cars[TRAIN_SLOTS][TRAIN_SLOT_CARS];
+    TrainRun m_Runs[TRAIN_SLOTS];
+    TrainTrip m_Trips[TRAIN_SLOTS];
+    TrainCarScreen* m_pCarScreen = nullptr;
+    int32_t m_iLightState = 0;  // 0 day, 1 dusk, 2 night, 4 dawn
+    int32_t m_iLightLevel = 0;  // 0..255
+    std::set<TrainCellKey> m_CrossingsHeld;
+    std::set<TrainCellKey> m_CrossingsNow;
+    int32_t m_SpeedRamp[TRAIN_SLOTS][TRAIN_RAMP_STEPS];
+    FreightJob m_Jobs[TRAIN_SLOTS];
+    uint8_t m_byCarOut[TRAIN_SLOTS][TRAIN_SLOT_CARS];
+    int64_t m_i64OutTime[TRAIN_SLOTS];
+    uint8_t m_byAwayState[TRAIN_SLOTS];
+    uint8_t m_byEntrySteps[TRAIN_SLOTS];
+    uint8_t m_byAway[TRAIN_SLOTS];
+    CarImageRecord m_RenderCars[TRAIN_ALL_RENDER_SLOTS][TRAIN_RENDER_CARS];
+    uint8_t m_byImageState[TRAIN_ALL_RENDER_SLOTS][TRAIN_RENDER_CARS];
+    IDirect3DTexture9* m_pCarImage[TRAIN_ALL_RENDER_SLOTS][TRAIN_RENDER_CARS];
+};
+
+// The car's cell (cellX, cellY, level).
+void GetCarPosition(const TrainCar& car, int32_t* x, int32_t* y, int32_t* layer);
+
+extern CTrainManager* g_TrainManager;
