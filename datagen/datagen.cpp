@@ -11,6 +11,7 @@
 #include "datagen/gen_pieces.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
+#include "datagen/gen_trains.h"
 #include "datagen/gen_ui.h"
 
 namespace {
@@ -57,6 +58,7 @@ const DataFamily kFamilies[] = {
     {"time-of-day palettes", WriteTimeOfDayPalettes},
     {"recolourable land texture", WriteRecolourableLandTexture},
     {"sample models", WriteSampleModels},
+    {"train data", WriteTrainData},
 };
 
 }  // namespace

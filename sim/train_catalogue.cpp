@@ -1,0 +1,224 @@
+#include "sim/train_catalogue.h"
+
+#include <cstdio>
+#include <new>
+
+#include "app/profile.h"
+#include "graphics/texture_cache.h"
+#include "platform/file.h"
+#include "platform/path.h"
+
+const uint8_t g_FormationCarTable[TRAIN_MAX_CARS][TRAIN_MAX_CARS] = {
+    {0},
+    {0, 0},
+    {0, 0, 0},
+    {0, 1, 5, 6},
+    {0, 1, 2, 5, 6},
+    {0, 1, 2, 3, 5, 6},
+    {0, 1, 2, 3, 4, 5, 6},
+};
+
+namespace {
+
+constexpr const char* kIniFiles[2] = {"Train\\TrainDataJ.ini", "Train\\TrainDataE.ini"};
+constexpr const char kTypeFile[] = "Train\\TrainData.dat";
+constexpr const char kCompanySection[] = "Railroad Company";
+constexpr const char kCategorySection[] = "Train Type";
+constexpr const char kMissingName[] = "ERR";
+constexpr const char* kIconFiles[3] = {"tricons.tga", "triconm.tga", "triconl.tga"};
+
+void AppendNames(const CProfile& profile, const char* section, int count, int firstKey,
+                 std::vector<std::string>& list)
+{
+    list.clear();
+    for (int i = 0; i < count; ++i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "#%04d", i + firstKey);
+        list.emplace_back(profile.GetString(section, key, kMissingName).GetString());
+    }
+}
+
+const char* NameAt(const std::vector<std::string>* lists, int language, int index)
+{
+    if (language < 0 || language > 1)
+        return "";
+    const std::vector<std::string>& list = lists[language];
+    if (index < 0 || static_cast<size_t>(index) >= list.size())
+        return "";
+    return list[static_cast<size_t>(index)].c_str();
+}
+
+// Sum of one per-car array over a train of n cars.
+int32_t SumFormation(int n, const TrainTypeRecord* record, const int32_t (TrainTypeRecord::*values)[TRAIN_MAX_CARS],
+                     int32_t divisor)
+{
+    // A record whose longest train exceeds the seven car positions names a
+    // last position outside the arrays: it has no sums.
+    if (!record || n < 1 || n > record->m_iMaxCars || record->m_iMaxCars > TRAIN_MAX_CARS)
+        return -1;
+    const int32_t* v = record->*values;
+    // Summed with wrap-around, as 32-bit money sums of the accounts are.
+    uint32_t sum = 0;
+    if (record->m_aiCarCapacity[0] == 1) {
+        for (int i = 0; i < n; ++i)
+            sum += static_cast<uint32_t>(v[g_FormationCarTable[n - 1][i]] / divisor);
+    } else {
+        for (int i = 0; i < n - 1; ++i)
+            sum += static_cast<uint32_t>(v[i] / divisor);
+        sum += static_cast<uint32_t>(v[record->m_iMaxCars - 1] / divisor);
+    }
+    return static_cast<int32_t>(sum);
+}
+
+void FreeTypeRecords(CTrainCatalogue& c)
+{
+    delete[] c.m_pSystemTypes;
+    delete[] c.m_pUserTypes;
+    c.m_pSystemTypes = nullptr;
+    c.m_pUserTypes = nullptr;
+    c.m_nSystemTypes = 0;
+    c.m_nUserTypes = 0;
+}
+
+}  // namespace
+
+CTrainCatalogue::CTrainCatalogue()
+{
+    Load();
+}
+
+CTrainCatalogue::~CTrainCatalogue()
+{
+    CTrainCatalogue::Clear();
+}
+
+BOOL CTrainCatalogue::Load()
+{
+    FreeTypeRecords(*this);
+    ReadIni(0, kIniFiles[0]);
+    ReadIni(1, kIniFiles[1]);
+    return ReadDat(kTypeFile);
+}
+
+void CTrainCatalogue::Clear()
+{
+    FreeTypeRecords(*this);
+    for (int lang = 0; lang < 2; ++lang) {
+        m_SystemCompanies[lang].clear();
+        m_UserCompanies[lang].clear();
+        m_Categories[lang].clear();
+    }
+}
+
+void CTrainCatalogue::ReadIni(int language, const char* fileName)
+{
+    if (language < 0 || language > 1 || !fileName)
+        return;
+    // Beside the executable: its folder, then the file name.
+    char module[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
+    std::string folder = (length > 0 && length < MAX_PATH) ? std::string(module, length) : std::string();
+    const size_t slash = folder.find_last_of('\\');
+    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
+    CProfile profile;
+    profile.MakeIniPath("", folder.c_str(), fileName);
+
+    const int systemCount = profile.GetInt(kCompanySection, "SYSTEM", 0);
+    const int userCount = profile.GetInt(kCompanySection, "USER", 0);
+    AppendNames(profile, kCompanySection, systemCount, 0, m_SystemCompanies[language]);
+    AppendNames(profile, kCompanySection, userCount, TRAIN_USER_ID_BASE, m_UserCompanies[language]);
+    const int categoryCount = profile.GetInt(kCategorySection, "DATA", 0);
+    AppendNames(profile, kCategorySection, categoryCount, 0, m_Categories[language]);
+}
+
+BOOL CTrainCatalogue::ReadDat(const char* path)
+{
+    CFile file;
+    if (!path || !file.Open(path, CFile::modeRead | CFile::typeBinary))
+        return FALSE;
+    TrainDataHeader header{};
+    BOOL ok = file.Read(&header, sizeof header) == sizeof header && header.m_iMagic == TRAIN_DATA_MAGIC;
+    // The count must be one the file can hold: a negative count or one
+    // beyond the file's end is refused before anything is allocated.
+    const ULONGLONG fileLength = file.GetLength();
+    const ULONGLONG available = fileLength > sizeof header ? fileLength - sizeof header : 0;
+    if (ok && (header.m_iCount < 0 ||
+               static_cast<ULONGLONG>(header.m_iCount) * TRAIN_TYPE_RECORD_SIZE > available))
+        ok = FALSE;
+    if (ok) {
+        delete[] m_pSystemTypes;
+        m_pSystemTypes = nullptr;
+        m_nSystemTypes = header.m_iCount;
+        m_pSystemTypes = new (std::nothrow) TrainTypeRecord[static_cast<size_t>(header.m_iCount)];
+        if (!m_pSystemTypes) {
+            ok = FALSE;
+        } else {
+            const ULONGLONG bytes = static_cast<ULONGLONG>(header.m_iCount) * TRAIN_TYPE_RECORD_SIZE;
+            ok = bytes == 0 || file.Read(m_pSystemTypes, static_cast<UINT>(bytes)) == bytes;
+        }
+    }
+    file.Abort();
+    if (!ok) {
+        Clear();
+        return FALSE;
+    }
+    return TRUE;
+}
+
+const TrainTypeRecord* CTrainCatalogue::GetTypeRecord(int typeId) const
+{
+    if (typeId >= 0 && typeId < m_nSystemTypes)
+        return m_pSystemTypes ? &m_pSystemTypes[typeId] : nullptr;
+    if (typeId >= TRAIN_USER_ID_BASE && typeId - TRAIN_USER_ID_BASE < m_nUserTypes)
+        return m_pUserTypes ? &m_pUserTypes[typeId - TRAIN_USER_ID_BASE] : nullptr;
+    return nullptr;
+}
+
+const char* CTrainCatalogue::GetCategoryName(int language, int index) const
+{
+    return NameAt(m_Categories, language, index);
+}
+
+const char* CTrainCatalogue::GetCompanyName(int language, int index) const
+{
+    return NameAt(m_SystemCompanies, language, index);
+}
+
+std::string CTrainCatalogue::GetTypeFolder(int typeId) const
+{
+    const TrainTypeRecord* record = GetTypeRecord(typeId);
+    std::string name;
+    if (record) {
+        size_t len = 0;
+        while (len < sizeof record->m_szFolder && record->m_szFolder[len])
+            ++len;
+        name.assign(record->m_szFolder, len);
+    }
+    return "train\\" + name;
+}
+
+IDirect3DTexture9* CTrainCatalogue::LoadTypeIcon(int typeId, int size) const
+{
+    if (size < 0 || size > 2)
+        return nullptr;
+    const std::string path = GetTypeFolder(typeId) + "\\" + kIconFiles[size];
+    IDirect3DTexture9* texture = nullptr;
+    if (FAILED(LoadTextureDefault(path.c_str(), &texture, nullptr, nullptr)))
+        return nullptr;
+    return texture;
+}
+
+int32_t SumFormationCapacity(int n, const TrainTypeRecord* record)
+{
+    return SumFormation(n, record, &TrainTypeRecord::m_aiCarCapacity, 1);
+}
+
+int32_t SumFormationRunCost(int n, const TrainTypeRecord* record)
+{
+    return SumFormation(n, record, &TrainTypeRecord::m_aiCarRunCost, 1);
+}
+
+int32_t SumFormationPrice(int n, const TrainTypeRecord* record)
+{
+    return SumFormation(n, record, &TrainTypeRecord::m_aiCarPrice, 10000);
+}
