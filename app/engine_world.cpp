@@ -17,6 +17,8 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "sim/train_catalogue.h"
+#include "sim/train_speed_table.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -94,6 +96,13 @@ BOOL CreateTimeOfDayPalette()
     return g_pTimeOfDayPalette != nullptr;
 }
 
+BOOL CreateTrainCatalogue()
+{
+    // Loads the catalogue; a missing type file leaves it empty.
+    g_TrainCatalogue = new (std::nothrow) CTrainCatalogue();
+    return g_TrainCatalogue != nullptr;
+}
+
 BOOL CreateResultPanelHolder()
 {
     g_BenchResultPanel = new (std::nothrow) BenchResultPanelHolder();
@@ -146,6 +155,15 @@ BOOL CreateTrackGeometry()
     return TRUE;
 }
 
+BOOL CreateTrainSpeedTable()
+{
+    g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
+    if (!g_TrainSpeedTable)
+        return FALSE;
+    g_TrainSpeedTable->Init();
+    return TRUE;
+}
+
 BOOL CreateLand()
 {
     g_Land = new (std::nothrow) CLand();
@@ -177,7 +195,7 @@ BOOL CreateMapView()
 
 const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"time-of-day palette", &CreateTimeOfDayPalette},
-    {"train catalogue", nullptr},
+    {"train catalogue", &CreateTrainCatalogue},
     {"result-panel holder", &CreateResultPanelHolder},
     {"piece-type table", &CreatePieceTypeTable},
     {"cell map", &CreateCellMap},
@@ -187,7 +205,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"station table", nullptr},
     {"station timetables", nullptr},
     {"factory growth grid", nullptr},
-    {"train speed table", nullptr},
+    {"train speed table", &CreateTrainSpeedTable},
     {"train manager", nullptr},
     {"station development", nullptr},
     {"land", &CreateLand},
@@ -267,6 +285,10 @@ void CGameMain::Release()
     }
     if (g_TrackGeometry)
         DeleteAndClear(g_TrackGeometry);
+    if (g_TrainSpeedTable) {
+        g_TrainSpeedTable->Release();
+        DeleteAndClear(g_TrainSpeedTable);
+    }
     if (g_IsoView) {
         g_IsoView->Release();
         DeleteAndClear(g_IsoView);
@@ -285,6 +307,8 @@ void CGameMain::Release()
     }
     if (g_pTimeOfDayPalette)
         DeleteAndClear(g_pTimeOfDayPalette);
+    if (g_TrainCatalogue)
+        DeleteAndClear(g_TrainCatalogue);
     if (g_pMeshCache)
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)

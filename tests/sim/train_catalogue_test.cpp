@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "app/engine.h"
+#include "app/game_main.h"
 #include "datagen/gen_trains.h"
 #include "datagen/train_types.h"
 #include "platform/scratch_folder.h"
 #include "platform/text.h"
 #include "sim/train_catalogue.h"
+#include "sim/train_speed_table.h"
 
 namespace fs = std::filesystem;
 
@@ -289,6 +292,32 @@ TEST(TrainCatalogueData, GeneratedTreeLoadsTheAuthoredTypesAndNames)
                       lang ? std::string(categories[i].english) : Utf8ToCp932(categories[i].japanese));
         EXPECT_TRUE(catalogue.m_UserCompanies[lang].empty());
     }
+}
+
+TEST(TrainCatalogueData, WorldStepsMakeTheCatalogueAndSpeedTableAndReleaseFreesThem)
+{
+    const WorldStep& catalogueStep = g_WorldSteps[1];
+    const WorldStep& speedStep = g_WorldSteps[11];
+    ASSERT_STREQ(catalogueStep.name, "train catalogue");
+    ASSERT_STREQ(speedStep.name, "train speed table");
+    ASSERT_NE(catalogueStep.create, nullptr);
+    ASSERT_NE(speedStep.create, nullptr);
+    ASSERT_EQ(g_TrainCatalogue, nullptr);
+    ASSERT_EQ(g_TrainSpeedTable, nullptr);
+
+    EXPECT_TRUE(catalogueStep.create());
+    ASSERT_NE(g_TrainCatalogue, nullptr);
+    EXPECT_EQ(g_TrainCatalogue->GetSystemCount(), TRAIN_DATA_RECORDS);
+    EXPECT_TRUE(speedStep.create());
+    ASSERT_NE(g_TrainSpeedTable, nullptr);
+    EXPECT_EQ(g_TrainSpeedTable->m_iCount, 220);
+    EXPECT_EQ(g_TrainSpeedTable->m_pRecords[0].m_llStepTime, 15000);
+
+    CGameMain game;
+    game.Release();
+    EXPECT_EQ(g_TrainCatalogue, nullptr);
+    EXPECT_EQ(g_TrainSpeedTable, nullptr);
+    game.Release();  // nothing left
 }
 
 }  // namespace
