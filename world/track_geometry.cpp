@@ -522,14 +522,19 @@ int GetPieceRouteExit(const CTrackGeometry* g, int piece, int direction, int key
 
 void FindTrackPieceGeometry(int piece, int key, int* record, int* reversed)
 {
-    *record = 0;
+    // -1 when no route matches: record 0 is itself a route (the straight
+    // along y), so it cannot stand for "none".
+    *record = -1;
     *reversed = 0;
     int rec = FindRecordIndex(piece);
     if (rec < 0) return;
     const TrackRouteRecord& r = g_TrackPieceGeometry[rec];
     int routes[4] = {rec, -1, -1, -1};
     if (r.kind & TRACK_ROUTE_KIND_DELEGATE) {
-        for (int i = 0; i < 4; ++i) routes[i] = r.dirs[i] >= 0 ? FindRecordIndex(r.dirs[i]) : -1;
+        // The by-axis and by-crossing-key pieces keep a direction, not a
+        // route key, in their third and fourth value.
+        int keys = (r.kind & (TRACK_ROUTE_KIND_AXIS | TRACK_ROUTE_KIND_CROSSING)) ? 2 : 4;
+        for (int i = 0; i < keys; ++i) routes[i] = r.dirs[i] >= 0 ? FindRecordIndex(r.dirs[i]) : -1;
     }
     for (int i = 0; i < 4; ++i) {
         if (routes[i] < 0) continue;

@@ -63,7 +63,8 @@ int FindPieceRouteIndex(const CTrackGeometry* g, int piece, int direction, int k
 // The decision read from the route table; -1 without record.
 int GetPieceRouteExit(const CTrackGeometry* g, int piece, int direction, int key, int branch);
 // The first route of the piece whose entry direction (0) or reversed entry
-// direction (1) meets `key` or its opposite; (0, 0) when none.
+// direction (1) meets `key` or its opposite; record -1 (reversed 0) when
+// none does.
 void FindTrackPieceGeometry(int piece, int key, int* record, int* reversed);
 
 // Field readers of a record index (no checks beyond the index range).

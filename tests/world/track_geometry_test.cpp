@@ -131,8 +131,70 @@ TEST_F(TrackGeometryTest, RouteLookups)
     EXPECT_EQ(rec, FindRecordIndex(8));
     EXPECT_EQ(rev, 1);
     FindTrackPieceGeometry(5, 0, &rec, &rev);
-    EXPECT_EQ(rec, 0);
+    EXPECT_EQ(rec, -1);
     EXPECT_EQ(rev, 0);
+}
+
+// The geometry lookup answers only routes of the piece itself, and -1 when
+// none of them runs along the direction: record 0 is the plain straight
+// along y, so answering it for "none" would put a train onto track the cell
+// does not have. The axis direction of the by-axis pieces and the crossing
+// keys of the crossings are directions, not route keys.
+TEST_F(TrackGeometryTest, GeometryLookupAnswersOnlyThePiecesOwnRoutes)
+{
+    struct Case {
+        int piece, key, record, reversed;
+    } cases[] = {
+        {64, 0, -1, 0},                    // a left point has no route along y
+        {64, 32, -1, 0},                   //
+        {5, 0, -1, 0},                     // no record at all
+        {123, 8, -1, 0},                   // slip: axis x and one diagonal only
+        {58, 40, -1, 0},                   // crossing A: the two axes only
+        {59, 58, -1, 0},                   // crossing: two diagonals only
+        {58, 48, 1, 0},                    // crossing A along x
+        {37, 32, 0, 0},                    // the straight along y is a real answer
+        {64, 52, FindRecordIndex(8), 1},   // the curve entered from its far end
+        {172, 20, FindRecordIndex(243), 0},  // a third route key of a crossover
+        {1, 32, FindRecordIndex(251), 0},  // the slope along y
+    };
+    for (const Case& c : cases) {
+        int rec = 99, rev = 99;
+        FindTrackPieceGeometry(c.piece, c.key, &rec, &rev);
+        EXPECT_EQ(rec, c.record) << c.piece << " key " << c.key;
+        EXPECT_EQ(rev, c.reversed) << c.piece << " key " << c.key;
+    }
+
+    // Every answer, for every piece and direction, is a route that the
+    // piece's route lookups can give (or a crossover's third route) and
+    // runs along the direction; -1 only when no such route exists.
+    for (int p = 0; p <= 254; ++p) {
+        std::set<int> own;
+        for (int d = 0; d < 64; ++d)
+            for (int b = 0; b < 2; ++b) {
+                int q = FindPieceRouteIndex(&geometry, p, d, d, b);
+                if (q >= 0) own.insert(q);
+            }
+        if (p == 172) own.insert(FindRecordIndex(243));
+        if (p == 175) own.insert(FindRecordIndex(247));
+        if (p == 178) own.insert(FindRecordIndex(250));
+        if (p == 181) own.insert(FindRecordIndex(246));
+        for (int key = 0; key < 64; ++key) {
+            auto along = [&](int q) {
+                const TrackRouteRecord* r = GetTrackRoute(q);
+                return r->dirs[0] % 32 == key % 32 || r->dirs[2] % 32 == key % 32;
+            };
+            bool any = false;
+            for (int q : own) any |= along(q);
+            int rec, rev;
+            FindTrackPieceGeometry(p, key, &rec, &rev);
+            if (!any) {
+                EXPECT_EQ(rec, -1) << p << " key " << key;
+                continue;
+            }
+            ASSERT_TRUE(own.count(rec)) << p << " key " << key << " answered " << rec;
+            EXPECT_TRUE(along(rec)) << p << " key " << key;
+        }
+    }
 }
 
 TEST_F(TrackGeometryTest, BuildingTwiceGivesTheSameTable)
@@ -276,3 +338,112 @@ TEST_F(TrackGeometryTest, TurnedPiecesHaveTurnedRoutes)
 }
 
 }  // namespace
+
+namespace {
+
+// How a train leaves a route: past its last point with the far step and
+// the exit direction, before its first point with the near step and the
+// reversed exit direction. On the slope the step spans the four cells and
+// the train steps one cell beyond the cell it has reached.
+struct Leaving {
+    int sx, sy, dir;
+    TrackRoutePoint at;
+};
+
+Leaving LeaveRoute(const TrackRouteRecord& r, bool forward, int piece)
+{
+    Leaving l{forward ? r.farStep[0] : r.nearStep[0], forward ? r.farStep[1] : r.nearStep[1],
+              forward ? r.dirs[1] : r.dirs[3], forward ? r.points[r.pointCount - 1] : r.points[0]};
+    if (piece == 1 || piece == 215) {
+        l.sx /= 4;
+        l.sy /= 4;
+    }
+    return l;
+}
+
+}  // namespace
+
+// The train's choice in the cell it steps into: the route the piece's
+// geometry gives for its direction, else the piece's route exit for the
+// switch setting; it enters only when the route starts or ends with exactly
+// that direction. Every end of every route of every group (a turned group
+// is another group of the table) must lead on that way inside the group,
+// into a route that starts where the train left off, or
+// leave the group where plain track continues: along an axis through the
+// middle of the matching cell edge, or along a diagonal at the start of a
+// diagonal half (the stepped curve ends lie up to two units off).
+TEST_F(TrackGeometryTest, TrainsFollowEveryRouteOfAGroupIntoItsNextCell)
+{
+    auto enters = [&](int c, int R, int branch) {
+        int rec, rev;
+        FindTrackPieceGeometry(c, R, &rec, &rev);
+        int q = rec >= 0 ? rec : GetPieceRouteExit(&geometry, c, R, R, branch);
+        if (q < 0) return -1;
+        const TrackRouteRecord* Q = GetTrackRoute(q);
+        return Q->dirs[0] == R || Q->dirs[2] == R ? q : -1;
+    };
+    auto plainTrackContinues = [&](const Leaving& l) {
+        if (l.dir % 16 == 0) {
+            const int ex = l.dir == 16 ? 1 : l.dir == 48 ? -1 : 0, ey = l.dir == 0 ? 1 : l.dir == 32 ? -1 : 0;
+            if (l.sx != ex || l.sy != ey) return false;
+            int across = ex ? l.at.y : l.at.x, along = ex ? l.at.x : l.at.y;
+            return along == (ex + ey > 0 ? 31 : 0) && std::abs(across - 16) <= 2;
+        }
+        if (l.dir % 16 != 8) return false;
+        for (int k = 33; k <= 51; ++k) {
+            if (!IsRoutedTrackPiece(k) || IsStraightHeadPiece(k)) continue;
+            const TrackRouteRecord& d = Rec(k);
+            const TrackRoutePoint* p = d.dirs[0] == l.dir ? &d.points[0]
+                                       : d.dirs[2] == l.dir ? &d.points[d.pointCount - 1]
+                                                            : nullptr;
+            if (p && std::hypot(p->x + 32.0 * l.sx - l.at.x, p->y + 32.0 * l.sy - l.at.y) <= 4.5) return true;
+        }
+        return false;
+    };
+
+    int ends = 0;
+    std::vector<int> heads = {1, 215};
+    for (int p = 8; p <= 214; ++p)
+        if (IsRoutedTrackPiece(p) && GetTrackPieceBase(p) < 0) heads.push_back(p);
+    for (int head : heads) {
+        std::map<std::pair<int, int>, std::vector<int>> cells;
+        for (int k = 0; k < GetTrackPieceCellCount(head); ++k) {
+            int dx, dy;
+            GetTrackPieceCellOffset(head, k, &dx, &dy);
+            cells[{dx, dy}].push_back(GetTrackGroupPiece(head, k));
+        }
+        for (const auto& [cell, pieces] : cells) {
+            for (int piece : pieces) {
+                for (int rec : RoutesOfPiece(piece)) {
+                    const TrackRouteRecord& r = *GetTrackRoute(rec);
+                    for (bool forward : {true, false}) {
+                        const Leaving l = LeaveRoute(r, forward, piece);
+                        ++ends;
+                        bool ok = false;
+                        auto it = cells.find({cell.first + l.sx, cell.second + l.sy});
+                        if (it != cells.end())
+                            for (int c : it->second)
+                                for (int b : {0, 1}) {
+                                    int q = enters(c, l.dir, b);
+                                    if (q < 0 || (q == rec && l.sx == 0 && l.sy == 0)) continue;
+                                    // ... and goes on where the train left off.
+                                    const TrackRouteRecord& Q = *GetTrackRoute(q);
+                                    const TrackRoutePoint& e = Q.dirs[0] == l.dir ? Q.points[0]
+                                                                                  : Q.points[Q.pointCount - 1];
+                                    ok |= std::hypot(e.x + 32.0 * l.sx - l.at.x, e.y + 32.0 * l.sy - l.at.y) <= 4.5;
+                                }
+                        // A group cell that the route leads into must take
+                        // the train; only an end inside the cell may meet a
+                        // diagonal half laid into the same cell.
+                        bool intoGroup = it != cells.end() && (l.sx != 0 || l.sy != 0);
+                        if (!ok && !intoGroup) ok = plainTrackContinues(l);
+                        EXPECT_TRUE(ok) << "group " << head << " piece " << piece << " route " << r.key
+                                        << (forward ? " far" : " near") << " end (" << l.at.x << ", " << l.at.y
+                                        << ") dir " << l.dir << " step (" << l.sx << ", " << l.sy << ")";
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(ends, 600);
+}
