@@ -7,8 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "datagen/canvas.h"
 #include "datagen/datagen.h"
 #include "sim/train_catalogue.h"
+
+struct AuthoredTrainType;
 
 constexpr const char* TRAIN_INI_FILES[2] = {"Train\\TrainDataJ.ini", "Train\\TrainDataE.ini"};
 constexpr const char TRAIN_DATA_FILE[] = "Train\\TrainData.dat";
@@ -18,5 +21,21 @@ std::vector<uint8_t> BuildTrainDataFile(const std::vector<TrainTypeRecord>& reco
 // Writes one language's .ini file (0 Japanese in cp932, 1 English) at path,
 // replacing any file there.
 bool WriteTrainIni(const std::string& path, int language);
+
+// Icons of a type in its folder: the small square icon, the banner and the
+// large picture, each a side view of the train facing right.
+constexpr const char* TRAIN_ICON_FILES[3] = {"tricons.tga", "triconm.tga", "triconl.tga"};
+constexpr int TRAIN_ICON_SMALL_SIZE = 32;
+constexpr int TRAIN_ICON_MEDIUM_WIDTH = 256;
+constexpr int TRAIN_ICON_MEDIUM_HEIGHT = 32;
+constexpr int TRAIN_ICON_LARGE_SIZE = 256;
+
+// Side view of a train of `cars` cars by the type's formation, the front of
+// the leading car at frontX, the rail top at y = rail, `scale` pixels per
+// unit (a car is about 100 units long and 25 high).
+void DrawTrainSideView(Canvas& canvas, const AuthoredTrainType& type, int cars, float frontX, float rail,
+                       float scale);
+// The icon of size 0 (small), 1 (banner) or 2 (large picture).
+Canvas DrawTrainIcon(const AuthoredTrainType& type, int size);
 
 bool WriteTrainData(const DataTree& tree);
