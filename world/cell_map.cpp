@@ -132,7 +132,8 @@ int ResolveCellOrientation(int layer, int x, int y, CCellMap* map) { return Reso
 void RemoveCellPiece(int layer, int x, int y, CCellMap* map, int piece)
 {
     BYTE* cell = map->Cell(layer, x, y);
-    if (cell[0] == CELL_EMPTY) return;
+    // 0xFF marks an empty slot; no cell holds it as a piece.
+    if (cell[0] == CELL_EMPTY || piece == CELL_PIECE_NONE) return;
     int slot;
     if (cell[1] == piece)
         slot = 0;

@@ -134,6 +134,17 @@ TEST_F(CellMapTest, RemovingTrackPiecesFromTheThreeSlots)
     EXPECT_EQ(c[1], 10);
     EXPECT_EQ(c[6], 11);
     EXPECT_EQ(c[7], 0xFF);
+
+    // 0xFF marks an empty slot, not a piece: a caller that removes the
+    // values of all three slots must not lose the pieces the cell holds.
+    RemoveCellPiece(0, 5, 5, &map, 0xFF);
+    EXPECT_EQ(c[0], CELL_RAIL);
+    EXPECT_EQ(c[1], 10);
+    EXPECT_EQ(c[6], 11);
+    RemoveCellPiece(0, 5, 5, &map, 11);
+    RemoveCellPiece(0, 5, 5, &map, 0xFF);
+    EXPECT_EQ(c[0], CELL_RAIL);
+    EXPECT_EQ(c[1], 10);
 }
 
 TEST_F(CellMapTest, CodeAndRoadClasses)
