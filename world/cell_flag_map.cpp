@@ -7,6 +7,7 @@
 
 #include "platform/file.h"
 #include "platform/path.h"
+#include "world/cell_map.h"
 
 BYTE g_CellFlagMap[CELL_FLAG_MAP_BYTES];
 
@@ -70,3 +71,10 @@ BOOL ReadCellFlagMap(CFile& file)
 }
 
 BOOL WriteCellFlagMap(CFile& file) { return file.Write(g_CellFlagMap, UINT(CELL_FLAG_MAP_BYTES)); }
+
+int GetCellOwnerClass(CCellMap* map, int layer, int x, int y)
+{
+    if (!map || !map->m_pCells || !OnMap(x, y) || layer < 0 || layer >= CELLMAP_LEVELS) return 0;
+    int cls = GetCellCodeClass(ResolveCellType(layer, x, y, map));
+    return cls == 1 && !TestCellFlag(x, y) ? 2 : cls;
+}

@@ -29,3 +29,9 @@ BOOL WriteCellFlagMap(CFile& file);
 // whole (the map is then unchanged), else 1.
 BOOL LoadCellFlagMapFile(const char* path);
 BOOL SaveCellFlagMapFile(const char* path);
+
+// The code class of the object the cell (layer, x, y) belongs to (followed
+// to its anchor and head), or 2 for a structure (class 1) whose position
+// lacks the company bit; 0 off the map.
+class CCellMap;
+int GetCellOwnerClass(CCellMap* map, int layer, int x, int y);

@@ -144,6 +144,36 @@ TEST_F(CellStructureTest, CompanyStructuresAreMarkedOrMaterialYards)
     EXPECT_FALSE(IsMarkedStructureCell(&map, 77, 5, 4));
 }
 
+// The code class of the object a cell belongs to, with 2 for a structure
+// whose position does not carry the company bit.
+TEST_F(CellStructureTest, OwnershipClassOfAResolvedCell)
+{
+    Put(40, 40, 0, 15, 2);                                 // hotel anchor
+    Put(39, 40, 0, CELL_CONTINUATION, 1)[4] = 1;           // its continuation
+    Put(10, 10, 0, 37, 0);                                 // park
+    Put(12, 10, 0, 7, 0);                                  // bullet-train track
+    Put(20, 20, 0, CELL_FACTORY, 5)[4] = EncodeSignedMagnitude(-2);  // pile, head at (22, 20)
+    Put(22, 20, 0, CELL_FACTORY, 1);
+    struct Case {
+        const char* what;
+        int x, y, unflagged, flagged;
+    } cases[] = {
+        {"hotel anchor", 40, 40, 2, 1}, {"hotel continuation", 39, 40, 2, 1}, {"park", 10, 10, 3, 3},
+        {"bullet-train track", 12, 10, 4, 4}, {"factory pile", 20, 20, 2, 1}, {"empty cell", 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        ClearCellFlagMap();
+        EXPECT_EQ(GetCellOwnerClass(&map, 0, c.x, c.y), c.unflagged) << c.what;
+        SetCellFlag(c.x, c.y);
+        EXPECT_EQ(GetCellOwnerClass(&map, 0, c.x, c.y), c.flagged) << c.what;
+    }
+    // The bit of the cell's own position counts, not that of its anchor.
+    ClearCellFlagMap();
+    SetCellFlag(40, 40);
+    EXPECT_EQ(GetCellOwnerClass(&map, 0, 39, 40), 2);
+    EXPECT_EQ(GetCellOwnerClass(&map, 0, 256, 0), 0);
+}
+
 using CellSet = std::set<std::pair<int, int>>;
 
 CellSet Rectangle(int columns, int rows, int dx, int dy)
