@@ -17,6 +17,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mapview/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "world/cell_flag_map.h"
@@ -191,6 +192,15 @@ BOOL CreateMapView()
     return TRUE;
 }
 
+BOOL CreateTrainModelTable()
+{
+    g_TrainModelTable = new (std::nothrow) CTrainModelTable();
+    if (!g_TrainModelTable)
+        return FALSE;
+    g_TrainModelTable->Init();
+    return TRUE;
+}
+
 }  // namespace
 
 const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
@@ -214,7 +224,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"road traffic", nullptr},
     {"ship manager", nullptr},
     {"ambient manager", nullptr},
-    {"train model table", nullptr},
+    {"train model table", &CreateTrainModelTable},
     {"crane targets", nullptr},
     {"fireworks manager", nullptr},
     {"scaled capture", nullptr},
@@ -277,6 +287,8 @@ void CGameMain::Release()
         g_IsoView->ClearDrawLists();
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
+    if (g_TrainModelTable)
+        DeleteAndClear(g_TrainModelTable);
     if (g_MapView)
         DeleteAndClear(g_MapView);
     if (g_Land) {

@@ -11,6 +11,7 @@
 #include "datagen/gen_pieces.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
+#include "datagen/gen_train_models.h"
 #include "datagen/gen_trains.h"
 #include "datagen/gen_ui.h"
 
@@ -59,6 +60,7 @@ const DataFamily kFamilies[] = {
     {"recolourable land texture", WriteRecolourableLandTexture},
     {"sample models", WriteSampleModels},
     {"train data", WriteTrainData},
+    {"train car models", WriteTrainModels},
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/d3d9.h"
 #include "platform/d3dx9math.h"
@@ -22,6 +23,9 @@ constexpr int TRAIN_CAR_IMAGE_SIZE = 128;
 constexpr int TRAIN_CONTAINER_VARIANTS = 5;
 constexpr int TRAIN_CONTAINER_LOADS = 3;
 constexpr float TRAIN_MODEL_SCALE = 4.6f;
+// Folder of the train models: "train\<type folder>\<name>", falling back
+// to "train\share\<name>".
+constexpr char TRAIN_MODEL_FOLDER[] = "train";
 
 // A render target and its level-0 surface.
 struct TrainCarTarget {
@@ -57,14 +61,20 @@ public:
 
     // Gives render slot `row` the models and pictures of a type; a row that
     // is already loaded keeps its type. FALSE (row left empty) when a model
-    // or a picture cannot be made.
+    // or a picture cannot be made, or the type, its counts, its names or the
+    // car count (1..7) are unusable.
     BOOL LoadRow(int row, int typeId, int carCount);
     void FreeRow(int row);
     // New container colours for every car of a loaded row.
     void RandomizeCarVariants(int row);
-    // Renders one car; angles[0] pitch, angles[1] heading, in degrees.
-    // Returns the car's picture, or null for a bad row/car or an empty row.
+    // Renders one car; angles[0] pitch, angles[1] heading, in degrees;
+    // `detailed`: the train's lights are on. Returns the car's picture, or
+    // null for a bad row/car, an empty row or a car without a model row.
     IDirect3DTexture9* RenderCar(int row, int car, const float angles[2], int detailed);
+
+    // The model of a name in the row type's folder, else in the share
+    // folder; null when neither loads.
+    CMeshEntry* FindTrainModel(const TrainRenderRow& row, const char* name) const;
 
     // Row accessors.
     IDirect3DTexture9* GetCarTexture(int row, int car) const;
@@ -82,6 +92,22 @@ public:
     IDirect3DTexture9* m_pBlackTexture = nullptr;
     int32_t m_bSharing = 0;
     TrainCarTarget m_aShared[TRAIN_ROW_CARS];
+    // The settings file Init reads "SHARING" from; empty: the program's own.
+    std::string m_strSettingsPath;
+
+private:
+    // All container models, or (when one is missing) none.
+    void LoadContainerMeshes();
+    void ReleaseContainerMeshes();
+    // Every model named by the row's type; FALSE at the first one missing.
+    BOOL LoadCarModels(TrainRenderRow& row);
 };
+
+// Display memory in MB: the machine record's text when it is filled, else
+// the device's figure of texture memory.
+int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device);
+// Shared car targets when the setting asks for them or display memory is
+// below 128 MB.
+BOOL ChooseTargetSharing(int settingValue, int displayMemoryMb);
 
 extern CTrainModelTable* g_TrainModelTable;

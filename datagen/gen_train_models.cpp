@@ -1,0 +1,878 @@
+#include "datagen/gen_train_models.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <set>
+
+#include "datagen/gen_models.h"
+#include "datagen/tga_writer.h"
+#include "datagen/train_types.h"
+
+namespace {
+
+// ---- Geometry ----
+
+struct V3 {
+    float x, y, z;
+};
+V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
+V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
+float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+V3 Lerp(V3 a, V3 b, float t) { return a + (b - a) * t; }
+V3 Normalised(V3 a)
+{
+    const float l = std::sqrt(Dot(a, a));
+    return l > 0.0f ? a * (1.0f / l) : V3{0, 1, 0};
+}
+
+// The unit normal of a planar polygon by Newell's method (along the cross
+// product of its first edges for a convex one).
+V3 NewellNormal(const std::vector<V3>& pts)
+{
+    V3 n{0, 0, 0};
+    for (size_t i = 0; i < pts.size(); ++i) {
+        const V3 a = pts[i], b = pts[(i + 1) % pts.size()];
+        n.x += (a.y - b.y) * (a.z + b.z);
+        n.y += (a.z - b.z) * (a.x + b.x);
+        n.z += (a.x - b.x) * (a.y + b.y);
+    }
+    return Normalised(n);
+}
+
+struct V2 {
+    float x, y;
+};
+
+// The lamp textures of every type folder.
+constexpr const char* kWindowTexture = "glow_w.tga";
+constexpr const char* kLensTexture = "glow_l.tga";
+constexpr const char* kHeadTexture = "glow_h.tga";
+constexpr const char* kTailTexture = "glow_t.tga";
+struct LampTexture {
+    const char* file;
+    uint32_t colour;
+};
+constexpr LampTexture kLampTextures[] = {
+    {kWindowTexture, 0xFFFFE3A0u},
+    {kLensTexture, 0xFF9A9890u},
+    {kHeadTexture, 0xFFFFFBE8u},
+    {kTailTexture, 0xFFFF3A22u},
+};
+
+constexpr uint32_t kUnderframe = 0xFF2E3034u;
+constexpr uint32_t kBogie = 0xFF24262Au;
+constexpr uint32_t kPantograph = 0xFF4C5056u;
+
+uint32_t Scaled(uint32_t argb, float f)
+{
+    auto c = [&](int shift) {
+        const float v = static_cast<float>((argb >> shift) & 0xFF) * f;
+        return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)) << shift;
+    };
+    return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
+}
+
+// Shading baked into the colours: the lit part of the picture has only the
+// time-of-day ambient light, so roof, sides and ends are told apart here.
+float ShadeOf(V3 n)
+{
+    if (n.y > 0.75f)
+        return 1.0f;
+    if (n.y > 0.25f)
+        return 0.93f;
+    if (n.y < -0.5f)
+        return 0.45f;
+    return std::fabs(n.x) >= std::fabs(n.z) ? 0.84f : 0.7f;
+}
+
+class ModelBuilder {
+public:
+    // A polygon (convex, planar) turned so that its front faces away from
+    // `inside`; `colour` shaded by the face's direction unless `flat`.
+    void Face(std::vector<V3> pts, uint32_t colour, V3 inside, const char* texture = nullptr, bool flat = false)
+    {
+        V3 n = NewellNormal(pts);
+        V3 centre{0, 0, 0};
+        for (const V3& p : pts)
+            centre = centre + p * (1.0f / static_cast<float>(pts.size()));
+        // Front faces run clockwise seen from outside in this left-handed
+        // space: their Newell normal points outwards.
+        if (Dot(n, centre - inside) < 0.0f) {
+            std::reverse(pts.begin(), pts.end());
+            n = n * -1.0f;
+        }
+        const uint32_t c = flat ? colour : Scaled(colour, ShadeOf(n));
+        const int mat = MaterialIndex(c, texture ? texture : "");
+        // Quads and triangles as they are, larger polygons as a fan.
+        if (pts.size() <= 4) {
+            m_Faces.push_back({pts, n, mat});
+        } else {
+            for (size_t i = 1; i + 1 < pts.size(); ++i)
+                m_Faces.push_back({{pts[0], pts[i], pts[i + 1]}, n, mat});
+        }
+    }
+
+    void Box(V3 lo, V3 hi, uint32_t side, uint32_t top = 0)
+    {
+        const V3 in = (lo + hi) * 0.5f;
+        const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, side, in);
+        Face({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, side, in);
+        Face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, side, in);
+        Face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, side, in);
+        Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, top ? top : side, in);
+        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, side, in);
+    }
+
+    // A thin bar of square section `t` from a to b.
+    void Beam(V3 a, V3 b, float t, uint32_t colour)
+    {
+        const V3 d = Normalised(b - a);
+        const V3 side = Normalised(std::fabs(d.y) < 0.9f ? V3{d.z, 0, -d.x} : V3{1, 0, 0});
+        const V3 up = Normalised(V3{d.y * side.z - d.z * side.y, d.z * side.x - d.x * side.z,
+                                    d.x * side.y - d.y * side.x});
+        const V3 s = side * (t * 0.5f), u = up * (t * 0.5f);
+        const V3 c[4] = {s + u, s - u, s * -1.0f - u, s * -1.0f + u};
+        const V3 in = (a + b) * 0.5f;
+        for (int i = 0; i < 4; ++i)
+            Face({a + c[i], a + c[(i + 1) % 4], b + c[(i + 1) % 4], b + c[i]}, colour, in);
+        Face({a + c[0], a + c[1], a + c[2], a + c[3]}, colour, in);
+        Face({b + c[0], b + c[1], b + c[2], b + c[3]}, colour, in);
+    }
+
+    // A flat panel (window, lens, glow) over the quad c00 c10 c11 c01,
+    // lifted by `lift` from the surface behind it.
+    void Panel(V3 c00, V3 c10, V3 c11, V3 c01, V3 behind, float lift, const char* texture, uint32_t colour)
+    {
+        V3 n = NewellNormal({c00, c10, c11, c01});
+        const V3 centre = (c00 + c11) * 0.5f;
+        if (Dot(n, centre - behind) < 0.0f)
+            n = n * -1.0f;
+        const V3 off = n * lift;
+        Face({c00 + off, c10 + off, c11 + off, c01 + off}, colour, centre - n, texture, true);
+    }
+
+    std::string Text(const char* frame) const;
+
+private:
+    struct Poly {
+        std::vector<V3> p;
+        V3 n;
+        int mat;
+    };
+    struct Material {
+        uint32_t colour;
+        std::string texture;
+    };
+
+    int MaterialIndex(uint32_t colour, const std::string& texture)
+    {
+        for (size_t i = 0; i < m_Materials.size(); ++i)
+            if (m_Materials[i].colour == colour && m_Materials[i].texture == texture)
+                return static_cast<int>(i);
+        m_Materials.push_back({colour, texture});
+        return static_cast<int>(m_Materials.size() - 1);
+    }
+
+    std::vector<Poly> m_Faces;
+    std::vector<Material> m_Materials;
+};
+
+// Width and height of every model against its length: a car of true
+// proportions reads as a thin stick from the map's height, so the cross
+// section is drawn larger.
+constexpr float kCrossScale = 1.22f;
+
+std::string Num(float v)
+{
+    char b[32];
+    std::snprintf(b, sizeof b, "%.4f", static_cast<double>(v));
+    return b;
+}
+
+std::string ModelBuilder::Text(const char* frame) const
+{
+    size_t nv = 0;
+    for (const Poly& f : m_Faces)
+        nv += f.p.size();
+    std::string s = "xof 0303txt 0032\nFrame ";
+    s += frame;
+    s += " {\n FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n";
+    s += " Mesh {\n  " + std::to_string(nv) + ";\n";
+    size_t written = 0;
+    for (const Poly& f : m_Faces)
+        for (const V3& p : f.p)
+            s += "  " + Num(p.x * kCrossScale) + ";" + Num(p.y * kCrossScale) + ";" + Num(p.z) +
+                 (++written == nv ? ";;\n" : ";,\n");
+    s += "  " + std::to_string(m_Faces.size()) + ";\n";
+    size_t base = 0;
+    for (size_t i = 0; i < m_Faces.size(); ++i) {
+        const size_t n = m_Faces[i].p.size();
+        s += "  " + std::to_string(n) + ";";
+        for (size_t k = 0; k < n; ++k)
+            s += std::to_string(base + k) + (k + 1 < n ? "," : "");
+        s += i + 1 == m_Faces.size() ? ";;\n" : ";,\n";
+        base += n;
+    }
+    s += "  MeshNormals {\n   " + std::to_string(m_Faces.size()) + ";\n";
+    for (size_t i = 0; i < m_Faces.size(); ++i) {
+        const V3 n = Normalised({m_Faces[i].n.x / kCrossScale, m_Faces[i].n.y / kCrossScale, m_Faces[i].n.z});
+        s += "   " + Num(n.x) + ";" + Num(n.y) + ";" + Num(n.z) + (i + 1 == m_Faces.size() ? ";;\n" : ";,\n");
+    }
+    s += "   " + std::to_string(m_Faces.size()) + ";\n";
+    base = 0;
+    for (size_t i = 0; i < m_Faces.size(); ++i) {
+        const size_t n = m_Faces[i].p.size();
+        s += "   " + std::to_string(n) + ";";
+        for (size_t k = 0; k < n; ++k)
+            s += std::to_string(i) + (k + 1 < n ? "," : "");
+        s += i + 1 == m_Faces.size() ? ";;\n" : ";,\n";
+        base += n;
+    }
+    s += "  }\n  MeshTextureCoords {\n   " + std::to_string(nv) + ";\n";
+    static const float kUv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    written = 0;
+    for (const Poly& f : m_Faces)
+        for (size_t k = 0; k < f.p.size(); ++k)
+            s += "   " + Num(kUv[k][0]) + ";" + Num(kUv[k][1]) + (++written == nv ? ";;\n" : ";,\n");
+    s += "  }\n  MeshMaterialList {\n   " + std::to_string(m_Materials.size()) + ";\n   " +
+         std::to_string(m_Faces.size()) + ";\n";
+    for (size_t i = 0; i < m_Faces.size(); ++i)
+        s += "   " + std::to_string(m_Faces[i].mat) + (i + 1 == m_Faces.size() ? ";;\n" : ",\n");
+    for (const Material& m : m_Materials) {
+        auto ch = [&](int shift) { return Num(static_cast<float>((m.colour >> shift) & 0xFF) / 255.0f); };
+        s += "   Material {\n    " + ch(16) + ";" + ch(8) + ";" + ch(0) + ";1.0000;;\n    0.0000;\n";
+        s += "    0.0000;0.0000;0.0000;;\n    0.0000;0.0000;0.0000;;\n";
+        if (!m.texture.empty())
+            s += "    TextureFilename {\n     \"" + m.texture + "\";\n    }\n";
+        s += "   }\n";
+    }
+    s += "  }\n }\n}\n";
+    return s;
+}
+
+// ---- Car bodies ----
+
+// A cross-section of a car body (x across, y up) with a colour per edge
+// (edge i runs from point i to point i + 1).
+struct Section {
+    std::vector<V2> pts;
+    std::vector<uint32_t> colours;
+};
+
+struct Paint {
+    uint32_t body, stripe, roof;
+};
+
+struct BodyShape {
+    float halfWidth = 1.7f;
+    float floor = 1.15f;
+    float stripe0 = 1.75f, stripe1 = 2.15f;
+    float eave = 4.2f;
+    float peak = 4.7f;
+    float inset = 0.6f;
+};
+
+Section BodySection(const BodyShape& b, const Paint& p)
+{
+    const float w = b.halfWidth;
+    Section s;
+    s.pts = {{-w, b.floor},    {w, b.floor},      {w, b.stripe0},     {w, b.stripe1}, {w, b.eave},
+             {w - b.inset, b.peak}, {-w + b.inset, b.peak}, {-w, b.eave}, {-w, b.stripe1}, {-w, b.stripe0}};
+    // The chamfers are in the body colour, so that the car shows its colour
+    // from above as well.
+    s.colours = {kUnderframe, p.body, p.stripe, p.body, p.body, p.roof, p.body, p.body, p.stripe, p.body};
+    return s;
+}
+
+// The section squeezed toward the car's centre line and its floor: width
+// by `sx`, height above the floor by `sy`.
+Section Squeezed(const Section& s, float sx, float sy, float floor)
+{
+    Section r = s;
+    for (V2& p : r.pts)
+        p = {p.x * sx, floor + (p.y - floor) * sy};
+    return r;
+}
+
+V3 At(const Section& s, size_t i, float z) { return {s.pts[i].x, s.pts[i].y, z}; }
+
+struct Loft {
+    Section a, b;
+    float za, zb;
+    V3 Point(size_t edge, float s, float t) const
+    {
+        const size_t j = (edge + 1) % a.pts.size();
+        return Lerp(Lerp(At(a, edge, za), At(a, j, za), s), Lerp(At(b, edge, zb), At(b, j, zb), s), t);
+    }
+    V3 Inside() const
+    {
+        V3 c{0, 0, 0};
+        for (size_t i = 0; i < a.pts.size(); ++i)
+            c = c + (At(a, i, za) + At(b, i, zb)) * (0.5f / static_cast<float>(a.pts.size()));
+        return c;
+    }
+};
+
+// The solid between two sections; a cap is drawn at each end whose colour
+// is not 0.
+void AddLoft(ModelBuilder& m, const Loft& l, uint32_t capA, uint32_t capB)
+{
+    const V3 in = l.Inside();
+    const size_t n = l.a.pts.size();
+    for (size_t i = 0; i < n; ++i) {
+        const size_t j = (i + 1) % n;
+        m.Face({At(l.a, i, l.za), At(l.a, j, l.za), At(l.b, j, l.zb), At(l.b, i, l.zb)}, l.a.colours[i], in);
+    }
+    std::vector<V3> ca, cb;
+    for (size_t i = 0; i < n; ++i) {
+        ca.push_back(At(l.a, i, l.za));
+        cb.push_back(At(l.b, i, l.zb));
+    }
+    if (capA)
+        m.Face(ca, capA, in);
+    if (capB)
+        m.Face(cb, capB, in);
+}
+
+// A panel on edge face `edge` of a loft, over the part s0..s1 across the
+// edge and t0..t1 from section a to section b.
+void LoftPanel(ModelBuilder& m, const Loft& l, size_t edge, float s0, float s1, float t0, float t1, const char* tex,
+               uint32_t colour)
+{
+    m.Panel(l.Point(edge, s0, t0), l.Point(edge, s1, t0), l.Point(edge, s1, t1), l.Point(edge, s0, t1), l.Inside(),
+            0.04f, tex, colour);
+}
+
+// Windows on both sides between z ranges, from y0 to y1.
+void SideWindows(ModelBuilder& lit, float halfWidth, float y0, float y1, const std::vector<std::pair<float, float>>& zs)
+{
+    for (float side : {-1.0f, 1.0f})
+        for (auto [z0, z1] : zs) {
+            const float x = side * halfWidth;
+            lit.Panel({x, y0, z0}, {x, y1, z0}, {x, y1, z1}, {x, y0, z1}, {0, (y0 + y1) * 0.5f, (z0 + z1) * 0.5f},
+                      0.04f, kWindowTexture, 0xFFFFFFFFu);
+        }
+}
+
+// `count` windows evenly over z0..z1 with gaps of `gap`.
+std::vector<std::pair<float, float>> EvenWindows(float z0, float z1, int count, float gap)
+{
+    std::vector<std::pair<float, float>> r;
+    const float step = (z1 - z0) / static_cast<float>(count);
+    for (int i = 0; i < count; ++i)
+        r.push_back({z0 + step * static_cast<float>(i) + gap * 0.5f, z0 + step * static_cast<float>(i + 1) - gap * 0.5f});
+    return r;
+}
+
+void Bogies(ModelBuilder& m, float zFront, float zRear)
+{
+    for (float zc : {zFront, zRear})
+        m.Box({-1.3f, 0.15f, zc - 1.5f}, {1.3f, 1.15f, zc + 1.5f}, kBogie);
+    m.Box({-1.4f, 0.6f, zFront + 1.7f}, {1.4f, 1.15f, zRear - 1.7f}, kUnderframe);
+}
+
+void Pantograph(ModelBuilder& m, float roof, float zc)
+{
+    m.Box({-0.7f, roof, zc - 0.6f}, {0.7f, roof + 0.15f, zc + 0.6f}, kPantograph);
+    const V3 foot{0, roof + 0.15f, zc - 0.6f}, knee{0, roof + 0.75f, zc + 0.35f}, top{0, roof + 1.25f, zc};
+    m.Beam(foot, knee, 0.12f, kPantograph);
+    m.Beam(knee, top, 0.12f, kPantograph);
+    m.Box({-1.0f, roof + 1.2f, zc - 0.12f}, {1.0f, roof + 1.34f, zc + 0.12f}, kPantograph);
+}
+
+// Gangway bellows at an end of a passenger car.
+void Gangway(ModelBuilder& m, const BodyShape& b, float zEnd, float dir)
+{
+    const float z0 = zEnd, z1 = zEnd + dir * 0.35f;
+    m.Box({-0.6f, b.floor + 0.2f, std::min(z0, z1)}, {0.6f, b.eave - 0.3f, std::max(z0, z1)}, kUnderframe);
+}
+
+// Where the lamps of a cab front sit: the front plane's z, the lamps'
+// height and their distance from the centre line.
+struct Lamps {
+    float z;
+    float y;
+    float headX;
+    float tailX;
+    float size;
+};
+
+// The glazing and lamp lenses of a front, and the glow of its lamps. The
+// lenses are shared by both ends of a train and stay dim; the glow shows
+// which lamps are lit.
+void FrontLamps(ModelBuilder& lit, ModelBuilder* headGlow, ModelBuilder* tailGlow, const Lamps& l)
+{
+    const V3 behind{0, l.y, l.z + 1.0f};
+    auto quad = [&](ModelBuilder& m, float x, float s, float lift, const char* tex) {
+        m.Panel({x - s, l.y - s * 0.7f, l.z}, {x - s, l.y + s * 0.7f, l.z}, {x + s, l.y + s * 0.7f, l.z},
+                {x + s, l.y - s * 0.7f, l.z}, behind, lift, tex, 0xFFFFFFFFu);
+    };
+    // One lamp on the centre line when headX is 0; no tail lamps when
+    // tailX is negative.
+    const std::vector<float> sides = l.headX > 0.0f ? std::vector<float>{-1.0f, 1.0f} : std::vector<float>{1.0f};
+    for (float side : sides) {
+        quad(lit, side * l.headX, l.size * 0.5f, 0.04f, kLensTexture);
+        if (headGlow)
+            quad(*headGlow, side * l.headX, l.size * 0.85f, 0.12f, kHeadTexture);
+    }
+    if (l.tailX < 0.0f)
+        return;
+    for (float side : {-1.0f, 1.0f}) {
+        quad(lit, side * l.tailX, l.size * 0.4f, 0.06f, kLensTexture);
+        if (tailGlow)
+            quad(*tailGlow, side * l.tailX, l.size * 0.75f, 0.14f, kTailTexture);
+    }
+}
+
+struct CarModels {
+    ModelBuilder body, lit, headGlow, tailGlow;
+};
+
+bool IsElectric(TrainLook look)
+{
+    return look != TrainLook::DieselRailcar && look != TrainLook::Steam;
+}
+
+// Side windows of a passenger car body by the train's look, between z0 and
+// z1.
+std::vector<std::pair<float, float>> PassengerWindows(TrainLook look, float z0, float z1)
+{
+    switch (look) {
+    case TrainLook::Commuter:
+    case TrainLook::Subway:
+    case TrainLook::LightRail: {
+        // Doors between groups of windows.
+        std::vector<std::pair<float, float>> r;
+        const int groups = look == TrainLook::LightRail ? 3 : 4;
+        const float step = (z1 - z0) / static_cast<float>(groups);
+        for (int g = 0; g < groups; ++g) {
+            const float a = z0 + step * static_cast<float>(g) + 0.8f, b = z0 + step * static_cast<float>(g + 1) - 0.8f;
+            for (auto w : EvenWindows(a, b, 2, 0.3f))
+                r.push_back(w);
+        }
+        return r;
+    }
+    case TrainLook::LimitedExpress:
+    case TrainLook::HighSpeed:
+        return EvenWindows(z0, z1, 8, 0.25f);
+    default:
+        return EvenWindows(z0, z1, 7, 0.5f);
+    }
+}
+
+// A passenger car with an optional cab at -z of the given kind.
+void PassengerCar(CarModels& c, const AuthoredTrainType& t, TrainCarShape shape)
+{
+    const Paint paint{t.bodyColour, t.stripeColour, t.roofColour};
+    BodyShape b;
+    if (shape == TrainCarShape::TramCab) {
+        b.floor = 0.7f;
+        b.stripe0 = 1.1f;
+        b.stripe1 = 1.5f;
+        b.eave = 3.9f;
+        b.peak = 4.3f;
+    }
+    if (t.look == TrainLook::HighSpeed) {
+        b.halfWidth = 1.75f;
+        b.stripe0 = 1.9f;
+        b.stripe1 = 2.2f;
+        b.eave = 3.9f;
+        b.peak = 4.45f;
+        b.inset = 0.7f;
+    }
+    const float h = TRAIN_CAR_HALF_LENGTH;
+    const Section full = BodySection(b, paint);
+    float noseLength = 0.0f;
+    float sx = 1.0f, sy = 1.0f;
+    switch (shape) {
+    case TrainCarShape::Cab:
+    case TrainCarShape::TramCab:
+        noseLength = 0.5f, sx = 0.97f, sy = 0.94f;
+        break;
+    case TrainCarShape::StreamlinedCab:
+        noseLength = 3.4f, sx = 0.8f, sy = 0.55f;
+        break;
+    case TrainCarShape::NoseCab:
+        noseLength = 6.5f, sx = 0.22f, sy = 0.28f;
+        break;
+    default:
+        break;
+    }
+    const bool cab = noseLength > 0.0f;
+    const float zBodyFront = -h + noseLength;
+    const Loft bodyLoft{full, full, zBodyFront, h};
+    AddLoft(c.body, bodyLoft, cab ? 0 : t.bodyColour, t.bodyColour);
+    if (cab) {
+        const Loft nose{full, Squeezed(full, sx, sy, b.floor), zBodyFront, -h};
+        AddLoft(c.body, nose, 0, t.bodyColour);
+        // Windscreen: on the front face for a flat cab, on the sloping top
+        // of a nose.
+        if (shape == TrainCarShape::Cab || shape == TrainCarShape::TramCab) {
+            const float y0 = b.eave - (shape == TrainCarShape::TramCab ? 2.1f : 1.25f), y1 = b.eave * sy + b.floor * (1 - sy) - 0.15f;
+            const float x = b.halfWidth * sx - 0.3f;
+            c.lit.Panel({-x, y0, -h}, {-x, y1, -h}, {x, y1, -h}, {x, y0, -h}, {0, y0, 0}, 0.04f, kWindowTexture,
+                        0xFFFFFFFFu);
+            FrontLamps(c.lit, &c.headGlow, &c.tailGlow, {-h, b.floor + 0.5f, b.halfWidth * sx - 0.45f, 0.55f, 0.5f});
+        } else {
+            const bool longNose = shape == TrainCarShape::NoseCab;
+            const float t0 = longNose ? 0.06f : 0.3f, t1 = longNose ? 0.32f : 0.8f;
+            LoftPanel(c.lit, nose, 5, 0.05f, 0.95f, t0, t1, kWindowTexture, 0xFFFFFFFFu);  // top
+            LoftPanel(c.lit, nose, 4, 0.3f, 1.0f, t0, t1, kWindowTexture, 0xFFFFFFFFu);    // chamfers
+            LoftPanel(c.lit, nose, 6, 0.0f, 0.7f, t0, t1, kWindowTexture, 0xFFFFFFFFu);
+            const float fw = b.halfWidth * sx;
+            FrontLamps(c.lit, &c.headGlow, &c.tailGlow,
+                       {-h, b.floor + (b.stripe0 - b.floor) * sy, fw * 0.6f, fw * 0.25f, longNose ? 0.3f : 0.45f});
+        }
+    } else {
+        Gangway(c.body, b, -h, -1.0f);
+    }
+    Gangway(c.body, b, h, 1.0f);
+    const float wz0 = cab ? zBodyFront + (shape == TrainCarShape::NoseCab ? 0.5f : 1.0f) : -h + 0.8f;
+    const float wy0 = b.stripe1 + 0.3f, wy1 = b.eave - 0.55f;
+    SideWindows(c.lit, b.halfWidth, wy0, wy1, PassengerWindows(t.look, wz0, h - 0.8f));
+    Bogies(c.body, -h + 3.0f, h - 3.0f);
+    if (IsElectric(t.look) && (shape == TrainCarShape::Middle || shape == TrainCarShape::TramCab))
+        Pantograph(c.body, b.peak, shape == TrainCarShape::TramCab ? 2.0f : -4.5f);
+}
+
+// A hauled coach: the passenger car without a cab, in the train's second
+// colour with a dark roof.
+void Coach(CarModels& c, const AuthoredTrainType& t)
+{
+    AuthoredTrainType coach = t;
+    coach.bodyColour = t.stripeColour;
+    coach.stripeColour = Scaled(t.stripeColour, 0.75f);
+    coach.look = TrainLook::DieselRailcar;  // even windows, no pantograph
+    PassengerCar(c, coach, TrainCarShape::Middle);
+}
+
+void Locomotive(CarModels& c, const AuthoredTrainType& t)
+{
+    const Paint paint{t.bodyColour, t.stripeColour, t.roofColour};
+    BodyShape b;
+    b.halfWidth = 1.6f;
+    b.eave = 4.0f;
+    b.peak = 4.45f;
+    b.stripe0 = 1.55f;
+    b.stripe1 = 1.85f;
+    const float h = 8.6f;
+    const Section full = BodySection(b, paint);
+    const Loft body{full, full, -h + 0.6f, h - 0.6f};
+    AddLoft(c.body, body, 0, 0);
+    for (float dir : {-1.0f, 1.0f}) {
+        const Loft end{full, Squeezed(full, 0.96f, 0.93f, b.floor), dir * (h - 0.6f), dir * h};
+        AddLoft(c.body, end, 0, t.bodyColour);
+        const float y0 = b.eave - 1.2f, y1 = b.eave * 0.93f + b.floor * 0.07f - 0.15f, x = 1.2f;
+        const float z = dir * h;
+        c.lit.Panel({-x, y0, z}, {-x, y1, z}, {x, y1, z}, {x, y0, z}, {0, y0, 0}, 0.04f, kWindowTexture, 0xFFFFFFFFu);
+    }
+    FrontLamps(c.lit, &c.headGlow, nullptr, {-h, b.floor + 0.45f, 1.05f, 0.6f, 0.5f});
+    SideWindows(c.lit, b.halfWidth, 2.6f, 3.4f, {{-7.6f, -6.6f}, {6.6f, 7.6f}});
+    // Louvres along the sides.
+    for (float side : {-1.0f, 1.0f})
+        for (auto [z0, z1] : EvenWindows(-5.5f, 5.5f, 5, 0.6f))
+            c.body.Panel({side * b.halfWidth, 2.5f, z0}, {side * b.halfWidth, 3.5f, z0},
+                         {side * b.halfWidth, 3.5f, z1}, {side * b.halfWidth, 2.5f, z1}, {0, 3, 0}, 0.03f, nullptr,
+                         Scaled(t.bodyColour, 0.62f));
+    Bogies(c.body, -5.2f, 5.2f);
+    c.body.Box({-1.3f, 0.15f, -1.4f}, {1.3f, 1.15f, 1.4f}, kBogie);  // centre bogie
+    if (IsElectric(t.look)) {
+        Pantograph(c.body, b.peak, -4.6f);
+        Pantograph(c.body, b.peak, 4.6f);
+    }
+}
+
+// Octagonal section of radius r around (0, cy).
+Section Round(float r, float cy, uint32_t colour)
+{
+    Section s;
+    for (int i = 0; i < 8; ++i) {
+        const float a = (static_cast<float>(i) + 0.5f) * 3.14159265f / 4.0f;
+        s.pts.push_back({r * std::cos(a), cy + r * std::sin(a)});
+        s.colours.push_back(colour);
+    }
+    return s;
+}
+
+void SteamLocomotive(CarModels& c, const AuthoredTrainType& t)
+{
+    const uint32_t black = t.bodyColour, red = 0xFF8A2A22u, metal = 0xFF5A5C60u;
+    // Running board and frame.
+    c.body.Box({-1.55f, 1.45f, -9.0f}, {1.55f, 1.7f, 8.6f}, Scaled(black, 1.4f));
+    c.body.Box({-1.0f, 0.5f, -9.0f}, {1.0f, 1.45f, 8.6f}, black);
+    // Boiler and smokebox.
+    const Loft boiler{Round(1.25f, 3.0f, black), Round(1.25f, 3.0f, black), -6.8f, 3.0f};
+    AddLoft(c.body, boiler, 0, 0);
+    const Loft smokebox{Round(1.3f, 3.0f, metal), Round(1.3f, 3.0f, metal), -9.0f, -6.8f};
+    AddLoft(c.body, smokebox, Scaled(metal, 0.8f), metal);
+    c.body.Box({-0.35f, 4.1f, -8.3f}, {0.35f, 5.1f, -7.6f}, black);   // chimney
+    c.body.Box({-0.45f, 4.1f, -3.2f}, {0.45f, 4.7f, -2.2f}, black);   // dome
+    c.body.Box({-0.4f, 4.1f, -0.6f}, {0.4f, 4.55f, 0.4f}, black);     // sand dome
+    // Cab.
+    c.body.Box({-1.6f, 1.7f, 3.0f}, {1.6f, 4.5f, 8.2f}, black);
+    c.body.Box({-1.75f, 4.5f, 2.8f}, {1.75f, 4.8f, 8.6f}, t.roofColour);
+    SideWindows(c.lit, 1.6f, 3.2f, 4.1f, {{3.6f, 5.0f}, {5.6f, 7.2f}});
+    // Driving wheels with their red rims, leading and trailing wheels.
+    for (float z : {-4.2f, -1.6f, 1.0f})
+        for (float side : {-1.0f, 1.0f})
+            c.body.Box({side * 1.05f - 0.12f, 0.1f, z - 1.15f}, {side * 1.05f + 0.12f, 2.35f, z + 1.15f}, red);
+    for (float z : {-7.4f, 6.0f})
+        c.body.Box({-1.15f, 0.1f, z - 0.6f}, {1.15f, 1.3f, z + 0.6f}, kBogie);
+    // Headlamp on the smokebox.
+    FrontLamps(c.lit, &c.headGlow, nullptr, {-9.05f, 4.6f, 0.0f, -1.0f, 0.55f});
+    c.body.Box({-0.35f, 4.25f, -8.95f}, {0.35f, 4.95f, -8.5f}, black);
+}
+
+void Tender(CarModels& c, const AuthoredTrainType& t)
+{
+    const uint32_t black = t.bodyColour;
+    c.body.Box({-1.55f, 1.2f, -7.5f}, {1.55f, 3.9f, 7.5f}, black, 0xFF141416u);  // coal on top
+    c.body.Box({-1.0f, 3.9f, -7.0f}, {1.0f, 4.3f, -2.0f}, 0xFF101012u);          // coal heap
+    Bogies(c.body, -4.5f, 4.5f);
+}
+
+void TankWagon(CarModels& c, const AuthoredTrainType& t)
+{
+    const uint32_t tank = t.stripeColour;
+    c.body.Box({-1.4f, 0.95f, -9.2f}, {1.4f, 1.3f, 9.2f}, kUnderframe);
+    const Loft shell{Round(1.5f, 2.85f, tank), Round(1.5f, 2.85f, tank), -8.4f, 8.4f};
+    AddLoft(c.body, shell, tank, tank);
+    c.body.Box({-0.5f, 4.2f, -0.6f}, {0.5f, 4.6f, 0.6f}, tank);  // dome
+    c.body.Box({-1.6f, 4.3f, -0.2f}, {1.6f, 4.4f, 0.2f}, Scaled(tank, 1.6f));  // walkway
+    Bogies(c.body, -6.3f, 6.3f);
+}
+
+void HopperWagon(CarModels& c, const AuthoredTrainType& t)
+{
+    const uint32_t hopper = t.stripeColour;
+    c.body.Box({-1.6f, 1.3f, -8.8f}, {1.6f, 3.9f, 8.8f}, hopper, 0xFF8E8A80);  // limestone load
+    for (float z : {-5.0f, 0.0f, 5.0f})
+        c.body.Box({-1.3f, 0.6f, z - 1.6f}, {1.3f, 1.3f, z + 1.6f}, Scaled(hopper, 0.75f));  // chutes
+    for (float side : {-1.0f, 1.0f})
+        for (float z : {-7.5f, -2.5f, 2.5f, 7.5f})
+            c.body.Box({side * 1.6f - 0.08f, 1.3f, z - 0.2f}, {side * 1.6f + 0.08f, 3.95f, z + 0.2f},
+                       Scaled(hopper, 0.55f));
+    Bogies(c.body, -6.6f, 6.6f);
+}
+
+// Container flat car; with a short cab at -z for the driving car.
+constexpr float kDeckTop = 1.6f;
+constexpr float kContainerZ0 = -7.0f;
+constexpr float kContainerZ1 = 8.6f;
+
+void ContainerCar(CarModels& c, const AuthoredTrainType& t, bool cab)
+{
+    const float h = TRAIN_CAR_HALF_LENGTH;
+    c.body.Box({-1.5f, 1.15f, -h}, {1.5f, kDeckTop, h}, t.bodyColour, Scaled(t.bodyColour, 0.8f));
+    Bogies(c.body, -h + 3.0f, h - 3.0f);
+    if (cab) {
+        const Paint paint{t.bodyColour, t.stripeColour, t.roofColour};
+        BodyShape b;
+        b.eave = 4.2f;
+        const Section full = BodySection(b, paint);
+        const Loft body{full, full, -h + 0.9f, kContainerZ0 - 0.3f};
+        AddLoft(c.body, body, 0, t.bodyColour);
+        const Loft nose{full, Squeezed(full, 0.9f, 0.8f, b.floor), -h + 0.9f, -h};
+        AddLoft(c.body, nose, 0, t.bodyColour);
+        LoftPanel(c.lit, nose, 5, 0.05f, 0.95f, 0.1f, 0.9f, kWindowTexture, 0xFFFFFFFFu);
+        SideWindows(c.lit, b.halfWidth, 2.9f, 3.7f, {{-h + 1.0f, -h + 1.9f}});
+        FrontLamps(c.lit, &c.headGlow, &c.tailGlow, {-h, 1.65f, 1.0f, 0.5f, 0.5f});
+        Pantograph(c.body, b.peak, -h + 1.9f);
+    } else {
+        // Marker lamps at the corners of the deck.
+        for (float side : {-1.0f, 1.0f})
+            for (float z : {-h + 0.6f, h - 0.6f})
+                c.lit.Panel({side * 1.5f, 1.25f, z - 0.3f}, {side * 1.5f, 1.5f, z - 0.3f},
+                            {side * 1.5f, 1.5f, z + 0.3f}, {side * 1.5f, 1.25f, z + 0.3f}, {0, 1.4f, z}, 0.04f,
+                            kWindowTexture, 0xFFFFFFFFu);
+    }
+}
+
+// ---- Containers ----
+
+constexpr uint32_t kContainerColours[TRAIN_CONTAINER_GROUPS][3] = {
+    {0xFF9C4A36u, 0xFF9C4A36u, 0xFF9C4A36u},  // a: red-brown
+    {0xFF2F5FA8u, 0xFF2F5FA8u, 0xFF2F5FA8u},  // b: blue
+    {0xFF3E8A4Eu, 0xFF3E8A4Eu, 0xFF3E8A4Eu},  // c: green
+    {0xFFD6DADCu, 0xFFD6DADCu, 0xFFD6DADCu},  // d: white
+    {0xFF9C4A36u, 0xFF3E8A4Eu, 0xFF2F5FA8u},  // e: mixed
+};
+
+// Boxes along the deck: `lengths` of the containers in deck order.
+std::string ContainerText(int group, const std::vector<float>& lengths)
+{
+    ModelBuilder m;
+    const float total = kContainerZ1 - kContainerZ0;
+    float used = 0.0f;
+    for (float l : lengths)
+        used += l;
+    const float gap = lengths.size() > 1 ? (total - used) / static_cast<float>(lengths.size() - 1) : 0.0f;
+    float z = lengths.size() > 1 ? kContainerZ0 : kContainerZ0 + (total - used) * 0.5f;
+    for (size_t i = 0; i < lengths.size(); ++i) {
+        const uint32_t colour = kContainerColours[group][i % 3];
+        m.Box({-1.45f, kDeckTop, z}, {1.45f, kDeckTop + 2.55f, z + lengths[i]}, colour, Scaled(colour, 1.08f));
+        // Ribs: darker bands on the sides.
+        for (float side : {-1.0f, 1.0f})
+            for (float rz = z + 0.9f; rz < z + lengths[i] - 0.5f; rz += 1.6f)
+                m.Panel({side * 1.45f, kDeckTop + 0.15f, rz}, {side * 1.45f, kDeckTop + 2.4f, rz},
+                        {side * 1.45f, kDeckTop + 2.4f, rz + 0.25f}, {side * 1.45f, kDeckTop + 0.15f, rz + 0.25f},
+                        {0, 2.5f, rz}, 0.03f, nullptr, Scaled(colour, 0.7f));
+        z += lengths[i] + gap;
+    }
+    return m.Text("Container");
+}
+
+struct SharedModel {
+    std::string name;
+    int group;
+    std::vector<float> lengths;
+};
+
+std::vector<SharedModel> SharedModels()
+{
+    std::vector<SharedModel> r;
+    const char groups[] = "abcde";
+    for (int g = 0; g < TRAIN_CONTAINER_GROUPS; ++g) {
+        r.push_back({std::string("cont01_") + groups[g], g, {7.6f, 7.6f}});  // two 20-foot boxes
+        r.push_back({std::string("cont02_") + groups[g], g, {15.2f}});       // one 40-foot box
+    }
+    r.push_back({"cont03_e", 4, {5.0f, 5.0f, 5.0f}});  // three 12-foot boxes
+    return r;
+}
+
+// ---- Types ----
+
+// What one model row's models look like.
+void BuildCar(CarModels& c, const AuthoredTrainType& t, TrainCarShape shape)
+{
+    switch (shape) {
+    case TrainCarShape::Cab:
+    case TrainCarShape::StreamlinedCab:
+    case TrainCarShape::NoseCab:
+    case TrainCarShape::TramCab:
+    case TrainCarShape::Middle:
+        PassengerCar(c, t, shape);
+        break;
+    case TrainCarShape::ContainerCab:
+        ContainerCar(c, t, true);
+        break;
+    case TrainCarShape::ContainerMiddle:
+        ContainerCar(c, t, false);
+        break;
+    case TrainCarShape::Locomotive:
+        Locomotive(c, t);
+        break;
+    case TrainCarShape::SteamLocomotive:
+        SteamLocomotive(c, t);
+        break;
+    case TrainCarShape::Tender:
+        Tender(c, t);
+        break;
+    case TrainCarShape::Coach:
+        Coach(c, t);
+        break;
+    case TrainCarShape::TankWagon:
+        TankWagon(c, t);
+        break;
+    case TrainCarShape::HopperWagon:
+        HopperWagon(c, t);
+        break;
+    }
+}
+
+// Rows drawn turned round (the mirror row of a car image whose mirror flag
+// is set): their lamp glow is the red of tail lamps.
+std::set<size_t> TrailingRows(const AuthoredTrainType& t)
+{
+    std::set<size_t> r;
+    for (int n = 0; n < TRAIN_MAX_CARS; ++n)
+        for (int m = 0; m < TRAIN_MAX_CARS; ++m)
+            if (t.mirror[n][m] == 1 && t.formation[n][m] < t.rows.size())
+                r.insert(t.rows[t.formation[n][m]].mirrorRow);
+    return r;
+}
+
+// Every model of a type folder: name -> X text.
+std::map<std::string, std::string> FolderModels(const AuthoredTrainType& t)
+{
+    std::map<std::string, std::string> models;
+    const std::set<size_t> trailing = TrailingRows(t);
+    for (size_t k = 0; k < t.rows.size(); ++k) {
+        const AuthoredModelRow& row = t.rows[k];
+        CarModels c;
+        BuildCar(c, t, row.shape);
+        if (!row.body.empty())
+            models.emplace(row.body, c.body.Text("Body"));
+        if (!row.lit.empty())
+            models.emplace(row.lit, c.lit.Text("Lights"));
+        if (!row.extra.empty())
+            models.emplace(row.extra, (trailing.count(k) ? c.tailGlow : c.headGlow).Text("Glow"));
+    }
+    return models;
+}
+
+bool WriteLampTextures(const DataTree& tree, const std::string& folder)
+{
+    for (const LampTexture& lamp : kLampTextures) {
+        const std::filesystem::path path = tree.Path("Train\\" + folder + "\\" + lamp.file);
+        std::error_code ec;
+        std::filesystem::create_directories(path.parent_path(), ec);
+        if (!WriteTgaTrueColour(path.string(), 8, 8, std::vector<uint32_t>(64, lamp.colour), 32))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> GetSharedTrainModelNames()
+{
+    std::vector<std::string> names;
+    for (const SharedModel& m : SharedModels())
+        names.push_back(m.name);
+    return names;
+}
+
+std::string TrainModelText(const std::string& folder, const std::string& name)
+{
+    for (const AuthoredTrainType& t : GetAuthoredTrainTypes()) {
+        if (t.folder != folder)
+            continue;
+        const std::map<std::string, std::string> models = FolderModels(t);
+        auto it = models.find(name);
+        if (it != models.end())
+            return it->second;
+    }
+    return {};
+}
+
+std::string ContainerModelText(const std::string& name)
+{
+    for (const SharedModel& m : SharedModels())
+        if (m.name == name)
+            return ContainerText(m.group, m.lengths);
+    return {};
+}
+
+bool WriteTrainModels(const DataTree& tree)
+{
+    std::set<std::string> folders;
+    for (const AuthoredTrainType& t : GetAuthoredTrainTypes()) {
+        if (!folders.insert(t.folder).second)
+            continue;  // a through-running copy shares its models
+        for (const auto& [name, text] : FolderModels(t))
+            if (!WriteModelPair(tree, "Train\\" + t.folder + "\\" + name, text))
+                return false;
+        if (!WriteLampTextures(tree, t.folder))
+            return false;
+    }
+    for (const SharedModel& m : SharedModels())
+        if (!WriteModelPair(tree, "Train\\share\\" + m.name, ContainerText(m.group, m.lengths)))
+            return false;
+    return true;
+}

@@ -1,0 +1,33 @@
+// Car models of the demo trains: for every authored train type the models
+// its records name, in "Train\<folder>\<name>" (plain X file and scrambled
+// container), the lamp textures they use, and the shared freight containers
+// in "Train\share".
+//
+// Model space: one car is about 19 units long (the loader scales by 4.6, so
+// a car fills most of its 128 x 128 picture), the length runs along z with
+// the car's front (its cab) at -z, x across, y up from the rail top.
+// Of a model row's three models the first is the car body with its own
+// colours, the second its glazing and lamp lenses (drawn dark by day and
+// lit from inside at night), the third the lamp glow shown at night.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "datagen/datagen.h"
+
+constexpr float TRAIN_CAR_HALF_LENGTH = 9.5f;
+
+// Colour groups of the shared containers, "a" .. "e".
+constexpr int TRAIN_CONTAINER_GROUPS = 5;
+
+// The model names of "Train\share" (container shapes by colour group).
+std::vector<std::string> GetSharedTrainModelNames();
+
+// X text of a named model of a type folder; empty when the roster has no
+// such model.
+std::string TrainModelText(const std::string& folder, const std::string& name);
+// X text of a shared container model; empty for an unknown name.
+std::string ContainerModelText(const std::string& name);
+
+bool WriteTrainModels(const DataTree& tree);
