@@ -218,3 +218,29 @@ void ClipSpriteToCell(CIsoDrawNode* node, int cellX, int cellY)
         node->m_aVertex[i] = {-999.999f, -999.999f, 0.0f, 1.0f, kOpaqueWhite, 0.0f, 0.0f};
     node->m_iVertexCount = count;
 }
+
+void SetSpriteNodePosition(CIsoDrawNode* node, float x, float y)
+{
+    if (!node)
+        return;
+    node->m_fPosition = x;
+    node->m_fDepth = y;
+}
+
+int ClearSpriteNode(CIsoDrawNode* node)
+{
+    if (!node)
+        return 0;
+    node->m_pPrev = nullptr;
+    node->m_pNext = nullptr;
+    node->m_iVertexCount = 0;
+    node->m_pImage = nullptr;
+    node->m_pNightImage = nullptr;
+    return 1;
+}
+
+void RemoveSpriteNode(CIsoDrawNode* node)
+{
+    if (node && g_IsoView)
+        g_IsoView->RemoveNode(node->m_iLevel, node->m_iCellX, node->m_iCellY, node);
+}

@@ -35,6 +35,13 @@ int TrainNightPassGrey(int lightState, int lightLevel, int option1);
 // (vertex count 0 when nothing is left).
 void ClipSpriteToCell(CIsoDrawNode* node, int cellX, int cellY);
 
+// Node upkeep for the sprites' owners: the sprite centre (position and
+// depth); the links, vertex count and pictures cleared (1); the node taken
+// out of the view's list of the cell it was filed in.
+void SetSpriteNodePosition(CIsoDrawNode* node, float x, float y);
+int ClearSpriteNode(CIsoDrawNode* node);
+void RemoveSpriteNode(CIsoDrawNode* node);
+
 // Strip order (16-bit vertex indices) of a polygon of `count` vertices in
 // cyclic order; null for a count outside 3..8.
 const uint16_t* GetNodeStripOrder(int count);

@@ -329,3 +329,37 @@ TEST(TrainSpriteClip, ResultIsTheSquareInsideTheCellDiamond)
     ClipSpriteToCell(&away, 100, 100);
     EXPECT_EQ(away.m_iVertexCount, 0);
 }
+
+TEST(TrainSpriteNode, FiledNodeIsTakenOutOfItsCellsList)
+{
+    CIsoView view;
+    ASSERT_TRUE(view.Init());
+    CIsoView* saved = g_IsoView;
+    g_IsoView = &view;
+    CIsoDrawNode a, b;
+    for (CIsoDrawNode* n : {&a, &b}) {
+        n->m_iCellX = 10;
+        n->m_iCellY = 20;
+        n->m_iLevel = 2;
+    }
+    SetSpriteNodePosition(&a, 5.0f, 1.0f);
+    SetSpriteNodePosition(&b, 6.0f, 2.0f);
+    EXPECT_FLOAT_EQ(b.m_fPosition, 6.0f);
+    EXPECT_FLOAT_EQ(b.m_fDepth, 2.0f);
+    view.InsertNode(2, &a, 10, 20);
+    view.InsertNode(2, &b, 10, 20);
+    RemoveSpriteNode(&a);
+    EXPECT_EQ(view.GetHead(2, 20, 10), &b);
+    EXPECT_EQ(b.m_pPrev, nullptr);
+    RemoveSpriteNode(&b);
+    EXPECT_EQ(view.GetHead(2, 20, 10), nullptr);
+    RemoveSpriteNode(&b);  // not filed any more: harmless
+
+    b.m_pImage = reinterpret_cast<IDirect3DTexture9*>(&a);  // any non-null marker
+    b.m_iVertexCount = 4;
+    EXPECT_EQ(ClearSpriteNode(&b), 1);
+    EXPECT_EQ(b.m_pImage, nullptr);
+    EXPECT_EQ(b.m_iVertexCount, 0);
+    view.Release();
+    g_IsoView = saved;
+}
