@@ -392,22 +392,32 @@ TEST_F(TrainModelTableTest, CarsAreDrawnInTheirColoursFacingTheirHeading)
 
 TEST_F(TrainModelTableTest, ContainersFollowTheLoadBytes)
 {
+    // Group "e": two boxes red-brown and green (load index 0), one long
+    // red-brown box (index 1), three short boxes red-brown, green and blue
+    // (index 2). Load 1 on a car of a container type whose formation
+    // position is a container car takes index 2.
+    const TrainTypeRecord containerType = MakeTrainTypeRecord(Authored("fc01"));
+    TrainTypeRecord mixed = containerType;  // car image 2 of 5 cars is position 2
+    mixed.m_aiCarCapacity[2] = 0;
+    UseRecords({containerType, mixed});
     CTrainModelTable& t = MakeTable(0);
-    const AuthoredTrainType& type = Authored("fc01");
-    ASSERT_TRUE(t.LoadRow(0, type.typeId, 5));
-    // Group "e": red-brown, green and blue boxes; the single long box of
-    // load 2 is red-brown only. Load 1 on a container car takes the three
-    // short boxes of load index 2.
-    const uint32_t red = 0xFF9C4A36u, green = 0xFF3E8A4Eu;
+    ASSERT_TRUE(t.LoadRow(0, 0, 5));
+    ASSERT_TRUE(t.LoadRow(1, 1, 5));
+    ASSERT_EQ(t.m_aRows[1].variants[2], 4);
+    const uint32_t red = 0xFF9C4A36u, green = 0xFF3E8A4Eu, blue = 0xFF2F5FA8u;
     struct Case {
-        int load;
-        bool red, green;
+        int row, load;
+        bool red, green, blue;
     };
-    for (const Case& c : {Case{0, false, false}, Case{1, true, true}, Case{2, true, false}}) {
-        t.SetCarLoad(0, 2, c.load);
-        const std::vector<DWORD> px = Render(0, 2, 0, 90, 0, "train_container_load" + std::to_string(c.load));
-        EXPECT_EQ(CountShades(px, red) > 100, c.red) << "load " << c.load;
-        EXPECT_EQ(CountShades(px, green) > 100, c.green) << "load " << c.load;
+    for (const Case& c : {Case{0, 0, false, false, false}, Case{0, 1, true, true, true}, Case{0, 2, true, false, false},
+                          Case{1, 1, true, true, false}, Case{1, 2, true, false, false}}) {
+        t.SetCarLoad(c.row, 2, c.load);
+        const std::vector<DWORD> px =
+            Render(c.row, 2, 0, 90, 0, "train_container_" + std::to_string(c.row) + "_" + std::to_string(c.load));
+        SCOPED_TRACE(testing::Message() << "row " << c.row << " load " << c.load);
+        EXPECT_EQ(CountShades(px, red) > 100, c.red);
+        EXPECT_EQ(CountShades(px, green) > 100, c.green);
+        EXPECT_EQ(CountShades(px, blue) > 100, c.blue);
     }
 }
 
