@@ -20,6 +20,7 @@
 #include "mapview/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
+#include "sim/train_manager.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -165,6 +166,15 @@ BOOL CreateTrainSpeedTable()
     return TRUE;
 }
 
+BOOL CreateTrainManager()
+{
+    g_TrainManager = new (std::nothrow) CTrainManager();
+    if (!g_TrainManager)
+        return FALSE;
+    RegisterTrainFollowTarget();
+    return g_TrainManager->AllocCarTables();
+}
+
 BOOL CreateLand()
 {
     g_Land = new (std::nothrow) CLand();
@@ -216,7 +226,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"station timetables", nullptr},
     {"factory growth grid", nullptr},
     {"train speed table", &CreateTrainSpeedTable},
-    {"train manager", nullptr},
+    {"train manager", &CreateTrainManager},
     {"station development", nullptr},
     {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
@@ -283,6 +293,11 @@ void CGameMain::Release()
 {
     // Objects of subsystems that are not part of the program yet are never
     // made, so their steps find null pointers and are skipped.
+    if (g_TrainManager) {
+        for (int slot = 0; slot < TRAIN_SLOTS; ++slot)
+            if (g_TrainManager->IsSlotValid(slot))
+                g_TrainManager->ResetSlot(slot);
+    }
     if (g_IsoView)
         g_IsoView->ClearDrawLists();
     if (g_pTimeOfDayColour)
@@ -300,6 +315,13 @@ void CGameMain::Release()
     if (g_TrainSpeedTable) {
         g_TrainSpeedTable->Release();
         DeleteAndClear(g_TrainSpeedTable);
+    }
+    if (g_TrainManager) {
+        if (g_TrainManager->m_pCarScreen) {
+            g_TrainManager->ReleaseDrawNodes();
+            DeleteAndClear(g_TrainManager->m_pCarScreen);
+        }
+        DeleteAndClear(g_TrainManager);
     }
     if (g_IsoView) {
         g_IsoView->Release();

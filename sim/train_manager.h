@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <set>
 
+#include "mapview/iso_view.h"
 #include "platform/wintypes.h"
 
 struct IDirect3DTexture9;
-struct CIsoDrawNode;
 
 constexpr int TRAIN_SLOTS = 60;
 constexpr int TRAIN_SLOT_CARS = 7;
@@ -24,6 +24,23 @@ constexpr int TRAIN_CAR_COUNT = TRAIN_SLOTS * TRAIN_SLOT_CARS;  // 420
 constexpr int TRAIN_RAMP_STEPS = 96;
 constexpr uint8_t TRAIN_TYPE_FREE = 255;
 constexpr int TRAIN_UNITS_PER_CELL = 32;
+
+// Draw nodes of the car sprites: nine per car, the first three used (middle,
+// front and rear sprite). Operated slot s, car c: (s * 7 + c) * 9; render
+// slot s >= 60: ((s - 60) * 16 + c) * 9 + 3,780.
+constexpr int TRAIN_NODES_PER_CAR = 9;
+constexpr int TRAIN_EDGE_NODE_BASE = TRAIN_CAR_COUNT * TRAIN_NODES_PER_CAR;  // 3,780
+constexpr int TRAIN_DRAW_NODE_COUNT =
+    TRAIN_EDGE_NODE_BASE + (TRAIN_ALL_RENDER_SLOTS - TRAIN_SLOTS) * TRAIN_RENDER_CARS * TRAIN_NODES_PER_CAR;
+static_assert(TRAIN_DRAW_NODE_COUNT == 5796);
+enum TrainCarNode : int { TRAIN_NODE_MIDDLE = 0, TRAIN_NODE_FRONT = 1, TRAIN_NODE_REAR = 2 };
+
+// The trains of the map-edge lines, per render slot 60..73: type id + 1 and
+// number of cars.
+constexpr int TRAIN_EDGE_SLOTS = TRAIN_ALL_RENDER_SLOTS - TRAIN_SLOTS;
+inline constexpr int32_t g_EdgeTrainTypes[TRAIN_EDGE_SLOTS] = {33, 34, 35, 38, 42, 43, 44,
+                                                                45, 51, 53, 67, 70, 100, 100};
+inline constexpr int32_t g_EdgeTrainCars[TRAIN_EDGE_SLOTS] = {10, 16, 8, 12, 12, 12, 12, 7, 7, 6, 16, 10, 16, 16};
 
 // Status codes of a slot.
 enum TrainStatus : uint8_t {
@@ -153,6 +170,38 @@ public:
     int GetTravelQuadrant(int slot) const;
     BOOL SetStatus(int slot, int status);
     int GetCarPointPiece(int slot, int car, int point) const;
+    // The catalogue's type id of the slot's type byte, -1 for a free slot.
+    int GetSlotTypeId(int slot) const;
+
+    // ---- Car images and draw nodes ----
+
+    // Places car `car` of operated render slot `renderSlot` whose middle
+    // point lies in cell (cellX, cellY, level): screen position into
+    // `screen`, image record, and its three sprites into the draw lists.
+    void PlaceCar(TrainCarScreen* screen, int renderSlot, int car, int cellX, int cellY, int level, int heading);
+    // The same for car `car` of a map-edge train at (x, y) in units, at
+    // `height` units, on a line along y (orientation 0) or along x.
+    void PlaceEdgeCar(TrainCarScreen* screen, int renderSlot, int car, int x, int y, int height, int orientation);
+    // Takes the car's nine nodes out of the draw lists.
+    void RemoveCarNodes(int renderSlot, int car);
+    void ReplaceCar(int slot, int car);
+    // The cars of a train coming back onto the map that have entered so far.
+    void ReplaceEnteringCars(int slot);
+    // Every car of every train in service, after a view rotation.
+    void RelinkCarDrawNodes();
+    // Called by the map drawer before it draws a car: gives the car's nodes
+    // its picture, rendering it when its record changed. TRUE when it
+    // rendered during this call.
+    BOOL UpdateCarImage(int renderSlot, int car);
+    // Stores what the car's picture is rendered from (with the current
+    // time-of-day colour); a change requests rendering (image state 1).
+    void SetCarImageRecord(int renderSlot, int typeByte, int cars, int car, int viewHeading, float screenHeading,
+                           float pitch, int lightsOn);
+    // Links and image words of every car node cleared.
+    void ResetDrawNodes();
+    // TRUE when the slot's type draws this car image turned round for the
+    // slot's number of cars.
+    BOOL IsCarMirrored(int slot, int car) const;
 
     int GetCarCount(int slot) const { return m_byCarsMode[slot] & 0x0F; }
     int GetRunMode(int slot) const { return m_byCarsMode[slot] >> 4; }
@@ -190,5 +239,26 @@ public:
 
 // The car's cell (cellX, cellY, level).
 void GetCarPosition(const TrainCar& car, int32_t* x, int32_t* y, int32_t* layer);
+
+// The catalogue's type id of a type byte: the byte below the system type
+// count, else byte + 1000.
+int TrainTypeIdOfByte(int typeByte);
+
+// Screen offset of point (x, y) in units inside its cell, for the current
+// view rotation or a given one.
+void ProjectCarOffset(int x, int y, double* dx, double* dy);
+void ProjectCarOffsetInRotation(int rotation, int x, int y, double* dx, double* dy);
+// Screen heading in degrees 0..359 of the line from (x0, y0) to (x1, y1).
+int GetTrainHeadingDegrees(double x0, double y0, double x1, double y1);
+
+// Nine nodes per car (see TRAIN_NODES_PER_CAR); null for a render slot or
+// car outside the table.
+extern CIsoDrawNode g_TrainDrawNodes[TRAIN_DRAW_NODE_COUNT];
+CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
+
+// Lets the map view's follow camera follow a train slot (valid and in
+// service) at the middle of its lead and trailing cars; other follow modes
+// go on to the lookup registered before.
+void RegisterTrainFollowTarget();
 
 extern CTrainManager* g_TrainManager;
