@@ -111,8 +111,7 @@ void LinkCarSprites(CIsoDrawNode* nodes, int renderSlot, int car, const CarSprit
     const bool trimX = (turned >= 8 && turned <= 24) || (turned >= 40 && turned <= 56);
     for (int k = TRAIN_NODE_MIDDLE; k <= TRAIN_NODE_REAR; ++k) {
         CIsoDrawNode& node = nodes[k];
-        node.m_fPosition = float(sprite.x);
-        node.m_fDepth = float(sprite.y);
+        SetSpriteNodePosition(&node, float(sprite.x), float(sprite.y));
         node.m_iRenderSlot = renderSlot;
         node.m_iCar = car;
         int trim = 0;
@@ -260,15 +259,8 @@ void CTrainManager::RemoveCarNodes(int renderSlot, int car)
     CIsoDrawNode* nodes = GetTrainCarNodes(renderSlot, car);
     if (!nodes)
         return;
-    for (int k = 0; k < TRAIN_NODES_PER_CAR; ++k) {
-        CIsoDrawNode& node = nodes[k];
-        if (g_IsoView) {
-            g_IsoView->RemoveNode(node.m_iLevel, node.m_iCellX, node.m_iCellY, &node);
-        } else {
-            node.m_pPrev = nullptr;
-            node.m_pNext = nullptr;
-        }
-    }
+    for (int k = 0; k < TRAIN_NODES_PER_CAR; ++k)
+        RemoveSpriteNode(&nodes[k]);
 }
 
 void CTrainManager::ReplaceCar(int slot, int car)
@@ -369,12 +361,8 @@ BOOL CTrainManager::UpdateCarImage(int renderSlot, int car)
 
 void CTrainManager::ResetDrawNodes()
 {
-    for (CIsoDrawNode& node : g_TrainDrawNodes) {
-        node.m_pPrev = nullptr;
-        node.m_pNext = nullptr;
-        node.m_pImage = nullptr;
-        node.m_pNightImage = nullptr;
-    }
+    for (CIsoDrawNode& node : g_TrainDrawNodes)
+        ClearSpriteNode(&node);
 }
 
 BOOL CTrainManager::IsCarMirrored(int slot, int car) const

@@ -168,6 +168,19 @@ TEST_F(TrainLoadTest, TheLoadFillsTheCarsFrontToBack)
     EXPECT_EQ(manager->m_byImageState[8][2], 1);
 }
 
+TEST_F(TrainLoadTest, ResettingASlotFreesItsModelRowOnly)
+{
+    PutTrain(5, 0, 3);
+    table.m_aRows[5].loaded = 1;
+    table.m_aRows[5].carCount = 3;
+    table.m_aRows[6].loaded = 1;
+    EXPECT_TRUE(manager->ResetSlot(5));
+    EXPECT_EQ(table.m_aRows[5].loaded, 0);
+    EXPECT_EQ(table.m_aRows[5].carCount, 0);
+    EXPECT_EQ(table.m_aRows[6].loaded, 1);
+    table.m_aRows[6].loaded = 0;
+}
+
 TEST_F(TrainManagerTest, TheLeadPointAndQuadrantFollowTheDirectionOfTravel)
 {
     struct Case {
