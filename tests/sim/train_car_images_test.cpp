@@ -7,6 +7,7 @@
 #include "app/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
+#include "mapview/train_model_table.h"
 #include "sim/train_manager.h"
 #include "tests/sim/train_test_fixture.h"
 
@@ -389,6 +390,24 @@ TEST_F(TrainCarImageTest, UpdatingAnImageRendersOnlyARequestedOne)
 
     EXPECT_FALSE(manager->UpdateCarImage(74, 0));
     EXPECT_FALSE(manager->UpdateCarImage(3, 7));
+}
+
+// With the model table's shared render targets a picture lasts only until
+// the next car is drawn into the same target, so every call renders.
+TEST_F(TrainCarImageTest, SharedRenderTargetsRenderOnEveryCall)
+{
+    CTrainModelTable table;
+    table.m_bSharing = 1;
+    CTrainModelTable* savedTable = g_TrainModelTable;
+    g_TrainModelTable = &table;
+    for (uint8_t state : {0, 1, 2}) {
+        manager->m_byImageState[5][0] = state;
+        EXPECT_TRUE(manager->UpdateCarImage(5, 0)) << int(state);
+        EXPECT_EQ(manager->m_byImageState[5][0], 2) << int(state);
+    }
+    table.m_bSharing = 0;
+    EXPECT_FALSE(manager->UpdateCarImage(5, 0));
+    g_TrainModelTable = savedTable;
 }
 
 TEST_F(TrainCarImageTest, MirroredCarImagesFollowTheFormationOfTheSlotsCarCount)
