@@ -17,7 +17,9 @@
 #include "graphics/picture_file.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
+#include "mapview/iso_view.h"
 #include "mapview/train_model_table.h"
+#include "mapview/train_sprites.h"
 #include "platform/rand.h"
 #include "sim/train_catalogue.h"
 
@@ -467,4 +469,50 @@ TEST_F(TrainModelTableTest, WorldStepMakesTheTableAndReleaseFreesIt)
     EXPECT_EQ(g_TrainModelTable, nullptr);
     EXPECT_EQ(g_pMeshCache, nullptr);
     game.Release();  // nothing left
+}
+
+TEST_F(TrainModelTableTest, CarPictureShowsOnTheMapOnlyWhereTheCarIs)
+{
+    CTrainModelTable& t = MakeTable(0);
+    const AuthoredTrainType& type = Authored("ec02");
+    ASSERT_TRUE(t.LoadRow(0, type.typeId, 4));
+    const float angles[2] = {0.0f, 90.0f};
+    CIsoDrawNode node;
+    node.m_pImage = t.RenderCar(0, 1, angles, 0);
+    ASSERT_NE(node.m_pImage, nullptr);
+    node.m_fPosition = 132;
+    node.m_fDepth = 52;
+    BuildTrainSpriteQuad(&node, 0, 0);
+    CIsoView view;
+    view.SetScroll(100, 36);  // the sprite's square lands on 0..64 x -16..48
+    CIsoView* savedView = g_IsoView;
+    g_IsoView = &view;
+    const DWORD ground = 0xFF806040u;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, ground, 1.0f, 0);
+    dev->BeginScene();
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    DrawNodePolygon(&node);
+    dev->EndScene();
+    g_IsoView = savedView;
+    const std::vector<DWORD> px = ReadBackBuffer();
+    // The car runs across the middle of the sprite, somewhat below its
+    // centre (the picture's centre lies above the rails); above and below
+    // it the ground shows through.
+    int carPixels = 0;
+    for (UINT y = 0; y < kH; ++y)
+        for (UINT x = 0; x < kW; ++x) {
+            const DWORD c = px[y * kW + x];
+            if (Channel(c, 8) > Channel(c, 16) + 30 && Channel(c, 8) > Channel(c, 0) + 20) {
+                ++carPixels;
+                EXPECT_GE(y, 12u);
+                EXPECT_LE(y, 36u);
+            }
+        }
+    EXPECT_GT(carPixels, 100);
+    for (UINT x : {2u, 32u, 60u}) {
+        EXPECT_EQ(At(px, x, 4), ground & 0xFFFFFF) << x;
+        EXPECT_EQ(At(px, x, 44), ground & 0xFFFFFF) << x;
+    }
 }
