@@ -2,12 +2,15 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 
 #include "app/engine.h"
+#include "app/options.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "mapview/train_sprites.h"
 #include "platform/d3d9_test_util.h"
+#include "sim/train_manager.h"
 
 namespace {
 
@@ -220,6 +223,34 @@ TEST_F(TrainSpriteDrawTest, NightPassAddsTheLightsPictureAtTheNightGrey)
     node.m_pNightImage = nullptr;
     Frame([&] { DrawNodePolygonWithNight(&node, 0x40); });
     EXPECT_EQ(At(px, 32, 24), 0x202020u);
+}
+
+TEST_F(TrainSpriteDrawTest, NightPassFollowsTheTrainLightsAndOption1)
+{
+    CIsoDrawNode node = NodeAt(32, 24);
+    node.m_pImage = Solid(0xFF202020u);
+    node.m_pNightImage = Solid(0xFFFFFFFFu);
+    BuildTrainSpriteQuad(&node, 0, 0);
+    auto trains = std::make_unique<CTrainManager>();
+    CTrainManager* savedTrains = g_TrainManager;
+    const int32_t savedOption = g_OptionBlock[1].value;
+    struct Case {
+        bool manager;
+        int lightState, level, option;
+        DWORD expected;
+    };
+    for (const Case& c : {Case{true, 2, 0x140, 1, 0x606060u}, Case{true, 4, 0x20, 1, 0x404040u},
+                          Case{true, 0, 0x140, 1, 0x202020u}, Case{true, 2, 0x140, 0, 0x202020u},
+                          Case{false, 2, 0x140, 1, 0x202020u}}) {
+        trains->m_iLightState = c.lightState;
+        trains->m_iLightLevel = c.level;
+        g_TrainManager = c.manager ? trains.get() : nullptr;
+        g_OptionBlock[1].value = c.option;
+        Frame([&] { DrawNodePolygon(&node); });
+        EXPECT_EQ(At(px, 32, 24), c.expected) << c.lightState << " " << c.option << " " << c.manager;
+    }
+    g_TrainManager = savedTrains;
+    g_OptionBlock[1].value = savedOption;
 }
 
 TEST_F(TrainSpriteDrawTest, NoPictureDrawsNothingNotEvenAtNight)
