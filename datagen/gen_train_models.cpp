@@ -10,6 +10,7 @@
 #include "datagen/gen_models.h"
 #include "datagen/tga_writer.h"
 #include "datagen/train_types.h"
+#include "mapview/train_model_table.h"
 
 namespace {
 
@@ -695,18 +696,29 @@ void ContainerCar(CarModels& c, const AuthoredTrainType& t, bool cab)
 
 // ---- Containers ----
 
-constexpr uint32_t kContainerColours[TRAIN_CONTAINER_GROUPS][3] = {
-    {0xFF9C4A36u, 0xFF9C4A36u, 0xFF9C4A36u},  // a: red-brown
-    {0xFF2F5FA8u, 0xFF2F5FA8u, 0xFF2F5FA8u},  // b: blue
-    {0xFF3E8A4Eu, 0xFF3E8A4Eu, 0xFF3E8A4Eu},  // c: green
-    {0xFFD6DADCu, 0xFFD6DADCu, 0xFFD6DADCu},  // d: white
-    {0xFF9C4A36u, 0xFF3E8A4Eu, 0xFF2F5FA8u},  // e: mixed
+// Colours of the containers by colour group (the variant of a car); a
+// group paints its boxes in turn.
+constexpr uint32_t kContainerColours[TRAIN_CONTAINER_VARIANTS][3] = {
+    {0xFF9C4A36u, 0xFF9C4A36u, 0xFF9C4A36u},  // red-brown
+    {0xFF2F5FA8u, 0xFF2F5FA8u, 0xFF2F5FA8u},  // blue
+    {0xFF3E8A4Eu, 0xFF3E8A4Eu, 0xFF3E8A4Eu},  // green
+    {0xFFD6DADCu, 0xFFD6DADCu, 0xFFD6DADCu},  // white
+    {0xFF9C4A36u, 0xFF3E8A4Eu, 0xFF2F5FA8u},  // mixed, for the container trains
 };
 
-// Boxes along the deck: `lengths` of the containers in deck order.
-std::string ContainerText(int group, const std::vector<float>& lengths)
+// The boxes of each load kind, in deck order: two 20-foot boxes, one
+// 40-foot box, three 12-foot boxes.
+const std::vector<float> kContainerLengths[TRAIN_CONTAINER_LOADS] = {
+    {7.6f, 7.6f},
+    {15.2f},
+    {5.0f, 5.0f, 5.0f},
+};
+
+// Boxes along the deck.
+std::string ContainerText(int variant, int load)
 {
     ModelBuilder m;
+    const std::vector<float>& lengths = kContainerLengths[load];
     const float total = kContainerZ1 - kContainerZ0;
     float used = 0.0f;
     for (float l : lengths)
@@ -714,7 +726,7 @@ std::string ContainerText(int group, const std::vector<float>& lengths)
     const float gap = lengths.size() > 1 ? (total - used) / static_cast<float>(lengths.size() - 1) : 0.0f;
     float z = lengths.size() > 1 ? kContainerZ0 : kContainerZ0 + (total - used) * 0.5f;
     for (size_t i = 0; i < lengths.size(); ++i) {
-        const uint32_t colour = kContainerColours[group][i % 3];
+        const uint32_t colour = kContainerColours[variant][i % 3];
         m.Box({-1.45f, kDeckTop, z}, {1.45f, kDeckTop + 2.55f, z + lengths[i]}, colour, Scaled(colour, 1.08f));
         // Ribs: darker bands on the sides.
         for (float side : {-1.0f, 1.0f})
@@ -725,24 +737,6 @@ std::string ContainerText(int group, const std::vector<float>& lengths)
         z += lengths[i] + gap;
     }
     return m.Text("Container");
-}
-
-struct SharedModel {
-    std::string name;
-    int group;
-    std::vector<float> lengths;
-};
-
-std::vector<SharedModel> SharedModels()
-{
-    std::vector<SharedModel> r;
-    const char groups[] = "abcde";
-    for (int g = 0; g < TRAIN_CONTAINER_GROUPS; ++g) {
-        r.push_back({std::string("cont01_") + groups[g], g, {7.6f, 7.6f}});  // two 20-foot boxes
-        r.push_back({std::string("cont02_") + groups[g], g, {15.2f}});       // one 40-foot box
-    }
-    r.push_back({"cont03_e", 4, {5.0f, 5.0f, 5.0f}});  // three 12-foot boxes
-    return r;
 }
 
 // ---- Types ----
@@ -830,35 +824,6 @@ bool WriteLampTextures(const DataTree& tree, const std::string& folder)
 
 }  // namespace
 
-std::vector<std::string> GetSharedTrainModelNames()
-{
-    std::vector<std::string> names;
-    for (const SharedModel& m : SharedModels())
-        names.push_back(m.name);
-    return names;
-}
-
-std::string TrainModelText(const std::string& folder, const std::string& name)
-{
-    for (const AuthoredTrainType& t : GetAuthoredTrainTypes()) {
-        if (t.folder != folder)
-            continue;
-        const std::map<std::string, std::string> models = FolderModels(t);
-        auto it = models.find(name);
-        if (it != models.end())
-            return it->second;
-    }
-    return {};
-}
-
-std::string ContainerModelText(const std::string& name)
-{
-    for (const SharedModel& m : SharedModels())
-        if (m.name == name)
-            return ContainerText(m.group, m.lengths);
-    return {};
-}
-
 bool WriteTrainModels(const DataTree& tree)
 {
     std::set<std::string> folders;
@@ -871,8 +836,10 @@ bool WriteTrainModels(const DataTree& tree)
         if (!WriteLampTextures(tree, t.folder))
             return false;
     }
-    for (const SharedModel& m : SharedModels())
-        if (!WriteModelPair(tree, "Train\\share\\" + m.name, ContainerText(m.group, m.lengths)))
-            return false;
+    for (int v = 0; v < TRAIN_CONTAINER_VARIANTS; ++v)
+        for (int l = 0; l < TRAIN_CONTAINER_LOADS; ++l)
+            if (const char* name = g_TrainContainerNames[v][l])
+                if (!WriteModelPair(tree, std::string("Train\\share\\") + name, ContainerText(v, l)))
+                    return false;
     return true;
 }

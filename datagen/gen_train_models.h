@@ -18,16 +18,4 @@
 
 constexpr float TRAIN_CAR_HALF_LENGTH = 9.5f;
 
-// Colour groups of the shared containers, "a" .. "e".
-constexpr int TRAIN_CONTAINER_GROUPS = 5;
-
-// The model names of "Train\share" (container shapes by colour group).
-std::vector<std::string> GetSharedTrainModelNames();
-
-// X text of a named model of a type folder; empty when the roster has no
-// such model.
-std::string TrainModelText(const std::string& folder, const std::string& name);
-// X text of a shared container model; empty for an unknown name.
-std::string ContainerModelText(const std::string& name);
-
 bool WriteTrainModels(const DataTree& tree);

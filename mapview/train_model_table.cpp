@@ -28,12 +28,6 @@ constexpr int kDisplayMemoryField = 2200;  // offset of the display-memory text 
 constexpr int kDisplayMemoryFieldSize = 100;
 constexpr int kModelNameSize = 24;
 
-// The shared container models [variant][load]; null: no model of that kind.
-constexpr const char* kContainerNames[TRAIN_CONTAINER_VARIANTS][TRAIN_CONTAINER_LOADS] = {
-    {"cont01_a", "cont02_a", nullptr}, {"cont01_b", "cont02_b", nullptr}, {"cont01_c", "cont02_c", nullptr},
-    {"cont01_d", "cont02_d", nullptr}, {"cont01_e", "cont02_e", "cont03_e"},
-};
-
 BOOL CreateCarTarget(IDirect3DDevice9* dev, TrainCarTarget* target)
 {
     *target = TrainCarTarget{};
@@ -89,6 +83,11 @@ int CarModelRow(const TrainTypeRecord& record, int cars, int car, int alternateS
 
 }  // namespace
 
+const char* const g_TrainContainerNames[TRAIN_CONTAINER_VARIANTS][TRAIN_CONTAINER_LOADS] = {
+    {"cont01_a", "cont02_a", nullptr}, {"cont01_b", "cont02_b", nullptr}, {"cont01_c", "cont02_c", nullptr},
+    {"cont01_d", "cont02_d", nullptr}, {"cont01_e", "cont02_e", "cont03_e"},
+};
+
 int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device)
 {
     if (g_pGameMain) {
@@ -114,7 +113,7 @@ void CTrainModelTable::LoadContainerMeshes()
 {
     for (int v = 0; v < TRAIN_CONTAINER_VARIANTS; ++v)
         for (int l = 0; l < TRAIN_CONTAINER_LOADS; ++l) {
-            const char* name = kContainerNames[v][l];
+            const char* name = g_TrainContainerNames[v][l];
             if (!name)
                 continue;
             char path[MAX_PATH];

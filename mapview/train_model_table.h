@@ -103,6 +103,10 @@ private:
     BOOL LoadCarModels(TrainRenderRow& row);
 };
 
+// The shared container models in "train\share" by [variant][load]; null:
+// no model of that kind.
+extern const char* const g_TrainContainerNames[TRAIN_CONTAINER_VARIANTS][TRAIN_CONTAINER_LOADS];
+
 // Display memory in MB: the machine record's text when it is filled, else
 // the device's figure of texture memory.
 int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device);

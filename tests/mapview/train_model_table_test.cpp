@@ -9,7 +9,6 @@
 #include "app/engine.h"
 #include "app/game_main.h"
 #include "app/profile.h"
-#include "datagen/gen_train_models.h"
 #include "datagen/train_types.h"
 #include "graphics/graphics_test_util.h"
 #include "graphics/mesh_cache.h"
