@@ -515,3 +515,17 @@ TEST_F(TrainModelTableTest, CarPictureShowsOnTheMapOnlyWhereTheCarIs)
         EXPECT_EQ(At(px, x, 44), ground & 0xFFFFFF) << x;
     }
 }
+
+TEST_F(TrainModelTableTest, WithoutADeviceNothingIsMadeAndNothingRenders)
+{
+    g_pD3DDevice = nullptr;  // the fixture puts its own back
+    CTrainModelTable& t = MakeTable(1);
+    EXPECT_EQ(t.m_pRenderer, nullptr);
+    EXPECT_EQ(t.m_pBlackTexture, nullptr);
+    EXPECT_EQ(t.m_bSharing, 0);
+    EXPECT_FALSE(t.LoadRow(0, Authored("ec01").typeId, 4));
+    const float angles[2] = {0, 0};
+    EXPECT_EQ(t.RenderCar(0, 0, angles, 1), nullptr);
+    t.Release();
+    EXPECT_TRUE(meshes.m_Entries.empty());
+}
