@@ -2,6 +2,7 @@
 // formation turns the pitch round, the train-lights option gates the lights.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 #include "app/options.h"
@@ -114,6 +115,23 @@ TEST_F(TrainCarRender, MirroredCarTurnsThePitchRound)
     ASSERT_TRUE(table.LoadRow(single, 10, 1));
     ASSERT_NE(RenderTrainCar(single, 0, 30.0f, -20.0f, 1), nullptr);
     ExpectWorld(Expected(-20.0f, 30.0f, false));
+}
+
+TEST_F(TrainCarRender, OperatedTrainAsksTheManagerForItsFormation)
+{
+    auto manager = std::make_unique<CTrainManager>();
+    g_TrainManager = manager.get();
+    const int slot = 5;
+    manager->m_byType[slot] = 0;
+    manager->m_byCarsMode[slot] = 4;  // four cars, run mode 0
+    ASSERT_TRUE(table.LoadRow(slot, 0, 4));
+    const TrainTypeRecord* type = catalogue.GetTypeRecord(0);
+    ASSERT_EQ(type->m_aFormation[3].m_abMirror[3], 1);
+    ASSERT_NE(RenderTrainCar(slot, 3, 90.0f, -15.0f, 0), nullptr);
+    ExpectWorld(Expected(15.0f, 90.0f, true));
+    ASSERT_NE(RenderTrainCar(slot, 1, 90.0f, -15.0f, 0), nullptr);
+    ExpectWorld(Expected(-15.0f, 90.0f, false));
+    g_TrainManager = nullptr;
 }
 
 TEST_F(TrainCarRender, LightsOptionOffDrawsTheCarUnlit)
