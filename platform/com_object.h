@@ -59,6 +59,18 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
+// Hands out `object` with one more reference; D3DERR_INVALIDCALL when
+// there is nowhere to put it or no object to give.
+template <class Interface, class Object>
+HRESULT HandOutCounted(Object* object, Interface** out)
+{
+    if (!out || !object)
+        return D3DERR_INVALIDCALL;
+    object->AddRef();
+    *out = object;
+    return D3D_OK;
+}
+
 // Releases the object when there is one and nulls the pointer.
 template <class T>
 void SafeRelease(T*& p)

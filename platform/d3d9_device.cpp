@@ -331,14 +331,7 @@ UINT D3D9Device::GetAvailableTextureMem()
     return 512u * 1024u * 1024u;
 }
 
-HRESULT D3D9Device::GetDirect3D(IDirect3D9** pp)
-{
-    if (!pp)
-        return D3DERR_INVALIDCALL;
-    m_d3d->AddRef();
-    *pp = m_d3d;
-    return D3D_OK;
-}
+HRESULT D3D9Device::GetDirect3D(IDirect3D9** pp) { return HandOutCounted(m_d3d, pp); }
 
 HRESULT D3D9Device::GetDeviceCaps(D3DCAPS9* pCaps) { return m_d3d->GetDeviceCaps(0, m_type, pCaps); }
 
@@ -863,20 +856,10 @@ HRESULT D3D9Device::GetMaterial(D3DMATERIAL9* m) { return ReadState(&m_material,
 HRESULT D3D9Device::SetLight(DWORD index, const D3DLIGHT9* light)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
-    if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL)
-        return D3DERR_INVALIDCALL;
-    auto it = m_lights.find(index);
-    if (it != m_lights.end() && std::memcmp(&it->second.light, light, sizeof(*light)) == 0)
-        return D3D_OK;
-    Touch(DirtyUniforms | DirtyProgram);
-    ++stats.stateChanges;
-    ++m_uniformSerial;
-    if (it == m_lights.end())
-        m_lights[index] = LightSlot{*light, FALSE};
-    else
-        it->second.light = *light;
-    return D3D_OK;
+    // A new slot starts empty and switched off; an empty light never equals
+    // a valid one, so setting it always counts as a change.
+    bool valid = light && light->Type >= D3DLIGHT_POINT && light->Type <= D3DLIGHT_DIRECTIONAL;
+    return WriteState(valid ? &m_lights[index].light : nullptr, light, DirtyUniforms | DirtyProgram);
 }
 
 HRESULT D3D9Device::GetLight(DWORD index, D3DLIGHT9* light)
@@ -889,29 +872,19 @@ HRESULT D3D9Device::GetLight(DWORD index, D3DLIGHT9* light)
 HRESULT D3D9Device::LightEnable(DWORD index, BOOL enable)
 {
     std::lock_guard<std::recursive_mutex> g(m_lock);
-    ++stats.stateCalls;
+    const BOOL e = enable ? TRUE : FALSE;
     auto it = m_lights.find(index);
-    if (it == m_lights.end()) {
-        // Enabling a light never set gives it the default light: white,
-        // directional along +z.
-        D3DLIGHT9 def{};
-        def.Type = D3DLIGHT_DIRECTIONAL;
-        def.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-        def.Direction = {0.0f, 0.0f, 1.0f};
-        Touch(DirtyUniforms | DirtyProgram);
-        ++m_uniformSerial;
-        m_lights[index] = LightSlot{def, enable ? TRUE : FALSE};
-        ++stats.stateChanges;
-        return D3D_OK;
-    }
-    BOOL e = enable ? TRUE : FALSE;
-    if (it->second.enabled == e)
-        return D3D_OK;
-    Touch(DirtyUniforms | DirtyProgram);
-    ++stats.stateChanges;
-    ++m_uniformSerial;
-    it->second.enabled = e;
-    return D3D_OK;
+    if (it != m_lights.end())
+        return WriteState(&it->second.enabled, &e, DirtyUniforms | DirtyProgram);
+    // Switching a light never set gives it the default light: white,
+    // directional along +z.
+    D3DLIGHT9 def{};
+    def.Type = D3DLIGHT_DIRECTIONAL;
+    def.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    def.Direction = {0.0f, 0.0f, 1.0f};
+    LightSlot& slot = m_lights[index];
+    slot.enabled = e;
+    return WriteState(&slot.light, &def, DirtyUniforms | DirtyProgram);
 }
 
 HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)

@@ -115,14 +115,7 @@ ULONG D3D9Surface::Release() { return container ? container->Release() : RefCoun
 
 void D3D9Surface::DestroySelf() { DeleteResource(this); }
 
-HRESULT D3D9Surface::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (!ppDevice || !device)
-        return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
-}
+HRESULT D3D9Surface::GetDevice(IDirect3DDevice9** ppDevice) { return HandOutCounted(device, ppDevice); }
 
 HRESULT D3D9Surface::GetContainer(const GUID& riid, void** ppContainer)
 {
@@ -444,14 +437,7 @@ HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
 
 void D3D9Texture::DestroySelf() { DeleteResource(this); }
 
-HRESULT D3D9Texture::GetDevice(IDirect3DDevice9** ppDevice)
-{
-    if (!ppDevice || !device)
-        return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
-    return D3D_OK;
-}
+HRESULT D3D9Texture::GetDevice(IDirect3DDevice9** ppDevice) { return HandOutCounted(device, ppDevice); }
 
 HRESULT D3D9Texture::GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc)
 {

@@ -19,14 +19,7 @@ public:
     {
         return this->AnswerQuery(iid, ppv, {&IID_IUnknown});
     }
-    HRESULT GetDevice(IDirect3DDevice9** pp) override
-    {
-        if (!pp)
-            return D3DERR_INVALIDCALL;
-        m_device->AddRef();
-        *pp = m_device;
-        return D3D_OK;
-    }
+    HRESULT GetDevice(IDirect3DDevice9** pp) override { return HandOutCounted(m_device, pp); }
 
 protected:
     ~DeviceChild() override { m_device->Release(); }

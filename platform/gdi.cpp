@@ -481,30 +481,36 @@ BOOL DeleteDC(HDC hdc)
     return TRUE;
 }
 
+namespace {
+
+// Puts `obj` in the device context's `slot`; the object it replaces is no
+// longer selected anywhere. Gives the replaced object.
+template <class Object>
+Object* Reselect(PlatformDC* dc, Object*& slot, Object* obj)
+{
+    Object* old = slot;
+    if (old && old != obj)
+        old->selectedIn = nullptr;
+    slot = obj;
+    obj->selectedIn = dc;
+    return old;
+}
+
+}  // namespace
+
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
 {
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     PlatformDC* dc = AsDc(hdc);
     if (!dc)
         return nullptr;
-    if (FontObject* f = AsFont(obj)) {
-        FontObject* old = dc->font;
-        if (old && old != f)
-            old->selectedIn = nullptr;
-        dc->font = f;
-        f->selectedIn = dc;
-        return old;
-    }
+    if (FontObject* f = AsFont(obj))
+        return Reselect(dc, dc->font, f);
     if (BitmapObject* b = AsBitmap(obj)) {
         // A bitmap lives in one device context at a time.
         if (b->selectedIn && b->selectedIn != dc)
             return nullptr;
-        BitmapObject* old = dc->bitmap;
-        if (old && old != b)
-            old->selectedIn = nullptr;
-        dc->bitmap = b;
-        b->selectedIn = dc;
-        return old;
+        return Reselect(dc, dc->bitmap, b);
     }
     return nullptr;
 }

@@ -175,6 +175,25 @@ private:
         return false;
     }
 
+    // A name at the read position becomes the node's name.
+    void TakeName(XNode& node)
+    {
+        if (cur_.kind == Tok::Name) {
+            node.name = cur_.text;
+            Advance();
+        }
+    }
+
+    // The string or word at the read position becomes a text value of the node.
+    void TakeText(XNode& node)
+    {
+        XValue v;
+        v.isString = true;
+        v.text = cur_.text;
+        node.values.push_back(std::move(v));
+        Advance();
+    }
+
     bool SkipTemplate()
     {
         Advance();  // "template"
@@ -203,10 +222,7 @@ private:
             return Fail("objects nested too deeply");
         node.type = cur_.text;
         Advance();
-        if (cur_.kind == Tok::Name) {
-            node.name = cur_.text;
-            Advance();
-        }
+        TakeName(node);
         if (cur_.kind != Tok::Open)
             return Fail("data object without a body");
         Advance();
@@ -232,23 +248,15 @@ private:
                 Advance();
                 break;
             }
-            case Tok::String: {
-                XValue v;
-                v.isString = true;
-                v.text = cur_.text;
-                node.values.push_back(std::move(v));
-                Advance();
+            case Tok::String:
+                TakeText(node);
                 break;
-            }
             case Tok::Open: {
                 // A reference to a named object: { name [guid] }
                 Advance();
                 XNode ref;
                 ref.isReference = true;
-                if (cur_.kind == Tok::Name) {
-                    ref.name = cur_.text;
-                    Advance();
-                }
+                TakeName(ref);
                 if (cur_.kind == Tok::Guid)
                     Advance();
                 if (cur_.kind != Tok::Close)
@@ -266,11 +274,7 @@ private:
                     node.children.push_back(std::move(child));
                 } else {
                     // A bare word as a member value (e.g. an enumerant).
-                    XValue v;
-                    v.isString = true;
-                    v.text = cur_.text;
-                    node.values.push_back(std::move(v));
-                    Advance();
+                    TakeText(node);
                 }
                 break;
             }
