@@ -62,6 +62,14 @@ void PointScreen(int rotation, int cx, int cy, int x, int y, double* sx, double*
 int EdgeTypeId(int renderSlot) { return g_EdgeTrainTypes[renderSlot - TRAIN_SLOTS] - 1; }
 int EdgeCars(int renderSlot) { return g_EdgeTrainCars[renderSlot - TRAIN_SLOTS]; }
 
+// A car between the first and the last of a map-edge train: those share one
+// picture. Told by the car's place, not its image number, which the last car
+// of a two-position type shares.
+bool IsEdgeMiddleCar(int renderSlot, int car)
+{
+    return renderSlot >= TRAIN_SLOTS && car >= 1 && car <= EdgeCars(renderSlot) - 2;
+}
+
 const TrainTypeRecord* TypeRecord(int typeId)
 {
     return g_TrainCatalogue && typeId >= 0 ? g_TrainCatalogue->GetTypeRecord(typeId) : nullptr;
@@ -348,7 +356,7 @@ BOOL CTrainManager::UpdateCarImage(int renderSlot, int car)
     for (int k = 0; k < TRAIN_NODES_PER_CAR; ++k)
         nodes[k].m_pImage = picture;
     m_pCarImage[renderSlot][image] = picture;
-    if (renderSlot >= TRAIN_SLOTS && image == 1) {
+    if (IsEdgeMiddleCar(renderSlot, car)) {
         // The middle cars of a map-edge train share one picture.
         const int n = std::min(EdgeCars(renderSlot), TRAIN_RENDER_CARS);
         for (int c = 1; c < n - 1; ++c)

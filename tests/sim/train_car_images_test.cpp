@@ -392,6 +392,32 @@ TEST_F(TrainCarImageTest, UpdatingAnImageRendersOnlyARequestedOne)
     EXPECT_FALSE(manager->UpdateCarImage(3, 7));
 }
 
+// A map-edge train whose type has only two car positions shows that type's
+// last car, image 1, at its end: the image number of the middle cars. The
+// last car is still not a middle car: its own state becomes current, and the
+// middle cars are left to be rendered from their own record.
+TEST_F(TrainCarImageTest, TheLastCarOfAMapEdgeTrainIsNotAMiddleCarWhateverItsImageNumber)
+{
+    // Render slot 60 runs type id 32 with 10 cars.
+    std::vector<TrainTypeRecord> list(33, MakeTrainType(1, {100}, 7));
+    list[32].m_iMaxCars = 2;
+    SetTypes(list);
+    for (int c = 0; c < 10; ++c)
+        manager->m_byImageState[60][c] = 1;
+    EXPECT_TRUE(manager->UpdateCarImage(60, 9));
+    const uint8_t afterLast[10] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 2};
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(manager->m_byImageState[60][c], afterLast[c]) << c;
+    // Current now: the next call draws the stored picture without rendering.
+    EXPECT_FALSE(manager->UpdateCarImage(60, 9));
+
+    // A middle car still makes every middle car current at once.
+    EXPECT_TRUE(manager->UpdateCarImage(60, 3));
+    const uint8_t afterMiddle[10] = {1, 2, 2, 2, 2, 2, 2, 2, 2, 2};
+    for (int c = 0; c < 10; ++c)
+        EXPECT_EQ(manager->m_byImageState[60][c], afterMiddle[c]) << c;
+}
+
 // With the model table's shared render targets a picture lasts only until
 // the next car is drawn into the same target, so every call renders.
 TEST_F(TrainCarImageTest, SharedRenderTargetsRenderOnEveryCall)
