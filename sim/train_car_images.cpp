@@ -303,12 +303,22 @@ void CTrainManager::ReplaceEnteringCars(int slot)
 
 void CTrainManager::RelinkCarDrawNodes()
 {
+    // The same cars as the step places: those still on the map; a car that
+    // has left keeps its last position on the border and stays unlinked.
+    // Once all cars are out, the ones that have come back so far.
     for (int s = 0; s < TRAIN_SLOTS; ++s) {
         if (!IsSlotValid(s) || !m_byInService[s])
             continue;
         const int cars = std::min(GetCarCount(s), TRAIN_SLOT_CARS);
-        for (int c = 0; c < cars; ++c)
+        bool allOut = cars > 0;
+        for (int c = 0; c < cars; ++c) {
+            if (m_byCarOut[s][c])
+                continue;
+            allOut = false;
             ReplaceCar(s, c);
+        }
+        if (allOut)
+            ReplaceEnteringCars(s);
     }
 }
 

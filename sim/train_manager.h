@@ -187,7 +187,8 @@ public:
     void ReplaceCar(int slot, int car);
     // The cars of a train coming back onto the map that have entered so far.
     void ReplaceEnteringCars(int slot);
-    // Every car of every train in service, after a view rotation.
+    // After a view rotation: every car on the map of every train in service
+    // (of a train that is all out, the cars that have come back so far).
     void RelinkCarDrawNodes();
     // Called by the map drawer before it draws a car: gives the car's nodes
     // its picture, rendering it when its record changed. TRUE when it

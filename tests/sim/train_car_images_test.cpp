@@ -261,6 +261,46 @@ TEST_F(TrainCarImageTest, RelinkingAfterARotationPlacesEveryCarOfTrainsInService
     EXPECT_EQ(List(1, 31, 20).size(), 3u);
 }
 
+// A car that left the map at an open track end keeps its last position on
+// the map's border while it is away; a turn of the view must not bring it
+// back there. The relink places what the step places: the cars still on
+// the map, or, once all are out, those that have come back so far.
+TEST_F(TrainCarImageTest, RelinkingLeavesCarsThatHaveLeftTheMapOff)
+{
+    struct Case {
+        const char* what;
+        uint8_t out[4];
+        int away;
+        std::vector<int> placed;
+    } cases[] = {
+        {"all on the map", {0, 0, 0, 0}, 0, {0, 1, 2, 3}},
+        {"leaving", {1, 1, 0, 0}, 0, {2, 3}},
+        {"all away", {1, 1, 1, 1}, 1, {}},
+        {"waiting to come back", {1, 1, 1, 1}, 2, {}},
+        {"two cars back", {1, 1, 1, 1}, 4, {0, 1}},
+    };
+    for (const Case& c : cases) {
+        view->ClearDrawLists();
+        manager->ResetDrawNodes();
+        PutTrain(3, 0, 4);
+        manager->m_byAwayState[3] = uint8_t(c.away);
+        manager->m_byAway[3] = c.away == 1 || c.away == 2;
+        for (int car = 0; car < 4; ++car) {
+            manager->m_byCarOut[3][car] = c.out[car];
+            TrainCar& t = manager->m_Cars[3][car];
+            t.midX = t.frontX = t.rearX = car * 32 + 16;
+            t.midY = t.frontY = t.rearY = 90 * 32 + 16;
+            t.midZ = t.frontZ = t.rearZ = 0;
+            t.cellX = car, t.cellY = 90, t.level = 0;
+        }
+        manager->RelinkCarDrawNodes();
+        for (int car = 0; car < 4; ++car) {
+            const bool expected = std::find(c.placed.begin(), c.placed.end(), car) != c.placed.end();
+            EXPECT_EQ(List(0, car, 90).size(), expected ? 3u : 0u) << c.what << ", car " << car;
+        }
+    }
+}
+
 TEST_F(TrainCarImageTest, ATrainComingBackPlacesTheCarsThatHaveEntered)
 {
     struct Case {
