@@ -204,8 +204,9 @@ public:
     // slot's number of cars.
     BOOL IsCarMirrored(int slot, int car) const;
 
-    int GetCarCount(int slot) const { return m_byCarsMode[slot] & 0x0F; }
-    int GetRunMode(int slot) const { return m_byCarsMode[slot] >> 4; }
+    // 0 for a slot outside 0..59.
+    int GetCarCount(int slot) const { return slot >= 0 && slot < TRAIN_SLOTS ? m_byCarsMode[slot] & 0x0F : 0; }
+    int GetRunMode(int slot) const { return slot >= 0 && slot < TRAIN_SLOTS ? m_byCarsMode[slot] >> 4 : 0; }
     // In use for the windows and sounds: valid, in service and not away.
     BOOL IsSlotInUse(int slot) const;
 

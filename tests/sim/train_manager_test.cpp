@@ -221,6 +221,34 @@ TEST_F(TrainManagerTest, TheLeadPointAndQuadrantFollowTheDirectionOfTravel)
     EXPECT_FALSE(manager->GetLeadPoint(60, &x, &y, &z));
 }
 
+// Windows and sounds name trains by slot numbers they keep themselves; a
+// number outside 0..59 reads no neighbouring field as if it were the slot's.
+TEST_F(TrainManagerTest, SlotsOutsideTheTableAnswerAsEmpty)
+{
+    // Bytes on either side of the cars-and-mode array.
+    manager->m_byInService[59] = 0x35;
+    manager->m_byLeadCar[0] = 0x46;
+    for (int slot : {-1, 60, 61, 200}) {
+        EXPECT_EQ(manager->GetCarCount(slot), 0) << slot;
+        EXPECT_EQ(manager->GetRunMode(slot), 0) << slot;
+        EXPECT_FALSE(manager->IsSlotInUse(slot)) << slot;
+        EXPECT_EQ(manager->GetTrainShortValue(slot), 0) << slot;
+        EXPECT_EQ(manager->GetCargoCapacity(slot), 0) << slot;
+        EXPECT_EQ(manager->GetTravelQuadrant(slot), 0) << slot;
+        EXPECT_EQ(manager->GetCarPointPiece(slot, 0, 0), -1) << slot;
+        EXPECT_FALSE(manager->IsCarMirrored(slot == 61 ? 80 : slot, 0)) << slot;
+        int32_t x = 7, y = 7, z = 7;
+        EXPECT_FALSE(manager->GetLeadMidPoint(slot, &x, &y, &z)) << slot;
+        EXPECT_EQ(x, 7);
+        manager->DistributeLoad(slot);
+        manager->ReplaceCar(slot, 0);
+        manager->ReplaceEnteringCars(slot);
+        manager->ClearRenderSlot(slot + 74);
+    }
+    EXPECT_EQ(manager->m_byInService[59], 0x35);
+    EXPECT_EQ(manager->m_byLeadCar[0], 0x46);
+}
+
 TEST_F(TrainManagerTest, ResettingASlotFreesItAndLeavesTheOthers)
 {
     PutTrain(5, 2, 4);
