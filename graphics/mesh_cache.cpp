@@ -5,6 +5,7 @@
 #include <new>
 #include <strings.h>
 
+#include "graphics/cache_entries.h"
 #include "graphics/mesh_vertices.h"
 #include "graphics/model_scramble.h"
 #include "app/folders.h"
@@ -289,16 +290,4 @@ CMeshEntry* FindOrLoadMeshEx(CMeshCache* cache, const char* baseName, const char
     return FindOrLoad(cache, baseName, textureFolder, loadFlag, scale, false);
 }
 
-void ReleaseMesh(CMeshCache* cache, CMeshEntry* entry)
-{
-    if (!entry)
-        return;
-    entry->Release();
-    if (entry->m_iRefCount > 0 || !cache)
-        return;
-    auto it = std::find(cache->m_Entries.begin(), cache->m_Entries.end(), entry);
-    if (it != cache->m_Entries.end()) {
-        cache->m_Entries.erase(it);
-        delete entry;
-    }
-}
+void ReleaseMesh(CMeshCache* cache, CMeshEntry* entry) { ReleaseCacheEntry(cache, entry); }

@@ -5,6 +5,7 @@
 #include <new>
 #include <strings.h>
 
+#include "graphics/cache_entries.h"
 #include "graphics/d3d_device.h"
 #include "app/folders.h"
 #include "platform/readfile.h"
@@ -153,16 +154,4 @@ CTextureEntry* CTextureCache::FindOrLoad(const char* name, BYTE loadFlag)
     return e;
 }
 
-void ReleaseTexture(CTextureCache* cache, CTextureEntry* entry)
-{
-    if (!entry)
-        return;
-    entry->Release();
-    if (entry->m_iRefCount > 0 || !cache)
-        return;
-    auto it = std::find(cache->m_Entries.begin(), cache->m_Entries.end(), entry);
-    if (it != cache->m_Entries.end()) {
-        cache->m_Entries.erase(it);
-        delete entry;
-    }
-}
+void ReleaseTexture(CTextureCache* cache, CTextureEntry* entry) { ReleaseCacheEntry(cache, entry); }

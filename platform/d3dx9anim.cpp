@@ -638,16 +638,13 @@ public:
         *name = tracks_[i].name.c_str();
         return D3D_OK;
     }
-    UINT GetNumScaleKeys(UINT a) override { return a < tracks_.size() ? static_cast<UINT>(tracks_[a].scale.size()) : 0; }
+    UINT GetNumScaleKeys(UINT a) override { return CountKeys(a, &AnimationTrack::scale); }
     HRESULT GetScaleKeys(UINT a, D3DXKEY_VECTOR3* keys) override { return GetKeys(a, &AnimationTrack::scale, keys); }
     HRESULT SetScaleKey(UINT a, UINT k, const D3DXKEY_VECTOR3* v) override
     {
         return SetKey(a, &AnimationTrack::scale, k, v);
     }
-    UINT GetNumRotationKeys(UINT a) override
-    {
-        return a < tracks_.size() ? static_cast<UINT>(tracks_[a].rotation.size()) : 0;
-    }
+    UINT GetNumRotationKeys(UINT a) override { return CountKeys(a, &AnimationTrack::rotation); }
     HRESULT GetRotationKeys(UINT a, D3DXKEY_QUATERNION* keys) override
     {
         return GetKeys(a, &AnimationTrack::rotation, keys);
@@ -656,10 +653,7 @@ public:
     {
         return SetKey(a, &AnimationTrack::rotation, k, v);
     }
-    UINT GetNumTranslationKeys(UINT a) override
-    {
-        return a < tracks_.size() ? static_cast<UINT>(tracks_[a].translation.size()) : 0;
-    }
+    UINT GetNumTranslationKeys(UINT a) override { return CountKeys(a, &AnimationTrack::translation); }
     HRESULT GetTranslationKeys(UINT a, D3DXKEY_VECTOR3* keys) override
     {
         return GetKeys(a, &AnimationTrack::translation, keys);
@@ -696,6 +690,11 @@ public:
     }
 
 private:
+    template <class Key>
+    UINT CountKeys(UINT a, std::vector<Key> AnimationTrack::*list) const
+    {
+        return a < tracks_.size() ? static_cast<UINT>((tracks_[a].*list).size()) : 0;
+    }
     template <class Key>
     HRESULT GetKeys(UINT a, std::vector<Key> AnimationTrack::*list, Key* keys)
     {

@@ -206,22 +206,9 @@ public:
 
     D3DXHANDLE GetParameterByName(D3DXHANDLE parent, LPCSTR name) override
     {
-        if (parent || !name)
-            return nullptr;
-        for (const Param& p : params_)
-            if (p.name == name)
-                return p.name.c_str();
-        return nullptr;
+        return parent ? nullptr : HandleByName(params_, name);
     }
-    D3DXHANDLE GetTechniqueByName(LPCSTR name) override
-    {
-        if (!name)
-            return nullptr;
-        for (const Technique& t : techniques_)
-            if (t.name == name)
-                return t.name.c_str();
-        return nullptr;
-    }
+    D3DXHANDLE GetTechniqueByName(LPCSTR name) override { return HandleByName(techniques_, name); }
     D3DXHANDLE GetTechnique(UINT index) override
     {
         return index < techniques_.size() ? techniques_[index].name.c_str() : nullptr;
@@ -335,6 +322,17 @@ public:
     }
 
 private:
+    // The handle (the name) of the first item called `name`; null when none is.
+    template <class Item>
+    static D3DXHANDLE HandleByName(const std::vector<Item>& items, LPCSTR name)
+    {
+        if (!name)
+            return nullptr;
+        for (const Item& item : items)
+            if (item.name == name)
+                return item.name.c_str();
+        return nullptr;
+    }
     Param* Find(D3DXHANDLE h)
     {
         if (!h)

@@ -49,6 +49,18 @@ BOOL Fail(DWORD code)
     return FALSE;
 }
 
+// Resolves a named file's path and reads its status; FALSE with the last
+// error set for an empty name or a file that is not there.
+BOOL StatNamedFile(LPCSTR path, std::string& real, struct stat& st)
+{
+    if (path == nullptr || *path == '\0')
+        return Fail(ERROR_INVALID_PARAMETER);
+    real = ResolvePath(path);
+    if (stat(real.c_str(), &st) != 0)
+        return Fail(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    return TRUE;
+}
+
 } // namespace
 
 int CFileException::OsErrorToException(LONG osError)
@@ -292,24 +304,20 @@ BOOL CFile::GetStatus(CFileStatus& status) const
 
 BOOL CFile::GetStatus(LPCSTR path, CFileStatus& status)
 {
-    if (path == nullptr || *path == '\0')
-        return Fail(ERROR_INVALID_PARAMETER);
-    const std::string real = ResolvePath(path);
+    std::string real;
     struct stat st;
-    if (stat(real.c_str(), &st) != 0)
-        return Fail(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    if (!StatNamedFile(path, real, st))
+        return FALSE;
     FillStatus(status, st, GetRealPathAttributes(real), FullWindowsPath(path));
     return TRUE;
 }
 
 BOOL CFile::SetStatus(LPCSTR path, const CFileStatus& status)
 {
-    if (path == nullptr || *path == '\0')
-        return Fail(ERROR_INVALID_PARAMETER);
-    const std::string real = ResolvePath(path);
+    std::string real;
     struct stat st;
-    if (stat(real.c_str(), &st) != 0)
-        return Fail(errno == ENOTDIR ? ERROR_PATH_NOT_FOUND : ERROR_FILE_NOT_FOUND);
+    if (!StatNamedFile(path, real, st))
+        return FALSE;
     if (status.m_mtime != 0 || status.m_atime != 0) {
         struct timespec times[2];
         times[0].tv_sec = status.m_atime;

@@ -2,6 +2,7 @@
 // lighting, vertex blending, stage combiner), batching of draws, indexed
 // draws, state defaults and the device-loss hook.
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "platform/d3dx9math.h"
@@ -477,4 +478,114 @@ TEST_F(D3D9Device, TexturesMadeOnALoaderThreadDrawOnTheMainThread)
             t->Release();
     }).join();
     dev->Present(nullptr, nullptr, nullptr, nullptr);  // deletes their GL names here
+}
+
+// Lights are recorded like the other states: a bad light is refused without
+// making a slot, setting an equal light or the same switch changes nothing,
+// and switching a light never set gives it the default light.
+TEST_F(D3D9Device, LightSlotsCountOnlyRealChanges)
+{
+    D3DLIGHT9 light{};
+    light.Type = D3DLIGHT_POINT;
+    light.Diffuse = {0.5f, 0.25f, 1.0f, 1.0f};
+    light.Range = 10.0f;
+    D3DLIGHT9 bad = light;
+    bad.Type = static_cast<D3DLIGHTTYPE>(7);
+    D3DLIGHT9 got{};
+    BOOL on = TRUE;
+
+    D3D9TestResetStats(dev);
+    EXPECT_EQ(dev->SetLight(5, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetLight(5, &bad), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetLight(5, &got), D3DERR_INVALIDCALL);  // no slot was made
+    EXPECT_EQ(D3D9TestGetStats(dev).stateCalls, 2u);
+    EXPECT_EQ(D3D9TestGetStats(dev).stateChanges, 0u);
+
+    EXPECT_EQ(dev->SetLight(5, &light), D3D_OK);
+    EXPECT_EQ(dev->SetLight(5, &light), D3D_OK);  // the same light again
+    EXPECT_EQ(D3D9TestGetStats(dev).stateChanges, 1u);
+    ASSERT_EQ(dev->GetLight(5, &got), D3D_OK);
+    EXPECT_EQ(std::memcmp(&got, &light, sizeof got), 0);
+    ASSERT_EQ(dev->GetLightEnable(5, &on), D3D_OK);
+    EXPECT_EQ(on, FALSE);  // a light set is off until switched on
+
+    struct Switch {
+        DWORD index;
+        BOOL enable;
+        unsigned changes;  // counted after the call
+    } switches[] = {
+        {5, TRUE, 2},  {5, 7, 2},      // any non-zero is the same TRUE
+        {5, FALSE, 3}, {5, FALSE, 3},
+        {6, FALSE, 4},                 // never set: takes the default light, off
+        {6, FALSE, 4}, {6, TRUE, 5},
+    };
+    for (const Switch& s : switches) {
+        EXPECT_EQ(dev->LightEnable(s.index, s.enable), D3D_OK);
+        EXPECT_EQ(D3D9TestGetStats(dev).stateChanges, s.changes) << "light " << s.index << " to " << s.enable;
+        ASSERT_EQ(dev->GetLightEnable(s.index, &on), D3D_OK);
+        EXPECT_EQ(on, s.enable ? TRUE : FALSE);
+    }
+    EXPECT_EQ(D3D9TestGetStats(dev).stateCalls, 2u + 2u + 7u);
+
+    ASSERT_EQ(dev->GetLight(6, &got), D3D_OK);
+    EXPECT_EQ(got.Type, D3DLIGHT_DIRECTIONAL);
+    EXPECT_EQ(got.Diffuse.r, 1.0f);
+    EXPECT_EQ(got.Diffuse.g, 1.0f);
+    EXPECT_EQ(got.Diffuse.b, 1.0f);
+    EXPECT_EQ(got.Direction.z, 1.0f);
+    EXPECT_EQ(got.Range, 0.0f);
+
+    dev->LightEnable(5, FALSE);
+    dev->LightEnable(6, FALSE);
+}
+
+// Every object hands out the object it belongs to with one more reference
+// (the fixture's last release of the device checks that none is left over),
+// and refuses a call with nowhere to put it.
+TEST_F(D3D9Device, ObjectsHandOutTheirOwnersCounted)
+{
+    auto refs = [](IUnknown* o) {
+        o->AddRef();
+        return o->Release();
+    };
+    const ULONG devRefs = refs(dev);
+    const ULONG d3dRefs = refs(d3d);
+
+    EXPECT_EQ(dev->GetDirect3D(nullptr), D3DERR_INVALIDCALL);
+    IDirect3D9* owner = nullptr;
+    ASSERT_EQ(dev->GetDirect3D(&owner), D3D_OK);
+    EXPECT_EQ(owner, d3d);
+    EXPECT_EQ(refs(d3d), d3dRefs + 1);
+    owner->Release();
+
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    IDirect3DSurface9* level = nullptr;
+    ASSERT_EQ(tex->GetSurfaceLevel(0, &level), D3D_OK);
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr), D3D_OK);
+    const ULONG devWithResources = refs(dev);
+
+    struct Owned {
+        const char* what;
+        std::function<HRESULT(IDirect3DDevice9**)> getDevice;
+    } owned[] = {
+        {"texture", [&](IDirect3DDevice9** p) { return tex->GetDevice(p); }},
+        {"texture level", [&](IDirect3DDevice9** p) { return level->GetDevice(p); }},
+        {"plain surface", [&](IDirect3DDevice9** p) { return plain->GetDevice(p); }},
+    };
+    for (const Owned& o : owned) {
+        SCOPED_TRACE(o.what);
+        EXPECT_EQ(o.getDevice(nullptr), D3DERR_INVALIDCALL);
+        IDirect3DDevice9* got = nullptr;
+        ASSERT_EQ(o.getDevice(&got), D3D_OK);
+        EXPECT_EQ(got, dev);
+        EXPECT_EQ(refs(dev), devWithResources + 1);
+        got->Release();
+    }
+
+    plain->Release();
+    level->Release();
+    tex->Release();
+    EXPECT_EQ(refs(dev), devRefs);
 }

@@ -323,6 +323,16 @@ TEST_F(HierarchyTest, TranslationKeysCanBeRewritten)
     ID3DXKeyframedAnimationSet* set = nullptr;
     ASSERT_EQ(controller->GetAnimationSet(0, &set), D3D_OK);
     ASSERT_EQ(set->GetNumTranslationKeys(0), 2u);
+    // Each kind of key is counted from its own list; a track past the last has none.
+    EXPECT_EQ(set->GetNumRotationKeys(0), 2u);
+    EXPECT_EQ(set->GetNumScaleKeys(0), 0u);
+    EXPECT_EQ(set->GetNumScaleKeys(1), 2u);
+    EXPECT_EQ(set->GetNumRotationKeys(1), 0u);
+    EXPECT_EQ(set->GetNumTranslationKeys(1), 0u);
+    const UINT past = set->GetNumAnimations();
+    EXPECT_EQ(set->GetNumScaleKeys(past), 0u);
+    EXPECT_EQ(set->GetNumRotationKeys(past), 0u);
+    EXPECT_EQ(set->GetNumTranslationKeys(past), 0u);
     D3DXKEY_VECTOR3 keys[2];
     ASSERT_EQ(set->GetTranslationKeys(0, keys), D3D_OK);
     EXPECT_FLOAT_EQ(keys[1].Time, 10.0f);
