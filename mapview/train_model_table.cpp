@@ -26,7 +26,6 @@ constexpr int kBlackTextureSize = 32;
 constexpr int kSharingMemoryMb = 128;
 constexpr int kDisplayMemoryField = 2200;  // offset of the display-memory text in the system record
 constexpr int kDisplayMemoryFieldSize = 100;
-constexpr int kModelNameSize = 24;
 
 BOOL CreateCarTarget(IDirect3DDevice9* dev, TrainCarTarget* target)
 {
@@ -47,17 +46,6 @@ void ReleaseCarTarget(TrainCarTarget* target)
 {
     SafeRelease(target->surface);
     SafeRelease(target->texture);
-}
-
-// A name of the type record (fixed 24 bytes, maybe without its NUL) as a
-// string; FALSE for a name that could reach outside its folder.
-BOOL RecordName(const char* field, std::string* out)
-{
-    const size_t n = strnlen(field, kModelNameSize);
-    out->assign(field, n);
-    if (*out == "." || *out == "..")
-        return FALSE;
-    return out->find_first_of("\\/:") == std::string::npos;
 }
 
 D3DCOLOR TimeOfDayAmbient() { return g_pTimeOfDayColour ? g_pTimeOfDayColour->m_colColour : 0xFFFFFFFFu; }
@@ -208,7 +196,7 @@ void CTrainModelTable::Release()
 CMeshEntry* CTrainModelTable::FindTrainModel(const TrainRenderRow& row, const char* name) const
 {
     std::string folder;
-    if (row.typeRecord && !RecordName(row.typeRecord->m_szFolder, &folder))
+    if (row.typeRecord && !ReadRecordName(row.typeRecord->m_szFolder, &folder))
         return nullptr;
     char path[MAX_PATH];
     std::snprintf(path, sizeof path, "%s\\%s\\%s", TRAIN_MODEL_FOLDER, folder.c_str(), name);
@@ -224,7 +212,7 @@ BOOL CTrainModelTable::LoadCarModels(TrainRenderRow& row)
     for (int m = 0; m < record.m_iModelCount; ++m)
         for (int part = 0; part < 3; ++part) {
             std::string name;
-            if (!RecordName(record.m_aModelRow[m].m_aszModel[part], &name))
+            if (!ReadRecordName(record.m_aModelRow[m].m_aszModel[part], &name))
                 return FALSE;
             if (name.empty())
                 continue;

@@ -6,7 +6,6 @@
 #include "app/profile.h"
 #include "graphics/texture_cache.h"
 #include "platform/file.h"
-#include "platform/path.h"
 
 const uint8_t g_FormationCarTable[TRAIN_MAX_CARS][TRAIN_MAX_CARS] = {
     {0},
@@ -27,10 +26,16 @@ constexpr const char kCategorySection[] = "Train Type";
 constexpr const char kMissingName[] = "ERR";
 constexpr const char* kIconFiles[3] = {"tricons.tga", "triconm.tga", "triconl.tga"};
 
+// Most names a list takes: the keys have four digits. A larger count cannot
+// come from a well-formed file and takes no names, like a missing one.
+constexpr int kMaxNames = 10000;
+
 void AppendNames(const CProfile& profile, const char* section, int count, int firstKey,
                  std::vector<std::string>& list)
 {
     list.clear();
+    if (count > kMaxNames)
+        return;
     for (int i = 0; i < count; ++i) {
         char key[16];
         std::snprintf(key, sizeof key, "#%04d", i + firstKey);
@@ -82,6 +87,17 @@ void FreeTypeRecords(CTrainCatalogue& c)
 
 }  // namespace
 
+BOOL ReadRecordName(const char (&field)[TRAIN_RECORD_NAME_SIZE], std::string* out)
+{
+    size_t n = 0;
+    while (n < sizeof field && field[n])
+        ++n;
+    out->assign(field, n);
+    if (*out == "." || *out == "..")
+        return FALSE;
+    return out->find_first_of("\\/:") == std::string::npos;
+}
+
 CTrainCatalogue::CTrainCatalogue()
 {
     Load();
@@ -115,13 +131,8 @@ void CTrainCatalogue::ReadIni(int language, const char* fileName)
     if (language < 0 || language > 1 || !fileName)
         return;
     // Beside the executable: its folder, then the file name.
-    char module[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameA(nullptr, module, MAX_PATH);
-    std::string folder = (length > 0 && length < MAX_PATH) ? std::string(module, length) : std::string();
-    const size_t slash = folder.find_last_of('\\');
-    folder = slash == std::string::npos ? std::string() : folder.substr(0, slash + 1);
     CProfile profile;
-    profile.MakeIniPath("", folder.c_str(), fileName);
+    profile.UseIniBesideModule(fileName);
 
     const int systemCount = profile.GetInt(kCompanySection, "SYSTEM", 0);
     const int userCount = profile.GetInt(kCompanySection, "USER", 0);
@@ -188,18 +199,19 @@ std::string CTrainCatalogue::GetTypeFolder(int typeId) const
 {
     const TrainTypeRecord* record = GetTypeRecord(typeId);
     std::string name;
-    if (record) {
-        size_t len = 0;
-        while (len < sizeof record->m_szFolder && record->m_szFolder[len])
-            ++len;
-        name.assign(record->m_szFolder, len);
-    }
+    if (record)
+        ReadRecordName(record->m_szFolder, &name);  // the name as it stands, whatever it holds
     return "train\\" + name;
 }
 
 IDirect3DTexture9* CTrainCatalogue::LoadTypeIcon(int typeId, int size) const
 {
     if (size < 0 || size > 2)
+        return nullptr;
+    // The folder comes from the type file: one that leads out of "train"
+    // loads nothing.
+    std::string folder;
+    if (const TrainTypeRecord* record = GetTypeRecord(typeId); record && !ReadRecordName(record->m_szFolder, &folder))
         return nullptr;
     const std::string path = GetTypeFolder(typeId) + "\\" + kIconFiles[size];
     IDirect3DTexture9* texture = nullptr;

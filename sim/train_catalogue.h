@@ -21,13 +21,14 @@ constexpr int32_t TRAIN_DATA_MAGIC = 0x54445254;  // "TRDT"
 constexpr int TRAIN_FREIGHT_CATEGORY_A = 6;
 constexpr int TRAIN_FREIGHT_CATEGORY_B = 7;
 constexpr int TRAIN_CAR_KIND_CONTAINER = 1;
+constexpr int TRAIN_RECORD_NAME_SIZE = 24;  // folder and model file names
 
 #pragma pack(push, 1)
 // One model row of a type: the row drawn instead for a mirrored car image,
 // and three model file names (body, lit part, extra part).
 struct TrainModelRow {
     uint8_t m_byMirrorRow;
-    char m_aszModel[3][24];
+    char m_aszModel[3][TRAIN_RECORD_NAME_SIZE];
     uint8_t m_abyRest[3];
 };
 static_assert(sizeof(TrainModelRow) == 76);
@@ -60,7 +61,7 @@ struct TrainTypeRecord {
     char m_szName[2][32];  // [0] Japanese (cp932), [1] English
     char m_szShortText[2][32];
     char m_szLongText[2][416];
-    char m_szFolder[24];  // model folder below "train"
+    char m_szFolder[TRAIN_RECORD_NAME_SIZE];  // model folder below "train"
     int32_t m_iModelCount;
     TrainFormationRow m_aFormation[TRAIN_MAX_CARS];  // row n - 1 for n cars
     TrainModelRow m_aModelRow[TRAIN_MODEL_ROWS];
@@ -136,6 +137,11 @@ public:
     std::vector<std::string> m_UserCompanies[2];
     std::vector<std::string> m_Categories[2];
 };
+
+// A folder or model file name of a type record (its end mark may be missing
+// when the name fills the field) as a string; FALSE when the name could
+// lead out of its folder (a separator, a drive mark, "." or "..").
+BOOL ReadRecordName(const char (&field)[TRAIN_RECORD_NAME_SIZE], std::string* out);
 
 // Formation sums over a train of n cars; -1 for a null record or n outside
 // 1..m_iMaxCars.

@@ -128,6 +128,30 @@ TEST_F(TrainCatalogueFiles, IniListsTakeEveryCountedKeyAndErrForMissingOnes)
     EXPECT_TRUE(catalogue.m_SystemCompanies[1].empty());
 }
 
+TEST_F(TrainCatalogueFiles, IniCountsBeyondTheKeyRangeTakeNoNames)
+{
+    // Keys have four digits: a count that runs past them cannot come from a
+    // well-formed file, and is refused like a missing one instead of filling
+    // the lists without end.
+    for (const char* count : {"10001", "2000000000", "2147483647"}) {
+        SCOPED_TRACE(count);
+        const std::string c(count);
+        WriteIni("[Railroad Company]\nSYSTEM=" + c + "\nUSER=" + c + "\n#0000=Line\n#1000=Own Line\n" +
+                 "[Train Type]\nDATA=" + c + "\n#0000=Kind\n");
+        catalogue.ReadIni(0, IniName().c_str());
+        EXPECT_TRUE(catalogue.m_SystemCompanies[0].empty());
+        EXPECT_TRUE(catalogue.m_UserCompanies[0].empty());
+        EXPECT_TRUE(catalogue.m_Categories[0].empty());
+    }
+    // The largest count still takes every name.
+    WriteIni("[Railroad Company]\nSYSTEM=10000\n#0000=Line\n#9999=Last Line\n");
+    catalogue.ReadIni(0, IniName().c_str());
+    ASSERT_EQ(catalogue.m_SystemCompanies[0].size(), 10000u);
+    EXPECT_STREQ(catalogue.GetCompanyName(0, 0), "Line");
+    EXPECT_STREQ(catalogue.GetCompanyName(0, 1), "ERR");
+    EXPECT_STREQ(catalogue.GetCompanyName(0, 9999), "Last Line");
+}
+
 TEST_F(TrainCatalogueFiles, EmptyTypeFileLoadsAndKeepsTheNames)
 {
     WriteIni("[Railroad Company]\nSYSTEM=1\n#0000=Line\n[Train Type]\nDATA=1\n#0000=Kind\n");

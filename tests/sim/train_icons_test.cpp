@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <string>
+
 #include "datagen/train_types.h"
 #include "graphics/graphics_test_util.h"
 #include "sim/train_catalogue.h"
@@ -39,6 +42,29 @@ TEST_F(TrainTypeIcons, LoadFromTheTypeFolderBySize)
     EXPECT_EQ(catalogue.LoadTypeIcon(16, 0), nullptr);
     EXPECT_EQ(catalogue.LoadTypeIcon(TRAIN_DATA_RECORDS, 0), nullptr);
     EXPECT_EQ(catalogue.LoadTypeIcon(1000, 2), nullptr);
+}
+
+// A type's folder is one folder below "train": a record whose folder name
+// climbs out of it or names a path loads no icon, even where the file it
+// points at exists.
+TEST_F(TrainTypeIcons, FolderNamesThatLeaveTheTrainFolderLoadNothing)
+{
+    CTrainCatalogue catalogue;
+    ASSERT_GT(catalogue.GetSystemCount(), 0);
+    const std::string own = catalogue.GetTypeRecord(0)->m_szFolder;
+    ASSERT_FALSE(own.empty());
+    char* field = catalogue.m_pSystemTypes[0].m_szFolder;
+    for (const std::string& folder : {"..\\train\\" + own, "../train/" + own, own + "\\..\\" + own}) {
+        ASSERT_LT(folder.size(), sizeof catalogue.m_pSystemTypes[0].m_szFolder);
+        std::memset(field, 0, sizeof catalogue.m_pSystemTypes[0].m_szFolder);
+        std::memcpy(field, folder.data(), folder.size());
+        EXPECT_EQ(catalogue.LoadTypeIcon(0, 0), nullptr) << folder;
+    }
+    std::memset(field, 0, sizeof catalogue.m_pSystemTypes[0].m_szFolder);
+    std::memcpy(field, own.data(), own.size());
+    IDirect3DTexture9* icon = catalogue.LoadTypeIcon(0, 0);
+    ASSERT_NE(icon, nullptr) << "the plain folder name";
+    icon->Release();
 }
 
 }  // namespace
