@@ -1,10 +1,8 @@
 #include "sim/train_speed_table.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "app/options.h"
-#include "mapview/map_view.h"
 #include "sim/train_roster.h"
 
 namespace {
@@ -34,13 +32,20 @@ void DeriveTrainSpeedRecord(TrainSpeedRecord& record)
     // 32-bit arithmetic as stored: the product wraps instead of overflowing.
     const int32_t scaled = static_cast<int32_t>(static_cast<uint32_t>(record.m_iMinutesPerCell) * 60000u);
     record.m_llStepTime = scaled / 32;
-    const int32_t v = static_cast<int32_t>(record.m_llStepTime);
-    std::fill(std::begin(record.m_aiRamp), std::end(record.m_aiRamp), v);
-    // From four times the step time down to it, easing out; a pace whose
-    // ramp top would not fit 32 bits keeps the flat ramp.
-    const int64_t top = int64_t(v) * 4;
-    if (top <= INT32_MAX / 2 && top >= INT32_MIN / 2)
-        BuildEasedRamp(static_cast<int>(top), TRAIN_SPEED_RAMP, v, record.m_aiRamp, 1, 1);
+    // From four times the step time v down to it, easing out: entry i is
+    // v + u(63 - i) with t(k) = k d / 63 and u(k) = t(k)^2 / d, d = 3v, every
+    // division truncating toward zero. |v| stays below 2^26, so d fits 32
+    // bits and the squares 64.
+    const int64_t v = static_cast<int32_t>(record.m_llStepTime);
+    const int64_t d = 3 * v;
+    for (int i = 0; i < TRAIN_SPEED_RAMP; ++i) {
+        int64_t u = 0;
+        if (d != 0) {
+            const int64_t t = (int64_t(TRAIN_SPEED_RAMP - 1 - i) * d) / (TRAIN_SPEED_RAMP - 1);
+            u = (t * t) / d;
+        }
+        record.m_aiRamp[i] = static_cast<int32_t>(v + u);
+    }
 }
 
 void CTrainSpeedTable::Init()

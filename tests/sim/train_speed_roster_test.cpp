@@ -124,6 +124,34 @@ TEST(TrainSpeedTable, PaceGivesStepTimeAndEasedRamp)
     EXPECT_EQ(g_TrainSpeedRecords[7].m_llStepTime, 15000) << "the static records stay";
 }
 
+TEST(TrainSpeedTable, RampFollowsTheStepTimeAlsoWhenItIsNegative)
+{
+    // The ramp is v + u(63 - i) with both divisions truncating toward zero,
+    // so a pace of -m gives exactly the negated ramp of m. Paces the 32-bit
+    // product wraps (40,000 minutes) still run from 4v to v, monotone.
+    CTrainSpeedTable table;
+    table.Init();
+    for (int minutes : {8, 3, 20}) {
+        SCOPED_TRACE(minutes);
+        table.SetMinutesPerCell(5, minutes);
+        const TrainSpeedRecord forward = table.m_pRecords[5];
+        table.SetMinutesPerCell(5, -minutes);
+        const TrainSpeedRecord& back = table.m_pRecords[5];
+        EXPECT_EQ(back.m_llStepTime, -forward.m_llStepTime);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(back.m_aiRamp[i], -forward.m_aiRamp[i]) << i;
+    }
+    table.SetMinutesPerCell(5, 40000);
+    const TrainSpeedRecord& wrapped = table.m_pRecords[5];
+    EXPECT_EQ(wrapped.m_llStepTime, -59217728);  // (40,000 x 60,000 mod 2^32, signed) / 32
+    EXPECT_EQ(wrapped.m_aiRamp[0], 4 * -59217728);
+    EXPECT_EQ(wrapped.m_aiRamp[63], -59217728);
+    for (int i = 1; i < 64; ++i)
+        ASSERT_GE(wrapped.m_aiRamp[i], wrapped.m_aiRamp[i - 1]) << i;
+    table.SetMinutesPerCell(5, TRAIN_INITIAL_MINUTES_PER_CELL);
+    table.Release();
+}
+
 TEST(TrainSpeedTable, PaceFromSpeedClassHalvesWithTheSlowClock)
 {
     struct Case {
