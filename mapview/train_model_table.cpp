@@ -78,13 +78,15 @@ const char* const g_TrainContainerNames[TRAIN_CONTAINER_VARIANTS][TRAIN_CONTAINE
 
 int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device)
 {
+    // The engine controller's record decides; a text not filled in reads
+    // as 0.
     if (g_pGameMain) {
         char text[kDisplayMemoryFieldSize + 1] = {};
         std::memcpy(text, g_pGameMain->m_SystemRecord.text + kDisplayMemoryField, kDisplayMemoryFieldSize);
-        if (text[0])
-            return std::atoi(text);
+        return std::atoi(text);
     }
-    // Until the machine's record is filled, the device's own figure.
+    // Without a controller (tools and tests) there is no record: the
+    // device's own figure.
     return device ? static_cast<int>(device->GetAvailableTextureMem() / (1024u * 1024u)) : 0;
 }
 

@@ -107,8 +107,9 @@ private:
 // no model of that kind.
 extern const char* const g_TrainContainerNames[TRAIN_CONTAINER_VARIANTS][TRAIN_CONTAINER_LOADS];
 
-// Display memory in MB: the machine record's text when it is filled, else
-// the device's figure of texture memory.
+// Display memory in MB: the number in the engine controller's machine
+// record (0 when the text is not filled in); without a controller the
+// device's figure of texture memory.
 int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device);
 // Shared car targets when the setting asks for them or display memory is
 // below 128 MB.

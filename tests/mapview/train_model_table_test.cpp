@@ -189,6 +189,32 @@ TEST_F(TrainModelTableTest, InitLoadsContainersBlackTextureAndWritesTheSetting)
     t.Release();  // twice is harmless
 }
 
+TEST_F(TrainModelTableTest, DisplayMemoryIsTheMachineRecordsTextWhereEmptyReadsAsNone)
+{
+    // With the engine controller present its record decides, read as a
+    // decimal number: an unfilled text counts as no display memory (shared
+    // targets), whatever the device reports.
+    CGameMain* savedGame = g_pGameMain;
+    {
+        CGameMain game;
+        char* text = game.m_SystemRecord.text + 2200;
+        struct Case {
+            const char* text;
+            int megabytes, sharing;
+        };
+        for (const Case& c : {Case{"", 0, 1}, Case{"512", 512, 0}, Case{"127", 127, 1}, Case{"128 MB", 128, 0}}) {
+            SCOPED_TRACE(c.text);
+            std::memset(text, 0, 100);
+            std::strcpy(text, c.text);
+            EXPECT_EQ(ReadDisplayMemoryMegabytes(dev), c.megabytes);
+            EXPECT_EQ(MakeTable(0).m_bSharing, c.sharing);
+            delete table;
+            table = nullptr;
+        }
+    }
+    g_pGameMain = savedGame;
+}
+
 TEST_F(TrainModelTableTest, SharingFromTheSettingMakesSevenTargetsThatOutliveRows)
 {
     CTrainModelTable& t = MakeTable(5);
