@@ -26,6 +26,24 @@ bool ValidTransform(DWORD t) { return t == D3DTS_VIEW || t == D3DTS_PROJECTION |
 
 D3D9Device* Impl(IDirect3DDevice9* d) { return static_cast<D3D9Device*>(d); }
 
+// Textures and surfaces are 1 to 8192 texels each way.
+bool SizeAllowed(UINT width, UINT height) { return width > 0 && height > 0 && width <= 8192 && height <= 8192; }
+
+// A stand-alone surface of `kind` for `pp`, when there is somewhere to put
+// it, its size is allowed and `fits` (its format and pool suit the kind).
+HRESULT NewSurface(D3D9Device* device, D3D9Surface::Kind kind, UINT width, UINT height, D3DFORMAT format,
+                   DWORD usage, D3DPOOL pool, bool fits, IDirect3DSurface9** pp)
+{
+    if (!pp)
+        return D3DERR_INVALIDCALL;
+    *pp = nullptr;
+    if (!SizeAllowed(width, height) || !fits)
+        return D3DERR_INVALIDCALL;
+    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    *pp = new D3D9Surface(device, kind, width, height, format, usage, pool, nullptr, 0);
+    return D3D_OK;
+}
+
 // The client size of the device window (a child window shares the SDL
 // window of its top-level window).
 void ClientSize(HWND hwnd, UINT* w, UINT* h)
@@ -461,8 +479,7 @@ HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
     if (!pp)
         return D3DERR_INVALIDCALL;
     *pp = nullptr;
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsColorFormat(format) ||
-        pool > D3DPOOL_SCRATCH)
+    if (!SizeAllowed(width, height) || !D3D9IsColorFormat(format) || pool > D3DPOOL_SCRATCH)
         return D3DERR_INVALIDCALL;
     if ((usage & D3DUSAGE_RENDERTARGET) && pool != D3DPOOL_DEFAULT)
         return D3DERR_INVALIDCALL;
@@ -476,43 +493,22 @@ HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
 HRESULT D3D9Device::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
                                        IDirect3DSurface9** pp, void*)
 {
-    if (!pp)
-        return D3DERR_INVALIDCALL;
-    *pp = nullptr;
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsColorFormat(format))
-        return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    *pp = new D3D9Surface(this, D3D9Surface::Kind::RenderTarget, width, height, format, D3DUSAGE_RENDERTARGET,
-                          D3DPOOL_DEFAULT, nullptr, 0);
-    return D3D_OK;
+    return NewSurface(this, D3D9Surface::Kind::RenderTarget, width, height, format, D3DUSAGE_RENDERTARGET,
+                      D3DPOOL_DEFAULT, D3D9IsColorFormat(format), pp);
 }
 
 HRESULT D3D9Device::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD,
                                               BOOL, IDirect3DSurface9** pp, void*)
 {
-    if (!pp)
-        return D3DERR_INVALIDCALL;
-    *pp = nullptr;
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsDepthFormat(format))
-        return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    *pp = new D3D9Surface(this, D3D9Surface::Kind::DepthStencil, width, height, format, D3DUSAGE_DEPTHSTENCIL,
-                          D3DPOOL_DEFAULT, nullptr, 0);
-    return D3D_OK;
+    return NewSurface(this, D3D9Surface::Kind::DepthStencil, width, height, format, D3DUSAGE_DEPTHSTENCIL,
+                      D3DPOOL_DEFAULT, D3D9IsDepthFormat(format), pp);
 }
 
 HRESULT D3D9Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
                                                 IDirect3DSurface9** pp, void*)
 {
-    if (!pp)
-        return D3DERR_INVALIDCALL;
-    *pp = nullptr;
-    if (width == 0 || height == 0 || width > 8192 || height > 8192 || !D3D9IsColorFormat(format) ||
-        pool == D3DPOOL_MANAGED || pool > D3DPOOL_SCRATCH)
-        return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(m_lock);
-    *pp = new D3D9Surface(this, D3D9Surface::Kind::OffscreenPlain, width, height, format, 0, pool, nullptr, 0);
-    return D3D_OK;
+    const bool fits = D3D9IsColorFormat(format) && pool != D3DPOOL_MANAGED && pool <= D3DPOOL_SCRATCH;
+    return NewSurface(this, D3D9Surface::Kind::OffscreenPlain, width, height, format, 0, pool, fits, pp);
 }
 
 HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* src, IDirect3DSurface9* dst)
@@ -525,7 +521,7 @@ HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* src, IDirect3DSurface
         return D3DERR_INVALIDCALL;
     std::vector<DWORD> px;
     s->ReadArgb(px);
-    d->WriteArgb(RECT{0, 0, static_cast<LONG>(d->width), static_cast<LONG>(d->height)}, px.data());
+    d->WriteArgb(d->Whole(), px.data());
     return D3D_OK;
 }
 
@@ -537,13 +533,9 @@ HRESULT D3D9Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDi
     auto* d = static_cast<D3D9Surface*>(dst);
     if (!s || !d || s == d || s->IsDepth() || d->IsDepth() || !OnGlThread())
         return D3DERR_INVALIDCALL;
-    RECT sr = srcRect ? *srcRect : RECT{0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
-    RECT dr = dstRect ? *dstRect : RECT{0, 0, static_cast<LONG>(d->width), static_cast<LONG>(d->height)};
-    auto inside = [](const RECT& r, const D3D9Surface* x) {
-        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
-               static_cast<UINT>(r.right) <= x->width && static_cast<UINT>(r.bottom) <= x->height;
-    };
-    if (!inside(sr, s) || !inside(dr, d) || !d->IsGlBacked())
+    RECT sr = srcRect ? *srcRect : s->Whole();
+    RECT dr = dstRect ? *dstRect : d->Whole();
+    if (!s->Holds(sr) || !d->Holds(dr) || !d->IsGlBacked())
         return D3DERR_INVALIDCALL;
     FlushBatch();
     const bool linear = filter == D3DTEXF_LINEAR;
@@ -580,9 +572,8 @@ HRESULT D3D9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DC
     auto* s = static_cast<D3D9Surface*>(surface);
     if (!s || s->IsDepth())
         return D3DERR_INVALIDCALL;
-    RECT r = rect ? *rect : RECT{0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
-    if (r.left < 0 || r.top < 0 || r.left >= r.right || r.top >= r.bottom || static_cast<UINT>(r.right) > s->width ||
-        static_cast<UINT>(r.bottom) > s->height)
+    RECT r = rect ? *rect : s->Whole();
+    if (!s->Holds(r))
         return D3DERR_INVALIDCALL;
     if (s->IsGlBacked() && !OnGlThread())
         return D3DERR_INVALIDCALL;

@@ -76,6 +76,14 @@ public:
     // True when the pixels live in an OpenGL texture (render targets).
     bool IsGlBacked() const;
     bool IsDepth() const { return kind == Kind::DepthStencil; }
+    // The whole surface as a rectangle.
+    RECT Whole() const { return RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}; }
+    // True when `r` is not empty and lies inside the surface.
+    bool Holds(const RECT& r) const
+    {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
+    }
     // The OpenGL texture (colour) or renderbuffer (depth); created on first
     // use. Main thread only.
     GLuint GlName();

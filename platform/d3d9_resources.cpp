@@ -65,12 +65,6 @@ GLenum TextureInternalFormat(D3DFORMAT f)
     }
 }
 
-bool RectInside(const RECT& r, UINT w, UINT h)
-{
-    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && static_cast<UINT>(r.right) <= w &&
-           static_cast<UINT>(r.bottom) <= h;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -280,8 +274,8 @@ HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* out, const RECT* pRect, DWORD flag
     if (!device)
         return D3DERR_INVALIDCALL;
     std::lock_guard<std::recursive_mutex> g(device->Lock());
-    RECT r = pRect ? *pRect : RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)};
-    if (m_locked || !RectInside(r, width, height) || kind == Kind::DepthStencil)
+    RECT r = pRect ? *pRect : Whole();
+    if (m_locked || !Holds(r) || kind == Kind::DepthStencil)
         return D3DERR_INVALIDCALL;
     UINT bpp = D3D9FormatBytesPerPixel(format);
     if (!bpp)
@@ -383,7 +377,7 @@ HRESULT D3D9Surface::ReleaseDC(HDC hdc)
     for (size_t i = 0; i < px.size(); ++i)
         px[i] = (m_dcOriginal[i] & 0xFF000000u) | (m_dcBits[i] & 0x00FFFFFFu);
     if (!IsGlBacked() || device->OnGlThread())
-        WriteArgb(RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}, px.data());
+        WriteArgb(Whole(), px.data());
     DeleteDC(m_dc);
     DeleteObject(static_cast<HBITMAP>(m_dib));
     m_dc = nullptr;
@@ -480,8 +474,8 @@ HRESULT D3D9Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* pRect
         return D3DERR_INVALIDCALL;
     std::lock_guard<std::recursive_mutex> g(device->Lock());
     D3D9Surface* s = m_surfaces[level];
-    RECT r = pRect ? *pRect : RECT{0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
-    if (m_locked[level] || !RectInside(r, s->width, s->height))
+    RECT r = pRect ? *pRect : s->Whole();
+    if (m_locked[level] || !s->Holds(r))
         return D3DERR_INVALIDCALL;
     UINT pitch = 0;
     BYTE* bits = LevelBits(level, pitch);

@@ -589,3 +589,113 @@ TEST_F(D3D9Device, ObjectsHandOutTheirOwnersCounted)
     tex->Release();
     EXPECT_EQ(refs(dev), devRefs);
 }
+
+// Each resource factory checks its size (1 to 8192 each way), the format and
+// pool its kind takes and somewhere to put the result, and leaves null
+// behind on a refusal.
+TEST_F(D3D9Device, ResourceFactoriesRefuseWhatTheirKindCannotBe)
+{
+    enum Factory { Texture, Target, Depth, Plain };
+    struct Case {
+        Factory factory;
+        UINT width, height;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        HRESULT expect;
+    } cases[] = {
+        {Texture, 8192, 1, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3D_OK},
+        {Texture, 0, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DERR_INVALIDCALL},
+        {Texture, 4, 8193, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DERR_INVALIDCALL},
+        {Texture, 4, 4, D3DFMT_D16, D3DPOOL_MANAGED, D3DERR_INVALIDCALL},
+        {Texture, 4, 4, D3DFMT_A8R8G8B8, static_cast<D3DPOOL>(9), D3DERR_INVALIDCALL},
+        {Target, 1, 8192, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3D_OK},
+        {Target, 4, 0, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+        {Target, 8193, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+        {Target, 4, 4, D3DFMT_D16, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+        {Depth, 4, 4, D3DFMT_D16, D3DPOOL_DEFAULT, D3D_OK},
+        {Depth, 0, 0, D3DFMT_D16, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+        {Depth, 4, 4, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, D3DERR_INVALIDCALL},
+        {Plain, 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, D3D_OK},
+        {Plain, 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SCRATCH, D3D_OK},
+        {Plain, 4, 4, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DERR_INVALIDCALL},
+        {Plain, 4, 4, D3DFMT_A8R8G8B8, static_cast<D3DPOOL>(9), D3DERR_INVALIDCALL},
+        {Plain, 4, 8193, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, D3DERR_INVALIDCALL},
+        {Plain, 4, 4, D3DFMT_D16, D3DPOOL_SYSTEMMEM, D3DERR_INVALIDCALL},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(row++);
+        IUnknown* made = reinterpret_cast<IUnknown*>(&made);  // anything but null
+        HRESULT hr = E_FAIL;
+        HRESULT nowhere = E_FAIL;
+        if (c.factory == Texture) {
+            IDirect3DTexture9* t = reinterpret_cast<IDirect3DTexture9*>(&made);
+            hr = dev->CreateTexture(c.width, c.height, 1, 0, c.format, c.pool, &t, nullptr);
+            nowhere = dev->CreateTexture(c.width, c.height, 1, 0, c.format, c.pool, nullptr, nullptr);
+            made = t;
+        } else {
+            IDirect3DSurface9* s = reinterpret_cast<IDirect3DSurface9*>(&made);
+            auto make = [&](IDirect3DSurface9** pp) {
+                switch (c.factory) {
+                case Target:
+                    return dev->CreateRenderTarget(c.width, c.height, c.format, D3DMULTISAMPLE_NONE, 0, FALSE, pp,
+                                                   nullptr);
+                case Depth:
+                    return dev->CreateDepthStencilSurface(c.width, c.height, c.format, D3DMULTISAMPLE_NONE, 0, FALSE,
+                                                          pp, nullptr);
+                default:
+                    return dev->CreateOffscreenPlainSurface(c.width, c.height, c.format, c.pool, pp, nullptr);
+                }
+            };
+            hr = make(&s);
+            nowhere = make(nullptr);
+            made = s;
+        }
+        EXPECT_EQ(hr, c.expect);
+        EXPECT_EQ(nowhere, D3DERR_INVALIDCALL);
+        if (hr == D3D_OK) {
+            ASSERT_NE(made, nullptr);
+            made->Release();
+        } else {
+            EXPECT_EQ(made, nullptr);
+        }
+    }
+}
+
+// Fills and locks take the whole surface without a rectangle and refuse an
+// empty one or one that reaches outside.
+TEST_F(D3D9Device, SurfaceRectanglesMustLieInside)
+{
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(8, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr), D3D_OK);
+    const RECT bad[] = {
+        {-1, 0, 2, 2}, {0, -1, 2, 2}, {2, 0, 2, 2}, {0, 2, 2, 2}, {3, 0, 2, 2}, {0, 0, 9, 4}, {0, 0, 8, 5},
+    };
+    D3DLOCKED_RECT lr{};
+    for (const RECT& r : bad) {
+        SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        EXPECT_EQ(dev->ColorFill(plain, &r, 0xFF00FF00), D3DERR_INVALIDCALL);
+        EXPECT_EQ(plain->LockRect(&lr, &r, 0), D3DERR_INVALIDCALL);
+    }
+
+    ASSERT_EQ(dev->ColorFill(plain, nullptr, 0xFF112233), D3D_OK);
+    const RECT corner{7, 3, 8, 4};
+    ASSERT_EQ(dev->ColorFill(plain, &corner, 0xFF445566), D3D_OK);
+    ASSERT_EQ(plain->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto* rows = static_cast<const BYTE*>(lr.pBits);
+    auto at = [&](int x, int y) { return reinterpret_cast<const DWORD*>(rows + y * lr.Pitch)[x]; };
+    EXPECT_EQ(at(0, 0), 0xFF112233u);
+    EXPECT_EQ(at(6, 3), 0xFF112233u);
+    EXPECT_EQ(at(7, 3), 0xFF445566u);
+    plain->UnlockRect();
+    ASSERT_EQ(plain->LockRect(&lr, &corner, 0), D3D_OK);
+    EXPECT_EQ(*static_cast<const DWORD*>(lr.pBits), 0xFF445566u);
+    plain->UnlockRect();
+
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(8, 4, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    EXPECT_EQ(dev->ColorFill(depth, nullptr, 0), D3DERR_INVALIDCALL);
+    depth->Release();
+    plain->Release();
+}
