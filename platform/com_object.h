@@ -79,3 +79,16 @@ void SafeRelease(T*& p)
         p->Release();
     p = nullptr;
 }
+
+// Points `slot` at `object` (or at nothing), holding a reference to it and
+// giving up the one to what the slot held. The new reference is taken first,
+// so that pointing a slot at what it already holds never ends the object.
+template <class T>
+void Rebind(T*& slot, T* object)
+{
+    if (object)
+        object->AddRef();
+    if (slot)
+        slot->Release();
+    slot = object;
+}

@@ -26,6 +26,17 @@ bool ValidTransform(DWORD t) { return t == D3DTS_VIEW || t == D3DTS_PROJECTION |
 
 D3D9Device* Impl(IDirect3DDevice9* d) { return static_cast<D3D9Device*>(d); }
 
+// Gives the surface bound to a target with one more reference;
+// D3DERR_NOTFOUND (and null) when none is bound.
+HRESULT HandOutBound(D3D9Surface* bound, IDirect3DSurface9** pp)
+{
+    *pp = bound;
+    if (!bound)
+        return D3DERR_NOTFOUND;
+    bound->AddRef();
+    return D3D_OK;
+}
+
 // Textures and surfaces are 1 to 8192 texels each way.
 bool SizeAllowed(UINT width, UINT height) { return width > 0 && height > 0 && width <= 8192 && height <= 8192; }
 
@@ -189,15 +200,9 @@ HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv) { return AnswerQ
 void D3D9Device::ReleaseBindings()
 {
     for (auto*& t : m_textures)
-        if (t) {
-            t->Release();
-            t = nullptr;
-        }
-    if (m_renderTarget)
-        m_renderTarget->Release();
-    if (m_depthStencil)
-        m_depthStencil->Release();
-    m_renderTarget = m_depthStencil = nullptr;
+        SafeRelease(t);
+    SafeRelease(m_renderTarget);
+    SafeRelease(m_depthStencil);
 }
 
 void D3D9Device::DestroySelf()
@@ -238,11 +243,8 @@ void D3D9Device::CreateImplicitSurfaces()
 
 void D3D9Device::ReleaseImplicitSurfaces()
 {
-    if (m_backBuffer)
-        m_backBuffer->Release();
-    if (m_autoDepth)
-        m_autoDepth->Release();
-    m_backBuffer = m_autoDepth = nullptr;
+    SafeRelease(m_backBuffer);
+    SafeRelease(m_autoDepth);
 }
 
 void D3D9Device::SetDefaultStates()
@@ -643,10 +645,7 @@ HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
         return D3DERR_INVALIDCALL;
     Touch(DirtyTarget | DirtyFixed | DirtyUniforms);
     ++stats.stateChanges;
-    s->AddRef();
-    if (m_renderTarget)
-        m_renderTarget->Release();
-    m_renderTarget = s;
+    Rebind(m_renderTarget, s);
     // Setting a render target resets the viewport to the whole target.
     m_viewport = {0, 0, s->width, s->height, 0.0f, 1.0f};
     m_scissor = {0, 0, static_cast<LONG>(s->width), static_cast<LONG>(s->height)};
@@ -659,11 +658,7 @@ HRESULT D3D9Device::GetRenderTarget(DWORD index, IDirect3DSurface9** pp)
     std::lock_guard<std::recursive_mutex> g(m_lock);
     if (!pp || index != 0)
         return D3DERR_INVALIDCALL;
-    *pp = m_renderTarget;
-    if (!m_renderTarget)
-        return D3DERR_NOTFOUND;
-    m_renderTarget->AddRef();
-    return D3D_OK;
+    return HandOutBound(m_renderTarget, pp);
 }
 
 HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
@@ -677,11 +672,7 @@ HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
         return D3D_OK;
     Touch(DirtyTarget | DirtyFixed);
     ++stats.stateChanges;
-    if (s)
-        s->AddRef();
-    if (m_depthStencil)
-        m_depthStencil->Release();
-    m_depthStencil = s;
+    Rebind(m_depthStencil, s);
     return D3D_OK;
 }
 
@@ -690,11 +681,7 @@ HRESULT D3D9Device::GetDepthStencilSurface(IDirect3DSurface9** pp)
     std::lock_guard<std::recursive_mutex> g(m_lock);
     if (!pp)
         return D3DERR_INVALIDCALL;
-    *pp = m_depthStencil;
-    if (!m_depthStencil)
-        return D3DERR_NOTFOUND;
-    m_depthStencil->AddRef();
-    return D3D_OK;
+    return HandOutBound(m_depthStencil, pp);
 }
 
 HRESULT D3D9Device::BeginScene()
@@ -916,11 +903,7 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
         return D3D_OK;
     Touch(DirtyTextures);
     ++stats.stateChanges;
-    if (texture)
-        texture->AddRef();
-    if (m_textures[stage])
-        m_textures[stage]->Release();
-    m_textures[stage] = texture;
+    Rebind(m_textures[stage], texture);
     return D3D_OK;
 }
 

@@ -362,9 +362,7 @@ private:
     }
     void DropSavedStates()
     {
-        if (m_savedTexture)
-            m_savedTexture->Release();
-        m_savedTexture = nullptr;
+        SafeRelease(m_savedTexture);
         m_saved.clear();
         m_hasSaved = false;
     }

@@ -699,3 +699,81 @@ TEST_F(D3D9Device, SurfaceRectanglesMustLieInside)
     depth->Release();
     plain->Release();
 }
+
+// The device holds what is bound to its targets and texture stages: a caller
+// may let go of a bound object, binding the same object again keeps one
+// reference, and unbinding gives that reference back.
+TEST_F(D3D9Device, BindingsHoldOneReferenceEach)
+{
+    auto refs = [](IUnknown* o) {
+        o->AddRef();
+        return o->Release();
+    };
+
+    // Depth-stencil: the automatic one first, then one of the caller's.
+    IDirect3DSurface9* autoDepth = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&autoDepth), D3D_OK);
+    ASSERT_NE(autoDepth, nullptr);
+    IDirect3DSurface9* depth = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(kW, kH, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, nullptr),
+              D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    EXPECT_EQ(refs(depth), 2u);  // the caller's and the device's
+    depth->Release();
+    IDirect3DSurface9* got = nullptr;
+    ASSERT_EQ(dev->GetDepthStencilSurface(&got), D3D_OK);
+    EXPECT_EQ(got, depth);
+    EXPECT_EQ(refs(got), 2u);
+    got->Release();
+    ASSERT_EQ(dev->SetDepthStencilSurface(nullptr), D3D_OK);
+    got = autoDepth;
+    EXPECT_EQ(dev->GetDepthStencilSurface(&got), D3DERR_NOTFOUND);
+    EXPECT_EQ(got, nullptr);
+    IDirect3DSurface9* plain = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(4, 4, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &plain, nullptr), D3D_OK);
+    EXPECT_EQ(dev->SetDepthStencilSurface(plain), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetDepthStencilSurface(nullptr), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->SetDepthStencilSurface(autoDepth), D3D_OK);
+    autoDepth->Release();
+
+    // Render target: only index 0, only a surface that can be drawn into.
+    IDirect3DSurface9* backBuffer = nullptr;
+    ASSERT_EQ(dev->GetRenderTarget(0, &backBuffer), D3D_OK);
+    EXPECT_EQ(dev->GetRenderTarget(1, &got), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetRenderTarget(0, nullptr), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetRenderTarget(0, plain), D3DERR_INVALIDCALL);
+    IDirect3DSurface9* target = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(8, 4, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    EXPECT_EQ(refs(target), 2u);
+    target->Release();
+    ASSERT_EQ(dev->GetRenderTarget(0, &got), D3D_OK);
+    EXPECT_EQ(got, target);
+    got->Release();
+    D3DVIEWPORT9 vp{};
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, 8u);
+    EXPECT_EQ(vp.Height, 4u);
+    ASSERT_EQ(dev->SetRenderTarget(0, backBuffer), D3D_OK);
+    backBuffer->Release();
+
+    // Texture stages.
+    IDirect3DTexture9* tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    ASSERT_EQ(dev->SetTexture(3, tex), D3D_OK);
+    ASSERT_EQ(dev->SetTexture(3, tex), D3D_OK);
+    EXPECT_EQ(refs(tex), 2u);
+    EXPECT_EQ(dev->SetTexture(8, tex), D3DERR_INVALIDCALL);
+    IDirect3DBaseTexture9* bound = nullptr;
+    ASSERT_EQ(dev->GetTexture(3, &bound), D3D_OK);
+    EXPECT_EQ(bound, tex);
+    bound->Release();
+    ASSERT_EQ(dev->SetTexture(3, nullptr), D3D_OK);
+    EXPECT_EQ(refs(tex), 1u);
+    ASSERT_EQ(dev->GetTexture(3, &bound), D3D_OK);
+    EXPECT_EQ(bound, nullptr);
+    tex->Release();
+    plain->Release();
+}
