@@ -23,6 +23,21 @@ std::map<HWND, MenuRecord*> g_systemMenus;
 
 MenuRecord* Menu(HMENU m) { return reinterpret_cast<MenuRecord*>(m); }
 
+// Takes `remove` out of and puts `add` into the window's style word at
+// `index`; FALSE when that changes nothing. With `flags`, the window's frame
+// is brought up to date with SetWindowPos.
+BOOL ModifyStyleWord(HWND hwnd, int index, DWORD remove, DWORD add, UINT flags)
+{
+    DWORD style = static_cast<DWORD>(::GetWindowLongA(hwnd, index));
+    DWORD next = (style & ~remove) | add;
+    if (next == style)
+        return FALSE;
+    SetWindowLongA(hwnd, index, static_cast<LONG>(next));
+    if (flags)
+        ::SetWindowPos(hwnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    return TRUE;
+}
+
 }  // namespace
 
 // ---- Resources ----------------------------------------------------------------------
@@ -257,26 +272,12 @@ void CWnd::GetWindowText(CString& text) const
 
 BOOL CWnd::ModifyStyle(DWORD remove, DWORD add, UINT flags)
 {
-    DWORD style = GetStyle();
-    DWORD next = (style & ~remove) | add;
-    if (next == style)
-        return FALSE;
-    SetWindowLongA(m_hWnd, GWL_STYLE, static_cast<LONG>(next));
-    if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
+    return ModifyStyleWord(m_hWnd, GWL_STYLE, remove, add, flags);
 }
 
 BOOL CWnd::ModifyStyleEx(DWORD remove, DWORD add, UINT flags)
 {
-    DWORD style = GetExStyle();
-    DWORD next = (style & ~remove) | add;
-    if (next == style)
-        return FALSE;
-    SetWindowLongA(m_hWnd, GWL_EXSTYLE, static_cast<LONG>(next));
-    if (flags)
-        ::SetWindowPos(m_hWnd, nullptr, 0, 0, 0, 0, flags | SWP_NOSIZE | SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    return TRUE;
+    return ModifyStyleWord(m_hWnd, GWL_EXSTYLE, remove, add, flags);
 }
 
 CWnd* CWnd::SetFocus()

@@ -257,22 +257,26 @@ RECT WindowRectLocal(HWND w)
     return WindowRectScreen(w);
 }
 
+// Adds `r` to the window's update region, kept as one bounding rectangle.
+void AddToUpdate(HWND w, const RECT& r, bool erase)
+{
+    if (w->invalid) {
+        w->update.left = std::min(w->update.left, r.left);
+        w->update.top = std::min(w->update.top, r.top);
+        w->update.right = std::max(w->update.right, r.right);
+        w->update.bottom = std::max(w->update.bottom, r.bottom);
+    } else {
+        w->update = r;
+    }
+    w->invalid = true;
+    w->erase = w->erase || erase;
+}
+
 void InvalidateTree(HWND w, bool erase)
 {
     SIZE s = ClientSize(w);
-    if (s.cx > 0 && s.cy > 0) {
-        RECT all{0, 0, s.cx, s.cy};
-        if (w->invalid) {
-            w->update.left = std::min(w->update.left, all.left);
-            w->update.top = std::min(w->update.top, all.top);
-            w->update.right = std::max(w->update.right, all.right);
-            w->update.bottom = std::max(w->update.bottom, all.bottom);
-        } else {
-            w->update = all;
-        }
-        w->invalid = true;
-        w->erase = w->erase || erase;
-    }
+    if (s.cx > 0 && s.cy > 0)
+        AddToUpdate(w, RECT{0, 0, s.cx, s.cy}, erase);
     for (HWND c : w->children)
         InvalidateTree(c, erase);
 }
@@ -1474,16 +1478,7 @@ BOOL InvalidateRect(HWND hwnd, const RECT* rect, BOOL erase)
     r.bottom = std::min<LONG>(r.bottom, s.cy);
     if (r.right <= r.left || r.bottom <= r.top)
         return TRUE;
-    if (hwnd->invalid) {
-        hwnd->update.left = std::min(hwnd->update.left, r.left);
-        hwnd->update.top = std::min(hwnd->update.top, r.top);
-        hwnd->update.right = std::max(hwnd->update.right, r.right);
-        hwnd->update.bottom = std::max(hwnd->update.bottom, r.bottom);
-    } else {
-        hwnd->update = r;
-        hwnd->invalid = true;
-    }
-    hwnd->erase = hwnd->erase || erase;
+    AddToUpdate(hwnd, r, erase != FALSE);
     return TRUE;
 }
 

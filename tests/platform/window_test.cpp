@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/afxwin.h"
 #include "platform/window.h"
 
 namespace {
@@ -838,3 +839,36 @@ TEST_F(WindowTest, CreationFailuresAreReported)
 }
 
 }  // namespace
+
+// A style change says whether it changed anything, touches only its own
+// style word, and with frame flags keeps the window where and as large as it is.
+TEST_F(WindowTest, StyleChangesReportWhetherTheyChangedAnything)
+{
+    HWND w = MakeTop(200, 100);
+    CWnd wnd;
+    wnd.m_hWnd = w;
+    const DWORD exBefore = wnd.GetExStyle();
+    EXPECT_FALSE(wnd.ModifyStyle(0, WS_CAPTION));  // already there
+    EXPECT_TRUE(wnd.ModifyStyle(WS_MAXIMIZEBOX, 0));
+    EXPECT_EQ(wnd.GetStyle() & WS_MAXIMIZEBOX, 0u);
+    EXPECT_NE(wnd.GetStyle() & WS_CAPTION, 0u);
+    EXPECT_FALSE(wnd.ModifyStyle(WS_MAXIMIZEBOX, 0));
+    EXPECT_EQ(wnd.GetExStyle(), exBefore);
+
+    EXPECT_TRUE(wnd.ModifyStyleEx(0, WS_EX_TOOLWINDOW));
+    EXPECT_EQ(wnd.GetExStyle(), exBefore | WS_EX_TOOLWINDOW);
+    EXPECT_FALSE(wnd.ModifyStyleEx(0, WS_EX_TOOLWINDOW));
+    EXPECT_EQ(wnd.GetStyle() & WS_MAXIMIZEBOX, 0u);
+
+    RECT before, after;
+    GetWindowRect(w, &before);
+    EXPECT_TRUE(wnd.ModifyStyle(0, WS_MAXIMIZEBOX, SWP_FRAMECHANGED));
+    EXPECT_TRUE(wnd.ModifyStyleEx(WS_EX_TOOLWINDOW, 0, SWP_FRAMECHANGED));
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.left, before.left);
+    EXPECT_EQ(after.top, before.top);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(wnd.GetExStyle(), exBefore);
+    wnd.m_hWnd = nullptr;  // the window goes with the fixture's video shutdown
+}
