@@ -133,24 +133,12 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     m_glThread = std::this_thread::get_id();
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
-    if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
-        UINT w = 0, h = 0;
-        ClientSize(m_hwnd, &w, &h);
-        if (pp->BackBufferWidth == 0)
-            pp->BackBufferWidth = w;
-        if (pp->BackBufferHeight == 0)
-            pp->BackBufferHeight = h;
-    }
-    if (pp->BackBufferFormat == D3DFMT_UNKNOWN) {
-        D3DDISPLAYMODE mode{};
-        m_d3d->GetAdapterDisplayMode(0, &mode);
-        pp->BackBufferFormat = mode.Format;
-    }
-    if (!D3D9IsColorFormat(pp->BackBufferFormat))
+    // A first device without a back buffer format takes the desktop's.
+    D3DDISPLAYMODE desktop{};
+    if (pp->BackBufferFormat == D3DFMT_UNKNOWN)
+        m_d3d->GetAdapterDisplayMode(0, &desktop);
+    if (!AdoptParameters(pp, desktop.Format))
         return false;
-    if (pp->BackBufferCount == 0)
-        pp->BackBufferCount = 1;
-    m_pp = *pp;
 
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
@@ -168,6 +156,26 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
 
     CreateImplicitSurfaces();
     SetDefaultStates();
+    return true;
+}
+
+bool D3D9Device::AdoptParameters(D3DPRESENT_PARAMETERS* pp, D3DFORMAT unknownFormat)
+{
+    if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
+        UINT w = 0, h = 0;
+        ClientSize(m_hwnd, &w, &h);
+        if (pp->BackBufferWidth == 0)
+            pp->BackBufferWidth = w;
+        if (pp->BackBufferHeight == 0)
+            pp->BackBufferHeight = h;
+    }
+    if (pp->BackBufferFormat == D3DFMT_UNKNOWN)
+        pp->BackBufferFormat = unknownFormat;
+    if (!D3D9IsColorFormat(pp->BackBufferFormat))
+        return false;
+    if (pp->BackBufferCount == 0)
+        pp->BackBufferCount = 1;
+    m_pp = *pp;
     return true;
 }
 
@@ -230,14 +238,12 @@ void D3D9Device::CreateImplicitSurfaces()
 {
     m_backBuffer = new D3D9Surface(this, D3D9Surface::Kind::BackBuffer, m_pp.BackBufferWidth, m_pp.BackBufferHeight,
                                    m_pp.BackBufferFormat, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, nullptr, 0);
-    m_renderTarget = m_backBuffer;
-    m_renderTarget->AddRef();
+    Rebind(m_renderTarget, m_backBuffer);
     if (m_pp.EnableAutoDepthStencil) {
         m_autoDepth = new D3D9Surface(this, D3D9Surface::Kind::DepthStencil, m_pp.BackBufferWidth,
                                       m_pp.BackBufferHeight, m_pp.AutoDepthStencilFormat, D3DUSAGE_DEPTHSTENCIL,
                                       D3DPOOL_DEFAULT, nullptr, 0);
-        m_depthStencil = m_autoDepth;
-        m_depthStencil->AddRef();
+        Rebind(m_depthStencil, m_autoDepth);
     }
 }
 
@@ -383,29 +389,16 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
     if (pp->EnableAutoDepthStencil && !D3D9IsDepthFormat(pp->AutoDepthStencilFormat))
         return D3DERR_INVALIDCALL;
     FlushBatch();
-    if (pp->BackBufferWidth == 0 || pp->BackBufferHeight == 0) {
-        UINT w = 0, h = 0;
-        ClientSize(m_hwnd, &w, &h);
-        if (pp->BackBufferWidth == 0)
-            pp->BackBufferWidth = w;
-        if (pp->BackBufferHeight == 0)
-            pp->BackBufferHeight = h;
-    }
-    if (pp->BackBufferFormat == D3DFMT_UNKNOWN)
-        pp->BackBufferFormat = m_pp.BackBufferFormat;
-    if (!D3D9IsColorFormat(pp->BackBufferFormat))
+    // A reset without a back buffer format keeps the one it has.
+    if (!AdoptParameters(pp, m_pp.BackBufferFormat))
         return D3DERR_INVALIDCALL;
-    if (pp->BackBufferCount == 0)
-        pp->BackBufferCount = 1;
-    m_pp = *pp;
 
     // A reset puts every state back to its default and unbinds everything.
     ReleaseBindings();
     DropFramebuffersUsing(m_backBuffer->GlName());
     m_backBuffer->ResizeGl(m_pp.BackBufferWidth, m_pp.BackBufferHeight);
     m_backBuffer->format = m_pp.BackBufferFormat;
-    m_renderTarget = m_backBuffer;
-    m_renderTarget->AddRef();
+    Rebind(m_renderTarget, m_backBuffer);
     if (m_pp.EnableAutoDepthStencil) {
         if (!m_autoDepth)
             m_autoDepth = new D3D9Surface(this, D3D9Surface::Kind::DepthStencil, m_pp.BackBufferWidth,
@@ -414,8 +407,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
         DropFramebuffersUsing(m_autoDepth->GlName());
         m_autoDepth->ResizeGl(m_pp.BackBufferWidth, m_pp.BackBufferHeight);
         m_autoDepth->format = m_pp.AutoDepthStencilFormat;
-        m_depthStencil = m_autoDepth;
-        m_depthStencil->AddRef();
+        Rebind(m_depthStencil, m_autoDepth);
     }
     SetDefaultStates();
     m_inScene = false;

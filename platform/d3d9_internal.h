@@ -292,6 +292,11 @@ private:
     DWORD* StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type);
     DWORD* SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type);
     void SetDefaultStates();
+    // Fills in what the presentation parameters leave to the device (a zero
+    // size takes the window's client size, an unknown format
+    // `unknownFormat`, a zero count one back buffer) and keeps them; false
+    // when the format cannot be a back buffer.
+    bool AdoptParameters(D3DPRESENT_PARAMETERS* pp, D3DFORMAT unknownFormat);
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
     void ReleaseBindings();

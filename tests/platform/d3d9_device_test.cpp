@@ -777,3 +777,77 @@ TEST_F(D3D9Device, BindingsHoldOneReferenceEach)
     tex->Release();
     plain->Release();
 }
+
+// What a reset leaves open the device fills in: a zero size takes the
+// window's client size, an unknown format keeps the back buffer's format, a
+// zero count means one back buffer. A format no back buffer can have is
+// refused.
+TEST_F(D3D9Device, ResetFillsInWhatTheCallerLeavesOpen)
+{
+    struct Case {
+        UINT width, height;
+        D3DFORMAT format;
+        UINT count;
+        HRESULT expect;
+        UINT wantWidth, wantHeight;
+        D3DFORMAT wantFormat;
+        UINT wantCount;
+    } cases[] = {
+        {0, 0, D3DFMT_UNKNOWN, 0, D3D_OK, kW, kH, D3DFMT_X8R8G8B8, 1},
+        {32, 0, D3DFMT_R5G6B5, 2, D3D_OK, 32, kH, D3DFMT_R5G6B5, 2},
+        {0, 16, D3DFMT_UNKNOWN, 0, D3D_OK, kW, 16, D3DFMT_R5G6B5, 1},  // keeps the format it has
+        {8, 8, D3DFMT_D16, 1, D3DERR_INVALIDCALL, 8, 8, D3DFMT_D16, 1},
+        {kW, kH, D3DFMT_X8R8G8B8, 1, D3D_OK, kW, kH, D3DFMT_X8R8G8B8, 1},
+    };
+    int row = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(row++);
+        D3DPRESENT_PARAMETERS pp{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.BackBufferWidth = c.width;
+        pp.BackBufferHeight = c.height;
+        pp.BackBufferFormat = c.format;
+        pp.BackBufferCount = c.count;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D16;
+        ASSERT_EQ(dev->Reset(&pp), c.expect);
+        EXPECT_EQ(pp.BackBufferWidth, c.wantWidth);
+        EXPECT_EQ(pp.BackBufferHeight, c.wantHeight);
+        EXPECT_EQ(pp.BackBufferFormat, c.wantFormat);
+        EXPECT_EQ(pp.BackBufferCount, c.wantCount);
+        if (c.expect != D3D_OK)
+            continue;
+        IDirect3DSurface9* bb = nullptr;
+        ASSERT_EQ(dev->GetBackBuffer(0, c.wantCount - 1, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+        D3DSURFACE_DESC desc{};
+        bb->GetDesc(&desc);
+        EXPECT_EQ(desc.Width, c.wantWidth);
+        EXPECT_EQ(desc.Height, c.wantHeight);
+        EXPECT_EQ(desc.Format, c.wantFormat);
+        bb->Release();
+    }
+}
+
+// A device made without a size or format takes its window's client size and
+// the desktop's format.
+TEST_F(D3D9Device, NewDeviceTakesTheWindowSizeAndDesktopFormat)
+{
+    HWND other = PlatformCreateWindow("second device", 40, 30, FALSE);
+    ASSERT_NE(other, nullptr);
+    D3DDISPLAYMODE desktop{};
+    ASSERT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop), D3D_OK);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, other, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                &second),
+              D3D_OK);
+    EXPECT_EQ(pp.BackBufferWidth, 40u);
+    EXPECT_EQ(pp.BackBufferHeight, 30u);
+    EXPECT_EQ(pp.BackBufferFormat, desktop.Format);
+    EXPECT_EQ(pp.BackBufferCount, 1u);
+    EXPECT_EQ(second->Release(), 0u);
+    PlatformDestroyWindow(other);
+}
