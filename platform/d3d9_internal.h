@@ -105,6 +105,9 @@ public:
 
 private:
     void DestroySelf() override;
+    // Hands the OpenGL texture or renderbuffer to the device to delete on
+    // its thread.
+    void DeleteGlLater();
     std::vector<BYTE> m_bits;  // CPU copy (non-texture surfaces)
     GLuint m_gl = 0;
     bool m_locked = false;

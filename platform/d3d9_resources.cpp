@@ -88,12 +88,8 @@ D3D9Surface::~D3D9Surface()
     }
     if (!device)
         return;  // the device went first; its context took the GL names
-    if (m_gl) {
-        if (kind == Kind::DepthStencil)
-            device->DeleteGlRenderbufferLater(m_gl);
-        else
-            device->DeleteGlTextureLater(m_gl);
-    }
+    if (m_gl)
+        DeleteGlLater();
     if (!container)
         device->OnSurfaceDestroyed(this);
 }
@@ -184,13 +180,18 @@ GLuint D3D9Surface::GlName()
     return m_gl;
 }
 
+void D3D9Surface::DeleteGlLater()
+{
+    if (kind == Kind::DepthStencil)
+        device->DeleteGlRenderbufferLater(m_gl);
+    else
+        device->DeleteGlTextureLater(m_gl);
+}
+
 void D3D9Surface::ResizeGl(UINT w, UINT h)
 {
     if (m_gl) {
-        if (kind == Kind::DepthStencil)
-            device->DeleteGlRenderbufferLater(m_gl);
-        else
-            device->DeleteGlTextureLater(m_gl);
+        DeleteGlLater();
         m_gl = 0;
     }
     width = w;
