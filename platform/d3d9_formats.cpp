@@ -1,5 +1,8 @@
 // Pixel formats and vertex layouts of the Direct3D 9 stand-in.
+#include <algorithm>
+
 #include "platform/d3d9_internal.h"
+#include "platform/fvf_bytes.h"
 
 UINT D3D9FormatBytesPerPixel(D3DFORMAT format)
 {
@@ -141,65 +144,29 @@ void D3D9ArgbToPixel(D3DFORMAT format, DWORD argb, BYTE* dst)
 
 FvfLayout D3D9DescribeFvf(DWORD fvf)
 {
+    const FvfBytes b = DescribeFvfBytes(fvf);
     FvfLayout l;
-    UINT off = 0;
-    DWORD pos = fvf & D3DFVF_POSITION_MASK;
-    switch (pos) {
-    case D3DFVF_XYZ:
-        l.positionSize = 3;
-        off = 12;
-        break;
-    case D3DFVF_XYZRHW:
-        l.positionSize = 4;
-        l.pretransformed = true;
-        off = 16;
-        break;
-    case D3DFVF_XYZW:
-        l.positionSize = 4;
-        off = 16;
-        break;
-    case D3DFVF_XYZB1:
-    case D3DFVF_XYZB2:
-    case D3DFVF_XYZB3:
-    case D3DFVF_XYZB4:
-    case D3DFVF_XYZB5: {
-        int betas = static_cast<int>((pos - D3DFVF_XYZRHW) / 2);
-        l.positionSize = 3;
+    const DWORD pos = fvf & D3DFVF_POSITION_MASK;
+    if (!b.valid || pos == 0)
+        return l;  // no position: not drawable
+    l.positionSize = pos == D3DFVF_XYZRHW || pos == D3DFVF_XYZW ? 4 : 3;
+    l.pretransformed = pos == D3DFVF_XYZRHW;
+    if (pos >= D3DFVF_XYZB1 && pos <= D3DFVF_XYZB5) {
+        // Blend weights follow x, y, z; the last may carry matrix indices.
+        const int betas = static_cast<int>(b.positionSize - 12) / 4;
         l.weightsOffset = 12;
         l.lastBetaIndices = (fvf & (D3DFVF_LASTBETA_UBYTE4 | D3DFVF_LASTBETA_D3DCOLOR)) != 0;
-        l.weights = l.lastBetaIndices ? betas - 1 : betas;
-        if (l.weights > 4)
-            l.weights = 4;
-        off = 12 + 4 * static_cast<UINT>(betas);
-        break;
+        l.weights = std::min(l.lastBetaIndices ? betas - 1 : betas, 4);
     }
-    default:
-        return l;  // no position: not drawable
-    }
-    if (fvf & D3DFVF_NORMAL) {
-        l.normalOffset = static_cast<int>(off);
-        off += 12;
-    }
-    if (fvf & D3DFVF_PSIZE)
-        off += 4;
-    if (fvf & D3DFVF_DIFFUSE) {
-        l.diffuseOffset = static_cast<int>(off);
-        off += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR) {
-        l.specularOffset = static_cast<int>(off);
-        off += 4;
-    }
-    l.texCount = static_cast<int>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
-    if (l.texCount > 8)
-        return FvfLayout{};
+    l.normalOffset = b.normal;
+    l.diffuseOffset = b.diffuse;
+    l.specularOffset = b.specular;
+    l.texCount = static_cast<int>(b.texCount);
     for (int i = 0; i < l.texCount; ++i) {
-        static const int kSizes[4] = {2, 3, 4, 1};
-        l.texSize[i] = kSizes[(fvf >> (16 + 2 * i)) & 3];
-        l.texOffset[i] = static_cast<int>(off);
-        off += 4 * static_cast<UINT>(l.texSize[i]);
+        l.texOffset[i] = b.tex[i];
+        l.texSize[i] = static_cast<int>(b.texSize[i] / 4);  // in floats
     }
-    l.size = off;
+    l.size = b.stride;
     l.valid = true;
     return l;
 }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/com_object.h"
+#include "platform/fvf_bytes.h"
 #include "platform/d3dx9tex.h"
 #include "platform/xfile.h"
 
@@ -121,21 +122,6 @@ HRESULT D3DXMatrixDecompose(D3DXVECTOR3* outScale, D3DXQUATERNION* outRotation, 
 
 namespace {
 
-UINT PositionSize(DWORD fvf)
-{
-    switch (fvf & D3DFVF_POSITION_MASK) {
-    case D3DFVF_XYZ: return 12;
-    case D3DFVF_XYZRHW:
-    case D3DFVF_XYZW:
-    case D3DFVF_XYZB1: return 16;
-    case D3DFVF_XYZB2: return 20;
-    case D3DFVF_XYZB3: return 24;
-    case D3DFVF_XYZB4: return 28;
-    case D3DFVF_XYZB5: return 32;
-    default: return 0;
-    }
-}
-
 DWORD BlendPositionFvf(DWORD matrices)
 {
     switch (matrices) {
@@ -226,7 +212,7 @@ public:
     DWORD GetFVF() override { return fvf_; }
     HRESULT SetFVF(DWORD fvf) override
     {
-        if (D3DXGetFVFVertexSize(fvf) == 0 || PositionSize(fvf) < 12)
+        if (D3DXGetFVFVertexSize(fvf) == 0 || DescribeFvfBytes(fvf).positionSize < 12)
             return D3DERR_INVALIDCALL;
         fvf_ = fvf;
         return D3D_OK;
@@ -538,7 +524,7 @@ HRESULT SkinInfo::UpdateSkinnedMesh(const D3DXMATRIX* boneTransforms, const D3DX
     if (!boneTransforms || !srcVertices || !dstVertices)
         return D3DERR_INVALIDCALL;
     const UINT stride = D3DXGetFVFVertexSize(fvf_);
-    const UINT pos = PositionSize(fvf_);
+    const UINT pos = DescribeFvfBytes(fvf_).positionSize;
     if (stride == 0 || pos < 12)
         return D3DERR_INVALIDCALL;
     const bool normals = (fvf_ & D3DFVF_NORMAL) != 0;
@@ -1082,7 +1068,7 @@ HRESULT D3DXCreateSkinInfoFVF(DWORD numVertices, DWORD fvf, DWORD numBones, ID3D
     if (!skinInfo)
         return D3DERR_INVALIDCALL;
     *skinInfo = nullptr;
-    if (D3DXGetFVFVertexSize(fvf) == 0 || PositionSize(fvf) < 12)
+    if (D3DXGetFVFVertexSize(fvf) == 0 || DescribeFvfBytes(fvf).positionSize < 12)
         return D3DERR_INVALIDCALL;
     *skinInfo = new (std::nothrow) SkinInfo(numVertices, fvf, numBones);
     return *skinInfo ? D3D_OK : E_OUTOFMEMORY;

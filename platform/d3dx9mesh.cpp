@@ -12,66 +12,10 @@
 
 #include "platform/com_object.h"
 #include "platform/d3dx9tex.h"
+#include "platform/fvf_bytes.h"
 #include "platform/xfile.h"
 
 namespace {
-
-struct FvfLayout {
-    UINT stride = 0;
-    UINT positionSize = 0;
-    int normal = -1;
-    int diffuse = -1;
-    int specular = -1;
-    UINT texCount = 0;
-    int tex[8] = {-1, -1, -1, -1, -1, -1, -1, -1};
-    UINT texSize[8] = {};
-    bool valid = true;
-};
-
-FvfLayout LayoutOf(DWORD fvf)
-{
-    FvfLayout l;
-    switch (fvf & D3DFVF_POSITION_MASK) {
-    case 0: l.positionSize = 0; break;
-    case D3DFVF_XYZ: l.positionSize = 12; break;
-    case D3DFVF_XYZRHW:
-    case D3DFVF_XYZW: l.positionSize = 16; break;
-    case D3DFVF_XYZB1: l.positionSize = 16; break;
-    case D3DFVF_XYZB2: l.positionSize = 20; break;
-    case D3DFVF_XYZB3: l.positionSize = 24; break;
-    case D3DFVF_XYZB4: l.positionSize = 28; break;
-    case D3DFVF_XYZB5: l.positionSize = 32; break;
-    default: l.valid = false; break;
-    }
-    UINT at = l.positionSize;
-    if (fvf & D3DFVF_NORMAL) {
-        l.normal = static_cast<int>(at);
-        at += 12;
-    }
-    if (fvf & D3DFVF_PSIZE)
-        at += 4;
-    if (fvf & D3DFVF_DIFFUSE) {
-        l.diffuse = static_cast<int>(at);
-        at += 4;
-    }
-    if (fvf & D3DFVF_SPECULAR) {
-        l.specular = static_cast<int>(at);
-        at += 4;
-    }
-    l.texCount = (fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT;
-    if (l.texCount > 8) {
-        l.valid = false;
-        l.texCount = 8;
-    }
-    for (UINT i = 0; i < l.texCount; ++i) {
-        static const UINT sizes[4] = {8, 12, 16, 4};
-        l.tex[i] = static_cast<int>(at);
-        l.texSize[i] = sizes[(fvf >> (16 + 2 * i)) & 3];
-        at += l.texSize[i];
-    }
-    l.stride = at;
-    return l;
-}
 
 class CpuBuffer final : public RefCountedObject<ID3DXBuffer> {
 public:
@@ -86,7 +30,7 @@ private:
 class CpuMesh final : public RefCountedObject<ID3DXMesh> {
 public:
     CpuMesh(DWORD faces, DWORD vertices, DWORD options, DWORD fvf, IDirect3DDevice9* device)
-        : options_(options), fvf_(fvf), layout_(LayoutOf(fvf)), device_(device)
+        : options_(options), fvf_(fvf), layout_(DescribeFvfBytes(fvf)), device_(device)
     {
         vertices_.assign(static_cast<size_t>(vertices) * layout_.stride, 0);
         indices_.assign(static_cast<size_t>(faces) * 3 * IndexSize(), 0);
@@ -189,7 +133,7 @@ public:
     }
     const float* Position(DWORD v) const { return reinterpret_cast<const float*>(vertices_.data() + static_cast<size_t>(v) * layout_.stride); }
     uint8_t* VertexBytes(DWORD v) { return vertices_.data() + static_cast<size_t>(v) * layout_.stride; }
-    const FvfLayout& Layout() const { return layout_; }
+    const FvfBytes& Layout() const { return layout_; }
 
 private:
     HRESULT DrawFaces(const std::vector<DWORD>& faceIndices);
@@ -197,7 +141,7 @@ private:
 
     DWORD options_;
     DWORD fvf_;
-    FvfLayout layout_;
+    FvfBytes layout_;
     IDirect3DDevice9* device_;
     DWORD vertexCount_ = 0;
     DWORD faceCount_ = 0;
@@ -275,8 +219,8 @@ HRESULT CpuMesh::CloneMeshFVF(DWORD options, DWORD fvf, IDirect3DDevice9* device
         m->Release();
         return D3DERR_INVALIDCALL;
     }
-    const FvfLayout& s = layout_;
-    const FvfLayout& d = m->Layout();
+    const FvfBytes& s = layout_;
+    const FvfBytes& d = m->Layout();
     for (DWORD v = 0; v < vertexCount_; ++v) {
         const uint8_t* src = vertices_.data() + static_cast<size_t>(v) * s.stride;
         uint8_t* dst = m->VertexBytes(v);
@@ -490,7 +434,7 @@ D3DMATERIAL9 ToMaterial(const XMaterialData& m)
 
 UINT D3DXGetFVFVertexSize(DWORD fvf)
 {
-    FvfLayout l = LayoutOf(fvf);
+    FvfBytes l = DescribeFvfBytes(fvf);
     return l.valid ? l.stride : 0;
 }
 
@@ -510,7 +454,7 @@ HRESULT D3DXCreateMeshFVF(DWORD numFaces, DWORD numVertices, DWORD options, DWOR
     *mesh = nullptr;
     if (!(options & D3DXMESH_32BIT) && numVertices > 65535)
         return D3DERR_INVALIDCALL;
-    if (!LayoutOf(fvf).valid)
+    if (!DescribeFvfBytes(fvf).valid)
         return D3DERR_INVALIDCALL;
     auto* m = new (std::nothrow) CpuMesh(numFaces, numVertices, options, fvf, device);
     if (!m)
@@ -612,7 +556,7 @@ HRESULT BuildMeshFromXData(const XMeshData* const* meshes, const D3DMATRIX* tran
     if (FAILED(hr))
         return hr;
     auto* cm = static_cast<CpuMesh*>(out);
-    const FvfLayout& l = cm->Layout();
+    const FvfBytes& l = cm->Layout();
     for (DWORD v = 0; v < verts.size(); ++v) {
         uint8_t* dst = cm->VertexBytes(v);
         std::memcpy(dst, verts[v].p, 12);
@@ -709,7 +653,7 @@ HRESULT D3DXComputeNormals(ID3DXBaseMesh* mesh, const DWORD* adjacency)
 {
     if (!mesh || !(mesh->GetFVF() & D3DFVF_NORMAL))
         return D3DERR_INVALIDCALL;
-    const FvfLayout l = LayoutOf(mesh->GetFVF());
+    const FvfBytes l = DescribeFvfBytes(mesh->GetFVF());
     if (!l.valid || l.positionSize < 12)
         return D3DERR_INVALIDCALL;
     const DWORD nv = mesh->GetNumVertices();
