@@ -418,3 +418,29 @@ Mesh {
     opt->Release();
     mesh->Release();
 }
+
+// A vertex's size is the sum of the parts its format names, with each
+// texture set's own coordinate count; an unknown position or more than eight
+// texture sets is no format at all.
+TEST(D3DXVertexFormat, VertexSizesFollowTheFormatsParts)
+{
+    struct Case {
+        DWORD fvf;
+        UINT size;
+    } cases[] = {
+        {D3DFVF_XYZ, 12},
+        {D3DFVF_XYZ | D3DFVF_NORMAL, 24},
+        {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28},
+        {D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1, 24},
+        {D3DFVF_XYZB2 | D3DFVF_NORMAL | D3DFVF_TEX1, 40},
+        {D3DFVF_XYZB5 | D3DFVF_LASTBETA_UBYTE4, 32},
+        {D3DFVF_XYZW | D3DFVF_PSIZE | D3DFVF_SPECULAR, 24},
+        {D3DFVF_XYZ | D3DFVF_TEX2 | 0x00030000 | 0x00040000, 28},  // one float, then three
+        {D3DFVF_XYZ | D3DFVF_TEX8 | 0xAAAA0000, 12 + 8 * 16},      // eight sets of four floats
+        {D3DFVF_DIFFUSE, 4},                                        // a mesh may have no position
+        {D3DFVF_XYZ | 0x900, 0},                                    // nine texture sets
+        {0x4004, 0},                                                // no such position
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(D3DXGetFVFVertexSize(c.fvf), c.size) << std::hex << c.fvf;
+}
