@@ -24,11 +24,15 @@
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "scratch_dir.h"
+#include "settings_file_lock.h"
 
 namespace {
 
 class EngineTest : public ::testing::Test {
 protected:
+    // Held from before set-up until after tear-down.
+    SettingsFileLock settingsLock;
+
     void SetUp() override
     {
         // A data folder of its own that holds only the shortcut file: the

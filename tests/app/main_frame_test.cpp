@@ -3,6 +3,7 @@
 #include "app/bench_app.h"
 #include "app/main_frame.h"
 #include "app/options.h"
+#include "settings_file_lock.h"
 
 namespace {
 
@@ -41,6 +42,9 @@ TEST(WindowPlacement, SavedRectanglesAreFittedToTheDesktop)
 
 class FrameTest : public ::testing::Test {
 protected:
+    // Held from before set-up until after tear-down.
+    SettingsFileLock settingsLock;
+
     void SetUp() override
     {
         ASSERT_TRUE(PlatformVideoInit());
