@@ -68,15 +68,6 @@ constexpr uint32_t kUnderframe = 0xFF2E3034u;
 constexpr uint32_t kBogie = 0xFF24262Au;
 constexpr uint32_t kPantograph = 0xFF4C5056u;
 
-uint32_t Scaled(uint32_t argb, float f)
-{
-    auto c = [&](int shift) {
-        const float v = static_cast<float>((argb >> shift) & 0xFF) * f;
-        return static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)) << shift;
-    };
-    return (argb & 0xFF000000u) | c(16) | c(8) | c(0);
-}
-
 // Shading baked into the colours: the lit part of the picture has only the
 // time-of-day ambient light, so roof, sides and ends are told apart here.
 float ShadeOf(V3 n)
@@ -106,7 +97,7 @@ public:
             std::reverse(pts.begin(), pts.end());
             n = n * -1.0f;
         }
-        const uint32_t c = flat ? colour : Scaled(colour, ShadeOf(n));
+        const uint32_t c = flat ? colour : ScaleColour(colour, ShadeOf(n));
         const int mat = MaterialIndex(c, texture ? texture : "");
         // Quads and triangles as they are, larger polygons as a fan.
         if (pts.size() <= 4) {
@@ -434,11 +425,6 @@ struct CarModels {
     ModelBuilder body, lit, headGlow, tailGlow;
 };
 
-bool IsElectric(TrainLook look)
-{
-    return look != TrainLook::DieselRailcar && look != TrainLook::Steam;
-}
-
 // Side windows of a passenger car body by the train's look, between z0 and
 // z1.
 std::vector<std::pair<float, float>> PassengerWindows(TrainLook look, float z0, float z1)
@@ -537,7 +523,7 @@ void PassengerCar(CarModels& c, const AuthoredTrainType& t, TrainCarShape shape)
     const float wy0 = b.stripe1 + 0.3f, wy1 = b.eave - 0.55f;
     SideWindows(c.lit, b.halfWidth, wy0, wy1, PassengerWindows(t.look, wz0, h - 0.8f));
     Bogies(c.body, -h + 3.0f, h - 3.0f);
-    if (IsElectric(t.look) && (shape == TrainCarShape::Middle || shape == TrainCarShape::TramCab))
+    if (IsElectricLook(t.look) && (shape == TrainCarShape::Middle || shape == TrainCarShape::TramCab))
         Pantograph(c.body, b.peak, shape == TrainCarShape::TramCab ? 2.0f : -4.5f);
 }
 
@@ -547,7 +533,7 @@ void Coach(CarModels& c, const AuthoredTrainType& t)
 {
     AuthoredTrainType coach = t;
     coach.bodyColour = t.stripeColour;
-    coach.stripeColour = Scaled(t.stripeColour, 0.75f);
+    coach.stripeColour = ScaleColour(t.stripeColour, 0.75f);
     coach.look = TrainLook::DieselRailcar;  // even windows, no pantograph
     PassengerCar(c, coach, TrainCarShape::Middle);
 }
@@ -579,10 +565,10 @@ void Locomotive(CarModels& c, const AuthoredTrainType& t)
         for (auto [z0, z1] : EvenWindows(-5.5f, 5.5f, 5, 0.6f))
             c.body.Panel({side * b.halfWidth, 2.5f, z0}, {side * b.halfWidth, 3.5f, z0},
                          {side * b.halfWidth, 3.5f, z1}, {side * b.halfWidth, 2.5f, z1}, {0, 3, 0}, 0.03f, nullptr,
-                         Scaled(t.bodyColour, 0.62f));
+                         ScaleColour(t.bodyColour, 0.62f));
     Bogies(c.body, -5.2f, 5.2f);
     c.body.Box({-1.3f, 0.15f, -1.4f}, {1.3f, 1.15f, 1.4f}, kBogie);  // centre bogie
-    if (IsElectric(t.look)) {
+    if (IsElectricLook(t.look)) {
         Pantograph(c.body, b.peak, -4.6f);
         Pantograph(c.body, b.peak, 4.6f);
     }
@@ -604,13 +590,13 @@ void SteamLocomotive(CarModels& c, const AuthoredTrainType& t)
 {
     const uint32_t black = t.bodyColour, red = 0xFF8A2A22u, metal = 0xFF5A5C60u;
     // Running board and frame.
-    c.body.Box({-1.55f, 1.45f, -9.0f}, {1.55f, 1.7f, 8.6f}, Scaled(black, 1.4f));
+    c.body.Box({-1.55f, 1.45f, -9.0f}, {1.55f, 1.7f, 8.6f}, ScaleColour(black, 1.4f));
     c.body.Box({-1.0f, 0.5f, -9.0f}, {1.0f, 1.45f, 8.6f}, black);
     // Boiler and smokebox.
     const Loft boiler{Round(1.25f, 3.0f, black), Round(1.25f, 3.0f, black), -6.8f, 3.0f};
     AddLoft(c.body, boiler, 0, 0);
     const Loft smokebox{Round(1.3f, 3.0f, metal), Round(1.3f, 3.0f, metal), -9.0f, -6.8f};
-    AddLoft(c.body, smokebox, Scaled(metal, 0.8f), metal);
+    AddLoft(c.body, smokebox, ScaleColour(metal, 0.8f), metal);
     c.body.Box({-0.35f, 4.1f, -8.3f}, {0.35f, 5.1f, -7.6f}, black);   // chimney
     c.body.Box({-0.45f, 4.1f, -3.2f}, {0.45f, 4.7f, -2.2f}, black);   // dome
     c.body.Box({-0.4f, 4.1f, -0.6f}, {0.4f, 4.55f, 0.4f}, black);     // sand dome
@@ -644,7 +630,7 @@ void TankWagon(CarModels& c, const AuthoredTrainType& t)
     const Loft shell{Round(1.5f, 2.85f, tank), Round(1.5f, 2.85f, tank), -8.4f, 8.4f};
     AddLoft(c.body, shell, tank, tank);
     c.body.Box({-0.5f, 4.2f, -0.6f}, {0.5f, 4.6f, 0.6f}, tank);  // dome
-    c.body.Box({-1.6f, 4.3f, -0.2f}, {1.6f, 4.4f, 0.2f}, Scaled(tank, 1.6f));  // walkway
+    c.body.Box({-1.6f, 4.3f, -0.2f}, {1.6f, 4.4f, 0.2f}, ScaleColour(tank, 1.6f));  // walkway
     Bogies(c.body, -6.3f, 6.3f);
 }
 
@@ -653,11 +639,11 @@ void HopperWagon(CarModels& c, const AuthoredTrainType& t)
     const uint32_t hopper = t.stripeColour;
     c.body.Box({-1.6f, 1.3f, -8.8f}, {1.6f, 3.9f, 8.8f}, hopper, 0xFF8E8A80);  // limestone load
     for (float z : {-5.0f, 0.0f, 5.0f})
-        c.body.Box({-1.3f, 0.6f, z - 1.6f}, {1.3f, 1.3f, z + 1.6f}, Scaled(hopper, 0.75f));  // chutes
+        c.body.Box({-1.3f, 0.6f, z - 1.6f}, {1.3f, 1.3f, z + 1.6f}, ScaleColour(hopper, 0.75f));  // chutes
     for (float side : {-1.0f, 1.0f})
         for (float z : {-7.5f, -2.5f, 2.5f, 7.5f})
             c.body.Box({side * 1.6f - 0.08f, 1.3f, z - 0.2f}, {side * 1.6f + 0.08f, 3.95f, z + 0.2f},
-                       Scaled(hopper, 0.55f));
+                       ScaleColour(hopper, 0.55f));
     Bogies(c.body, -6.6f, 6.6f);
 }
 
@@ -669,7 +655,7 @@ constexpr float kContainerZ1 = 8.6f;
 void ContainerCar(CarModels& c, const AuthoredTrainType& t, bool cab)
 {
     const float h = TRAIN_CAR_HALF_LENGTH;
-    c.body.Box({-1.5f, 1.15f, -h}, {1.5f, kDeckTop, h}, t.bodyColour, Scaled(t.bodyColour, 0.8f));
+    c.body.Box({-1.5f, 1.15f, -h}, {1.5f, kDeckTop, h}, t.bodyColour, ScaleColour(t.bodyColour, 0.8f));
     Bogies(c.body, -h + 3.0f, h - 3.0f);
     if (cab) {
         const Paint paint{t.bodyColour, t.stripeColour, t.roofColour};
@@ -727,13 +713,13 @@ std::string ContainerText(int variant, int load)
     float z = lengths.size() > 1 ? kContainerZ0 : kContainerZ0 + (total - used) * 0.5f;
     for (size_t i = 0; i < lengths.size(); ++i) {
         const uint32_t colour = kContainerColours[variant][i % 3];
-        m.Box({-1.45f, kDeckTop, z}, {1.45f, kDeckTop + 2.55f, z + lengths[i]}, colour, Scaled(colour, 1.08f));
+        m.Box({-1.45f, kDeckTop, z}, {1.45f, kDeckTop + 2.55f, z + lengths[i]}, colour, ScaleColour(colour, 1.08f));
         // Ribs: darker bands on the sides.
         for (float side : {-1.0f, 1.0f})
             for (float rz = z + 0.9f; rz < z + lengths[i] - 0.5f; rz += 1.6f)
                 m.Panel({side * 1.45f, kDeckTop + 0.15f, rz}, {side * 1.45f, kDeckTop + 2.4f, rz},
                         {side * 1.45f, kDeckTop + 2.4f, rz + 0.25f}, {side * 1.45f, kDeckTop + 0.15f, rz + 0.25f},
-                        {0, 2.5f, rz}, 0.03f, nullptr, Scaled(colour, 0.7f));
+                        {0, 2.5f, rz}, 0.03f, nullptr, ScaleColour(colour, 0.7f));
         z += lengths[i] + gap;
     }
     return m.Text("Container");

@@ -53,16 +53,6 @@ bool WriteTrainIni(const std::string& path, int language)
 
 namespace {
 
-uint32_t Scale(uint32_t argb, float f)
-{
-    uint32_t out = argb & 0xFF000000u;
-    for (int shift = 0; shift < 24; shift += 8) {
-        const float v = static_cast<float>((argb >> shift) & 0xFF) * f;
-        out |= static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)) << shift;
-    }
-    return out;
-}
-
 uint32_t Mix(uint32_t a, uint32_t b, float t)
 {
     uint32_t out = 0;
@@ -79,11 +69,6 @@ constexpr uint32_t kWheelHub = 0xFF7C8088;
 constexpr uint32_t kHeadlight = 0xFFFFF4C0;
 constexpr uint32_t kTailLamp = 0xFFE02020;
 constexpr uint32_t kContainerColours[] = {0xFF2F6DB5, 0xFF3C8F4A, 0xFF9A4A2A, 0xFF8A9096, 0xFFC8A030};
-
-bool IsElectric(TrainLook look)
-{
-    return look != TrainLook::DieselRailcar && look != TrainLook::Steam;
-}
 
 // Draws one car in side view. Units: 1 unit = s pixels; u runs from the
 // car's rear (0) to its front (length), v up from the rail top.
@@ -150,7 +135,7 @@ public:
         const float top = high ? 21.0f : 24.0f;
         const float end = length_ - 1.0f;
         const uint32_t body = t_.bodyColour;
-        const uint32_t door = Scale(body, 0.86f);
+        const uint32_t door = ScaleColour(body, 0.86f);
         const uint32_t glass = t_.windowColour;
 
         Rect(16.0f, bottom - 2.0f, length_ - 16.0f, bottom, kUnderframe);  // equipment under the floor
@@ -245,7 +230,7 @@ public:
             if (shape == TrainCarShape::Cab || shape == TrainCarShape::TramCab)
                 Rect(end - 3.2f, winLow, end - 0.4f, winHigh + 0.8f, glass, 0.5f);
             Lamp(end - 1.4f, stripeLow + 1.0f, leading);
-        } else if (IsElectric(look) && look != TrainLook::Subway) {
+        } else if (IsElectricLook(look) && look != TrainLook::Subway) {
             Pantograph(length_ * 0.3f, top + 0.6f);
         }
         if (tram && cab)
@@ -262,7 +247,7 @@ public:
             const uint32_t colour = kContainerColours[(seed + n * 3) % std::size(kContainerColours)];
             Rect(u, 8.0f, u + box, 20.0f, colour, 0.3f);
             for (float r = u + 2.0f; r < u + box - 1.0f; r += 2.5f)
-                Line(r, 8.6f, r, 19.4f, 0.35f, Scale(colour, 0.8f));
+                Line(r, 8.6f, r, 19.4f, 0.35f, ScaleColour(colour, 0.8f));
         }
     }
 
@@ -271,7 +256,7 @@ public:
         const float end = length_ - 1.0f;
         Bogie(13.0f);
         Bogie(length_ - 13.0f);
-        Rect(1.0f, 5.0f, end, 8.0f, Scale(t_.bodyColour, 0.7f));  // deck
+        Rect(1.0f, 5.0f, end, 8.0f, ScaleColour(t_.bodyColour, 0.7f));  // deck
         float deckEnd = end;
         if (cabCar) {
             deckEnd = end - 17.0f;
@@ -296,7 +281,7 @@ public:
         Rect(1.5f, 22.6f, end - 0.5f, 24.8f, t_.roofColour, 0.8f);
         Rect(1.0f, 9.0f, end, 11.0f, 0xFFE8E8E8);
         for (float u = 18.0f; u < length_ - 18.0f; u += 2.2f)
-            Line(u, 13.0f, u, 20.0f, 0.5f, Scale(t_.bodyColour, 0.7f));
+            Line(u, 13.0f, u, 20.0f, 0.5f, ScaleColour(t_.bodyColour, 0.7f));
         for (float u : {2.0f, end - 6.0f})
             Rect(u, 15.0f, u + 4.0f, 20.5f, t_.windowColour, 0.5f);
         Lamp(end - 1.4f, 12.5f, leading);
@@ -310,11 +295,11 @@ public:
         const uint32_t rim = 0xFFD8D8D8;
         Rect(1.0f, 4.0f, length_ - 2.0f, 8.0f, kUnderframe);
         Rect(14.0f, 9.0f, length_ - 10.0f, 21.0f, black, 5.0f);                   // boiler
-        Rect(length_ - 18.0f, 8.0f, length_ - 8.0f, 21.5f, Scale(black, 1.4f), 2.0f);  // smokebox
+        Rect(length_ - 18.0f, 8.0f, length_ - 8.0f, 21.5f, ScaleColour(black, 1.4f), 2.0f);  // smokebox
         Rect(length_ - 16.0f, 20.0f, length_ - 12.0f, 27.0f, black, 0.5f);        // chimney
         Disc(length_ * 0.5f, 21.0f, 2.6f, black);                                 // dome
         Rect(1.0f, 7.0f, 15.0f, 26.0f, black, 0.8f);                              // cab
-        Rect(0.0f, 25.0f, 16.0f, 27.0f, Scale(black, 1.3f), 0.6f);
+        Rect(0.0f, 25.0f, 16.0f, 27.0f, ScaleColour(black, 1.3f), 0.6f);
         Rect(4.0f, 17.0f, 11.0f, 23.0f, t_.windowColour, 0.5f);
         Rect(length_ - 3.0f, 4.5f, length_ - 0.5f, 8.5f, 0xFFB02020);              // buffer beam
         for (float u : {22.0f, 35.0f, 48.0f}) {
@@ -347,7 +332,7 @@ public:
         for (float u = 8.0f; u + 4.0f < length_ - 7.0f; u += 6.0f)
             Rect(u, 13.0f, u + 4.0f, 18.5f, t_.windowColour, 0.4f);
         for (float u : {3.0f, length_ - 6.0f})
-            Rect(u, 6.0f, u + 3.0f, 19.0f, Scale(body, 0.8f), 0.3f);
+            Rect(u, 6.0f, u + 3.0f, 19.0f, ScaleColour(body, 0.8f), 0.3f);
         Rect(1.0f, 9.0f, length_ - 1.0f, 9.8f, 0xFFD8C080);
     }
 
@@ -358,7 +343,7 @@ public:
         Rect(1.0f, 5.0f, length_ - 1.0f, 7.5f, kUnderframe);
         Rect(2.5f, 7.0f, length_ - 2.5f, 19.0f, t_.stripeColour, 6.0f);
         Rect(length_ * 0.5f - 3.0f, 18.0f, length_ * 0.5f + 3.0f, 21.0f, t_.stripeColour, 1.0f);
-        Line(4.0f, 15.5f, length_ - 4.0f, 15.5f, 0.5f, Scale(t_.stripeColour, 1.6f));
+        Line(4.0f, 15.5f, length_ - 4.0f, 15.5f, 0.5f, ScaleColour(t_.stripeColour, 1.6f));
     }
 
     void HopperWagon()
@@ -370,8 +355,8 @@ public:
               {length_ * 0.5f - 5.0f, 5.0f}, {6.0f, 9.0f}},
              colour);
         for (float u = 8.0f; u < length_ - 7.0f; u += 6.0f)
-            Line(u, 10.0f, u, 20.5f, 0.6f, Scale(colour, 0.78f));
-        Rect(2.0f, 20.0f, length_ - 2.0f, 21.5f, Scale(colour, 0.7f));
+            Line(u, 10.0f, u, 20.5f, 0.6f, ScaleColour(colour, 0.78f));
+        Rect(2.0f, 20.0f, length_ - 2.0f, 21.5f, ScaleColour(colour, 0.7f));
     }
 
 private:

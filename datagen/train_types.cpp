@@ -384,3 +384,18 @@ std::vector<std::string> GetTrainModelNames(const AuthoredTrainType& type)
                 names.push_back(*n);
     return names;
 }
+
+bool IsElectricLook(TrainLook look)
+{
+    return look != TrainLook::DieselRailcar && look != TrainLook::Steam;
+}
+
+uint32_t ScaleColour(uint32_t argb, float f)
+{
+    uint32_t out = argb & 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        const float v = static_cast<float>((argb >> shift) & 0xFF) * f;
+        out |= static_cast<uint32_t>(std::clamp(v, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}

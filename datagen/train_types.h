@@ -124,3 +124,9 @@ std::vector<TrainTypeRecord> MakeTrainDataRecords();
 // Every distinct model name of a type (bodies, lit parts, extra parts), in
 // row order.
 std::vector<std::string> GetTrainModelNames(const AuthoredTrainType& type);
+
+// Whether a train of this look runs under wires (pantographs, no exhaust).
+bool IsElectricLook(TrainLook look);
+// An ARGB colour with red, green and blue times f (kept within 0..255),
+// alpha as it is; the shades of one paint in the pictures and models.
+uint32_t ScaleColour(uint32_t argb, float f);
