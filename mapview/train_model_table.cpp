@@ -198,10 +198,10 @@ void CTrainModelTable::Release()
 CMeshEntry* CTrainModelTable::FindTrainModel(const TrainRenderRow& row, const char* name) const
 {
     std::string folder;
-    if (row.typeRecord && !ReadRecordName(row.typeRecord->m_szFolder, &folder))
+    if (!GetTrainTypeFolder(row.typeRecord, &folder))
         return nullptr;
     char path[MAX_PATH];
-    std::snprintf(path, sizeof path, "%s\\%s\\%s", TRAIN_MODEL_FOLDER, folder.c_str(), name);
+    std::snprintf(path, sizeof path, "%s\\%s", folder.c_str(), name);
     if (CMeshEntry* mesh = FindOrLoadMesh(g_pMeshCache, path, TRAIN_MODEL_SCALE))
         return mesh;
     std::snprintf(path, sizeof path, "%s\\share\\%s", TRAIN_MODEL_FOLDER, name);
@@ -233,7 +233,7 @@ BOOL CTrainModelTable::LoadRow(int row, int typeId, int carCount)
     if (r.loaded)
         return TRUE;
     r = TrainRenderRow{};
-    const TrainTypeRecord* record = g_TrainCatalogue ? g_TrainCatalogue->GetTypeRecord(typeId) : nullptr;
+    const TrainTypeRecord* record = FindTrainTypeRecord(typeId);
     // The record comes from a file: its counts must fit the row.
     if (!record || record->m_iMaxCars < 1 || record->m_iMaxCars > TRAIN_ROW_CARS || record->m_iModelCount < 0 ||
         record->m_iModelCount > TRAIN_ROW_CARS || carCount < 1 || carCount > TRAIN_ROW_CARS)

@@ -70,11 +70,6 @@ bool IsEdgeMiddleCar(int renderSlot, int car)
     return renderSlot >= TRAIN_SLOTS && car >= 1 && car <= EdgeCars(renderSlot) - 2;
 }
 
-const TrainTypeRecord* TypeRecord(int typeId)
-{
-    return g_TrainCatalogue && typeId >= 0 ? g_TrainCatalogue->GetTypeRecord(typeId) : nullptr;
-}
-
 // The picture a car shows: its own for an operated train; for a map-edge
 // train the type's first car, one shared middle car, and its last car.
 int ImageNumber(int renderSlot, int car)
@@ -84,7 +79,7 @@ int ImageNumber(int renderSlot, int car)
     const int n = EdgeCars(renderSlot);
     if (car < n - 1)
         return 1;
-    const TrainTypeRecord* type = TypeRecord(EdgeTypeId(renderSlot));
+    const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTypeId(renderSlot));
     return type ? std::clamp(type->m_iMaxCars - 1, 0, TRAIN_SLOT_CARS - 1) : 0;
 }
 
@@ -390,11 +385,11 @@ BOOL CTrainManager::IsCarMirrored(int slot, int car) const
     const TrainTypeRecord* type;
     int cars;
     if (slot >= 0 && slot < TRAIN_SLOTS) {
-        type = TypeRecord(GetSlotTypeId(slot));
+        type = FindTrainTypeRecord(GetSlotTypeId(slot));
         cars = GetCarCount(slot);
     } else if (slot >= TRAIN_SLOTS && slot < TRAIN_ALL_RENDER_SLOTS) {
         // A map-edge train shows the type's longest formation.
-        type = TypeRecord(EdgeTypeId(slot));
+        type = FindTrainTypeRecord(EdgeTypeId(slot));
         cars = type ? type->m_iMaxCars : 0;
     } else {
         return FALSE;

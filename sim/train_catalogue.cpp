@@ -98,6 +98,19 @@ BOOL ReadRecordName(const char (&field)[TRAIN_RECORD_NAME_SIZE], std::string* ou
     return out->find_first_of("\\/:") == std::string::npos;
 }
 
+BOOL GetTrainTypeFolder(const TrainTypeRecord* record, std::string* out)
+{
+    std::string name;
+    const BOOL ok = record ? ReadRecordName(record->m_szFolder, &name) : TRUE;
+    *out = "train\\" + name;
+    return ok;
+}
+
+const TrainTypeRecord* FindTrainTypeRecord(int typeId)
+{
+    return g_TrainCatalogue ? g_TrainCatalogue->GetTypeRecord(typeId) : nullptr;
+}
+
 CTrainCatalogue::CTrainCatalogue()
 {
     Load();
@@ -197,11 +210,9 @@ const char* CTrainCatalogue::GetCompanyName(int language, int index) const
 
 std::string CTrainCatalogue::GetTypeFolder(int typeId) const
 {
-    const TrainTypeRecord* record = GetTypeRecord(typeId);
-    std::string name;
-    if (record)
-        ReadRecordName(record->m_szFolder, &name);  // the name as it stands, whatever it holds
-    return "train\\" + name;
+    std::string folder;
+    GetTrainTypeFolder(GetTypeRecord(typeId), &folder);  // the name as it stands, whatever it holds
+    return folder;
 }
 
 IDirect3DTexture9* CTrainCatalogue::LoadTypeIcon(int typeId, int size) const
@@ -211,9 +222,9 @@ IDirect3DTexture9* CTrainCatalogue::LoadTypeIcon(int typeId, int size) const
     // The folder comes from the type file: one that leads out of "train"
     // loads nothing.
     std::string folder;
-    if (const TrainTypeRecord* record = GetTypeRecord(typeId); record && !ReadRecordName(record->m_szFolder, &folder))
+    if (!GetTrainTypeFolder(GetTypeRecord(typeId), &folder))
         return nullptr;
-    const std::string path = GetTypeFolder(typeId) + "\\" + kIconFiles[size];
+    const std::string path = folder + "\\" + kIconFiles[size];
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(LoadTextureDefault(path.c_str(), &texture, nullptr, nullptr)))
         return nullptr;

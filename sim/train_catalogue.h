@@ -142,6 +142,9 @@ public:
 // when the name fills the field) as a string; FALSE when the name could
 // lead out of its folder (a separator, a drive mark, "." or "..").
 BOOL ReadRecordName(const char (&field)[TRAIN_RECORD_NAME_SIZE], std::string* out);
+// "train\" + the record's folder name as it stands ("train\" for a null
+// record); FALSE when that name could lead out of the train folder.
+BOOL GetTrainTypeFolder(const TrainTypeRecord* record, std::string* out);
 
 // Formation sums over a train of n cars; -1 for a null record or n outside
 // 1..m_iMaxCars.
@@ -157,3 +160,7 @@ IDirect3DTexture9* RenderTrainCar(int slot, int carImage, float heading, float p
 
 class CTrainCatalogue;
 extern CTrainCatalogue* g_TrainCatalogue;
+
+// The record of a type id in g_TrainCatalogue; null without a catalogue or
+// for an id that names no type.
+const TrainTypeRecord* FindTrainTypeRecord(int typeId);

@@ -30,10 +30,7 @@ int CarsOf(const CTrainManager& m, int slot) { return std::min(m.GetCarCount(slo
 
 const TrainTypeRecord* SlotTypeRecord(const CTrainManager& m, int slot)
 {
-    const int id = m.GetSlotTypeId(slot);
-    if (id < 0 || !g_TrainCatalogue)
-        return nullptr;
-    return g_TrainCatalogue->GetTypeRecord(id);
+    return FindTrainTypeRecord(m.GetSlotTypeId(slot));
 }
 
 // Capacity of car position `car` of a train of `cars` cars: position by

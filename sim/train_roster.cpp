@@ -11,11 +11,6 @@ std::unordered_map<int32_t, uint8_t> g_StdCarCache;
 
 namespace {
 
-const TrainTypeRecord* FindType(int typeId)
-{
-    return g_TrainCatalogue ? g_TrainCatalogue->GetTypeRecord(typeId) : nullptr;
-}
-
 // The sort key `level` (0 most significant) of a type by the mode; false
 // when the mode has no key of that level.
 bool SortKey(int mode, int level, const TrainTypeRecord* r, int32_t* key)
@@ -48,8 +43,8 @@ void SortLevel(int mode, int level)
     while (exchanged) {
         exchanged = false;
         for (int i = 0; i + 1 < g_TrainRosterCount; ++i) {
-            const TrainTypeRecord* a = FindType(g_TrainRoster[i]);
-            const TrainTypeRecord* b = FindType(g_TrainRoster[i + 1]);
+            const TrainTypeRecord* a = FindTrainTypeRecord(g_TrainRoster[i]);
+            const TrainTypeRecord* b = FindTrainTypeRecord(g_TrainRoster[i + 1]);
             bool sameAbove = true;
             for (int upper = 0; upper < level && sameAbove; ++upper) {
                 int32_t ka = 0, kb = 0;
@@ -68,7 +63,7 @@ void SortLevel(int mode, int level)
 
 void AppendIfDefined(int typeId)
 {
-    const TrainTypeRecord* r = FindType(typeId);
+    const TrainTypeRecord* r = FindTrainTypeRecord(typeId);
     if (!r || r->m_iDefined != 1 || g_TrainRosterCount >= TRAIN_ROSTER_MAX)
         return;
     g_TrainRoster[g_TrainRosterCount] = typeId;
@@ -100,7 +95,7 @@ int32_t GetTrainRosterPos(int typeId)
 
 int32_t GetSpeedClass(int typeId)
 {
-    const TrainTypeRecord* r = FindType(typeId);
+    const TrainTypeRecord* r = FindTrainTypeRecord(typeId);
     if (!r)
         return TRAIN_SPEED_CLASS_SLOWEST;
     // Highest speed of each class from 20 (slowest) down to 2; above 700
@@ -116,7 +111,7 @@ int32_t GetSpeedClass(int typeId)
 
 int32_t IsOrdinaryCategory(int typeId)
 {
-    const TrainTypeRecord* r = FindType(typeId);
+    const TrainTypeRecord* r = FindTrainTypeRecord(typeId);
     if (!r)
         return 0;
     const int32_t c = r->m_iCategory;
@@ -128,7 +123,7 @@ int32_t GetStdCarCount(int typeId)
     const auto it = g_StdCarCache.find(typeId);
     if (it != g_StdCarCache.end() && it->second != 0)
         return it->second;
-    const TrainTypeRecord* r = FindType(typeId);
+    const TrainTypeRecord* r = FindTrainTypeRecord(typeId);
     const uint8_t value = r ? static_cast<uint8_t>(r->m_iStdCars & 0xFF) : 255;
     g_StdCarCache[typeId] = value;
     return value;
