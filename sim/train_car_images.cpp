@@ -279,7 +279,7 @@ void CTrainManager::ReplaceEnteringCars(int slot)
 {
     if (slot < 0 || slot >= TRAIN_SLOTS)
         return;
-    const int cars = std::min(GetCarCount(slot), TRAIN_SLOT_CARS);
+    const int cars = GetTableCarCount(slot);
     const int away = m_byAwayState[slot];
     if (m_byLeadCar[slot] == 0) {
         const int k = away - 3;
@@ -304,7 +304,7 @@ void CTrainManager::RelinkCarDrawNodes()
     for (int s = 0; s < TRAIN_SLOTS; ++s) {
         if (!IsSlotValid(s) || !m_byInService[s])
             continue;
-        const int cars = std::min(GetCarCount(s), TRAIN_SLOT_CARS);
+        const int cars = GetTableCarCount(s);
         bool allOut = cars > 0;
         for (int c = 0; c < cars; ++c) {
             if (m_byCarOut[s][c])

@@ -25,9 +25,6 @@ void FreeScreenArrays(TrainCarScreen* screen)
     screen->y = nullptr;
 }
 
-// Cars of a slot as stored, kept within the table.
-int CarsOf(const CTrainManager& m, int slot) { return std::min(m.GetCarCount(slot), TRAIN_SLOT_CARS); }
-
 const TrainTypeRecord* SlotTypeRecord(const CTrainManager& m, int slot)
 {
     return FindTrainTypeRecord(m.GetSlotTypeId(slot));
@@ -204,7 +201,7 @@ int CTrainManager::GetCargoCapacity(int slot) const
     if (!IsSpecialKindType(slot))
         return 0;
     const TrainTypeRecord* type = SlotTypeRecord(*this, slot);
-    const int cars = CarsOf(*this, slot);
+    const int cars = GetTableCarCount(slot);
     int sum = 0;
     for (int c = 0; c < cars; ++c)
         sum += CarCapacity(*type, cars, c);
@@ -216,7 +213,7 @@ void CTrainManager::DistributeLoad(int slot)
     const TrainTypeRecord* type = SlotTypeRecord(*this, slot);
     if (!type)
         return;
-    const int cars = CarsOf(*this, slot);
+    const int cars = GetTableCarCount(slot);
     int left = IsSpecialKindType(slot) ? m_Runs[slot].cargo : m_Runs[slot].passengers;
     for (int c = 0; c < cars; ++c) {
         const int capacity = CarCapacity(*type, cars, c);
@@ -234,7 +231,7 @@ BOOL CTrainManager::GetLeadPoint(int slot, int32_t* x, int32_t* y, int32_t* z) c
 {
     if (!SlotInRange(slot))
         return FALSE;
-    const int cars = CarsOf(*this, slot);
+    const int cars = GetTableCarCount(slot);
     const TrainCar* car;
     bool front;
     if (cars <= 1) {
@@ -268,7 +265,7 @@ int CTrainManager::GetTravelQuadrant(int slot) const
 {
     if (!SlotInRange(slot))
         return 0;
-    const int cars = CarsOf(*this, slot);
+    const int cars = GetTableCarCount(slot);
     const int lead = std::min<int>(m_byLeadCar[slot], TRAIN_SLOT_CARS - 1);
     const TrainCar& car = m_Cars[slot][lead];
     const bool backwards = cars <= 1 ? car.travel < 0 : lead != 0;
@@ -288,7 +285,7 @@ BOOL CTrainManager::SetStatus(int slot, int status)
 
 int CTrainManager::GetCarPointPiece(int slot, int car, int point) const
 {
-    if (!SlotInRange(slot) || car < 0 || car >= CarsOf(*this, slot) || !g_pCellMap || !g_pCellMap->m_pCells)
+    if (!SlotInRange(slot) || car < 0 || car >= GetTableCarCount(slot) || !g_pCellMap || !g_pCellMap->m_pCells)
         return -1;
     const TrainCar& c = m_Cars[slot][car];
     int x, y, z;
@@ -323,7 +320,7 @@ BOOL FollowTrain(int mode, int index, int rotation, float* px, float* py, int* l
         return FALSE;
     // The screen positions were taken in the current rotation when the cars
     // were placed; the middle of the lead and the trailing car.
-    const int cars = std::max(1, std::min(m->GetCarCount(index), TRAIN_SLOT_CARS));
+    const int cars = std::max(1, m->GetTableCarCount(index));
     const int lead = std::min<int>(m->m_byLeadCar[index], cars - 1);
     const int trailing = lead == cars - 1 ? 0 : cars - 1;
     const int a = index * TRAIN_SLOT_CARS + lead, b = index * TRAIN_SLOT_CARS + trailing;

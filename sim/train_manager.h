@@ -207,6 +207,11 @@ public:
     // 0 for a slot outside 0..59.
     int GetCarCount(int slot) const { return slot >= 0 && slot < TRAIN_SLOTS ? m_byCarsMode[slot] & 0x0F : 0; }
     int GetRunMode(int slot) const { return slot >= 0 && slot < TRAIN_SLOTS ? m_byCarsMode[slot] >> 4 : 0; }
+    // The car count kept within the slot's car table (0..7).
+    int GetTableCarCount(int slot) const
+    {
+        return GetCarCount(slot) < TRAIN_SLOT_CARS ? GetCarCount(slot) : TRAIN_SLOT_CARS;
+    }
     // In use for the windows and sounds: valid, in service and not away.
     BOOL IsSlotInUse(int slot) const;
 

@@ -12,7 +12,7 @@ int FindTrainAtCell(int x, int y, int layer)
     for (int s = 0; s < TRAIN_SLOTS; ++s) {
         if (m->m_byType[s] == TRAIN_TYPE_FREE || m->m_byInService[s] != 1)
             continue;
-        const int cars = m->GetCarCount(s) < TRAIN_SLOT_CARS ? m->GetCarCount(s) : TRAIN_SLOT_CARS;
+        const int cars = m->GetTableCarCount(s);
         for (int c = 0; c < cars; ++c) {
             const TrainCar& car = m->m_Cars[s][c];
             // Unit coordinates to cells truncate toward zero.
