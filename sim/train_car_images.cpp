@@ -140,6 +140,51 @@ void LinkCarSprites(CIsoDrawNode* nodes, int renderSlot, int car, const CarSprit
     }
 }
 
+// A car's end and middle points in units (x, y, z); the middle point lies in
+// cell (cellX, cellY, level).
+struct CarPoints {
+    int front[3], rear[3], mid[3];
+    int cellX, cellY, level;
+    int viewHeading;
+};
+
+// Where a car shows on the page: its sprite, the heading and pitch its
+// picture is rendered with, and the cells and screen distances of its ends.
+struct CarPlacement {
+    CarSprite sprite;
+    float screenHeading, pitch;
+    int endCell[2][3];
+    double distance[4];
+};
+
+CarPlacement ProjectCar(int rotation, const CarPoints& p)
+{
+    constexpr int U = TRAIN_UNITS_PER_CELL;
+    double frontX, frontY, rearX, rearY, midX, midY;
+    PointScreen(rotation, p.front[0] / U, p.front[1] / U, p.front[0], p.front[1], &frontX, &frontY);
+    PointScreen(rotation, p.rear[0] / U, p.rear[1] / U, p.rear[0], p.rear[1], &rearX, &rearY);
+    PointScreen(rotation, p.cellX, p.cellY, p.mid[0], p.mid[1], &midX, &midY);
+
+    CarPlacement out;
+    out.screenHeading = float(GetTrainHeadingDegrees(frontX, frontY, rearX, rearY));
+    out.pitch = float(-(std::atan2(32.0, double(p.front[2] - p.rear[2])) * kRadToDeg + 270.0));
+    out.sprite.x = midX;
+    out.sprite.y = midY - GetIsoLevelHeight(p.level) - 11 - (p.mid[2] % U);
+    out.sprite.cellX = p.cellX;
+    out.sprite.cellY = p.cellY;
+    out.sprite.level = p.level;
+    out.sprite.viewHeading = p.viewHeading;
+    for (int k = 0; k < 3; ++k) {
+        out.endCell[0][k] = p.front[k] / U;
+        out.endCell[1][k] = p.rear[k] / U;
+    }
+    out.distance[0] = frontX - midX;
+    out.distance[1] = frontY - midY;
+    out.distance[2] = rearX - midX;
+    out.distance[3] = rearY - midY;
+    return out;
+}
+
 }  // namespace
 
 CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car)
@@ -184,35 +229,18 @@ void CTrainManager::PlaceCar(TrainCarScreen* screen, int renderSlot, int car, in
         return;
     const TrainCar& c = m_Cars[renderSlot][car];
     const int r = ViewRotation();
-    constexpr int U = TRAIN_UNITS_PER_CELL;
-
-    double frontX, frontY, rearX, rearY, midX, midY;
-    PointScreen(r, c.frontX / U, c.frontY / U, c.frontX, c.frontY, &frontX, &frontY);
-    PointScreen(r, c.rearX / U, c.rearY / U, c.rearX, c.rearY, &rearX, &rearY);
-    PointScreen(r, cellX, cellY, c.midX, c.midY, &midX, &midY);
-
-    const float screenHeading = float(GetTrainHeadingDegrees(frontX, frontY, rearX, rearY));
-    const float pitch = float(-(std::atan2(32.0, double(c.frontZ - c.rearZ)) * kRadToDeg + 270.0));
-
-    CarSprite sprite;
-    sprite.x = midX;
-    sprite.y = midY - GetIsoLevelHeight(level) - 11 - (c.midZ % U);
-    sprite.cellX = cellX;
-    sprite.cellY = cellY;
-    sprite.level = level;
-    sprite.viewHeading = ((heading + 16 * r) % 64 + 64) % 64;
+    const CarPoints points = {{c.frontX, c.frontY, c.frontZ}, {c.rearX, c.rearY, c.rearZ}, {c.midX, c.midY, c.midZ},
+                              cellX, cellY, level, ((heading + 16 * r) % 64 + 64) % 64};
+    const CarPlacement p = ProjectCar(r, points);
     if (screen && screen->x && screen->y) {
-        screen->x[renderSlot * TRAIN_SLOT_CARS + car] = static_cast<int32_t>(sprite.x);
-        screen->y[renderSlot * TRAIN_SLOT_CARS + car] = static_cast<int32_t>(sprite.y);
+        screen->x[renderSlot * TRAIN_SLOT_CARS + car] = static_cast<int32_t>(p.sprite.x);
+        screen->y[renderSlot * TRAIN_SLOT_CARS + car] = static_cast<int32_t>(p.sprite.y);
     }
 
     const int typeByte = m_byType[renderSlot] == TRAIN_TYPE_FREE ? -1 : m_byType[renderSlot];
-    SetCarImageRecord(renderSlot, typeByte, GetCarCount(renderSlot), car, sprite.viewHeading, screenHeading, pitch,
-                      m_iLightState != 0);
-
-    const int endCell[2][3] = {{c.frontX / U, c.frontY / U, c.frontZ / U}, {c.rearX / U, c.rearY / U, c.rearZ / U}};
-    const double distance[4] = {frontX - midX, frontY - midY, rearX - midX, rearY - midY};
-    LinkCarSprites(GetTrainCarNodes(renderSlot, car), renderSlot, car, sprite, endCell, distance);
+    SetCarImageRecord(renderSlot, typeByte, GetCarCount(renderSlot), car, p.sprite.viewHeading, p.screenHeading,
+                      p.pitch, m_iLightState != 0);
+    LinkCarSprites(GetTrainCarNodes(renderSlot, car), renderSlot, car, p.sprite, p.endCell, p.distance);
 }
 
 void CTrainManager::PlaceEdgeCar(TrainCarScreen*, int renderSlot, int car, int x, int y, int height, int orientation)
@@ -233,28 +261,12 @@ void CTrainManager::PlaceEdgeCar(TrainCarScreen*, int renderSlot, int car, int x
         fy = y - 16;
         ry = y + 16;
     }
-    double frontX, frontY, rearX, rearY, midX, midY;
-    PointScreen(r, fx / U, fy / U, fx, fy, &frontX, &frontY);
-    PointScreen(r, rx / U, ry / U, rx, ry, &rearX, &rearY);
-    PointScreen(r, cellX, cellY, x, y, &midX, &midY);
-
-    const float screenHeading = float(GetTrainHeadingDegrees(frontX, frontY, rearX, rearY));
-    const float pitch = float(-(std::atan2(32.0, 0.0) * kRadToDeg + 270.0));
-
-    CarSprite sprite;
-    sprite.x = midX;
-    sprite.y = midY - GetIsoLevelHeight(level) - 11 - (height % U);
-    sprite.cellX = cellX;
-    sprite.cellY = cellY;
-    sprite.level = level;
-    sprite.viewHeading = ((16 * (orientation + r)) % 64 + 64) % 64;
-
-    SetCarImageRecord(renderSlot, EdgeTypeId(renderSlot), EdgeCars(renderSlot), car, sprite.viewHeading,
-                      screenHeading, pitch, m_iLightState != 0);
-
-    const int endCell[2][3] = {{fx / U, fy / U, level}, {rx / U, ry / U, level}};
-    const double distance[4] = {frontX - midX, frontY - midY, rearX - midX, rearY - midY};
-    LinkCarSprites(GetTrainCarNodes(renderSlot, car), renderSlot, car, sprite, endCell, distance);
+    const CarPoints points = {{fx, fy, height}, {rx, ry, height}, {x, y, height},
+                              cellX, cellY, level, ((16 * (orientation + r)) % 64 + 64) % 64};
+    const CarPlacement p = ProjectCar(r, points);
+    SetCarImageRecord(renderSlot, EdgeTypeId(renderSlot), EdgeCars(renderSlot), car, p.sprite.viewHeading,
+                      p.screenHeading, p.pitch, m_iLightState != 0);
+    LinkCarSprites(GetTrainCarNodes(renderSlot, car), renderSlot, car, p.sprite, p.endCell, p.distance);
 }
 
 void CTrainManager::RemoveCarNodes(int renderSlot, int car)
