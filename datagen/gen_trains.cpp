@@ -44,9 +44,9 @@ bool WriteTrainIni(const std::string& path, int language)
 {
     std::error_code ec;
     std::filesystem::remove(path, ec);
-    return WriteNames(path, "Railroad Company", "SYSTEM", GetAuthoredCompanies(), language) &&
-           WritePrivateProfileStringA("Railroad Company", "USER", "0", path.c_str()) &&
-           WriteNames(path, "Train Type", "DATA", GetAuthoredCategories(), language);
+    return WriteNames(path, TRAIN_INI_COMPANY_SECTION, "SYSTEM", GetAuthoredCompanies(), language) &&
+           WritePrivateProfileStringA(TRAIN_INI_COMPANY_SECTION, "USER", "0", path.c_str()) &&
+           WriteNames(path, TRAIN_INI_CATEGORY_SECTION, "DATA", GetAuthoredCategories(), language);
 }
 
 // ---- Type icons -----------------------------------------------------------------------

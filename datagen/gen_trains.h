@@ -13,9 +13,6 @@
 
 struct AuthoredTrainType;
 
-constexpr const char* TRAIN_INI_FILES[2] = {"Train\\TrainDataJ.ini", "Train\\TrainDataE.ini"};
-constexpr const char TRAIN_DATA_FILE[] = "Train\\TrainData.dat";
-
 // The bytes of a type file holding these records.
 std::vector<uint8_t> BuildTrainDataFile(const std::vector<TrainTypeRecord>& records);
 // Writes one language's .ini file (0 Japanese in cp932, 1 English) at path,
@@ -24,7 +21,6 @@ bool WriteTrainIni(const std::string& path, int language);
 
 // Icons of a type in its folder: the small square icon, the banner and the
 // large picture, each a side view of the train facing right.
-constexpr const char* TRAIN_ICON_FILES[3] = {"tricons.tga", "triconm.tga", "triconl.tga"};
 constexpr int TRAIN_ICON_SMALL_SIZE = 32;
 constexpr int TRAIN_ICON_MEDIUM_WIDTH = 256;
 constexpr int TRAIN_ICON_MEDIUM_HEIGHT = 32;

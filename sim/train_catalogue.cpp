@@ -19,12 +19,7 @@ const uint8_t g_FormationCarTable[TRAIN_MAX_CARS][TRAIN_MAX_CARS] = {
 
 namespace {
 
-constexpr const char* kIniFiles[2] = {"Train\\TrainDataJ.ini", "Train\\TrainDataE.ini"};
-constexpr const char kTypeFile[] = "Train\\TrainData.dat";
-constexpr const char kCompanySection[] = "Railroad Company";
-constexpr const char kCategorySection[] = "Train Type";
 constexpr const char kMissingName[] = "ERR";
-constexpr const char* kIconFiles[3] = {"tricons.tga", "triconm.tga", "triconl.tga"};
 
 // Most names a list takes: the keys have four digits. A larger count cannot
 // come from a well-formed file and takes no names, like a missing one.
@@ -124,9 +119,9 @@ CTrainCatalogue::~CTrainCatalogue()
 BOOL CTrainCatalogue::Load()
 {
     FreeTypeRecords(*this);
-    ReadIni(0, kIniFiles[0]);
-    ReadIni(1, kIniFiles[1]);
-    return ReadDat(kTypeFile);
+    ReadIni(0, TRAIN_INI_FILES[0]);
+    ReadIni(1, TRAIN_INI_FILES[1]);
+    return ReadDat(TRAIN_DATA_FILE);
 }
 
 void CTrainCatalogue::Clear()
@@ -147,12 +142,12 @@ void CTrainCatalogue::ReadIni(int language, const char* fileName)
     CProfile profile;
     profile.UseIniBesideModule(fileName);
 
-    const int systemCount = profile.GetInt(kCompanySection, "SYSTEM", 0);
-    const int userCount = profile.GetInt(kCompanySection, "USER", 0);
-    AppendNames(profile, kCompanySection, systemCount, 0, m_SystemCompanies[language]);
-    AppendNames(profile, kCompanySection, userCount, TRAIN_USER_ID_BASE, m_UserCompanies[language]);
-    const int categoryCount = profile.GetInt(kCategorySection, "DATA", 0);
-    AppendNames(profile, kCategorySection, categoryCount, 0, m_Categories[language]);
+    const int systemCount = profile.GetInt(TRAIN_INI_COMPANY_SECTION, "SYSTEM", 0);
+    const int userCount = profile.GetInt(TRAIN_INI_COMPANY_SECTION, "USER", 0);
+    AppendNames(profile, TRAIN_INI_COMPANY_SECTION, systemCount, 0, m_SystemCompanies[language]);
+    AppendNames(profile, TRAIN_INI_COMPANY_SECTION, userCount, TRAIN_USER_ID_BASE, m_UserCompanies[language]);
+    const int categoryCount = profile.GetInt(TRAIN_INI_CATEGORY_SECTION, "DATA", 0);
+    AppendNames(profile, TRAIN_INI_CATEGORY_SECTION, categoryCount, 0, m_Categories[language]);
 }
 
 BOOL CTrainCatalogue::ReadDat(const char* path)
@@ -224,7 +219,7 @@ IDirect3DTexture9* CTrainCatalogue::LoadTypeIcon(int typeId, int size) const
     std::string folder;
     if (!GetTrainTypeFolder(GetTypeRecord(typeId), &folder))
         return nullptr;
-    const std::string path = folder + "\\" + kIconFiles[size];
+    const std::string path = folder + "\\" + TRAIN_ICON_FILES[size];
     IDirect3DTexture9* texture = nullptr;
     if (FAILED(LoadTextureDefault(path.c_str(), &texture, nullptr, nullptr)))
         return nullptr;

@@ -23,6 +23,16 @@ constexpr int TRAIN_FREIGHT_CATEGORY_B = 7;
 constexpr int TRAIN_CAR_KIND_CONTAINER = 1;
 constexpr int TRAIN_RECORD_NAME_SIZE = 24;  // folder and model file names
 
+// The type file, the names of language 0 (Japanese) and 1 (English), and a
+// type's icons of size 0, 1 and 2 in its folder; read here, written by the
+// data generator.
+constexpr char TRAIN_DATA_FILE[] = "Train\\TrainData.dat";
+constexpr const char* TRAIN_INI_FILES[2] = {"Train\\TrainDataJ.ini", "Train\\TrainDataE.ini"};
+constexpr const char* TRAIN_ICON_FILES[3] = {"tricons.tga", "triconm.tga", "triconl.tga"};
+// Sections of the .ini files.
+constexpr char TRAIN_INI_COMPANY_SECTION[] = "Railroad Company";
+constexpr char TRAIN_INI_CATEGORY_SECTION[] = "Train Type";
+
 #pragma pack(push, 1)
 // One model row of a type: the row drawn instead for a mirrored car image,
 // and three model file names (body, lit part, extra part).
