@@ -216,14 +216,12 @@ std::string ModelBuilder::Text(const char* frame) const
         s += "   " + Num(n.x) + ";" + Num(n.y) + ";" + Num(n.z) + (i + 1 == m_Faces.size() ? ";;\n" : ";,\n");
     }
     s += "   " + std::to_string(m_Faces.size()) + ";\n";
-    base = 0;
     for (size_t i = 0; i < m_Faces.size(); ++i) {
         const size_t n = m_Faces[i].p.size();
         s += "   " + std::to_string(n) + ";";
         for (size_t k = 0; k < n; ++k)
             s += std::to_string(i) + (k + 1 < n ? "," : "");
         s += i + 1 == m_Faces.size() ? ";;\n" : ";,\n";
-        base += n;
     }
     s += "  }\n  MeshTextureCoords {\n   " + std::to_string(nv) + ";\n";
     static const float kUv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
