@@ -21,6 +21,7 @@
 #include "mapview/train_sprites.h"
 #include "platform/rand.h"
 #include "sim/train_catalogue.h"
+#include "tests/app/settings_file_lock.h"
 
 namespace {
 
@@ -473,6 +474,9 @@ TEST_F(TrainModelTableTest, NightLightDimsTheBody)
 
 TEST_F(TrainModelTableTest, WorldStepMakesTheTableAndReleaseFreesIt)
 {
+    // The step writes "SHARING" back to the settings file beside the
+    // executable, which the frame tests of another test program write too.
+    SettingsFileLock settingsLock;
     const WorldStep& step = g_WorldSteps[20];
     ASSERT_STREQ(step.name, "train model table");
     ASSERT_NE(step.create, nullptr);
