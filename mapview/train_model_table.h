@@ -17,7 +17,6 @@ class CModelTextureRenderer;
 struct TrainTypeRecord;
 
 constexpr int TRAIN_RENDER_SLOTS = 74;
-constexpr int TRAIN_OPERATED_SLOTS = 60;
 constexpr int TRAIN_ROW_CARS = 7;
 constexpr int TRAIN_CAR_IMAGE_SIZE = 128;
 constexpr int TRAIN_CONTAINER_VARIANTS = 5;

@@ -34,7 +34,7 @@ int ViewRotation()
     return 0;
 }
 
-bool RenderSlotInRange(int renderSlot) { return renderSlot >= 0 && renderSlot < TRAIN_ALL_RENDER_SLOTS; }
+bool RenderSlotInRange(int renderSlot) { return renderSlot >= 0 && renderSlot < TRAIN_RENDER_SLOTS; }
 
 // Page position of a cell at zoom 1, from the tables on the map and by the
 // same formula off it.
@@ -191,7 +191,7 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car)
 {
     if (renderSlot >= 0 && renderSlot < TRAIN_SLOTS && car >= 0 && car < TRAIN_SLOT_CARS)
         return &g_TrainDrawNodes[(renderSlot * TRAIN_SLOT_CARS + car) * TRAIN_NODES_PER_CAR];
-    if (renderSlot >= TRAIN_SLOTS && renderSlot < TRAIN_ALL_RENDER_SLOTS && car >= 0 && car < TRAIN_RENDER_CARS)
+    if (renderSlot >= TRAIN_SLOTS && renderSlot < TRAIN_RENDER_SLOTS && car >= 0 && car < TRAIN_RENDER_CARS)
         return &g_TrainDrawNodes[((renderSlot - TRAIN_SLOTS) * TRAIN_RENDER_CARS + car) * TRAIN_NODES_PER_CAR +
                                  TRAIN_EDGE_NODE_BASE];
     return nullptr;
@@ -245,7 +245,7 @@ void CTrainManager::PlaceCar(TrainCarScreen* screen, int renderSlot, int car, in
 
 void CTrainManager::PlaceEdgeCar(TrainCarScreen*, int renderSlot, int car, int x, int y, int height, int orientation)
 {
-    if (renderSlot < TRAIN_SLOTS || renderSlot >= TRAIN_ALL_RENDER_SLOTS || car < 0 || car >= TRAIN_RENDER_CARS)
+    if (renderSlot < TRAIN_SLOTS || renderSlot >= TRAIN_RENDER_SLOTS || car < 0 || car >= TRAIN_RENDER_CARS)
         return;
     constexpr int U = TRAIN_UNITS_PER_CELL;
     const int cellX = x / U, cellY = y / U, level = height / U;
@@ -399,7 +399,7 @@ BOOL CTrainManager::IsCarMirrored(int slot, int car) const
     if (slot >= 0 && slot < TRAIN_SLOTS) {
         type = FindTrainTypeRecord(GetSlotTypeId(slot));
         cars = GetCarCount(slot);
-    } else if (slot >= TRAIN_SLOTS && slot < TRAIN_ALL_RENDER_SLOTS) {
+    } else if (slot >= TRAIN_SLOTS && slot < TRAIN_RENDER_SLOTS) {
         // A map-edge train shows the type's longest formation.
         type = FindTrainTypeRecord(EdgeTypeId(slot));
         cars = type ? type->m_iMaxCars : 0;

@@ -84,7 +84,7 @@ CTrainManager::CTrainManager()
     std::memset(m_byAway, 0, sizeof(m_byAway));
     // Every render slot starts empty, the map-edge ones as well: they are
     // set up by the edge lines, but never read uninitialised before that.
-    for (int s = 0; s < TRAIN_ALL_RENDER_SLOTS; ++s)
+    for (int s = 0; s < TRAIN_RENDER_SLOTS; ++s)
         ClearRenderSlot(s);
 }
 
@@ -161,7 +161,7 @@ BOOL CTrainManager::ResetSlot(int slot)
 
 void CTrainManager::ClearRenderSlot(int renderSlot)
 {
-    if (renderSlot < 0 || renderSlot >= TRAIN_ALL_RENDER_SLOTS)
+    if (renderSlot < 0 || renderSlot >= TRAIN_RENDER_SLOTS)
         return;
     std::memset(m_RenderCars[renderSlot], 0, sizeof(m_RenderCars[renderSlot]));
     std::memset(m_byImageState[renderSlot], 0, sizeof(m_byImageState[renderSlot]));

@@ -12,13 +12,15 @@
 #include <set>
 
 #include "mapview/iso_view.h"
+#include "mapview/train_model_table.h"
 #include "platform/wintypes.h"
 
 struct IDirect3DTexture9;
 
+// Operated slots 0..59; the render slots are the model table's rows
+// (TRAIN_RENDER_SLOTS), the operated ones first.
 constexpr int TRAIN_SLOTS = 60;
 constexpr int TRAIN_SLOT_CARS = 7;
-constexpr int TRAIN_ALL_RENDER_SLOTS = 74;
 constexpr int TRAIN_RENDER_CARS = 16;
 constexpr int TRAIN_CAR_COUNT = TRAIN_SLOTS * TRAIN_SLOT_CARS;  // 420
 constexpr int TRAIN_RAMP_STEPS = 96;
@@ -31,13 +33,13 @@ constexpr int TRAIN_UNITS_PER_CELL = 32;
 constexpr int TRAIN_NODES_PER_CAR = 9;
 constexpr int TRAIN_EDGE_NODE_BASE = TRAIN_CAR_COUNT * TRAIN_NODES_PER_CAR;  // 3,780
 constexpr int TRAIN_DRAW_NODE_COUNT =
-    TRAIN_EDGE_NODE_BASE + (TRAIN_ALL_RENDER_SLOTS - TRAIN_SLOTS) * TRAIN_RENDER_CARS * TRAIN_NODES_PER_CAR;
+    TRAIN_EDGE_NODE_BASE + (TRAIN_RENDER_SLOTS - TRAIN_SLOTS) * TRAIN_RENDER_CARS * TRAIN_NODES_PER_CAR;
 static_assert(TRAIN_DRAW_NODE_COUNT == 5796);
 enum TrainCarNode : int { TRAIN_NODE_MIDDLE = 0, TRAIN_NODE_FRONT = 1, TRAIN_NODE_REAR = 2 };
 
 // The trains of the map-edge lines, per render slot 60..73: type id + 1 and
 // number of cars.
-constexpr int TRAIN_EDGE_SLOTS = TRAIN_ALL_RENDER_SLOTS - TRAIN_SLOTS;
+constexpr int TRAIN_EDGE_SLOTS = TRAIN_RENDER_SLOTS - TRAIN_SLOTS;
 inline constexpr int32_t g_EdgeTrainTypes[TRAIN_EDGE_SLOTS] = {33, 34, 35, 38, 42, 43, 44,
                                                                 45, 51, 53, 67, 70, 100, 100};
 inline constexpr int32_t g_EdgeTrainCars[TRAIN_EDGE_SLOTS] = {10, 16, 8, 12, 12, 12, 12, 7, 7, 6, 16, 10, 16, 16};
@@ -239,9 +241,9 @@ public:
     uint8_t m_byAwayState[TRAIN_SLOTS];
     uint8_t m_byEntrySteps[TRAIN_SLOTS];
     uint8_t m_byAway[TRAIN_SLOTS];
-    CarImageRecord m_RenderCars[TRAIN_ALL_RENDER_SLOTS][TRAIN_RENDER_CARS];
-    uint8_t m_byImageState[TRAIN_ALL_RENDER_SLOTS][TRAIN_RENDER_CARS];
-    IDirect3DTexture9* m_pCarImage[TRAIN_ALL_RENDER_SLOTS][TRAIN_RENDER_CARS];
+    CarImageRecord m_RenderCars[TRAIN_RENDER_SLOTS][TRAIN_RENDER_CARS];
+    uint8_t m_byImageState[TRAIN_RENDER_SLOTS][TRAIN_RENDER_CARS];
+    IDirect3DTexture9* m_pCarImage[TRAIN_RENDER_SLOTS][TRAIN_RENDER_CARS];
 };
 
 // The car's cell (cellX, cellY, level).

@@ -32,7 +32,7 @@ TEST_F(TrainManagerTest, AFreshManagerHasSixtyFreeStoppedSlots)
     }
     for (int s : {-1, 60, 61, 73, 255, 1000})
         EXPECT_FALSE(m.IsSlotValid(s)) << s;
-    for (int r = 0; r < TRAIN_ALL_RENDER_SLOTS; ++r)
+    for (int r = 0; r < TRAIN_RENDER_SLOTS; ++r)
         for (int c = 0; c < TRAIN_RENDER_CARS; ++c) {
             EXPECT_EQ(m.m_byImageState[r][c], 0);
             EXPECT_EQ(m.m_pCarImage[r][c], nullptr);
