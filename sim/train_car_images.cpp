@@ -392,21 +392,12 @@ void CTrainManager::ResetDrawNodes()
 
 BOOL CTrainManager::IsCarMirrored(int slot, int car) const
 {
-    if (car < 0 || car >= TRAIN_MAX_CARS)
-        return FALSE;
-    const TrainTypeRecord* type;
-    int cars;
-    if (slot >= 0 && slot < TRAIN_SLOTS) {
-        type = FindTrainTypeRecord(GetSlotTypeId(slot));
-        cars = GetCarCount(slot);
-    } else if (slot >= TRAIN_SLOTS && slot < TRAIN_RENDER_SLOTS) {
+    if (slot >= 0 && slot < TRAIN_SLOTS)
+        return GetFormationMirror(FindTrainTypeRecord(GetSlotTypeId(slot)), GetCarCount(slot), car) != 0;
+    if (slot >= TRAIN_SLOTS && slot < TRAIN_RENDER_SLOTS) {
         // A map-edge train shows the type's longest formation.
-        type = FindTrainTypeRecord(EdgeTypeId(slot));
-        cars = type ? type->m_iMaxCars : 0;
-    } else {
-        return FALSE;
+        const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTypeId(slot));
+        return GetFormationMirror(type, type ? type->m_iMaxCars : 0, car) != 0;
     }
-    if (!type || cars < 2 || cars > TRAIN_MAX_CARS)
-        return FALSE;
-    return type->m_aFormation[cars - 1].m_abMirror[car] != 0;
+    return FALSE;
 }

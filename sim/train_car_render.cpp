@@ -23,9 +23,7 @@ IDirect3DTexture9* RenderTrainCar(int slot, int carImage, float heading, float p
         mirrored = g_TrainManager->IsCarMirrored(slot, carImage);
     } else {
         const TrainRenderRow& row = g_TrainModelTable->m_aRows[slot];
-        const int cars = row.carCount;
-        mirrored = row.typeRecord && cars >= 2 && cars <= TRAIN_MAX_CARS && carImage >= 0 &&
-                   carImage < TRAIN_MAX_CARS && row.typeRecord->m_aFormation[cars - 1].m_abMirror[carImage] == 1;
+        mirrored = GetFormationMirror(row.typeRecord, row.carCount, carImage) == 1;
     }
     if (mirrored)
         pitch = -pitch;

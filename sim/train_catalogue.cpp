@@ -226,6 +226,13 @@ IDirect3DTexture9* CTrainCatalogue::LoadTypeIcon(int typeId, int size) const
     return texture;
 }
 
+int GetFormationMirror(const TrainTypeRecord* record, int cars, int car)
+{
+    if (!record || cars < 2 || cars > TRAIN_MAX_CARS || car < 0 || car >= TRAIN_MAX_CARS)
+        return 0;
+    return record->m_aFormation[cars - 1].m_abMirror[car];
+}
+
 int32_t SumFormationCapacity(int n, const TrainTypeRecord* record)
 {
     return SumFormation(n, record, &TrainTypeRecord::m_aiCarCapacity, 1);

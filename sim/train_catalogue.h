@@ -163,6 +163,10 @@ int32_t SumFormationRunCost(int n, const TrainTypeRecord* record);
 // Each car's price counts in units of 10,000.
 int32_t SumFormationPrice(int n, const TrainTypeRecord* record);
 
+// The mirror byte of car image `car` in the formation of `cars` cars; 0 for
+// a null record, fewer than 2 or more than 7 cars, or a car outside 0..6.
+int GetFormationMirror(const TrainTypeRecord* record, int cars, int car);
+
 // Renders one car image of a train slot through the train model table, with
 // the heading and pitch in degrees; a mirrored car image turns the pitch
 // round. Returns the car's picture or null.
