@@ -237,8 +237,7 @@ void CTrainManager::PlaceCar(TrainCarScreen* screen, int renderSlot, int car, in
         screen->y[renderSlot * TRAIN_SLOT_CARS + car] = static_cast<int32_t>(p.sprite.y);
     }
 
-    const int typeByte = m_byType[renderSlot] == TRAIN_TYPE_FREE ? -1 : m_byType[renderSlot];
-    SetCarImageRecord(renderSlot, typeByte, GetCarCount(renderSlot), car, p.sprite.viewHeading, p.screenHeading,
+    SetCarImageRecord(renderSlot, GetSlotType(renderSlot), GetCarCount(renderSlot), car, p.sprite.viewHeading, p.screenHeading,
                       p.pitch, m_iLightState != 0);
     LinkCarSprites(GetTrainCarNodes(renderSlot, car), renderSlot, car, p.sprite, p.endCell, p.distance);
 }
