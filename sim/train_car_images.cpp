@@ -392,11 +392,11 @@ void CTrainManager::ResetDrawNodes()
 BOOL CTrainManager::IsCarMirrored(int slot, int car) const
 {
     if (slot >= 0 && slot < TRAIN_SLOTS)
-        return GetFormationMirror(FindTrainTypeRecord(GetSlotTypeId(slot)), GetCarCount(slot), car) != 0;
+        return GetFormationMirror(FindTrainTypeRecord(GetSlotTypeId(slot)), GetCarCount(slot), car) == 1;
     if (slot >= TRAIN_SLOTS && slot < TRAIN_RENDER_SLOTS) {
         // A map-edge train shows the type's longest formation.
         const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTypeId(slot));
-        return GetFormationMirror(type, type ? type->m_iMaxCars : 0, car) != 0;
+        return GetFormationMirror(type, type ? type->m_iMaxCars : 0, car) == 1;
     }
     return FALSE;
 }

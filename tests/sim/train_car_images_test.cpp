@@ -495,4 +495,17 @@ TEST_F(TrainCarImageTest, MirroredCarImagesFollowTheFormationOfTheSlotsCarCount)
     EXPECT_FALSE(manager->IsCarMirrored(80, 0));
 }
 
+// The car picture turns a model round only for a mirror byte of exactly 1,
+// so the pitch must not be turned round for any other value either.
+TEST_F(TrainCarImageTest, OnlyAMirrorByteOfOneTurnsTheCarRound)
+{
+    TrainTypeRecord t = MakeTrainType(1, {100}, 7);
+    t.m_aFormation[2].m_abMirror[1] = 2;
+    t.m_aFormation[2].m_abMirror[2] = 1;
+    SetTypes({t});
+    PutTrain(3, 0, 3);
+    EXPECT_FALSE(manager->IsCarMirrored(3, 1));
+    EXPECT_TRUE(manager->IsCarMirrored(3, 2));
+}
+
 }  // namespace
