@@ -109,30 +109,28 @@ int main(int argc, char** argv)
                 }
             std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
 
+            // One named case in each rotation at zoom 0.5, off the centre.
+            auto measureRotations = [&](const char* prefix) {
+                for (int rot = 0; rot < 4; ++rot) {
+                    scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10);
+                    char name[64];
+                    std::snprintf(name, sizeof name, "%s_z0.50_r%d", prefix, rot);
+                    const CaseResult r = Measure(scene, dev);
+                    Print(name, r);
+                    WritePicture(pngFolder, name, scene);
+                }
+            };
+
             // Multi-texturing by its default method: every textured ground
             // polygon drawn a second time, blended, with the rock layer.
             scene.View()->m_bMultiTexture = 1;
-            for (int rot = 0; rot < 4; ++rot) {
-                scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10);
-                char name[64];
-                std::snprintf(name, sizeof name, "multi_z0.50_r%d", rot);
-                const CaseResult r = Measure(scene, dev);
-                Print(name, r);
-                WritePicture(pngFolder, name, scene);
-            }
+            measureRotations("multi");
             scene.View()->m_bMultiTexture = 0;
 
             // The cut-away view: everything above level 4 removed, with the
             // cut faces of the extended clip and the cross-section walls.
             scene.SetCutAway(4);
-            for (int rot = 0; rot < 4; ++rot) {
-                scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10);
-                char name[64];
-                std::snprintf(name, sizeof name, "cut_z0.50_r%d", rot);
-                const CaseResult r = Measure(scene, dev);
-                Print(name, r);
-                WritePicture(pngFolder, name, scene);
-            }
+            measureRotations("cut");
         }
     }
 
