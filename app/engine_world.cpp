@@ -25,6 +25,9 @@
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
+#include "world/point_table.h"
+#include "world/station_table.h"
+#include "world/station_timetables.h"
 #include "world/track_geometry.h"
 
 CGameMain* g_pGameMain = nullptr;
@@ -157,6 +160,39 @@ BOOL CreateTrackGeometry()
     return TRUE;
 }
 
+BOOL CreatePointTable()
+{
+    g_PointTable = new (std::nothrow) CPointTable();
+    if (!g_PointTable)
+        return FALSE;
+    if (!g_PointTable->Construct())
+        return FALSE;
+    ResetPointTable(g_PointTable);
+    return TRUE;
+}
+
+BOOL CreateStationTable()
+{
+    g_StationTable = new (std::nothrow) CStationTable();
+    if (!g_StationTable)
+        return FALSE;
+    if (!g_StationTable->Construct())
+        return FALSE;
+    ResetStationTable(g_StationTable);
+    return TRUE;
+}
+
+BOOL CreateStationTimetables()
+{
+    g_StationTimetables = new (std::nothrow) CStationTimetables();
+    if (!g_StationTimetables)
+        return FALSE;
+    if (!g_StationTimetables->Construct())
+        return FALSE;
+    ResetAllTimetables(g_StationTimetables);
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -221,9 +257,9 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"cell map", &CreateCellMap},
     {"isometric view", &CreateIsoView},
     {"track geometry", &CreateTrackGeometry},
-    {"track-point table", nullptr},
-    {"station table", nullptr},
-    {"station timetables", nullptr},
+    {"track-point table", &CreatePointTable},
+    {"station table", &CreateStationTable},
+    {"station timetables", &CreateStationTimetables},
     {"factory growth grid", nullptr},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
@@ -309,6 +345,18 @@ void CGameMain::Release()
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
+    }
+    if (g_StationTimetables) {
+        g_StationTimetables->Destroy();
+        DeleteAndClear(g_StationTimetables);
+    }
+    if (g_StationTable) {
+        g_StationTable->Destroy();
+        DeleteAndClear(g_StationTable);
+    }
+    if (g_PointTable) {
+        g_PointTable->Destroy();
+        DeleteAndClear(g_PointTable);
     }
     if (g_TrackGeometry)
         DeleteAndClear(g_TrackGeometry);
