@@ -13,6 +13,7 @@
 #include "core/game_clock.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
+#include "core/profile.h"
 #include "core/message_text.h"
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
@@ -24,14 +25,11 @@
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "support/scratch_dir.h"
-#include "support/settings_file_lock.h"
 
 namespace {
 
 class EngineTest : public ::testing::Test {
 protected:
-    // Held from before set-up until after tear-down.
-    SettingsFileLock settingsLock;
 
     void SetUp() override
     {
@@ -260,7 +258,8 @@ TEST_F(EngineTest, AWorldThatCannotBeMadeEndsTheProgramWithAMessage)
 
 TEST_F(EngineTest, CloseIsRefusedWhileLoadingAndSavesThePlacementAfterwards)
 {
-    const char* ini = GetSettingsIniPath();
+    const std::string settings = GetSettingsIniPath();
+    const char* ini = settings.c_str();
     WritePrivateProfileStringA("WINDOW", "SizeX", "1", ini);
     game->m_iPhase = PHASE_LOADING;
     SendMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
@@ -278,7 +277,6 @@ TEST_F(EngineTest, CloseIsRefusedWhileLoadingAndSavesThePlacementAfterwards)
     // The frame's destruction released the engine while its window existed.
     EXPECT_EQ(app->m_pGameMain, nullptr);
     EXPECT_EQ(g_pD3DDevice, nullptr);
-    std::remove(ResolvePath(ini).c_str());
 }
 
 int g_newGameListBuilds = 0;
