@@ -8,14 +8,9 @@
 #include <cstdint>
 
 #include "app/engine.h"
+#include "bench/system_record.h"
 #include "platform/afx.h"
 #include "platform/wintypes.h"
-
-// The 2,600-byte record of system texts filled from the diagnostic data.
-struct BenchSystemRecord {
-    char text[2600];
-};
-static_assert(sizeof(BenchSystemRecord) == 2600);
 
 class CLoadingScreen;
 

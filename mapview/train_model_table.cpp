@@ -9,8 +9,8 @@
 #include <string>
 
 #include "app/engine.h"
-#include "app/game_main.h"
 #include "app/profile.h"
+#include "bench/system_record.h"
 #include "graphics/d3d_device.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/model_texture_renderer.h"
@@ -24,8 +24,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kBlackTextureSize = 32;
 constexpr int kSharingMemoryMb = 128;
-constexpr int kDisplayMemoryField = 2200;  // offset of the display-memory text in the system record
-constexpr int kDisplayMemoryFieldSize = 100;
 
 BOOL CreateCarTarget(IDirect3DDevice9* dev, TrainCarTarget* target)
 {
@@ -80,11 +78,8 @@ int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device)
 {
     // The engine controller's record decides; a text not filled in reads
     // as 0.
-    if (g_pGameMain) {
-        char text[kDisplayMemoryFieldSize + 1] = {};
-        std::memcpy(text, g_pGameMain->m_SystemRecord.text + kDisplayMemoryField, kDisplayMemoryFieldSize);
-        return std::atoi(text);
-    }
+    if (g_pBenchSystemRecord)
+        return BenchDisplayMemoryMb(*g_pBenchSystemRecord);
     // Without a controller (tools and tests) there is no record: the
     // device's own figure.
     return device ? static_cast<int>(device->GetAvailableTextureMem() / (1024u * 1024u)) : 0;
