@@ -23,8 +23,6 @@ const BenchSystemFieldInfo g_BenchSystemFields[SYSTEM_FIELD_COUNT] = {
     {2500, 100, "Sound Card"},
 };
 
-BenchSystemRecord* g_pBenchSystemRecord = nullptr;
-
 const char* BenchSystemText(BenchSystemRecord& record, BenchSystemField field)
 {
     const BenchSystemFieldInfo& info = g_BenchSystemFields[field];

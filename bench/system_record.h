@@ -1,19 +1,17 @@
-// The engine controller's record of system texts: 2,600 characters in 17
-// fixed-width fields (machine, operating system, maker, model, BIOS,
-// processor, memory, page file, DirectX version, graphics card, its maker,
-// chip, DAC, display memory, display mode, monitor, sound card), all zero
-// until the diagnostic data fills it (CopyDxDiagResult). Each filled field
-// holds a terminated text of at most width - 1 characters. The controller
-// owns the record; the loading screen, the result panel, the texture-format
-// choice and the train model table read it through g_pBenchSystemRecord.
+// The fields of the engine controller's record of system texts
+// (BenchSystemRecord, core/engine.h): 2,600 characters in 17 fixed-width
+// fields (machine, operating system, maker, model, BIOS, processor, memory,
+// page file, DirectX version, graphics card, its maker, chip, DAC, display
+// memory, display mode, monitor, sound card), all zero until the diagnostic
+// data fills it (CopyDxDiagResult). Each filled field holds a terminated
+// text of at most width - 1 characters. The controller owns the record; the
+// loading screen, the result panel, the texture-format choice and the train
+// model table read it (lower folders through the systemRecord engine hook).
 #pragma once
 
 #include <cstdint>
 
-struct BenchSystemRecord {
-    char text[2600];
-};
-static_assert(sizeof(BenchSystemRecord) == 2600);
+#include "core/engine.h"
 
 enum BenchSystemField : int32_t {
     SYSTEM_MACHINE_NAME,
@@ -52,6 +50,3 @@ const char* BenchSystemText(BenchSystemRecord& record, BenchSystemField field);
 // The C library's atoi of the display-memory field (megabytes; 0 for an
 // empty or non-numeric text), read inside the field.
 int BenchDisplayMemoryMb(const BenchSystemRecord& record);
-
-// The engine controller's record while a controller exists, else null.
-extern BenchSystemRecord* g_pBenchSystemRecord;
