@@ -59,59 +59,47 @@ int64_t ParseDxDiagInt64(const wchar_t* text)
     return static_cast<int64_t>(magnitude);
 }
 
-HRESULT GetDxDiagPropDword(IDxDiagContainer* container, const wchar_t* name, uint32_t* value)
+namespace {
+
+// One typed property through `store`, which takes the variant's value.
+template <class Store>
+HRESULT GetAndStore(IDxDiagContainer* container, const wchar_t* name, VARTYPE type, Store store)
 {
     VARIANT v;
-    const HRESULT hr = GetTyped(container, name, VT_UI4, &v);
+    const HRESULT hr = GetTyped(container, name, type, &v);
     if (FAILED(hr))
         return hr;
-    *value = v.ulVal;
+    store(v);
     VariantClear(&v);
     return S_OK;
+}
+
+}  // namespace
+
+HRESULT GetDxDiagPropDword(IDxDiagContainer* container, const wchar_t* name, uint32_t* value)
+{
+    return GetAndStore(container, name, VT_UI4, [&](const VARIANT& v) { *value = v.ulVal; });
 }
 
 HRESULT GetDxDiagPropInt(IDxDiagContainer* container, const wchar_t* name, int32_t* value)
 {
-    VARIANT v;
-    const HRESULT hr = GetTyped(container, name, VT_I4, &v);
-    if (FAILED(hr))
-        return hr;
-    *value = v.lVal;
-    VariantClear(&v);
-    return S_OK;
+    return GetAndStore(container, name, VT_I4, [&](const VARIANT& v) { *value = v.lVal; });
 }
 
 HRESULT GetDxDiagPropBool(IDxDiagContainer* container, const wchar_t* name, BOOL* value)
 {
-    VARIANT v;
-    const HRESULT hr = GetTyped(container, name, VT_BOOL, &v);
-    if (FAILED(hr))
-        return hr;
-    *value = v.boolVal != 0 ? 1 : 0;
-    VariantClear(&v);
-    return S_OK;
+    return GetAndStore(container, name, VT_BOOL, [&](const VARIANT& v) { *value = v.boolVal != 0 ? 1 : 0; });
 }
 
 HRESULT GetDxDiagPropInt64(IDxDiagContainer* container, const wchar_t* name, int64_t* value)
 {
-    VARIANT v;
-    const HRESULT hr = GetTyped(container, name, VT_BSTR, &v);
-    if (FAILED(hr))
-        return hr;
-    *value = ParseDxDiagInt64(v.bstrVal);
-    VariantClear(&v);
-    return S_OK;
+    return GetAndStore(container, name, VT_BSTR, [&](const VARIANT& v) { *value = ParseDxDiagInt64(v.bstrVal); });
 }
 
 HRESULT GetDxDiagPropString(IDxDiagContainer* container, const wchar_t* name, char* text, size_t capacity)
 {
-    VARIANT v;
-    const HRESULT hr = GetTyped(container, name, VT_BSTR, &v);
-    if (FAILED(hr))
-        return hr;
-    NarrowDxDiagText(v.bstrVal, text, capacity);
-    VariantClear(&v);
-    return S_OK;
+    return GetAndStore(container, name, VT_BSTR,
+                       [&](const VARIANT& v) { NarrowDxDiagText(v.bstrVal, text, capacity); });
 }
 
 HRESULT ReadDxDiagFields(IDxDiagContainer* container, const DxDiagField* fields, size_t count, void* record)

@@ -151,9 +151,7 @@ HRESULT CDxDiagNode::GetNumberOfChildContainers(DWORD* count)
 
 HRESULT CDxDiagNode::EnumChildContainerNames(DWORD index, LPWSTR name, DWORD capacity)
 {
-    if (index >= m_children.size())
-        return E_INVALIDARG;
-    return CopyName(m_children[index].first, name, capacity);
+    return index < m_children.size() ? CopyName(m_children[index].first, name, capacity) : E_INVALIDARG;
 }
 
 HRESULT CDxDiagNode::GetChildContainer(LPCWSTR name, IDxDiagContainer** child)
@@ -185,9 +183,7 @@ HRESULT CDxDiagNode::GetNumberOfProps(DWORD* count)
 
 HRESULT CDxDiagNode::EnumPropNames(DWORD index, LPWSTR name, DWORD capacity)
 {
-    if (index >= m_props.size())
-        return E_INVALIDARG;
-    return CopyName(m_props[index].name, name, capacity);
+    return index < m_props.size() ? CopyName(m_props[index].name, name, capacity) : E_INVALIDARG;
 }
 
 HRESULT CDxDiagNode::GetProp(LPCWSTR name, VARIANT* value)
