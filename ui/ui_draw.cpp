@@ -249,13 +249,10 @@ void DrawUiPart(int part, int wx, int wy, int px, int py, int alpha)
         DrawPictureQuad(row, x0, y0, x1, y1, alpha);
     }
     switch (style) {
-    case 1:
-        DrawRectOutlineRaw(bl, top, br, bottom, kButtonOutline, alpha);
-        DrawLookHighlight(*p, bl + 1, top + 1, br - 1, bottom);
-        DrawPartLabel(*p, bl + 8, middle - 4, UI_ALIGN_LEFT, kInk, alpha);
-        break;
     case 2:
         FillBox(bl, top, br, bottom, 0xFFFFFF, alpha);
+        [[fallthrough]];
+    case 1:
         DrawRectOutlineRaw(bl, top, br, bottom, kButtonOutline, alpha);
         DrawLookHighlight(*p, bl + 1, top + 1, br - 1, bottom);
         DrawPartLabel(*p, bl + 8, middle - 4, UI_ALIGN_LEFT, kInk, alpha);
@@ -275,6 +272,7 @@ void DrawUiPart(int part, int wx, int wy, int px, int py, int alpha)
         break;
     }
     case 7: {
+        // A white button with its label, and a value box right of it.
         FillBox(bl, top, br, bottom, 0xFFFFFF, alpha);
         DrawRectOutlineRaw(bl, top, br, bottom, kButtonOutline, alpha);
         DrawLookHighlight(*p, bl + 1, top + 1, br - 1, bottom);
