@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
@@ -375,6 +376,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_SystemMonitor)
+        DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)
         DeleteAndClear(g_pTextRenderers);
     if (g_pDeviceStateSnapshot)
