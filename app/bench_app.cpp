@@ -8,6 +8,7 @@
 #include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
+#include "platform/cpu.h"
 #include "platform/instance.h"
 #include "platform/rand.h"
 
@@ -146,7 +147,8 @@ BOOL CBenchApp::InitInstance()
     if (CoInitialize(nullptr) < 0)
         return FALSE;
     m_bComInitialised = 1;
-    // Processor features are probed with the system-information subsystem.
+    // Once, before any window or texture: the pixel loops choose by it.
+    DetectCpuFeatures(GetCpuFeatures());
     SetRegistryKey("KESTRIL");
 
     CMainFrame* frame = new (std::nothrow) CMainFrame();

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
@@ -29,7 +30,13 @@
 #include "world/factory_growth.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
+#include "world/point_table.h"
+#include "world/station_table.h"
+#include "world/station_timetables.h"
 #include "world/track_geometry.h"
+#include "world/world_clock_events.h"
+#include "world/world_data_files.h"
+#include "world/world_hooks.h"
 
 #define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
 const EnginePointer g_EnginePointers[ENGINE_POINTER_COUNT] = {
@@ -82,11 +89,13 @@ BOOL CreateResultPanelHolder()
     if (GetEngineHooks().initGameData) {
         GetEngineHooks().initGameData(g_BenchResultPanel);
     } else {
-        // The parts of the game data that live here: the UI pictures, then
-        // the shortcut keys.
+        // The parts of the game data that live here: the UI pictures, the
+        // shortcut keys, the item table and the guide data.
         LoadUiResources();
         ResetShortcutKeys();
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
+        LoadItemDataFile(ITEM_DATA_FILE);
+        LoadGuideData(GUIDE_DATA_FILE);
     }
     return TRUE;
 }
@@ -123,6 +132,41 @@ BOOL CreateTrackGeometry()
     if (!g_TrackGeometry)
         return FALSE;
     g_TrackGeometry->Build();
+    return TRUE;
+}
+
+BOOL CreatePointTable()
+{
+    g_PointTable = new (std::nothrow) CPointTable();
+    if (!g_PointTable)
+        return FALSE;
+    if (!g_PointTable->Construct())
+        return FALSE;
+    ResetPointTable(g_PointTable);
+    return TRUE;
+}
+
+BOOL CreateStationTable()
+{
+    g_StationTable = new (std::nothrow) CStationTable();
+    if (!g_StationTable)
+        return FALSE;
+    if (!g_StationTable->Construct())
+        return FALSE;
+    ResetStationTable(g_StationTable);
+    // The stations' upkeep and the economy's timed work run with the world.
+    InstallWorldClockHandlers();
+    return TRUE;
+}
+
+BOOL CreateStationTimetables()
+{
+    g_StationTimetables = new (std::nothrow) CStationTimetables();
+    if (!g_StationTimetables)
+        return FALSE;
+    if (!g_StationTimetables->Construct())
+        return FALSE;
+    ResetAllTimetables(g_StationTimetables);
     return TRUE;
 }
 
@@ -171,6 +215,11 @@ BOOL CreateTrainManager()
     if (!g_TrainManager)
         return FALSE;
     RegisterTrainFollowTarget();
+    GetWorldHooks().trainAtCell = &FindTrainAtCell;
+    GetWorldHooks().trainSlotEntry = [](int slot) {
+        const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
+        return type < 0 ? 255 : type;
+    };
     return g_TrainManager->AllocCarTables();
 }
 
@@ -198,6 +247,8 @@ BOOL CreateMapView()
     if (!g_MapView)
         return FALSE;
     g_MapView->Init(g_Land);
+    GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
+    GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
 }
 
@@ -220,9 +271,9 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"cell map", &CreateCellMap},
     {"isometric view", &CreateIsoView},
     {"track geometry", &CreateTrackGeometry},
-    {"track-point table", nullptr},
-    {"station table", nullptr},
-    {"station timetables", nullptr},
+    {"track-point table", &CreatePointTable},
+    {"station table", &CreateStationTable},
+    {"station timetables", &CreateStationTimetables},
     {"factory growth grid", &CreateFactoryGrowthGrid},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
@@ -326,6 +377,19 @@ void CGameMain::Release()
         GetClockEventHandlers().growFactoryMaterials = nullptr;
         DeleteAndClear(g_FactoryGrowthGrid);
     }
+    if (g_StationTimetables) {
+        g_StationTimetables->Destroy();
+        DeleteAndClear(g_StationTimetables);
+    }
+    if (g_StationTable) {
+        RemoveWorldClockHandlers();
+        g_StationTable->Destroy();
+        DeleteAndClear(g_StationTable);
+    }
+    if (g_PointTable) {
+        g_PointTable->Destroy();
+        DeleteAndClear(g_PointTable);
+    }
     if (g_TrackGeometry)
         DeleteAndClear(g_TrackGeometry);
     if (g_TrainSpeedTable) {
@@ -363,6 +427,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_SystemMonitor)
+        DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)
         DeleteAndClear(g_pTextRenderers);
     if (g_pDeviceStateSnapshot)

@@ -5,6 +5,7 @@
 #include "core/engine.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/city_statistics.h"
 #include "world/complex_layouts.h"
 #include "world/env_layer.h"
 #include "world/factory_growth.h"
@@ -13,10 +14,6 @@
 #include "world/station_table.h"
 #include "world/track_pieces.h"
 #include "world/view_link.h"
-
-int32_t g_PlaceError = 0;
-CellChange g_CellChanges[CELL_CHANGE_MAX] = {};
-int32_t g_nCellChanges = 0;
 
 CellObjectMirrors& GetCellObjectMirrors()
 {
@@ -167,30 +164,6 @@ const BYTE* GetLandCellBytes(int x, int y)
 
 int GetLandGroundLevel(int x, int y) { return std::clamp<int>(GetLandCellBytes(x, y)[LC_LEVEL], 0, 15); }
 
-void ClearCellChanges() { g_nCellChanges = 0; }
-
-void RecordCellChange(CCellMap* map, int x, int y, int layer)
-{
-    if (g_nCellChanges >= CELL_CHANGE_MAX || !map || !map->m_pCells) return;
-    int l = layer, ay = y, ax = x;
-    ResolveCellAnchor(&l, &ay, &ax, map);
-    CellChange& change = g_CellChanges[g_nCellChanges++];
-    change.flag = 1;
-    if (l < 0 || ax < 0 || ay < 0) {
-        change.code = change.subtype = 0;
-        change.x = x;
-        change.y = y;
-        change.layer = layer;
-        return;
-    }
-    const BYTE* cell = map->Cell(l, ax, ay);
-    change.code = cell[0];
-    change.subtype = cell[1];
-    change.x = ax;
-    change.y = ay;
-    change.layer = l;
-}
-
 int CanPlaceCellObject(CCellMap* map, int code, int subtype, int orientation, int x, int y, int layer,
                        int stationLength)
 {
@@ -236,14 +209,14 @@ int CanPlaceCellObject(CCellMap* map, int code, int subtype, int orientation, in
             if (code == CELL_RAIL && ground < layer) {
                 int gc = 0, gs = 0;
                 if (GroundObject(map, cx, cy, &gc, &gs) && gc != CELL_RAIL && HeightClassOr1(gc, gs) + ground > layer) {
-                    RecordCellChange(map, cx, cy, ground);
+                    RecordCellChange(cx, cy, ground);
                     result = 1;
                 }
             }
             for (int l = layer; l < layer + height; ++l) {
                 const BYTE* cell = map->Cell(l, cx, cy);
                 if (cell[0] == CELL_EMPTY) {
-                    if (l == ground) RecordCellChange(map, cx, cy, l);
+                    if (l == ground) RecordCellChange(cx, cy, l);
                     continue;
                 }
                 const int existing = ResolveCellType(l, cx, cy, map);
@@ -253,11 +226,11 @@ int CanPlaceCellObject(CCellMap* map, int code, int subtype, int orientation, in
                     const bool oldShares = (TypeFlags(CELL_RAIL, firstPiece) & PIECE_FLAG_SHARED_TRACK) != 0;
                     if (!newShares || !oldShares) {
                         if (code != CELL_RAIL && code != CELL_STATION) return refuse();
-                        RecordCellChange(map, cx, cy, l);
+                        RecordCellChange(cx, cy, l);
                         result = 1;
                     } else if (cell[6] != CELL_PIECE_NONE &&
                                !(TypeFlags(code, cell[6]) & PIECE_FLAG_SHARED_TRACK)) {
-                        RecordCellChange(map, cx, cy, l);
+                        RecordCellChange(cx, cy, l);
                         result = 1;
                     }
                     continue;
@@ -266,7 +239,7 @@ int CanPlaceCellObject(CCellMap* map, int code, int subtype, int orientation, in
                     return refuse();
                 const int cls = GetCellCodeClass(existing);
                 if (cls == 3 || cls == 4) return refuse();
-                RecordCellChange(map, cx, cy, l);
+                RecordCellChange(cx, cy, l);
                 result = 1;
             }
         }
@@ -517,12 +490,17 @@ void RemoveCellObject(CCellMap* map, int x, int y, int layer, int removeStation)
 void RemoveAllCellObjects(CCellMap* map)
 {
     if (!map || !map->m_pCells) return;
+    // As inside a placement: a removed level crossing brings no road back,
+    // so the map ends empty.
+    const int placing = map->m_bPlacing;
+    map->m_bPlacing = 1;
     for (int l = 0; l < CELLMAP_LEVELS; ++l)
         for (int y = 0; y < CELLMAP_SIZE; ++y)
             for (int x = 0; x < CELLMAP_SIZE; ++x) {
                 const BYTE* cell = map->Cell(l, x, y);
                 if (cell[0] != CELL_EMPTY && cell[0] != CELL_CONTINUATION) RemoveCellObject(map, x, y, l, 1);
             }
+    map->m_bPlacing = placing;
 }
 
 int MatchCellNeighbourPatterns(CCellMap* map, int x, int y)

@@ -35,22 +35,9 @@ struct CellObjectMirrors {
 };
 CellObjectMirrors& GetCellObjectMirrors();
 
-// Set to 1 whenever the placement test refuses; never reset here.
-extern int32_t g_PlaceError;
-
-// The cells a placement will clear, entered by the placement test (anchors
-// resolved first); a full list ignores further entries.
-struct CellChange {
-    int32_t flag, code, subtype, x, y, layer;
-};
-constexpr int CELL_CHANGE_MAX = 2500;
-extern CellChange g_CellChanges[CELL_CHANGE_MAX];
-extern int32_t g_nCellChanges;
-void RecordCellChange(CCellMap* map, int x, int y, int layer);
-void ClearCellChanges();
-
 // 0 the footprint is free; 1 placeable, the objects in the way entered in
-// the change list; 2 refused (g_PlaceError set).
+// the cell change list (RecordCellChange); 2 refused (g_PlaceError set,
+// never reset here).
 int CanPlaceCellObject(CCellMap* map, int code, int subtype, int orientation, int x, int y, int layer,
                        int stationLength);
 // Writes the object whose anchor is (x, y, layer); dx and dy are the head

@@ -119,7 +119,7 @@ IDirect3DTexture9* RenderCraneTarget(CCraneTargets* targets, CraneTargetEntry* e
     surface.m_pSurface = entry->surface;
     CModelTextureRenderer* renderer = targets->m_pRenderer;
     renderer->Begin(&surface);
-    renderer->EnableLight(D3DCOLOR_XRGB(0x60, 0x60, 0x60));
+    renderer->EnableLight(D3DCOLOR_XRGB(0xB0, 0xB0, 0xB0));
     if (targets->m_pBody) renderer->DrawMesh(targets->m_pBody, &body);
     if (targets->m_pArm) renderer->DrawMesh(targets->m_pArm, &targets->m_matArm);
     renderer->DisableLighting();

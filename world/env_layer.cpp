@@ -1,5 +1,6 @@
 #include "world/env_layer.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -70,6 +71,11 @@ int ResolvedHeightClass(int x, int y, int layer)
     return g_PieceTypeTable->GetRecord(cell[0], cell[1]) ? GetPieceHeightClass(g_PieceTypeTable, cell[0], cell[1])
                                                            : 1;
 }
+
+// The built height at which a site of height class h is complete: h + 1,
+// at most 15, the largest height the level map's four bits hold (a class of
+// 15 would otherwise never complete and its site stay open for good).
+int SiteTarget(int heightClass) { return std::min(heightClass + 1, 15); }
 
 // The site record a stored handling record may hold: the handling produces
 // only these states and cargo kinds, and a site's centre is its own cell.
@@ -184,7 +190,7 @@ void CreateEnvEntry(CEnvLayer* block, int x, int y, int layer, int32_t duration)
 int IsEnvLevelReached(CEnvLayer* block, int x, int y, int layer)
 {
     if (!block || x < 0 || x > 255 || y < 0 || y > 255) return 0;
-    return (block->Level(x, y) & 15) >= ResolvedHeightClass(x, y, layer) + 1 ? 1 : 0;
+    return (block->Level(x, y) & 15) >= SiteTarget(ResolvedHeightClass(x, y, layer)) ? 1 : 0;
 }
 
 void StepEnvEntries(CEnvLayer* block)
@@ -199,15 +205,14 @@ void StepEnvEntries(CEnvLayer* block)
             const BYTE* cell = map->Cell(land[LC_LEVEL] & 15, x, y);
             if (cell[0] == CELL_EMPTY || cell[0] == CELL_CONTINUATION) continue;
             if (!(GetPieceFlags(g_PieceTypeTable, cell[0], cell[1]) & PIECE_FLAG_ENV_ENTRY)) continue;
-            int h = g_PieceTypeTable->GetRecord(cell[0], cell[1]) ? GetPieceHeightClass(g_PieceTypeTable, cell[0],
-                                                                                        cell[1])
-                                                                  : 1;
-            h += 1;
+            const int h = SiteTarget(g_PieceTypeTable->GetRecord(cell[0], cell[1])
+                                         ? GetPieceHeightClass(g_PieceTypeTable, cell[0], cell[1])
+                                         : 1);
             BYTE& level = block->Level(x, y);
             MaterialHandlingRecord*& entry = block->Entry(x, y);
             if ((level & 15) >= h || !entry) continue;
             if (StepMaterialHandling(entry) != MATERIAL_FINISHED) continue;
-            level = BYTE(((level & 15) + 1) & 15);
+            level = BYTE((level & 15) + 1);
             if (level < h) {
                 RestartMaterialHandling(entry);
             } else {

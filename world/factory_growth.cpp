@@ -8,6 +8,7 @@
 #include "world/bookings.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/city_statistics.h"
 #include "world/land.h"
 
 namespace {
@@ -180,13 +181,13 @@ BOOL PlaceFactoryComplex(CCellMap* map, int size, int orientation, int x, int y,
         }
     const int hx = x + dx, hy = y + dy;
     PlaceCellObject(map, CELL_FACTORY, size, orientation, hx, hy, layer, 0, 0);
-    RecordCellChange(map, hx, hy, layer);
+    RecordCellChange(hx, hy, layer);
     int px[8], py[8];
     const int n = GetFactoryPileCells(size, orientation, hx, hy, px, py);
     for (int i = 0; i < n; ++i) {
         if (px[i] < 0 || px[i] > 255 || py[i] < 0 || py[i] > 255) continue;
         PlaceCellObject(map, CELL_FACTORY, kPileFirst, orientation, px[i], py[i], layer, px[i] - hx, py[i] - hy);
-        RecordCellChange(map, px[i], py[i], layer);
+        RecordCellChange(px[i], py[i], layer);
     }
     return TRUE;
 }
