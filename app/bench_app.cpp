@@ -8,6 +8,7 @@
 #include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
+#include "app/window_wiring.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
 #include "platform/rand.h"
@@ -162,6 +163,7 @@ BOOL CBenchApp::InitInstance()
         return FALSE;
     }
     PlatformSetMainWindow(frame->m_hWnd);
+    ConnectInGameWindows();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);
