@@ -53,51 +53,19 @@ void CDxDiagInfo::Cleanup()
 
 namespace {
 
-// A record with every byte zero (padding included); null when it cannot be
-// made.
-template <class Record>
-std::unique_ptr<Record> MakeZeroed()
-{
-    std::unique_ptr<Record> record(new (std::nothrow) Record{});
-    if (record && std::is_trivially_copyable_v<Record>)
-        std::memset(static_cast<void*>(record.get()), 0, sizeof(Record));
-    return record;
-}
-
-// One zero-filled record appended to a list before it is read; null when
-// it cannot be made.
-template <class Record>
-Record* AppendRecord(std::vector<std::unique_ptr<Record>>& list)
-{
-    std::unique_ptr<Record> record = MakeZeroed<Record>();
-    if (!record)
-        return nullptr;
-    list.push_back(std::move(record));
-    return list.back().get();
-}
-
 // Each child of the named container into one record of the list.
 template <class Record>
 HRESULT ReadDeviceList(IDxDiagContainer* root, const wchar_t* name, std::vector<std::unique_ptr<Record>>& list,
                        const DxDiagField* fields, size_t count)
 {
-    IDxDiagContainer* container = nullptr;
-    HRESULT hr = OpenDxDiagChild(root, name, &container);
-    if (FAILED(hr))
-        return hr;
-    hr = ForEachDxDiagChild(container, [&](IDxDiagContainer* child) {
-        Record* record = AppendRecord(list);
-        return record ? ReadDxDiagFields(child, fields, count, record) : E_OUTOFMEMORY;
-    });
-    container->Release();
-    return hr;
+    return ReadDxDiagNamedChildren(root, name, list, DxDiagTableReader<Record>(fields, count));
 }
 
 }  // namespace
 
 HRESULT ReadDxDiagSystemInfo(CDxDiagInfo* info)
 {
-    info->m_pSystemInfo = MakeZeroed<DxDiagSystemInfo>();
+    info->m_pSystemInfo = MakeZeroedDxDiagRecord<DxDiagSystemInfo>();
     if (!info->m_pSystemInfo)
         return E_OUTOFMEMORY;
     IDxDiagContainer* container = nullptr;
@@ -127,23 +95,17 @@ HRESULT ReadDxvaDeinterlaceCaps(IDxDiagContainer* device, DxDiagDisplayDevice* r
 
 HRESULT ReadDxDiagDisplayDevices(CDxDiagInfo* info)
 {
-    IDxDiagContainer* container = nullptr;
-    HRESULT hr = OpenDxDiagChild(info->m_pRoot, L"DxDiag_DisplayDevices", &container);
-    if (FAILED(hr))
-        return hr;
-    hr = ForEachDxDiagChild(container, [&](IDxDiagContainer* child) {
-        DxDiagDisplayDevice* record = AppendRecord(info->m_DisplayDevices);
-        if (!record)
-            return E_OUTOFMEMORY;
-        const HRESULT read = ReadDxDiagFields(child, g_DxDiagDisplayFields, g_DxDiagDisplayFieldCount, &record->fields);
-        if (FAILED(read))
-            return read;
-        // A device without deinterlace data is complete all the same.
-        ReadDxvaDeinterlaceCaps(child, record);
-        return S_OK;
-    });
-    container->Release();
-    return hr;
+    return ReadDxDiagNamedChildren(
+        info->m_pRoot, L"DxDiag_DisplayDevices", info->m_DisplayDevices,
+        [](IDxDiagContainer* child, DxDiagDisplayDevice* record) {
+            const HRESULT read =
+                ReadDxDiagFields(child, g_DxDiagDisplayFields, g_DxDiagDisplayFieldCount, &record->fields);
+            if (FAILED(read))
+                return read;
+            // A device without deinterlace data is complete all the same.
+            ReadDxvaDeinterlaceCaps(child, record);
+            return S_OK;
+        });
 }
 
 HRESULT ReadDxDiagSoundDevices(CDxDiagInfo* info)

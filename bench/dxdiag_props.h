@@ -8,6 +8,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <vector>
 
 #include "platform/dxdiag.h"
 
@@ -85,3 +90,61 @@ HRESULT ForEachDxDiagChild(IDxDiagContainer* container, Visit visit)
 // Opens a named (dotted) child container; E_FAIL when the container answers
 // success without one.
 HRESULT OpenDxDiagChild(IDxDiagContainer* parent, const wchar_t* name, IDxDiagContainer** child);
+
+// A record with every byte zero (padding included); null when it cannot be
+// made.
+template <class Record>
+std::unique_ptr<Record> MakeZeroedDxDiagRecord()
+{
+    std::unique_ptr<Record> record(new (std::nothrow) Record{});
+    if constexpr (std::is_trivially_copyable_v<Record>) {
+        if (record)
+            std::memset(static_cast<void*>(record.get()), 0, sizeof(Record));
+    }
+    return record;
+}
+
+// A zero-filled record appended to a list before it is read; null when it
+// cannot be made.
+template <class Record>
+Record* AppendDxDiagRecord(std::vector<std::unique_ptr<Record>>& list)
+{
+    std::unique_ptr<Record> record = MakeZeroedDxDiagRecord<Record>();
+    if (!record)
+        return nullptr;
+    list.push_back(std::move(record));
+    return list.back().get();
+}
+
+// Each child of `container` into a new record of the list: `read` fills
+// it from the child and ends the walk with its first failure;
+// E_OUTOFMEMORY when a record cannot be made.
+template <class Record, class Read>
+HRESULT ReadDxDiagChildren(IDxDiagContainer* container, std::vector<std::unique_ptr<Record>>& list, Read read)
+{
+    return ForEachDxDiagChild(container, [&](IDxDiagContainer* child) -> HRESULT {
+        Record* record = AppendDxDiagRecord(list);
+        return record ? read(child, record) : E_OUTOFMEMORY;
+    });
+}
+
+// The same for the children of the named (dotted) child of `parent`.
+template <class Record, class Read>
+HRESULT ReadDxDiagNamedChildren(IDxDiagContainer* parent, const wchar_t* name,
+                                std::vector<std::unique_ptr<Record>>& list, Read read)
+{
+    IDxDiagContainer* container = nullptr;
+    HRESULT hr = OpenDxDiagChild(parent, name, &container);
+    if (FAILED(hr))
+        return hr;
+    hr = ReadDxDiagChildren(container, list, read);
+    container->Release();
+    return hr;
+}
+
+// A reader of a flat record by its field table.
+template <class Record>
+auto DxDiagTableReader(const DxDiagField* fields, size_t count)
+{
+    return [fields, count](IDxDiagContainer* c, Record* r) { return ReadDxDiagFields(c, fields, count, r); };
+}

@@ -10,23 +10,10 @@
 #include "bench/dxdiag_info.h"
 #include "bench/system_monitor.h"
 #include "platform/renderer_info.h"
+#include "tests/bench/dxdiag_tree.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {
-
-// Every property of a table with an empty value of its type.
-void FillAll(CDxDiagNode* node, const DxDiagField* fields, size_t count)
-{
-    for (size_t i = 0; i < count; ++i) {
-        switch (fields[i].kind) {
-        case DxDiagKind::Dword: node->SetDword(fields[i].name, 0); break;
-        case DxDiagKind::Int: node->SetInt(fields[i].name, 0); break;
-        case DxDiagKind::Bool: node->SetBool(fields[i].name, false); break;
-        case DxDiagKind::Int64: node->SetText(fields[i].name, L"0"); break;
-        case DxDiagKind::Text: node->SetText(fields[i].name, L""); break;
-        }
-    }
-}
 
 void AddMasks(CDxDiagNode* node)
 {
