@@ -11,6 +11,7 @@
 #include <string>
 
 #include "datagen/map_scene.h"
+#include "golden_picture.h"
 #include "datagen/piece_sheet.h"
 #include "datagen/ui_scene.h"
 #include "graphics/d3d_device.h"
@@ -22,34 +23,6 @@ namespace {
 constexpr int kW = 1024, kH = 768;
 
 std::filesystem::path GoldenFolder() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
-
-struct Difference {
-    double meanAbs = 0;
-    double farShare = 0;
-};
-
-Difference Compare(const ArgbImage& a, const ArgbImage& b)
-{
-    Difference d;
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
-        d.meanAbs = d.farShare = 1e9;
-        return d;
-    }
-    double sum = 0;
-    size_t far = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        int worst = 0;
-        for (int shift : {0, 8, 16}) {
-            const int diff = std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
-            sum += diff;
-            worst = std::max(worst, diff);
-        }
-        far += worst > 32;
-    }
-    d.meanAbs = sum / (3.0 * double(a.pixels.size()));
-    d.farShare = double(far) / double(a.pixels.size());
-    return d;
-}
 
 class WindowGoldenTest : public ::testing::Test {
 protected:
@@ -80,19 +53,7 @@ protected:
         CTestMapScene reader;
         const ArgbImage actual = reader.ReadBackBuffer();
         ASSERT_EQ(actual.width, kW);
-        const std::string path = (GoldenFolder() / (name + ".png")).string();
-        const char* update = std::getenv("TB_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1") {
-            ASSERT_TRUE(WritePngImage(path, actual));
-            return;
-        }
-        ArgbImage expected;
-        ASSERT_TRUE(ReadPngImage(path, expected)) << path;
-        const Difference d = Compare(actual, expected);
-        EXPECT_LT(d.meanAbs, 1.0) << name;
-        EXPECT_LT(d.farShare, 0.005) << name;
-        if (d.meanAbs >= 1.0 || d.farShare >= 0.005)
-            WritePngImage(name + "_actual.png", actual);
+        ExpectGoldenPicture(GoldenFolder(), name, actual, 1.0, 0.005);
     }
 
     SceneDevice device;
