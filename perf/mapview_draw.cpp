@@ -15,6 +15,7 @@
 #include "graphics/d3d_device.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
+#include "perf/perf_device.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -27,31 +28,13 @@ constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
 // The coast near the middle of the map.
 constexpr int kCentreX = 120, kCentreY = 128;
 
-struct CaseResult {
-    double frameMs = 0;     // mean of the timed frames
-    double maxFrameMs = 0;  // the slowest of them
-    D3D9TestStats stats{};
-};
+using CaseResult = PerfFrameResult;
 
+// One case: a warm-up frame (textures uploaded, programs made), then the
+// timed frames.
 CaseResult Measure(CTestMapScene& scene, IDirect3DDevice9* dev)
 {
-    CaseResult r;
-    scene.DrawFrame();  // warm-up: textures uploaded, programs made
-    double total = 0;
-    for (int i = 0; i < kFrames; ++i) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        const auto t0 = std::chrono::steady_clock::now();
-        scene.DrawFrame();
-        D3D9TestFinish(dev);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        total += ms;
-        r.maxFrameMs = std::max(r.maxFrameMs, ms);
-        r.stats = D3D9TestGetStats(dev);
-    }
-    r.frameMs = total / kFrames;
-    return r;
+    return TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); });
 }
 
 void Print(const char* name, const CaseResult& r)
@@ -83,14 +66,10 @@ int main(int argc, char** argv)
     if (!pngFolder.empty())
         std::filesystem::create_directories(pngFolder);
 
-    SceneDevice device;
-    if (!CreateSceneDevice(kWidth, kHeight, device))
+    CInstalledSceneDevice device;
+    if (!device.Open(kWidth, kHeight))
         return 1;
-    IDirect3DDevice9* dev = device.device;
-
-    CD3DDevice wrapper;
-    wrapper.m_pDevice = dev;
-    g_pD3DDevice = &wrapper;
+    IDirect3DDevice9* dev = device.Device();
 
     int status = 0;
     {
@@ -144,10 +123,5 @@ int main(int argc, char** argv)
             measureRotations("cut", cut);
         }
     }
-
-    g_pD3DDevice = nullptr;
-    wrapper.m_pDevice = nullptr;
-    ReleaseSceneDevice(device);
-    PlatformVideoQuit();
     return status;
 }
