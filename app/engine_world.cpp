@@ -17,6 +17,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
 #include "mapview/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
@@ -172,6 +173,7 @@ BOOL CreateTrainManager()
     if (!g_TrainManager)
         return FALSE;
     RegisterTrainFollowTarget();
+    RegisterTrainCarImages(true);
     return g_TrainManager->AllocCarTables();
 }
 
@@ -199,6 +201,7 @@ BOOL CreateMapView()
     if (!g_MapView)
         return FALSE;
     g_MapView->Init(g_Land);
+    GetClockEventHandlers().updateWeather = &UpdateWeather;
     return TRUE;
 }
 
@@ -304,8 +307,10 @@ void CGameMain::Release()
         DeleteAndClear(g_pTimeOfDayColour);
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
-    if (g_MapView)
+    if (g_MapView) {
+        GetClockEventHandlers().updateWeather = nullptr;
         DeleteAndClear(g_MapView);
+    }
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
@@ -317,6 +322,7 @@ void CGameMain::Release()
         DeleteAndClear(g_TrainSpeedTable);
     }
     if (g_TrainManager) {
+        RegisterTrainCarImages(false);
         if (g_TrainManager->m_pCarScreen) {
             g_TrainManager->ReleaseDrawNodes();
             DeleteAndClear(g_TrainManager->m_pCarScreen);

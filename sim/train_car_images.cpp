@@ -10,6 +10,7 @@
 #include "app/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
+#include "mapview/piece_draw.h"
 #include "mapview/train_model_table.h"
 #include "mapview/train_sprites.h"
 #include "sim/train_catalogue.h"
@@ -381,6 +382,20 @@ BOOL CTrainManager::UpdateCarImage(int renderSlot, int car)
         m_byImageState[renderSlot][car] = 2;
     }
     return TRUE;
+}
+
+namespace {
+
+BOOL UpdateManagerCarImage(int renderSlot, int car)
+{
+    return g_TrainManager ? g_TrainManager->UpdateCarImage(renderSlot, car) : FALSE;
+}
+
+}  // namespace
+
+void RegisterTrainCarImages(bool on)
+{
+    GetPieceDrawServices().updateCarImage = on ? &UpdateManagerCarImage : nullptr;
 }
 
 void CTrainManager::ResetDrawNodes()

@@ -269,5 +269,8 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
 // service) at the middle of its lead and trailing cars; other follow modes
 // go on to the lookup registered before.
 void RegisterTrainFollowTarget();
+// The piece drawing's car-image entry: set to the manager's UpdateCarImage
+// (on) or cleared (off).
+void RegisterTrainCarImages(bool on);
 
 extern CTrainManager* g_TrainManager;
