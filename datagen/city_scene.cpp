@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <new>
 
-#include "app/game_clock.h"
-#include "app/engine.h"
-#include "app/options.h"
+#include "core/game_clock.h"
+#include "core/engine.h"
+#include "core/options.h"
 #include "graphics/ui_picture_table.h"
 #include "graphics/ui_tables.h"
 #include "mapview/map_view.h"

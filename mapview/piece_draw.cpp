@@ -7,14 +7,13 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "app/game_clock.h"
-#include "app/engine.h"
-#include "app/options.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw_internal.h"
-#include "mapview/train_sprites.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -329,10 +328,12 @@ void DrawCellCarNodes(int level, int x, int y)
     if (!iso || !dev)
         return;
     const PieceDrawServices& services = GetPieceDrawServices();
+    if (!services.drawCarNode)
+        return;
     for (const CIsoDrawNode* node = iso->GetHead(level, y, x); node; node = node->m_pNext) {
         if (services.updateCarImage && services.updateCarImage(node->m_iRenderSlot, node->m_iCar))
             SetSpriteBlend(dev);
-        DrawNodePolygon(node);
+        services.drawCarNode(node);
     }
 }
 

@@ -52,6 +52,8 @@ struct PieceDrawServices {
     // frame, rendering it when due; TRUE when it rendered (the render
     // target changed the device's states).
     BOOL (*updateCarImage)(int renderSlot, int car) = nullptr;
+    // The car sprites: draws one node's polygon with its night pass.
+    void (*drawCarNode)(const CIsoDrawNode* node) = nullptr;
     // Road traffic: the vehicles and signal of a road cell or level crossing
     // at map cell (x, y, level), screen point (sx, sy); `crossingPiece` is
     // the crossing's drawn piece number or 0.

@@ -3,8 +3,8 @@
 // parts, material piles on their yard, tunnel portals and station parts.
 #include <algorithm>
 
-#include "app/engine.h"
-#include "app/options.h"
+#include "core/engine.h"
+#include "core/options.h"
 #include "mapview/iso_view.h"
 #include "mapview/piece_draw.h"
 #include "mapview/piece_draw_internal.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/game_clock.h"
-#include "app/options.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
 #include "mapview/map_view.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "app/game_clock.h"
+#include "core/game_clock.h"
 #include "platform/rand.h"
 
 const float g_ClimateTemperature[CLIMATE_PERIODS] = {

@@ -12,8 +12,8 @@
 #include <filesystem>
 #include <string>
 
-#include "app/game_clock.h"
-#include "app/options.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "datagen/city_scene.h"
 #include "datagen/piece_sheet.h"
 #include "graphics/d3d_device.h"

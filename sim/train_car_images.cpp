@@ -7,12 +7,12 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
-#include "mapview/train_model_table.h"
-#include "mapview/train_sprites.h"
+#include "sim/train_model_table.h"
+#include "sim/train_sprites.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 
@@ -395,7 +395,9 @@ BOOL UpdateManagerCarImage(int renderSlot, int car)
 
 void RegisterTrainCarImages(bool on)
 {
-    GetPieceDrawServices().updateCarImage = on ? &UpdateManagerCarImage : nullptr;
+    PieceDrawServices& services = GetPieceDrawServices();
+    services.updateCarImage = on ? &UpdateManagerCarImage : nullptr;
+    services.drawCarNode = on ? &DrawNodePolygon : nullptr;
 }
 
 void CTrainManager::ResetDrawNodes()

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "mapview/iso_view.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "platform/wintypes.h"
 
 struct IDirect3DTexture9;
@@ -269,8 +269,12 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
 // service) at the middle of its lead and trailing cars; other follow modes
 // go on to the lookup registered before.
 void RegisterTrainFollowTarget();
-// The piece drawing's car-image entry: set to the manager's UpdateCarImage
-// (on) or cleared (off).
+// The piece drawing's car entries: the manager's UpdateCarImage and the
+// car sprites' node drawing (on), or cleared (off).
 void RegisterTrainCarImages(bool on);
 
 extern CTrainManager* g_TrainManager;
+
+// The cell map's train lookup: 1 + the slot of the first in-service train
+// with a car's front or rear point in cell (x, y, layer); 0 when none.
+int FindTrainAtCell(int x, int y, int layer);
