@@ -30,6 +30,7 @@
 #include "world/station_table.h"
 #include "world/station_timetables.h"
 #include "world/track_geometry.h"
+#include "world/world_hooks.h"
 
 #define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
 const EnginePointer g_EnginePointers[ENGINE_POINTER_COUNT] = {
@@ -175,6 +176,7 @@ BOOL CreateTrainManager()
         return FALSE;
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
+    GetWorldHooks().trainAtCell = &FindTrainAtCell;
     return g_TrainManager->AllocCarTables();
 }
 
