@@ -6,14 +6,17 @@
 #include "core/game_clock.h"
 #include "core/engine.h"
 #include "core/options.h"
+#include "graphics/time_of_day.h"
 #include "graphics/ui_picture_table.h"
 #include "graphics/ui_tables.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
+#include "mapview/sky_weather.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/piece_textures.h"
 #include "world/piece_type_table.h"
+#include "world/station_table.h"
 #include "world/tile_sprite.h"
 
 namespace {
@@ -36,29 +39,6 @@ int g_SiteX = -1, g_SiteY = -1, g_SiteBuilt = 0;
 
 int TownBuiltStoreys(int x, int y) { return x == g_SiteX && y == g_SiteY ? g_SiteBuilt : -1; }
 
-// Every station of the scene is a city station with 5-cell platforms.
-BOOL TownStation(int x, int y, int layer, int* style, int* length)
-{
-    const BYTE* cell = g_pCellMap ? g_pCellMap->Cell(layer, x, y) : nullptr;
-    if (!cell || cell[0] != CELL_STATION || cell[1] > 4)
-        return FALSE;
-    *style = 1;
-    *length = 5;
-    return TRUE;
-}
-
-// Dusk and night colours of the tile tint by the hour.
-DWORD HourTint(int hour)
-{
-    if (hour >= 7 && hour <= 16)
-        return 0xFFFFFFFFu;
-    if (hour == 17 || hour == 6)
-        return 0xFFE8B898u;
-    if (hour == 18 || hour == 5)
-        return 0xFF9C8CA8u;
-    return 0xFF4C5478u;
-}
-
 }  // namespace
 
 CTestCityScene::~CTestCityScene() { Release(); }
@@ -70,17 +50,26 @@ BOOL CTestCityScene::Create(int width, int height)
         return FALSE;
     m_pSavedCells = g_pCellMap;
     m_pSavedTypes = g_PieceTypeTable;
+    m_pSavedStations = g_StationTable;
     m_bInstalled = true;
     m_pTypes = new (std::nothrow) CPieceTypeTable();
     m_pCells = new (std::nothrow) CCellMap();
-    if (!m_pTypes || !m_pCells || !AllocCellMap(m_pCells))
+    m_pStations = new (std::nothrow) CStationTable();
+    if (!m_pTypes || !m_pCells || !m_pStations || !AllocCellMap(m_pCells) || !m_pStations->Construct())
         return FALSE;
+    ResetStationTable(m_pStations);
+    g_StationTable = m_pStations;
+    m_pSavedColour = g_pTimeOfDayColour;
+    m_pColour = new (std::nothrow) CTimeOfDayColour();
+    if (!m_pColour)
+        return FALSE;
+    m_pColour->Init(WEATHER_FINE);
+    g_pTimeOfDayColour = m_pColour;
     m_pTypes->Load(&LoadPieceTexture, &ReleasePieceTexture);
     g_PieceTypeTable = m_pTypes;
     g_pCellMap = m_pCells;
     FlattenCity();
     PieceDrawServices& services = GetPieceDrawServices();
-    services.findStation = &TownStation;
     services.builtStoreys = &TownBuiltStoreys;
     g_SiteX = g_SiteY = -1;
     SetHour(12);
@@ -91,8 +80,6 @@ BOOL CTestCityScene::Create(int width, int height)
 void CTestCityScene::Release()
 {
     PieceDrawServices& services = GetPieceDrawServices();
-    if (services.findStation == &TownStation)
-        services.findStation = nullptr;
     if (services.builtStoreys == &TownBuiltStoreys)
         services.builtStoreys = nullptr;
     if (m_pCells)
@@ -103,12 +90,19 @@ void CTestCityScene::Release()
         m_pTypes->Release();
     delete m_pTypes;
     m_pTypes = nullptr;
+    if (m_pStations)
+        m_pStations->Destroy();
+    delete m_pStations;
+    m_pStations = nullptr;
+    delete m_pColour;
+    m_pColour = nullptr;
     if (m_bInstalled) {
+        g_pTimeOfDayColour = m_pSavedColour;
         g_pCellMap = m_pSavedCells;
         g_PieceTypeTable = m_pSavedTypes;
+        g_StationTable = m_pSavedStations;
         m_bInstalled = false;
     }
-    SetTileDayColour(0xFFFFFFFFu);
     m_Map.Release();
 }
 
@@ -169,6 +163,28 @@ BOOL CTestCityScene::Place(int code, int subtype, int orientation, int x, int y,
     return TRUE;
 }
 
+BOOL CTestCityScene::PlaceStation(int style, int tracks, int orientation, int x, int y, int level)
+{
+    if (!m_pStations || tracks < 1 || tracks > STATION_MAX_TRACKS ||
+        !Place(CELL_STATION, tracks - 1, orientation, x, y, level))
+        return FALSE;
+    for (int i = 0; i < STATION_COUNT; ++i) {
+        StationRecord& r = m_pStations->m_pRecords[i];
+        if (r.flags & 1)
+            continue;
+        r.flags = 1;
+        r.style = style;
+        r.tracks = tracks;
+        r.x = x;
+        r.y = y;
+        r.layer = level;
+        r.slot = i;
+        r.state.platformLength = 5;
+        return TRUE;
+    }
+    return FALSE;
+}
+
 BOOL CTestCityScene::PlacePile(int code, int subtype, int x, int y, int level, int hx, int hy)
 {
     if (!m_pCells || !m_pTypes || m_pTypes->FindRecord(code, subtype) == PIECE_INDEX_NONE || x < 0 || y < 0 ||
@@ -189,9 +205,16 @@ BOOL CTestCityScene::PlacePile(int code, int subtype, int x, int y, int level, i
 void CTestCityScene::SetHour(int hour)
 {
     g_Calendar.hour = hour;
-    g_iGameMinute = 0;
-    SetTileDayColour(HourTint(hour));
+    g_iGameMinute = 30;
     g_OptionBlock[1].value = 1;
+    if (m_pColour) {
+        // The colour of the hour at once, in summer.
+        const TimeOfDayClock clock = {hour, 30, 1, g_WeatherKind};
+        m_pColour->m_iMode = 0;
+        m_pColour->SetOverride(1, clock);
+    }
+    if (m_Map.View())
+        m_Map.View()->RefreshColours(TRUE);
 }
 
 void CTestCityScene::BuildTown()
@@ -200,7 +223,7 @@ void CTestCityScene::BuildTown()
     // A line of track along x with a station of two tracks on it.
     for (int x = cx - 16; x <= cx + 8; ++x)
         Place(CELL_RAIL, x == cx - 10 ? kCrossing : kRailAlongX, x == cx - 10 ? 1 : 0, x, cy, L);
-    Place(CELL_STATION, 1, 0, cx + 2, cy + 1, L);
+    PlaceStation(1, 2, 0, cx + 2, cy + 1, L);
     // Roads: one along x south of the line, one crossing it along y.
     for (int x = cx - 16; x <= cx + 8; ++x)
         Place(CELL_ROAD, x == cx - 10 ? kRoadCrossroads : kRoadStraight, 0, x, cy + 4, L);
@@ -237,7 +260,7 @@ void CTestCityScene::BuildCity()
     // A second line of track north of the first, with its own station.
     for (int x = kFlatX0; x <= kFlatX1; ++x)
         Place(CELL_RAIL, kRailAlongX, 0, x, cy - 12, L);
-    Place(CELL_STATION, 2, 0, cx - 20, cy - 11, L);
+    PlaceStation(0, 3, 0, cx - 20, cy - 11, L);
     // A road grid every 8 cells.
     for (int y = kFlatY0; y <= kFlatY1; ++y)
         for (int x = kFlatX0; x <= kFlatX1; ++x) {

@@ -15,6 +15,8 @@
 
 class CCellMap;
 class CPieceTypeTable;
+class CStationTable;
+class CTimeOfDayColour;
 
 class CTestCityScene {
 public:
@@ -46,10 +48,14 @@ public:
     // unchanged) when the type is unknown or a footprint cell is taken or
     // off the map.
     BOOL Place(int code, int subtype, int orientation, int x, int y, int level);
+    // A station of `tracks` tracks with its record (style 0..3, platforms
+    // of 5 cells).
+    BOOL PlaceStation(int style, int tracks, int orientation, int x, int y, int level);
     // A pile cell of the complex whose head is at (hx, hy).
     BOOL PlacePile(int code, int subtype, int x, int y, int level, int hx, int hy);
-    // The time of day: hour 0..23 sets the calendar, the tile tint and the
-    // night glow; evening lights follow at the next drawing.
+    // The time of day: hour 0..23 (at half past) sets the calendar and the
+    // time-of-day colour of the terrain and the pieces; evening lights
+    // follow at the next drawing.
     void SetHour(int hour);
 
     // The UI parts the rain, snow and falling pictures draw (until the
@@ -71,7 +77,11 @@ private:
     CTestMapScene m_Map;
     CCellMap* m_pCells = nullptr;
     CPieceTypeTable* m_pTypes = nullptr;
+    CStationTable* m_pStations = nullptr;
     CCellMap* m_pSavedCells = nullptr;
+    CStationTable* m_pSavedStations = nullptr;
+    CTimeOfDayColour* m_pColour = nullptr;
+    CTimeOfDayColour* m_pSavedColour = nullptr;
     CPieceTypeTable* m_pSavedTypes = nullptr;
     bool m_bInstalled = false;
 };

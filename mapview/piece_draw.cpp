@@ -18,6 +18,7 @@
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
+#include "world/station_table.h"
 #include "world/tile_sprite.h"
 #include "world/track_pieces.h"
 
@@ -570,10 +571,16 @@ int DrawCellPiece(CMapView* view, int x, int y, int level, int ground, int thres
     SetCellTints(level, x, y);
 
     // 4. Sizes.
+    // A station track without its record is drawn as a country station with
+    // short platforms.
     int stationStyle = 0, stationLength = 5;
     const bool station = IsStationPart(code, subtype);
-    if (station && services.findStation && !services.findStation(ax, ay, level, &stationStyle, &stationLength))
-        stationLength = 5;
+    if (station && g_StationTable) {
+        if (const StationRecord* record = FindStation(g_StationTable, ax, ay, level)) {
+            stationStyle = record->style;
+            stationLength = record->state.platformLength;
+        }
+    }
     int a = 1, b = 1;
     PieceSizes(types, code, subtype, orientation, stationLength, &a, &b);
     const int height = GetPieceHeightClass(types, code, subtype);

@@ -46,7 +46,8 @@ enum PieceLightState : int {
 // the program and clears them when it leaves; an empty entry means the
 // object does not exist (no cars are rendered, no ships, road vehicles or
 // ambient objects drawn, no cell is clipped or selected, no station record
-// and no construction site is known).
+// and no construction site is known). Station records come from the
+// world's station table.
 struct PieceDrawServices {
     // The train manager: gives a car's draw nodes their picture for this
     // frame, rendering it when due; TRUE when it rendered (the render
@@ -66,10 +67,6 @@ struct PieceDrawServices {
     // nodes, and their drawing.
     BOOL (*cellHasAmbient)(int level, int x, int y) = nullptr;
     void (*drawCellAmbient)(int level, int x, int y, float sx, float sy, float zoom) = nullptr;
-    // The station record at an anchor cell: its style (0 country, 1 city,
-    // 2 underground, 3 yard) and platform length (5 or 7); FALSE when there
-    // is none.
-    BOOL (*findStation)(int x, int y, int layer, int* style, int* length) = nullptr;
     // The built storey count of the construction site at map cell (x, y)
     // (the environment layer's level nibble); -1 when there is no site, the
     // building then counts as complete.

@@ -10,6 +10,7 @@
 #include "mapview/piece_draw_internal.h"
 #include "world/cell_map.h"
 #include "world/piece_type_table.h"
+#include "world/station_table.h"
 
 namespace {
 
@@ -103,41 +104,6 @@ constexpr int kTunnel = 121;
 constexpr int kTunnelFront = 122;
 constexpr int kStraightAlong = 37;
 constexpr int kStraightAcross = 32;
-
-// ---- Stations ----
-
-constexpr int kStationRail = 32;
-
-// The building, platform and separator subtypes by style for the two
-// platform lengths.
-struct StationStyleParts {
-    int building, platform, separator;
-};
-constexpr StationStyleParts kStationParts[2][4] = {
-    {{5, 6, 7}, {8, 9, 10}, {14, 15, 16}, {11, 12, 13}},
-    {{21, 22, 23}, {24, 25, 26}, {30, 31, 32}, {27, 28, 29}},
-};
-
-struct StationRecord {
-    int code, subtype, mirror;
-};
-
-// Record `index` of the part list of a station with t tracks: for the
-// tracks j = t .. 1 three records each, then the building at 3t.
-StationRecord StationPartRecord(int style, int length, int t, int index)
-{
-    const StationStyleParts& parts = kStationParts[length == 7 ? 1 : 0][std::clamp(style, 0, 3)];
-    if (index >= 3 * t)
-        return {CELL_STATION, parts.building, 0};
-    const int j = t - index / 3;
-    switch (index % 3) {
-    case 0: return (j % 2 == 0) ? StationRecord{CELL_STATION, parts.platform, 1}
-                                : StationRecord{CELL_STATION, parts.separator, 0};
-    case 1: return {CELL_RAIL, kStationRail, 0};
-    default: return (j % 2 == 0) ? StationRecord{CELL_STATION, parts.separator, 1}
-                                 : StationRecord{CELL_STATION, parts.platform, 0};
-    }
-}
 
 }  // namespace
 
@@ -269,16 +235,21 @@ void DrawTunnelFront(const PieceContext& pc)
 void DrawStationPart(const PieceContext& pc, const BYTE* anchor, int mode)
 {
     const int t = anchor[1] + 1;
+    const StationPartEntry* entry =
+        GetStationTypeTableEntry(t, pc.stationStyle, pc.stationLength == 7 ? 7 : 5);
+    if (!entry)
+        return;
     const int k = pc.variant;
     const bool even = k % 2 == 0;
     const int c = even ? pc.s2 : pc.s1;
     const int along1 = even ? pc.s1 : 0, along2 = even ? 0 : pc.s2;
-    const int length = pc.stationLength == 7 ? 7 : 5;
-    PieceLightRecord* light = nullptr;
-    int records[2] = {-1, -1};
-    int count = 0;
+    // Cells across the station: the building at one side, then the tracks,
+    // each showing its row's first side piece and rail, the second side
+    // piece (in front of the cars) in mode 1.
     const bool front = k <= 1;
     const int buildingCell = front ? 0 : t;
+    int records[2] = {-1, -1};
+    int count = 0;
     if (c == buildingCell) {
         if (mode == 0) {
             records[0] = 3 * t;
@@ -295,8 +266,13 @@ void DrawStationPart(const PieceContext& pc, const BYTE* anchor, int mode)
             count = 1;
         }
     }
+    PieceLightRecord* light = nullptr;
     for (int i = 0; i < count; ++i) {
-        const StationRecord r = StationPartRecord(pc.stationStyle, length, t, records[i]);
+        if (records[i] < 0 || records[i] >= STATION_PART_RECORDS)
+            continue;
+        const StationPart& r = entry->parts[records[i]];
+        if (r.code == 0)
+            continue;
         const bool building = records[i] == 3 * t;
         const int variant = building ? k : (k + (r.mirror == 1 ? 2 : 0)) & 3;
         const int special = (mode == 0 && !building) ? 1 : 0;

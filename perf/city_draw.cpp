@@ -149,6 +149,7 @@ int main(int argc, char** argv)
 
             // Rain by day and snow in the evening, drawn with the field.
             LoadUiResources();
+            CTestCityScene::InstallWeatherParts();
             const struct {
                 const char* name;
                 int kind;
@@ -157,9 +158,9 @@ int main(int argc, char** argv)
             for (const auto& w : weather) {
                 if (!Selected(w.name))
                     continue;
-                city.SetHour(w.hour);
                 city.Map().SetCamera(0, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
                 StartWeather(w.kind);
+                city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
                 const CaseResult r = Measure(city, dev);
