@@ -368,19 +368,45 @@ void DrawCellAmbient(CMapView* view, int level, int x, int y)
                              float(iso.ProjectY(rot, float(x), float(y)) - iso.m_iScrollY), iso.GetZoom());
 }
 
+namespace {
+
+// What both cell passes start from: the map cell of view cell (x, y), its
+// ground level and the view's cut state; FALSE when there is nothing to
+// draw with.
+struct CellPass {
+    IDirect3DDevice9* dev = nullptr;
+    int mx = 0, my = 0;
+    int ground = 0;
+    bool cut = false;
+    bool follow = false;
+    int viewLevel = 0;
+};
+
+bool BeginCellPass(const CMapView* view, int x, int y, CellPass* pass)
+{
+    pass->dev = GetIsoSpriteDevice();
+    if (!view || !pass->dev || !g_pCellMap || !g_pCellMap->m_pCells || !g_PieceTypeTable || !g_IsoView)
+        return false;
+    g_RotateMapCoord[view->m_iRotation & 3](x, y, &pass->mx, &pass->my);
+    if (!OnMap(pass->mx, pass->my))
+        return false;
+    pass->ground = GroundLevelAt(view, pass->mx, pass->my);
+    pass->cut = view->m_bCut != 0;
+    pass->follow = g_IsoView->m_bLevelFollow != 0;
+    pass->viewLevel = view->m_iViewLevel;
+    return true;
+}
+
+}  // namespace
+
 BOOL DrawCellContents(CMapView* view, int x, int y)
 {
-    IDirect3DDevice9* dev = GetIsoSpriteDevice();
-    if (!view || !dev || !g_pCellMap || !g_pCellMap->m_pCells || !g_PieceTypeTable || !g_IsoView)
+    CellPass pass;
+    if (!BeginCellPass(view, x, y, &pass))
         return FALSE;
-    int mx = 0, my = 0;
-    g_RotateMapCoord[view->m_iRotation & 3](x, y, &mx, &my);
-    if (!OnMap(mx, my))
-        return FALSE;
-    const int ground = GroundLevelAt(view, mx, my);
-    const bool cut = view->m_bCut != 0;
-    const bool follow = g_IsoView->m_bLevelFollow != 0;
-    const int viewLevel = view->m_iViewLevel;
+    IDirect3DDevice9* dev = pass.dev;
+    const int mx = pass.mx, my = pass.my, ground = pass.ground, viewLevel = pass.viewLevel;
+    const bool cut = pass.cut, follow = pass.follow;
 
     int first = 1, last = kLevels - 1;
     if (cut && (viewLevel == 0 || viewLevel == 1))
@@ -444,17 +470,12 @@ BOOL DrawCellContents(CMapView* view, int x, int y)
 
 BOOL DrawCellContentsWithAmbient(CMapView* view, int x, int y)
 {
-    IDirect3DDevice9* dev = GetIsoSpriteDevice();
-    if (!view || !dev || !g_pCellMap || !g_pCellMap->m_pCells || !g_PieceTypeTable || !g_IsoView)
+    CellPass pass;
+    if (!BeginCellPass(view, x, y, &pass))
         return FALSE;
-    int mx = 0, my = 0;
-    g_RotateMapCoord[view->m_iRotation & 3](x, y, &mx, &my);
-    if (!OnMap(mx, my))
-        return FALSE;
-    const int ground = GroundLevelAt(view, mx, my);
-    const bool cut = view->m_bCut != 0;
-    const bool follow = g_IsoView->m_bLevelFollow != 0;
-    const int viewLevel = view->m_iViewLevel;
+    IDirect3DDevice9* dev = pass.dev;
+    const int mx = pass.mx, my = pass.my, ground = pass.ground, viewLevel = pass.viewLevel;
+    const bool cut = pass.cut, follow = pass.follow;
     const PieceDrawServices& services = GetPieceDrawServices();
     auto hasAmbient = [&](int level) { return services.cellHasAmbient && services.cellHasAmbient(level, mx, my); };
 

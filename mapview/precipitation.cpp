@@ -81,13 +81,15 @@ float SpeedFactor() { return g_iGameSpeed > 14400 ? float(g_iGameSpeed) / 14400.
 
 void SeedFromRealClock() { SRand(static_cast<unsigned>(g_nRealTimeMs & 0xFFFFFFFF)); }
 
-// Wraps x into the field from -left to right.
+// Wraps x into the field from -left to right. A scroll of nearly a whole
+// field plus the drift can take a particle past the far edge by a few
+// pixels, so the wrap repeats until it lands inside.
 float WrapX(float x, const PrecipitationExtent& e)
 {
-    if (x < float(-e.left))
-        return x + float(e.width);
-    if (x >= float(e.right))
-        return x - float(e.width);
+    for (int i = 0; i < 4 && x < float(-e.left); ++i)
+        x += float(e.width);
+    for (int i = 0; i < 4 && x >= float(e.right); ++i)
+        x -= float(e.width);
     return x;
 }
 

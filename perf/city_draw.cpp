@@ -6,74 +6,21 @@
 // with rain and with snow falling. With "--png <folder>" it also writes
 // each case's picture there; "--only <text>" measures only the cases whose
 // names contain the text.
-#include <chrono>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
 
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "datagen/city_scene.h"
-#include "datagen/piece_sheet.h"
-#include "graphics/d3d_device.h"
 #include "graphics/ui_pictures.h"
-#include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "perf/perf_device.h"
+#include "perf/scene_harness.h"
 
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kFrames = 8;
 constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
-
-struct CaseResult {
-    double frameMs = 0;
-    D3D9TestStats stats{};
-};
-
-CaseResult Measure(CTestCityScene& city, IDirect3DDevice9* dev)
-{
-    CaseResult r;
-    city.Map().DrawFrame();  // warm-up: textures uploaded, programs made
-    double total = 0;
-    for (int i = 0; i < kFrames; ++i) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        const auto t0 = std::chrono::steady_clock::now();
-        city.Map().DrawFrame();
-        D3D9TestFinish(dev);
-        const auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double, std::milli>(t1 - t0).count();
-        r.stats = D3D9TestGetStats(dev);
-    }
-    r.frameMs = total / kFrames;
-    return r;
-}
-
-void Print(const char* name, const CaseResult& r)
-{
-    std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
-    std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
-    std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
-}
-
-std::string g_Only;
-
-bool Selected(const char* name) { return g_Only.empty() || std::strstr(name, g_Only.c_str()); }
-
-void WritePicture(const std::string& folder, const char* name, CTestCityScene& city)
-{
-    if (folder.empty())
-        return;
-    city.Map().DrawFrame(0xFF000000u, false);
-    const std::string path = folder + "/city_" + name + ".png";
-    if (!WritePngImage(path, city.Map().ReadBackBuffer()))
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-}
 
 // The weather shown with the field filled at once, then half a minute of
 // game time of falling.
@@ -101,22 +48,11 @@ void StartWeather(int kind)
 
 int main(int argc, char** argv)
 {
-    std::string pngFolder;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
-            pngFolder = argv[++i];
-        else if (std::strcmp(argv[i], "--only") == 0 && i + 1 < argc)
-            g_Only = argv[++i];
-    if (!pngFolder.empty())
-        std::filesystem::create_directories(pngFolder);
-
-    SceneDevice device;
-    if (!CreateSceneDevice(kWidth, kHeight, device))
+    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfSceneDevice device;
+    if (!device.Open(kWidth, kHeight))
         return 1;
-    IDirect3DDevice9* dev = device.device;
-    CD3DDevice wrapper;
-    wrapper.m_pDevice = dev;
-    g_pD3DDevice = &wrapper;
+    IDirect3DDevice9* dev = device.Device();
 
     int status = 0;
     {
@@ -135,11 +71,11 @@ int main(int argc, char** argv)
                         city.Map().SetCamera(rot, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
                         char name[64];
                         std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
-                        if (!Selected(name))
+                        if (!options.Selected(name))
                             continue;
-                        const CaseResult r = Measure(city, dev);
-                        Print(name, r);
-                        WritePicture(pngFolder, name, city);
+                        const PerfFrameResult r = TimeWholeFrames(dev, kFrames, [&] { city.Map().DrawFrame(); });
+                        PrintFrameFigures(name, r);
+                        WriteScenePicture(options.pngFolder, "city", name, city.Map());
                         sum += r.frameMs;
                         ++cases;
                     }
@@ -156,23 +92,19 @@ int main(int argc, char** argv)
                 int hour;
             } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}};
             for (const auto& w : weather) {
-                if (!Selected(w.name))
+                if (!options.Selected(w.name))
                     continue;
                 city.Map().SetCamera(0, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
                 StartWeather(w.kind);
                 city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                const CaseResult r = Measure(city, dev);
-                Print(name, r);
-                WritePicture(pngFolder, name, city);
+                const PerfFrameResult r = TimeWholeFrames(dev, kFrames, [&] { city.Map().DrawFrame(); });
+                PrintFrameFigures(name, r);
+                WriteScenePicture(options.pngFolder, "city", name, city.Map());
             }
         }
     }
 
-    g_pD3DDevice = nullptr;
-    wrapper.m_pDevice = nullptr;
-    ReleaseSceneDevice(device);
-    PlatformVideoQuit();
     return status;
 }

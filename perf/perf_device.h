@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
@@ -77,4 +78,36 @@ PerfFrameResult TimeFrames(IDirect3DDevice9* dev, int frames, DrawScene drawScen
     }
     result.frameMs = totalMs / frames;
     return result;
+}
+
+// Times `frames` whole frames drawn by `drawFrame()` (clear, scene and
+// present included) after one warm-up frame that uploads textures and
+// makes programs; the time runs until the GPU has finished.
+template <class DrawFrame>
+PerfFrameResult TimeWholeFrames(IDirect3DDevice9* dev, int frames, DrawFrame drawFrame)
+{
+    PerfFrameResult result;
+    drawFrame();
+    double total = 0;
+    for (int i = 0; i < frames; ++i) {
+        D3D9TestFinish(dev);
+        D3D9TestResetStats(dev);
+        const auto t0 = std::chrono::steady_clock::now();
+        drawFrame();
+        D3D9TestFinish(dev);
+        const auto t1 = std::chrono::steady_clock::now();
+        total += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        result.stats = D3D9TestGetStats(dev);
+    }
+    result.frameMs = total / frames;
+    return result;
+}
+
+// A case's figures: frame_ms_<name>, d3d_draw_calls_<name> and
+// gl_draw_calls_<name>.
+inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
+{
+    std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
+    std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
+    std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
 }
