@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
@@ -30,6 +31,8 @@
 #include "world/station_table.h"
 #include "world/station_timetables.h"
 #include "world/track_geometry.h"
+#include "world/world_clock_events.h"
+#include "world/world_data_files.h"
 #include "world/world_hooks.h"
 
 #define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
@@ -83,11 +86,13 @@ BOOL CreateResultPanelHolder()
     if (GetEngineHooks().initGameData) {
         GetEngineHooks().initGameData(g_BenchResultPanel);
     } else {
-        // The parts of the game data that live here: the UI pictures, then
-        // the shortcut keys.
+        // The parts of the game data that live here: the UI pictures, the
+        // shortcut keys, the item table and the guide data.
         LoadUiResources();
         ResetShortcutKeys();
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
+        LoadItemDataFile(ITEM_DATA_FILE);
+        LoadGuideData(GUIDE_DATA_FILE);
     }
     return TRUE;
 }
@@ -146,6 +151,8 @@ BOOL CreateStationTable()
     if (!g_StationTable->Construct())
         return FALSE;
     ResetStationTable(g_StationTable);
+    // The stations' upkeep and the economy's timed work run with the world.
+    InstallWorldClockHandlers();
     return TRUE;
 }
 
@@ -177,6 +184,10 @@ BOOL CreateTrainManager()
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
     GetWorldHooks().trainAtCell = &FindTrainAtCell;
+    GetWorldHooks().trainSlotEntry = [](int slot) {
+        const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
+        return type < 0 ? 255 : type;
+    };
     return g_TrainManager->AllocCarTables();
 }
 
@@ -205,6 +216,8 @@ BOOL CreateMapView()
         return FALSE;
     g_MapView->Init(g_Land);
     GetClockEventHandlers().updateWeather = &UpdateWeather;
+    GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
+    GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
 }
 
@@ -323,6 +336,7 @@ void CGameMain::Release()
         DeleteAndClear(g_StationTimetables);
     }
     if (g_StationTable) {
+        RemoveWorldClockHandlers();
         g_StationTable->Destroy();
         DeleteAndClear(g_StationTable);
     }
@@ -368,6 +382,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_SystemMonitor)
+        DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)
         DeleteAndClear(g_pTextRenderers);
     if (g_pDeviceStateSnapshot)

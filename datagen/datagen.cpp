@@ -13,6 +13,7 @@
 #include "datagen/gen_skinned.h"
 #include "datagen/gen_train_models.h"
 #include "datagen/gen_trains.h"
+#include "datagen/gen_world_data.h"
 #include "datagen/gen_ui.h"
 
 namespace {
@@ -61,6 +62,7 @@ const DataFamily kFamilies[] = {
     {"sample models", WriteSampleModels},
     {"train data", WriteTrainData},
     {"train car models", WriteTrainModels},
+    {"world data files", WriteWorldDataFiles},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the frame loop that times a scene and keeps the device's call counts.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -49,7 +50,8 @@ struct PerfDevice {
 };
 
 struct PerfFrameResult {
-    double frameMs = 0;
+    double frameMs = 0;     // mean of the timed frames
+    double maxFrameMs = 0;  // the slowest timed frame (a spike shows here)
     D3D9TestStats stats{};
 };
 
@@ -72,7 +74,9 @@ PerfFrameResult TimeFrames(IDirect3DDevice9* dev, int frames, DrawScene drawScen
         D3D9TestFinish(dev);
         auto t1 = std::chrono::steady_clock::now();
         if (frame >= 0) {
-            totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            totalMs += ms;
+            result.maxFrameMs = std::max(result.maxFrameMs, ms);
             result.stats = D3D9TestGetStats(dev);
         }
     }
@@ -96,18 +100,21 @@ PerfFrameResult TimeWholeFrames(IDirect3DDevice9* dev, int frames, DrawFrame dra
         drawFrame();
         D3D9TestFinish(dev);
         const auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        total += ms;
+        result.maxFrameMs = std::max(result.maxFrameMs, ms);
         result.stats = D3D9TestGetStats(dev);
     }
     result.frameMs = total / frames;
     return result;
 }
 
-// A case's figures: frame_ms_<name>, d3d_draw_calls_<name> and
-// gl_draw_calls_<name>.
+// A case's figures: frame_ms_<name>, frame_ms_max_<name>,
+// d3d_draw_calls_<name> and gl_draw_calls_<name>.
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
 {
     std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
+    std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
     std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
 }

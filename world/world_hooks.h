@@ -1,5 +1,5 @@
-// The services of the upper subsystems that the world model calls: advisor
-// messages and window state (the in-game windows), the station-area
+// The services of the upper subsystems that the world model calls: window
+// state (the in-game windows), the station-area
 // development, the train slots and their catalogue records, the view's
 // corner and centre cells, the environment layer and the map-edge lines.
 // Each owner sets its entries when it is created; an empty entry answers
@@ -20,8 +20,6 @@ struct TrainSlotEconomy {
 };
 
 struct WorldHooks {
-    // Posts advisor message (row, column) with its display time in ms.
-    std::function<void(int row, int column, int displayMs)> postAdvisorMessage;
     // 1 when window id is open; empty: no window is open.
     std::function<int(int windowId)> isWindowOpen;
     // Row and column of the message shown in window 104; false when none.
@@ -59,7 +57,9 @@ struct WorldHooks {
 
 WorldHooks& GetWorldHooks();
 
-// Convenience forms of the hooks with their empty answers.
+// Posts advisor message (row, column) with its display time in ms through
+// the clock's message service.
 void PostWorldAdvisor(int row, int column, int displayMs);
+// Convenience forms of the hooks with their empty answers.
 int IsWorldWindowOpen(int windowId);
 int FindWorldTrainAtCell(int x, int y, int layer);
