@@ -97,6 +97,14 @@ void D3D9TestFlush(IDirect3DDevice9* device)
     }
 }
 
+namespace {
+std::atomic<bool> g_allowBufferStorage{true};
+}
+
+void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
+
+bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device) { return device && Impl(device)->StreamsPersistently(); }
+
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
 {
     D3D9TestArrayStats st;
@@ -156,7 +164,8 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     glBindVertexArray(m_vao);
     // Buffer storage keeps the rings mapped for good (OpenGL 4.4 or the
     // extension); plain OpenGL 3.3 maps each write.
-    const bool persistent = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
+    const bool persistent = g_allowBufferStorage.load() &&
+                            (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage"));
     GLint maxLayers = 0;
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
     m_maxArrayLayers = static_cast<UINT>(std::clamp<GLint>(maxLayers, 4, static_cast<GLint>(d3d9state::kMaxLayers)));
