@@ -25,6 +25,10 @@
 #include "sim/train_manager.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/crane_targets.h"
+#include "world/env_layer.h"
+#include "world/factory_growth.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/point_table.h"
@@ -167,6 +171,36 @@ BOOL CreateStationTimetables()
     return TRUE;
 }
 
+BOOL CreateFactoryGrowthGrid()
+{
+    g_FactoryGrowthGrid = new (std::nothrow) CFactoryGrowthGrid();
+    if (!g_FactoryGrowthGrid)
+        return FALSE;
+    ResetFactoryGrowthGrid(g_FactoryGrowthGrid);
+    GetClockEventHandlers().growFactoryMaterials = [] { GrowFactoryMaterials(g_FactoryGrowthGrid); };
+    return TRUE;
+}
+
+BOOL CreateCraneTargets()
+{
+    g_CraneTargets = new (std::nothrow) CCraneTargets();
+    return g_CraneTargets != nullptr;
+}
+
+BOOL CreateEnvLayer()
+{
+    g_EnvLayer = new (std::nothrow) CEnvLayer();
+    if (!g_EnvLayer)
+        return FALSE;
+    InitEnvLayerGlobals(g_EnvLayer);
+    ResetEnvLayer(g_EnvLayer);
+    ClockEventHandlers& clock = GetClockEventHandlers();
+    clock.setEnvWorkingHours = [](bool on) { SetEnvWorkingHours(on ? 1 : 0); };
+    clock.stepEnvEntries = [] { StepEnvEntries(g_EnvLayer); };
+    clock.stepCraneCycle = [] { StepCraneCycle(); };
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -243,7 +277,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"track-point table", &CreatePointTable},
     {"station table", &CreateStationTable},
     {"station timetables", &CreateStationTimetables},
-    {"factory growth grid", nullptr},
+    {"factory growth grid", &CreateFactoryGrowthGrid},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
     {"station development", nullptr},
@@ -254,10 +288,10 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"ship manager", nullptr},
     {"ambient manager", nullptr},
     {"train model table", &CreateTrainModelTable},
-    {"crane targets", nullptr},
+    {"crane targets", &CreateCraneTargets},
     {"fireworks manager", nullptr},
     {"scaled capture", nullptr},
-    {"environment layer", nullptr},
+    {"environment layer", &CreateEnvLayer},
     {"edge lines", nullptr},
     {"save/load state", nullptr},
 };
@@ -319,10 +353,23 @@ void CGameMain::Release()
     }
     if (g_IsoView)
         g_IsoView->ClearDrawLists();
+    if (g_pCellMap && g_pCellMap->m_pCells)
+        RemoveAllCellObjects(g_pCellMap);
+    if (g_EnvLayer) {
+        ClockEventHandlers& clock = GetClockEventHandlers();
+        clock.setEnvWorkingHours = nullptr;
+        clock.stepEnvEntries = nullptr;
+        clock.stepCraneCycle = nullptr;
+        ClearEnvLayer(g_EnvLayer);
+        FreeEnvEntries(g_EnvLayer);
+        DeleteAndClear(g_EnvLayer);
+    }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
+    if (g_CraneTargets)
+        DeleteAndClear(g_CraneTargets);
     if (g_MapView) {
         GetClockEventHandlers().updateWeather = nullptr;
         DeleteAndClear(g_MapView);
@@ -330,6 +377,10 @@ void CGameMain::Release()
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
+    }
+    if (g_FactoryGrowthGrid) {
+        GetClockEventHandlers().growFactoryMaterials = nullptr;
+        DeleteAndClear(g_FactoryGrowthGrid);
     }
     if (g_StationTimetables) {
         g_StationTimetables->Destroy();

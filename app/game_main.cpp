@@ -39,6 +39,7 @@ CGameMain::CGameMain()
     hooks.systemRecord = ControllerSystemRecord;
     hooks.enterDialogMode = EnterDialogMode;
     hooks.leaveDialogMode = LeaveDialogMode;
+    hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
 }
 
 CGameMain::~CGameMain()

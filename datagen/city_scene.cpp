@@ -10,9 +10,9 @@
 #include "graphics/ui_picture_table.h"
 #include "graphics/ui_tables.h"
 #include "mapview/map_view.h"
-#include "mapview/piece_draw.h"
 #include "mapview/sky_weather.h"
 #include "world/cell_map.h"
+#include "world/env_layer.h"
 #include "world/land.h"
 #include "world/piece_textures.h"
 #include "world/piece_type_table.h"
@@ -33,11 +33,8 @@ constexpr int kCrossing = 52;
 constexpr int kRoadStraight = 0;
 constexpr int kRoadCrossroads = 3;
 
-// The construction site of the town: one high-rise with 3 of its storeys
-// built.
-int g_SiteX = -1, g_SiteY = -1, g_SiteBuilt = 0;
-
-int TownBuiltStoreys(int x, int y) { return x == g_SiteX && y == g_SiteY ? g_SiteBuilt : -1; }
+// The level nibble of a finished high-rise: past every height class.
+constexpr BYTE kEnvFinished = 15;
 
 }  // namespace
 
@@ -68,10 +65,13 @@ BOOL CTestCityScene::Create(int width, int height)
     m_pTypes->Load(&LoadPieceTexture, &ReleasePieceTexture);
     g_PieceTypeTable = m_pTypes;
     g_pCellMap = m_pCells;
+    m_pSavedEnv = g_EnvLayer;
+    m_pEnv = new (std::nothrow) CEnvLayer();
+    if (!m_pEnv)
+        return FALSE;
+    ResetEnvLayer(m_pEnv);
+    g_EnvLayer = m_pEnv;
     FlattenCity();
-    PieceDrawServices& services = GetPieceDrawServices();
-    services.builtStoreys = &TownBuiltStoreys;
-    g_SiteX = g_SiteY = -1;
     SetHour(12);
     // A texture every town type needs: the house's.
     return GetPieceTexture(m_pTypes, 11, 0, 0, 0, 0) != nullptr;
@@ -79,9 +79,6 @@ BOOL CTestCityScene::Create(int width, int height)
 
 void CTestCityScene::Release()
 {
-    PieceDrawServices& services = GetPieceDrawServices();
-    if (services.builtStoreys == &TownBuiltStoreys)
-        services.builtStoreys = nullptr;
     if (m_pCells)
         FreeCellMap(m_pCells);
     delete m_pCells;
@@ -96,7 +93,12 @@ void CTestCityScene::Release()
     m_pStations = nullptr;
     delete m_pColour;
     m_pColour = nullptr;
+    if (m_pEnv)
+        FreeEnvEntries(m_pEnv);
+    delete m_pEnv;
+    m_pEnv = nullptr;
     if (m_bInstalled) {
+        g_EnvLayer = m_pSavedEnv;
         g_pTimeOfDayColour = m_pSavedColour;
         g_pCellMap = m_pSavedCells;
         g_PieceTypeTable = m_pSavedTypes;
@@ -160,7 +162,16 @@ BOOL CTestCityScene::Place(int code, int subtype, int orientation, int x, int y,
         }
     if (GetPieceFlags(m_pTypes, code, subtype) & PIECE_FLAG_LIGHTS)
         m_pTypes->InitLightRecord(x, y, code, subtype);
+    // High-rises stand finished unless made a construction site.
+    if (m_pEnv && (GetPieceFlags(m_pTypes, code, subtype) & PIECE_FLAG_ENV_ENTRY))
+        m_pEnv->Level(x, y) = kEnvFinished;
     return TRUE;
+}
+
+void CTestCityScene::SetBuiltStoreys(int x, int y, int storeys)
+{
+    if (m_pEnv)
+        m_pEnv->Level(x, y) = BYTE(storeys & 15);
 }
 
 BOOL CTestCityScene::PlaceStation(int style, int tracks, int orientation, int x, int y, int level)
@@ -239,9 +250,7 @@ void CTestCityScene::BuildTown()
     }
     Place(19, 3, 0, cx - 3, cy - 3, L);
     Place(20, 0, 0, cx + 5, cy - 4, L);
-    g_SiteX = cx + 5;
-    g_SiteY = cy - 4;
-    g_SiteBuilt = 3;
+    SetBuiltStoreys(cx + 5, cy - 4, 3);
     Place(18, 1, 0, cx - 6, cy - 3, L);
     // A factory with its material yard and piles.
     Place(CELL_FACTORY, 0, 0, cx - 12, cy - 3, L);

@@ -17,6 +17,7 @@ class CCellMap;
 class CPieceTypeTable;
 class CStationTable;
 class CTimeOfDayColour;
+class CEnvLayer;
 
 class CTestCityScene {
 public:
@@ -48,6 +49,9 @@ public:
     // unchanged) when the type is unknown or a footprint cell is taken or
     // off the map.
     BOOL Place(int code, int subtype, int orientation, int x, int y, int level);
+    // A high-rise at anchor (x, y) becomes a construction site with that
+    // many storeys built (the environment layer's level).
+    void SetBuiltStoreys(int x, int y, int storeys);
     // A station of `tracks` tracks with its record (style 0..3, platforms
     // of 5 cells).
     BOOL PlaceStation(int style, int tracks, int orientation, int x, int y, int level);
@@ -82,6 +86,8 @@ private:
     CStationTable* m_pSavedStations = nullptr;
     CTimeOfDayColour* m_pColour = nullptr;
     CTimeOfDayColour* m_pSavedColour = nullptr;
+    CEnvLayer* m_pEnv = nullptr;
+    CEnvLayer* m_pSavedEnv = nullptr;
     CPieceTypeTable* m_pSavedTypes = nullptr;
     bool m_bInstalled = false;
 };

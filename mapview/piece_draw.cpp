@@ -12,10 +12,12 @@
 #include "core/options.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
+#include "mapview/cell_projection.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw_internal.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/cursor_cell.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/station_table.h"
@@ -116,8 +118,7 @@ void PieceSizes(const CPieceTypeTable* types, int code, int subtype, int orienta
 // Tint flags of the tile drawing for the cell's object.
 void SetCellTints(int level, int mx, int my)
 {
-    const PieceDrawServices& services = GetPieceDrawServices();
-    SetTileWarmMode(services.isSelectedObjectCell && services.isSelectedObjectCell(level, mx, my) ? 1 : 0);
+    SetTileWarmMode(IsSelectedObjectCell(level, mx, my) ? 1 : 0);
     if (g_OptionBlock[kOptionOwnership].value == 0) {
         SetTileCoolMode(0);
         return;
@@ -343,7 +344,7 @@ void DrawCellShips(CMapView* view, int threshold, int x, int y, int level)
     const PieceDrawServices& services = GetPieceDrawServices();
     if (!view || !g_IsoView || !services.drawCellShips || !OnMap(x, y))
         return;
-    if (services.markCellClipped && services.markCellClipped(level, y, x))
+    if (MarkCellClipped(g_pCellMap, level, y, x))
         return;
     if (threshold < kNoThreshold && level > threshold)
         return;
@@ -360,7 +361,7 @@ void DrawCellAmbient(CMapView* view, int level, int x, int y)
     const PieceDrawServices& services = GetPieceDrawServices();
     if (!view || !g_IsoView || !services.drawCellAmbient || !OnMap(x, y))
         return;
-    if (services.markCellClipped && services.markCellClipped(level, y, x))
+    if (MarkCellClipped(g_pCellMap, level, y, x))
         return;
     const CIsoView& iso = *g_IsoView;
     const int rot = iso.GetRotation() & 3;
@@ -572,7 +573,6 @@ int DrawCellPiece(CMapView* view, int x, int y, int level, int ground, int thres
     const int code = anchor[0];
     const int subtype = anchor[1];
     const int orientation = anchor[2] & 3;
-    const PieceDrawServices& services = GetPieceDrawServices();
 
     // 2. Clipping by the view's clip lines.
     const bool sectionExempt = clipMode && (IsStationPart(code, subtype) || code == CELL_RAIL);
@@ -585,7 +585,7 @@ int DrawCellPiece(CMapView* view, int x, int y, int level, int ground, int thres
             return iso->m_iPieceResult;
         levelRules = false;
     }
-    if (!sectionExempt && services.markCellClipped && services.markCellClipped(level, y, x))
+    if (!sectionExempt && MarkCellClipped(g_pCellMap, level, y, x))
         return finish(PIECE_DRAW_HIDDEN);
 
     // 3. Tints.

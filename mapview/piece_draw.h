@@ -45,9 +45,9 @@ enum PieceLightState : int {
 // their owners have not built yet. Each owner sets its entries when it joins
 // the program and clears them when it leaves; an empty entry means the
 // object does not exist (no cars are rendered, no ships, road vehicles or
-// ambient objects drawn, no cell is clipped or selected, no station record
-// and no construction site is known). Station records come from the
-// world's station table.
+// ambient objects drawn). Station records, construction sites, the selected
+// object and the clip marks come from the world and the map view
+// themselves.
 struct PieceDrawServices {
     // The train manager: gives a car's draw nodes their picture for this
     // frame, rendering it when due; TRUE when it rendered (the render
@@ -67,17 +67,6 @@ struct PieceDrawServices {
     // nodes, and their drawing.
     BOOL (*cellHasAmbient)(int level, int x, int y) = nullptr;
     void (*drawCellAmbient)(int level, int x, int y, float sx, float sy, float zoom) = nullptr;
-    // The built storey count of the construction site at map cell (x, y)
-    // (the environment layer's level nibble); -1 when there is no site, the
-    // building then counts as complete.
-    int (*builtStoreys)(int x, int y) = nullptr;
-    // One construction crane picture (crane index, screen point, zoom).
-    void (*drawCraneQuad)(int crane, float x, float y, float scale) = nullptr;
-    // The clip mark of a structure cut away by the view's clip lines; 1 hides
-    // the cell.
-    int (*markCellClipped)(int layer, int y, int x) = nullptr;
-    // 1 when map cell (layer, x, y) belongs to the selected object.
-    int (*isSelectedObjectCell)(int layer, int x, int y) = nullptr;
 };
 PieceDrawServices& GetPieceDrawServices();
 

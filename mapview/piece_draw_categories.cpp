@@ -9,6 +9,7 @@
 #include "mapview/piece_draw.h"
 #include "mapview/piece_draw_internal.h"
 #include "world/cell_map.h"
+#include "world/env_layer.h"
 #include "world/piece_type_table.h"
 #include "world/station_table.h"
 
@@ -149,11 +150,13 @@ void DrawHighRiseBuilding(const PieceContext& pc, int code, int subtype, const P
     if (!types)
         return;
     const int storeys = GetPieceHeightClass(types, code, subtype);
-    const PieceDrawServices& services = GetPieceDrawServices();
-    int built = services.builtStoreys ? services.builtStoreys(pc.ax, pc.ay) : -1;
-    if (built < 0)
-        built = storeys + 1;  // no construction site: the building stands complete
-    const bool complete = built > storeys;
+    // The built storeys: the environment layer's level nibble. A building
+    // the layer counts as reached stands complete (the highest class
+    // completes at its full height); without a layer nothing is being built.
+    const bool complete = !g_EnvLayer || IsEnvLevelReached(g_EnvLayer, pc.ax, pc.ay, pc.level);
+    int built = g_EnvLayer ? (g_EnvLayer->Level(pc.ax, pc.ay) & 15) : storeys + 1;
+    if (complete)
+        built = std::max(built, storeys + 1);
     const bool lit = complete && light && light->state != PIECE_LIGHT_OFF && g_OptionBlock[kOptionTimeOfDay].value != 0;
     for (int i = 0; i < built && i < storeys; ++i) {
         const int storey = HighRiseStoreySubtype(subtype, i, built, storeys);
@@ -187,12 +190,10 @@ void DrawHighRiseBuilding(const PieceContext& pc, int code, int subtype, const P
             }
         return;
     }
-    if (!services.drawCraneQuad)
-        return;
     for (int i = 0; i < points.craneCount; ++i) {
         float px = 0, py = 0;
         at(points.cranes[i], 0, &px, &py);
-        services.drawCraneQuad(i, px, py, pc.zoom);
+        DrawCraneQuad(i, px, py, pc.zoom);
     }
 }
 
