@@ -49,7 +49,7 @@ void StartWeather(int kind)
 int main(int argc, char** argv)
 {
     const PerfOptions options = PerfOptions::Parse(argc, argv);
-    PerfSceneDevice device;
+    CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;
     IDirect3DDevice9* dev = device.Device();
@@ -73,7 +73,7 @@ int main(int argc, char** argv)
                         std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
                         if (!options.Selected(name))
                             continue;
-                        const PerfFrameResult r = TimeWholeFrames(dev, kFrames, [&] { city.Map().DrawFrame(); });
+                        const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
                         PrintFrameFigures(name, r);
                         WriteScenePicture(options.pngFolder, "city", name, city.Map());
                         sum += r.frameMs;
@@ -99,7 +99,7 @@ int main(int argc, char** argv)
                 city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                const PerfFrameResult r = TimeWholeFrames(dev, kFrames, [&] { city.Map().DrawFrame(); });
+                const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
                 PrintFrameFigures(name, r);
                 WriteScenePicture(options.pngFolder, "city", name, city.Map());
             }

@@ -18,13 +18,12 @@ constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
 // The coast near the middle of the map.
 constexpr int kCentreX = 120, kCentreY = 128;
 
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
     const PerfOptions options = PerfOptions::Parse(argc, argv);
-    PerfSceneDevice device;
+    CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;
     IDirect3DDevice9* dev = device.Device();
@@ -43,7 +42,7 @@ int main(int argc, char** argv)
                     scene.SetCamera(rot, zoom, kCentreX, kCentreY);
                     char name[64];
                     std::snprintf(name, sizeof name, "z%.2f_r%d", double(zoom), rot);
-                    const PerfFrameResult r = TimeWholeFrames(dev, kFrames, [&] { scene.DrawFrame(); });
+                    const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); });
                     PrintFrameFigures(name, r);
                     WriteScenePicture(options.pngFolder, "mapview", name, scene);
                     sum += r.frameMs;
@@ -57,7 +56,7 @@ int main(int argc, char** argv)
                     scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10);
                     char name[64];
                     std::snprintf(name, sizeof name, "%s_z0.50_r%d", prefix, rot);
-                    results[rot] = TimeWholeFrames(dev, kFrames, [&] { scene.DrawFrame(); });
+                    results[rot] = TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); });
                     PrintFrameFigures(name, results[rot]);
                     WriteScenePicture(options.pngFolder, "mapview", name, scene);
                 }
@@ -81,6 +80,5 @@ int main(int argc, char** argv)
             measureRotations("cut", cut);
         }
     }
-
     return status;
 }

@@ -55,6 +55,29 @@ struct PerfFrameResult {
     D3D9TestStats stats{};
 };
 
+// Times `frames` calls of `draw()` (after one warm-up call), each until the
+// GPU has finished; for draws that open their own scene.
+template <class Draw>
+PerfFrameResult TimeDraws(IDirect3DDevice9* dev, int frames, Draw draw)
+{
+    PerfFrameResult result;
+    draw();
+    double totalMs = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        D3D9TestFinish(dev);
+        D3D9TestResetStats(dev);
+        const auto t0 = std::chrono::steady_clock::now();
+        draw();
+        D3D9TestFinish(dev);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        totalMs += ms;
+        result.maxFrameMs = std::max(result.maxFrameMs, ms);
+        result.stats = D3D9TestGetStats(dev);
+    }
+    result.frameMs = totalMs / frames;
+    return result;
+}
+
 // Draws `frames` timed frames (after two warm-up frames) of a cleared scene
 // filled by `drawScene(dev)`; the time runs until the GPU has finished.
 template <class DrawScene>
@@ -82,39 +105,4 @@ PerfFrameResult TimeFrames(IDirect3DDevice9* dev, int frames, DrawScene drawScen
     }
     result.frameMs = totalMs / frames;
     return result;
-}
-
-// Times `frames` whole frames drawn by `drawFrame()` (clear, scene and
-// present included) after one warm-up frame that uploads textures and
-// makes programs; the time runs until the GPU has finished.
-template <class DrawFrame>
-PerfFrameResult TimeWholeFrames(IDirect3DDevice9* dev, int frames, DrawFrame drawFrame)
-{
-    PerfFrameResult result;
-    drawFrame();
-    double total = 0;
-    for (int i = 0; i < frames; ++i) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        const auto t0 = std::chrono::steady_clock::now();
-        drawFrame();
-        D3D9TestFinish(dev);
-        const auto t1 = std::chrono::steady_clock::now();
-        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-        total += ms;
-        result.maxFrameMs = std::max(result.maxFrameMs, ms);
-        result.stats = D3D9TestGetStats(dev);
-    }
-    result.frameMs = total / frames;
-    return result;
-}
-
-// A case's figures: frame_ms_<name>, frame_ms_max_<name>,
-// d3d_draw_calls_<name> and gl_draw_calls_<name>.
-inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
-{
-    std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
-    std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
-    std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
-    std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
 }

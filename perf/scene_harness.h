@@ -1,7 +1,7 @@
 // What the map view's drawing benchmarks share: their command line
 // ("--png <folder>" writes each case's picture there, "--only <text>"
-// measures only the cases whose names contain the text) and the scene
-// device with the engine's device wrapper installed while it lives.
+// measures only the cases whose names contain the text), each case's
+// figures and its picture.
 #pragma once
 
 #include <cstdio>
@@ -11,8 +11,7 @@
 
 #include "datagen/map_scene.h"
 #include "datagen/piece_sheet.h"
-#include "graphics/d3d_device.h"
-#include "platform/window.h"
+#include "perf/perf_device.h"
 
 struct PerfOptions {
     std::string pngFolder;
@@ -34,37 +33,15 @@ struct PerfOptions {
     bool Selected(const char* name) const { return only.empty() || std::strstr(name, only.c_str()); }
 };
 
-class PerfSceneDevice {
-public:
-    PerfSceneDevice() = default;
-    ~PerfSceneDevice() { Close(); }
-    PerfSceneDevice(const PerfSceneDevice&) = delete;
-    PerfSceneDevice& operator=(const PerfSceneDevice&) = delete;
-
-    bool Open(int width, int height)
-    {
-        if (!CreateSceneDevice(width, height, m_Device))
-            return false;
-        m_Wrapper.m_pDevice = m_Device.device;
-        g_pD3DDevice = &m_Wrapper;
-        return true;
-    }
-    void Close()
-    {
-        if (!m_Device.device)
-            return;
-        g_pD3DDevice = nullptr;
-        m_Wrapper.m_pDevice = nullptr;
-        ReleaseSceneDevice(m_Device);
-        m_Device = SceneDevice{};
-        PlatformVideoQuit();
-    }
-    IDirect3DDevice9* Device() const { return m_Device.device; }
-
-private:
-    SceneDevice m_Device;
-    CD3DDevice m_Wrapper;
-};
+// A case's figures: frame_ms_<name>, frame_ms_max_<name>,
+// d3d_draw_calls_<name> and gl_draw_calls_<name>.
+inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
+{
+    std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
+    std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
+    std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
+    std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
+}
 
 // With a picture folder: draws one more frame of the scene and writes it as
 // "<folder>/<prefix>_<name>.png".

@@ -4,11 +4,12 @@
 // crossing's train mark.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "core/engine.h"
 #include "datagen/city_scene.h"
-#include "golden_image.h"
+#include "golden_picture.h"
 #include "map_view_fixture.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
@@ -101,7 +102,9 @@ TEST_F(CityDrawTest, TheTownInFourRotationsByDayAndByNight)
             city.Map().SetCamera(rotation, 0.4f, city.CentreX() - 4, city.CentreY(), city.Level());
             const ArgbImage frame = Frame();
             ASSERT_EQ(frame.width, kW);
-            golden::Check(std::string(night ? "town_night_r" : "town_day_r") + std::to_string(rotation), frame);
+            ExpectGoldenPicture(std::filesystem::path(__FILE__).parent_path() / "golden",
+                                std::string(night ? "town_night_r" : "town_day_r") + std::to_string(rotation), frame,
+                                2.0, 0.01);
         }
     }
 }
@@ -207,9 +210,9 @@ TEST_F(CityDrawTest, ALevelCrossingTakesTheTrainMarkWhenDrawn)
     const ArgbImage lowered = Frame();
     EXPECT_EQ(cell[4], 0);
     // The lowered barriers change the picture of the crossing.
-    EXPECT_GT(golden::Compare(raised, lowered).meanAbs, 0.005);
+    EXPECT_GT(CompareImages(raised, lowered).meanAbs, 0.005);
     const ArgbImage again = Frame();
-    EXPECT_EQ(golden::Compare(raised, again).meanAbs, 0.0);
+    EXPECT_EQ(CompareImages(raised, again).meanAbs, 0.0);
 }
 
 }  // namespace

@@ -1,16 +1,23 @@
 // Whole frames of the map view over the generated test land, compared with
-// their reference pictures (golden_image.h): the land in the four view
-// rotations, and the cut-away view with its cut faces and walls.
+// reference pictures kept beside this file: the land in the four view
+// rotations, and the cut-away view with its cut faces and walls. The
+// references were made by this drawing and checked by eye; set
+// TB_UPDATE_GOLDEN=1 to write them again. A frame that does not match is
+// written to the working folder as "<name>_actual.png".
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 
-#include "golden_image.h"
+#include "datagen/map_scene.h"
+#include "golden_picture.h"
+#include "datagen/piece_sheet.h"
 #include "map_view_fixture.h"
 
 namespace {
 
-using golden::Compare;
+std::filesystem::path GoldenFolder() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
 
 class MapDrawGoldenTest : public MapViewFixture {
 protected:
@@ -19,7 +26,7 @@ protected:
         scene.DrawFrame(0xFF000000u, false);
         const ArgbImage actual = scene.ReadBackBuffer();
         ASSERT_EQ(actual.width, kW);
-        golden::Check(name, actual);
+        ExpectGoldenPicture(GoldenFolder(), name, actual, 2.0, 0.01);
     }
 };
 
@@ -72,7 +79,7 @@ TEST_F(MapDrawGoldenTest, AllFramesDifferAcrossRotations)
     }
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
-            EXPECT_GT(Compare(frames[a], frames[b]).meanAbs, 5.0) << a << " " << b;
+            EXPECT_GT(CompareImages(frames[a], frames[b]).meanAbs, 5.0) << a << " " << b;
 }
 
 }  // namespace
