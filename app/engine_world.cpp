@@ -18,6 +18,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
 #include "sim/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
@@ -215,6 +216,7 @@ BOOL CreateTrainManager()
     if (!g_TrainManager)
         return FALSE;
     RegisterTrainFollowTarget();
+    RegisterTrainCarImages(true);
     GetWorldHooks().trainAtCell = &FindTrainAtCell;
     GetWorldHooks().trainSlotEntry = [](int slot) {
         const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
@@ -247,6 +249,7 @@ BOOL CreateMapView()
     if (!g_MapView)
         return FALSE;
     g_MapView->Init(g_Land);
+    GetClockEventHandlers().updateWeather = &UpdateWeather;
     GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
     GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
@@ -367,8 +370,10 @@ void CGameMain::Release()
         DeleteAndClear(g_TrainModelTable);
     if (g_CraneTargets)
         DeleteAndClear(g_CraneTargets);
-    if (g_MapView)
+    if (g_MapView) {
+        GetClockEventHandlers().updateWeather = nullptr;
         DeleteAndClear(g_MapView);
+    }
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
@@ -397,6 +402,7 @@ void CGameMain::Release()
         DeleteAndClear(g_TrainSpeedTable);
     }
     if (g_TrainManager) {
+        RegisterTrainCarImages(false);
         if (g_TrainManager->m_pCarScreen) {
             g_TrainManager->ReleaseDrawNodes();
             DeleteAndClear(g_TrainManager->m_pCarScreen);

@@ -620,23 +620,56 @@ Canvas MenuPicture(const std::string& n)
 
 // --- Weather overlays ---------------------------------------------------------
 
+// One soft snow flake: a bright core fading out.
+void SnowFlake(Canvas& c, float x, float y, float r)
+{
+    c.Disc(x, y, r, 0x50FFFFFFu);
+    c.Disc(x, y, r * 0.7f, 0x90FFFFFFu);
+    c.Disc(x, y, r * 0.4f, 0xF0FFFFFFu);
+}
+
+// One rain streak: a thin line whose tail fades upwards.
+void RainStreak(Canvas& c, float x, float y, float length, float width)
+{
+    const int steps = 8;
+    for (int i = 0; i < steps; ++i) {
+        const float t0 = float(i) / steps, t1 = float(i + 1) / steps;
+        const uint32_t alpha = uint32_t(40 + 150 * t1);
+        c.Line(x, y + length * t0, x, y + length * t1, width, alpha << 24 | 0xD8E6F5u);
+    }
+}
+
+// The particle pictures of the rain and snow field: a single flake
+// (16 x 16) or streak (8 x 256) for the far particles, and a falling group
+// of 4 or 8 flakes or streaks (64 x 256) for the near ones.
 Canvas PrecipitationPicture(bool snow, int density)
 {
-    Canvas c(256, 256);
-    uint32_t seed = snow ? 1234u : 4321u;
+    if (density <= 1) {
+        if (snow) {
+            Canvas c(16, 16);
+            SnowFlake(c, 8, 8, 6);
+            return c;
+        }
+        Canvas c(8, 256);
+        RainStreak(c, 4, 40, 200, 1.6f);
+        return c;
+    }
+    Canvas c(64, 256);
+    uint32_t seed = (snow ? 1234u : 4321u) + uint32_t(density);
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) & 0xFFFF;
     };
-    const int count = density * 24;
-    for (int i = 0; i < count; ++i) {
-        const float x = next() % 256, y = next() % 256;
+    for (int i = 0; i < density; ++i) {
+        // Spread over the picture's height so a group reads as many
+        // particles, not one cluster.
+        const float x = 6.0f + float(next() % 52);
+        const float y = 256.0f * (float(i) + 0.5f) / float(density) + float(int(next() % 24) - 12);
         if (snow) {
-            const float r = 1.0f + (next() % 100) / 60.0f;
-            c.Disc(x, y, r, 0xE0FFFFFFu);
+            SnowFlake(c, x, std::clamp(y, 6.0f, 250.0f), 2.5f + float(next() % 100) / 40.0f);
         } else {
-            const float len = 10 + next() % 14;
-            c.Line(x, y, x - len * 0.25f, y + len, 1.0f, 0x90DCE8FFu);
+            const float length = 40.0f + float(next() % 50);
+            RainStreak(c, x, std::clamp(y - length / 2, 0.0f, 255.0f - length), length, 1.3f);
         }
     }
     return c;
