@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "bench/result_panel.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
@@ -97,6 +98,7 @@ BOOL CreateResultPanelHolder()
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
         LoadItemDataFile(ITEM_DATA_FILE);
         LoadGuideData(GUIDE_DATA_FILE);
+        g_BenchResultPanel->m_pPanel = new (std::nothrow) CBenchResultPanel();
     }
     return TRUE;
 }
@@ -423,6 +425,7 @@ void CGameMain::Release()
     }
     if (g_BenchResultPanel) {
         ReleaseUiTextures();
+        DeleteAndClear(g_BenchResultPanel->m_pPanel);
         DeleteAndClear(g_BenchResultPanel);
     }
     if (g_pTimeOfDayPalette)

@@ -713,20 +713,21 @@ Canvas OpeningPicture(const std::string& base)
         return c;
     }
     if (base == "logo_b02") {
+        // The banner keeps above row 85, where the panel lays its upper bar.
         Canvas c(512, 128);
-        c.GradientRect(0, 24, 512, 80, 0xFF2E5A80u, 0xFF1E3E5Cu);
-        c.FillRect(0, 24, 512, 3, 0xFFE0C060u);
-        c.FillRect(0, 101, 512, 3, 0xFFE0C060u);
-        c.Text(256, 34, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
-               kFacePGothic, 30, true, kWhite, Canvas::Centre);
-        c.Text(256, 72, "BENCHMARK RESULT", kFaceSans, 22, true, 0xFFE0C060u, Canvas::Centre);
+        c.GradientRect(0, 6, 512, 72, 0xFF2E5A80u, 0xFF1E3E5Cu);
+        c.FillRect(0, 6, 512, 3, 0xFFE0C060u);
+        c.FillRect(0, 76, 512, 3, 0xFFE0C060u);
+        c.Text(256, 12, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
+               kFacePGothic, 28, true, kWhite, Canvas::Centre);
+        c.Text(256, 46, "BENCHMARK RESULT", kFaceSans, 20, true, 0xFFE0C060u, Canvas::Centre);
         return c;
     }
     if (base == "logo_b03") {
         Canvas c(64, 128);
-        c.Polygon({{0, 24}, {40, 24}, {60, 64}, {40, 104}, {0, 104}}, 0xFF1E3E5Cu);
-        c.FillRect(0, 24, 40, 3, 0xFFE0C060u);
-        c.FillRect(0, 101, 40, 3, 0xFFE0C060u);
+        c.Polygon({{0, 6}, {40, 6}, {60, 42}, {40, 79}, {0, 79}}, 0xFF1E3E5Cu);
+        c.FillRect(0, 6, 40, 3, 0xFFE0C060u);
+        c.FillRect(0, 76, 40, 3, 0xFFE0C060u);
         return c;
     }
     if (base == "title_logo_a") {
