@@ -25,6 +25,7 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
+#include "ui/window_control.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -249,6 +250,8 @@ BOOL CreateMapView()
         return FALSE;
     g_MapView->Init(g_Land);
     GetClockEventHandlers().updateWeather = &UpdateWeather;
+    // The shown weather holds while the title card (window 110) shows.
+    GetSkyServices().isTitleCardShowing = [] { return IsWindowOpen(110); };
     GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
     GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
@@ -371,6 +374,7 @@ void CGameMain::Release()
         DeleteAndClear(g_CraneTargets);
     if (g_MapView) {
         GetClockEventHandlers().updateWeather = nullptr;
+        GetSkyServices().isTitleCardShowing = nullptr;
         DeleteAndClear(g_MapView);
     }
     if (g_Land) {

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "datagen/city_scene.h"
@@ -213,6 +214,65 @@ TEST_F(CityDrawTest, ALevelCrossingTakesTheTrainMarkWhenDrawn)
     EXPECT_GT(CompareImages(raised, lowered).meanAbs, 0.005);
     const ArgbImage again = Frame();
     EXPECT_EQ(CompareImages(raised, again).meanAbs, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the pass handed to the hooks of the objects drawn into it.
+struct HookCall {
+    int level, x, y, piece;
+};
+std::vector<HookCall> g_RoadCalls;
+std::vector<HookCall> g_ShipCalls;
+int g_ShipCellX = -1, g_ShipCellY = -1;
+
+TEST_F(CityDrawTest, RoadTrafficAndShipsAreDrawnThroughTheirHooks)
+{
+    PieceDrawServices& services = GetPieceDrawServices();
+    const PieceDrawServices saved = services;
+    g_RoadCalls.clear();
+    g_ShipCalls.clear();
+    services.drawRoadCell = [](int level, int x, int y, float, float, int piece, float) {
+        g_RoadCalls.push_back({level, x, y, piece});
+    };
+    // One ship cell on the sea west of the town.
+    g_ShipCellX = city.CentreX() - 40;
+    g_ShipCellY = city.CentreY();
+    services.cellHasShips = [](int x, int y) { return BOOL(x == g_ShipCellX && y == g_ShipCellY); };
+    services.drawCellShips = [](int x, int y, float, float, float) { g_ShipCalls.push_back({2, x, y, 0}); };
+
+    const int L = city.Level(), cx = city.CentreX(), cy = city.CentreY();
+    // The crossing, with a train marked in it, and a road cell beside it.
+    city.Cells()->Cell(L, cx - 10, cy)[4] = 1;
+    city.Map().SetCamera(0, 1.0f, cx - 10, cy, L);
+    city.Map().DrawFrame(0xFF000000u, false);
+    auto find = [](const std::vector<HookCall>& calls, int x, int y) -> const HookCall* {
+        for (const HookCall& c : calls)
+            if (c.x == x && c.y == y)
+                return &c;
+        return nullptr;
+    };
+    const HookCall* crossing = find(g_RoadCalls, cx - 10, cy);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->piece, 54);  // lowered for the train
+    EXPECT_EQ(crossing->level, L);
+    const HookCall* road = find(g_RoadCalls, cx - 10, cy + 2);
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(road->piece, 0);
+    // No other kind of cell reaches the road hook.
+    for (const HookCall& c : g_RoadCalls) {
+        const BYTE* cell = city.Cells()->Cell(c.level, c.x, c.y);
+        EXPECT_TRUE(cell[0] == CELL_ROAD || (cell[0] == CELL_RAIL && cell[1] >= 52 && cell[1] <= 54));
+    }
+
+    city.Map().SetCamera(0, 1.0f, g_ShipCellX, g_ShipCellY, L);
+    city.Map().DrawFrame(0xFF000000u, false);
+    ASSERT_EQ(g_ShipCalls.size(), 1u);
+    EXPECT_EQ(g_ShipCalls[0].x, g_ShipCellX);
+    EXPECT_EQ(g_ShipCalls[0].y, g_ShipCellY);
+    services = saved;
 }
 
 }  // namespace
