@@ -373,12 +373,6 @@ LRESULT EditDefProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
         e->pendingLead = -1;
         Invalidate(hwnd);
         return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        BeginPaint(hwnd, &ps);
-        EndPaint(hwnd, &ps);
-        return 0;
-    }
     case OCM_CTLCOLOREDIT:
         return 0;
     default:
