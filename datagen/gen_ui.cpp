@@ -620,23 +620,56 @@ Canvas MenuPicture(const std::string& n)
 
 // --- Weather overlays ---------------------------------------------------------
 
+// One soft snow flake: a bright core fading out.
+void SnowFlake(Canvas& c, float x, float y, float r)
+{
+    c.Disc(x, y, r, 0x50FFFFFFu);
+    c.Disc(x, y, r * 0.7f, 0x90FFFFFFu);
+    c.Disc(x, y, r * 0.4f, 0xF0FFFFFFu);
+}
+
+// One rain streak: a thin line whose tail fades upwards.
+void RainStreak(Canvas& c, float x, float y, float length, float width)
+{
+    const int steps = 8;
+    for (int i = 0; i < steps; ++i) {
+        const float t0 = float(i) / steps, t1 = float(i + 1) / steps;
+        const uint32_t alpha = uint32_t(40 + 150 * t1);
+        c.Line(x, y + length * t0, x, y + length * t1, width, alpha << 24 | 0xD8E6F5u);
+    }
+}
+
+// The particle pictures of the rain and snow field: a single flake
+// (16 x 16) or streak (8 x 256) for the far particles, and a falling group
+// of 4 or 8 flakes or streaks (64 x 256) for the near ones.
 Canvas PrecipitationPicture(bool snow, int density)
 {
-    Canvas c(256, 256);
-    uint32_t seed = snow ? 1234u : 4321u;
+    if (density <= 1) {
+        if (snow) {
+            Canvas c(16, 16);
+            SnowFlake(c, 8, 8, 6);
+            return c;
+        }
+        Canvas c(8, 256);
+        RainStreak(c, 4, 40, 200, 1.6f);
+        return c;
+    }
+    Canvas c(64, 256);
+    uint32_t seed = (snow ? 1234u : 4321u) + uint32_t(density);
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) & 0xFFFF;
     };
-    const int count = density * 24;
-    for (int i = 0; i < count; ++i) {
-        const float x = next() % 256, y = next() % 256;
+    for (int i = 0; i < density; ++i) {
+        // Spread over the picture's height so a group reads as many
+        // particles, not one cluster.
+        const float x = 6.0f + float(next() % 52);
+        const float y = 256.0f * (float(i) + 0.5f) / float(density) + float(int(next() % 24) - 12);
         if (snow) {
-            const float r = 1.0f + (next() % 100) / 60.0f;
-            c.Disc(x, y, r, 0xE0FFFFFFu);
+            SnowFlake(c, x, std::clamp(y, 6.0f, 250.0f), 2.5f + float(next() % 100) / 40.0f);
         } else {
-            const float len = 10 + next() % 14;
-            c.Line(x, y, x - len * 0.25f, y + len, 1.0f, 0x90DCE8FFu);
+            const float length = 40.0f + float(next() % 50);
+            RainStreak(c, x, std::clamp(y - length / 2, 0.0f, 255.0f - length), length, 1.3f);
         }
     }
     return c;
@@ -680,20 +713,21 @@ Canvas OpeningPicture(const std::string& base)
         return c;
     }
     if (base == "logo_b02") {
+        // The banner keeps above row 85, where the panel lays its upper bar.
         Canvas c(512, 128);
-        c.GradientRect(0, 24, 512, 80, 0xFF2E5A80u, 0xFF1E3E5Cu);
-        c.FillRect(0, 24, 512, 3, 0xFFE0C060u);
-        c.FillRect(0, 101, 512, 3, 0xFFE0C060u);
-        c.Text(256, 34, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
-               kFacePGothic, 30, true, kWhite, Canvas::Centre);
-        c.Text(256, 72, "BENCHMARK RESULT", kFaceSans, 22, true, 0xFFE0C060u, Canvas::Centre);
+        c.GradientRect(0, 6, 512, 72, 0xFF2E5A80u, 0xFF1E3E5Cu);
+        c.FillRect(0, 6, 512, 3, 0xFFE0C060u);
+        c.FillRect(0, 76, 512, 3, 0xFFE0C060u);
+        c.Text(256, 12, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
+               kFacePGothic, 28, true, kWhite, Canvas::Centre);
+        c.Text(256, 46, "BENCHMARK RESULT", kFaceSans, 20, true, 0xFFE0C060u, Canvas::Centre);
         return c;
     }
     if (base == "logo_b03") {
         Canvas c(64, 128);
-        c.Polygon({{0, 24}, {40, 24}, {60, 64}, {40, 104}, {0, 104}}, 0xFF1E3E5Cu);
-        c.FillRect(0, 24, 40, 3, 0xFFE0C060u);
-        c.FillRect(0, 101, 40, 3, 0xFFE0C060u);
+        c.Polygon({{0, 6}, {40, 6}, {60, 42}, {40, 79}, {0, 79}}, 0xFF1E3E5Cu);
+        c.FillRect(0, 6, 40, 3, 0xFFE0C060u);
+        c.FillRect(0, 76, 40, 3, 0xFFE0C060u);
         return c;
     }
     if (base == "title_logo_a") {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
