@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
@@ -220,11 +221,7 @@ BOOL CreateTrainManager()
         return FALSE;
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
-    GetWorldHooks().trainAtCell = &FindTrainAtCell;
-    GetWorldHooks().trainSlotEntry = [](int slot) {
-        const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
-        return type < 0 ? 255 : type;
-    };
+    InstallWorldTrainHooks();
     return g_TrainManager->AllocCarTables();
 }
 
