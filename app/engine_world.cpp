@@ -6,6 +6,8 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "app/world_train_hooks.h"
+#include "bench/result_panel.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
@@ -18,12 +20,18 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
 #include "sim/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
+#include "ui/window_control.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/crane_targets.h"
+#include "world/env_layer.h"
+#include "world/factory_growth.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/point_table.h"
@@ -92,6 +100,7 @@ BOOL CreateResultPanelHolder()
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
         LoadItemDataFile(ITEM_DATA_FILE);
         LoadGuideData(GUIDE_DATA_FILE);
+        g_BenchResultPanel->m_pPanel = new (std::nothrow) CBenchResultPanel();
     }
     return TRUE;
 }
@@ -166,6 +175,36 @@ BOOL CreateStationTimetables()
     return TRUE;
 }
 
+BOOL CreateFactoryGrowthGrid()
+{
+    g_FactoryGrowthGrid = new (std::nothrow) CFactoryGrowthGrid();
+    if (!g_FactoryGrowthGrid)
+        return FALSE;
+    ResetFactoryGrowthGrid(g_FactoryGrowthGrid);
+    GetClockEventHandlers().growFactoryMaterials = [] { GrowFactoryMaterials(g_FactoryGrowthGrid); };
+    return TRUE;
+}
+
+BOOL CreateCraneTargets()
+{
+    g_CraneTargets = new (std::nothrow) CCraneTargets();
+    return g_CraneTargets != nullptr;
+}
+
+BOOL CreateEnvLayer()
+{
+    g_EnvLayer = new (std::nothrow) CEnvLayer();
+    if (!g_EnvLayer)
+        return FALSE;
+    InitEnvLayerGlobals(g_EnvLayer);
+    ResetEnvLayer(g_EnvLayer);
+    ClockEventHandlers& clock = GetClockEventHandlers();
+    clock.setEnvWorkingHours = [](bool on) { SetEnvWorkingHours(on ? 1 : 0); };
+    clock.stepEnvEntries = [] { StepEnvEntries(g_EnvLayer); };
+    clock.stepCraneCycle = [] { StepCraneCycle(); };
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -181,11 +220,8 @@ BOOL CreateTrainManager()
     if (!g_TrainManager)
         return FALSE;
     RegisterTrainFollowTarget();
-    GetWorldHooks().trainAtCell = &FindTrainAtCell;
-    GetWorldHooks().trainSlotEntry = [](int slot) {
-        const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
-        return type < 0 ? 255 : type;
-    };
+    RegisterTrainCarImages(true);
+    InstallWorldTrainHooks();
     return g_TrainManager->AllocCarTables();
 }
 
@@ -213,6 +249,9 @@ BOOL CreateMapView()
     if (!g_MapView)
         return FALSE;
     g_MapView->Init(g_Land);
+    GetClockEventHandlers().updateWeather = &UpdateWeather;
+    // The shown weather holds while the title card (window 110) shows.
+    GetSkyServices().isTitleCardShowing = [] { return IsWindowOpen(110); };
     GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
     GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
@@ -240,7 +279,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"track-point table", &CreatePointTable},
     {"station table", &CreateStationTable},
     {"station timetables", &CreateStationTimetables},
-    {"factory growth grid", nullptr},
+    {"factory growth grid", &CreateFactoryGrowthGrid},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
     {"station development", nullptr},
@@ -251,10 +290,10 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"ship manager", nullptr},
     {"ambient manager", nullptr},
     {"train model table", &CreateTrainModelTable},
-    {"crane targets", nullptr},
+    {"crane targets", &CreateCraneTargets},
     {"fireworks manager", nullptr},
     {"scaled capture", nullptr},
-    {"environment layer", nullptr},
+    {"environment layer", &CreateEnvLayer},
     {"edge lines", nullptr},
     {"save/load state", nullptr},
 };
@@ -316,15 +355,35 @@ void CGameMain::Release()
     }
     if (g_IsoView)
         g_IsoView->ClearDrawLists();
+    if (g_pCellMap && g_pCellMap->m_pCells)
+        RemoveAllCellObjects(g_pCellMap);
+    if (g_EnvLayer) {
+        ClockEventHandlers& clock = GetClockEventHandlers();
+        clock.setEnvWorkingHours = nullptr;
+        clock.stepEnvEntries = nullptr;
+        clock.stepCraneCycle = nullptr;
+        ClearEnvLayer(g_EnvLayer);
+        FreeEnvEntries(g_EnvLayer);
+        DeleteAndClear(g_EnvLayer);
+    }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
-    if (g_MapView)
+    if (g_CraneTargets)
+        DeleteAndClear(g_CraneTargets);
+    if (g_MapView) {
+        GetClockEventHandlers().updateWeather = nullptr;
+        GetSkyServices().isTitleCardShowing = nullptr;
         DeleteAndClear(g_MapView);
+    }
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
+    }
+    if (g_FactoryGrowthGrid) {
+        GetClockEventHandlers().growFactoryMaterials = nullptr;
+        DeleteAndClear(g_FactoryGrowthGrid);
     }
     if (g_StationTimetables) {
         g_StationTimetables->Destroy();
@@ -346,6 +405,7 @@ void CGameMain::Release()
         DeleteAndClear(g_TrainSpeedTable);
     }
     if (g_TrainManager) {
+        RegisterTrainCarImages(false);
         if (g_TrainManager->m_pCarScreen) {
             g_TrainManager->ReleaseDrawNodes();
             DeleteAndClear(g_TrainManager->m_pCarScreen);
@@ -366,6 +426,7 @@ void CGameMain::Release()
     }
     if (g_BenchResultPanel) {
         ReleaseUiTextures();
+        DeleteAndClear(g_BenchResultPanel->m_pPanel);
         DeleteAndClear(g_BenchResultPanel);
     }
     if (g_pTimeOfDayPalette)

@@ -39,6 +39,8 @@ CGameMain::CGameMain()
     hooks.systemRecord = ControllerSystemRecord;
     hooks.enterDialogMode = EnterDialogMode;
     hooks.leaveDialogMode = LeaveDialogMode;
+    hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
+    hooks.deviceReady = []() -> BOOL { return g_pGameMain && !g_pGameMain->m_bReloadRequested ? TRUE : FALSE; };
 }
 
 CGameMain::~CGameMain()

@@ -215,6 +215,20 @@ BOOL CSystemMonitor::GetMemoryStatus(SystemMemoryStatus* status)
 {
     if (!status)
         return FALSE;
+    const DWORD now = timeGetTime();
+    if (!m_bMemoryRead || now - m_dwLastMemoryRead >= MEMORY_REFRESH_MS) {
+        ReadMemoryStatus(&m_LastMemory);
+        m_dwLastMemoryRead = now;
+        m_bMemoryRead = 1;
+    }
+    *status = m_LastMemory;
+    return TRUE;
+}
+
+BOOL CSystemMonitor::ReadMemoryStatus(SystemMemoryStatus* status)
+{
+    if (!status)
+        return FALSE;
     MEMORYSTATUS memory{};
     memory.dwLength = 32;
     GlobalMemoryStatus(&memory);

@@ -92,8 +92,13 @@ public:
     // records and the adapter buffer.
     void Cleanup();
 
-    // The nine memory figures; 0 without a record.
+    // The nine memory figures; 0 without a record. The frame-rate panel asks
+    // every frame, so the figures are read from the system at most every
+    // MEMORY_REFRESH_MS and the last reading is answered in between.
     BOOL GetMemoryStatus(SystemMemoryStatus* status);
+    // The figures read from the system now.
+    BOOL ReadMemoryStatus(SystemMemoryStatus* status);
+    static constexpr DWORD MEMORY_REFRESH_MS = 500;
     // Makes and runs the diagnostic collector, once per monitor: 0 when the
     // monitor has one already, when it cannot be made, when the provider
     // cannot be initialised (the collector stays) or when the collection
@@ -128,6 +133,10 @@ public:
     int32_t m_nAdapterCount = 0;
     uint32_t m_nAdapterBufferSize = 0;
     SectionTimer m_Timers[SECTION_TIMER_COUNT] = {};
+    // The last reading of the memory figures and when it was taken.
+    SystemMemoryStatus m_LastMemory = {};
+    DWORD m_dwLastMemoryRead = 0;
+    BOOL m_bMemoryRead = 0;
 
 private:
     void OpenCpuCounter();

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "datagen/gen_fonts.h"
+#include "datagen/gen_crane.h"
 #include "datagen/gen_models.h"
 #include "datagen/gen_land.h"
 #include "datagen/gen_options.h"
@@ -63,6 +64,7 @@ const DataFamily kFamilies[] = {
     {"train data", WriteTrainData},
     {"train car models", WriteTrainModels},
     {"world data files", WriteWorldDataFiles},
+    {"crane models", WriteCraneModels},
 };
 
 }  // namespace

@@ -122,6 +122,8 @@ public:
     int32_t m_iScrollY = 0;
     int32_t m_iCellMode = 0;
     int32_t m_bLevelFollow = 0;
+    // What the piece drawing did with the last cell piece (PieceDrawResult).
+    int32_t m_iPieceResult = 0;
 
 private:
     // The head slot whose list holds `node`, found from the node's own
@@ -178,5 +180,9 @@ void DrawStructureNightLights(int delta, float x, float y, float scale);
 // 6 opaque white, else translucent white). Alpha blending off afterwards.
 void DrawTintedQuad(int kind, IDirect3DTexture9* texture, float x, float y, float width, float height,
                     float scale);
+// The picture of construction crane `index` (remainder 8) as a 64 x 64
+// quad scaled by `scale` at (x, y), in the time-of-day colour; every enabled
+// crane is rendered again first. Alpha blending stays on.
+void DrawCraneQuad(int index, float x, float y, float scale);
 // Night-light points (dx, dy) per relative rotation, ended by (999, 999).
 extern const int16_t g_NightLightPoints[4][11][2];

@@ -136,6 +136,12 @@ CDxDiagNode* CDxDiagNode::AddChild(const wchar_t* name)
     return child;
 }
 
+void CDxDiagNode::AdoptChild(const wchar_t* name, CDxDiagNode* child)
+{
+    if (child)
+        m_children.emplace_back(name, child);
+}
+
 HRESULT CDxDiagNode::QueryInterface(const GUID& iid, void** ppv)
 {
     return AnswerQuery(iid, ppv, {&IID_IUnknown, &IID_IDxDiagContainer});

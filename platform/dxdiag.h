@@ -120,6 +120,8 @@ public:
     void SetText(const wchar_t* name, const std::wstring& text);
     // A new child under `name`, owned by this container.
     CDxDiagNode* AddChild(const wchar_t* name);
+    // Takes over one reference of a child made elsewhere.
+    void AdoptChild(const wchar_t* name, CDxDiagNode* child);
 
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
     HRESULT GetNumberOfChildContainers(DWORD* count) override;

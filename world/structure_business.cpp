@@ -12,6 +12,7 @@
 #include "world/cell_queries.h"
 #include "world/city_statistics.h"
 #include "world/economy_climate.h"
+#include "world/env_layer.h"
 #include "world/finances.h"
 #include "world/land.h"
 #include "world/station_table.h"
@@ -71,7 +72,8 @@ void EarnAt(int x, int y)
         return;
     }
     const int c = r.code, s = r.subtype;
-    if ((c == 19 || c == 20) && GetWorldHooks().envAllowsEarning && !GetWorldHooks().envAllowsEarning(x, y, level))
+    // A tall building earns once it is built up to its full height.
+    if ((c == 19 || c == 20) && g_EnvLayer && !IsEnvLevelReached(g_EnvLayer, x, y, level))
         return;
     if (!IsEarningStructureCode(c))
         return;

@@ -1,7 +1,7 @@
 // The services of the upper subsystems that the world model calls: window
 // state (the in-game windows), the station-area
 // development, the train slots and their catalogue records, the view's
-// corner and centre cells, the environment layer and the map-edge lines.
+// corner and centre cells, and the map-edge lines.
 // Each owner sets its entries when it is created; an empty entry answers
 // "nothing there" (0, -1 or no action), as the comment of each entry says.
 #pragma once
@@ -42,9 +42,6 @@ struct WorldHooks {
     // map and its middle.
     std::function<void(int x[4], int y[4])> getViewCornerCells;
     std::function<void(int* x, int* y)> getMapViewCentreCell;
-    // Whether the environment layer lets the tall building at (x, y, level)
-    // earn (it is built up); empty: it does.
-    std::function<bool(int x, int y, int level)> envAllowsEarning;
     // Places or clears the cells of a station of the station table (the
     // object placement); empty: the record alone is made.
     std::function<void(int station)> placeStationCells;

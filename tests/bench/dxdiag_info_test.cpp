@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "bench/dxdiag_info.h"
@@ -303,6 +304,49 @@ TEST(DxDiagCollector, AFailedCollectionLeavesTheRecordAndReportsFailure)
     CSystemMonitor bare;
     EXPECT_EQ(CopyDxDiagResult(&bare, &record), FALSE);
     EXPECT_EQ(Field(record, SYSTEM_PROCESSOR), "kept");
+}
+
+namespace {
+
+// A container whose properties cannot be read because reading throws.
+class ThrowingNode : public CDxDiagNode {
+public:
+    explicit ThrowingNode(bool outOfMemory) : m_outOfMemory(outOfMemory) {}
+    HRESULT GetProp(LPCWSTR, VARIANT*) override
+    {
+        if (m_outOfMemory)
+            throw std::bad_alloc();
+        throw 42;
+    }
+
+private:
+    bool m_outOfMemory;
+};
+
+}  // namespace
+
+// An exception inside the readers is a failure of the collection, never a
+// success.
+TEST(DxDiagCollector, AnExceptionInAReaderIsReportedAsFailure)
+{
+    for (bool outOfMemory : {true, false}) {
+        auto* root = new CDxDiagNode();
+        root->AdoptChild(L"DxDiag_SystemInfo", new ThrowingNode(outOfMemory));
+        BenchSystemRecord record{};
+        std::strcpy(record.text + 1100, "before");
+        DxDiagTestSetRoot(root);
+        {
+            CSystemMonitor monitor;
+            if (monitor.ReadDxDiag())
+                CopyDxDiagResult(&monitor, &record);
+            CDxDiagInfo info;
+            ASSERT_EQ(info.Init(TRUE), S_OK);
+            EXPECT_EQ(CollectDxDiagInfo(&info), outOfMemory ? E_OUTOFMEMORY : E_UNEXPECTED);
+        }
+        DxDiagTestSetRoot(nullptr);
+        EXPECT_STREQ(BenchSystemText(record, SYSTEM_PROCESSOR), "before");
+        root->Release();
+    }
 }
 
 class MachineRecord : public D3D9Fixture {};

@@ -10,6 +10,7 @@
 #include "bench/hardware_caps.h"
 #include "bench/system_monitor.h"
 #include "platform/d3d9.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -136,6 +137,28 @@ TEST(SystemMemory, TheMonitorReadsThisMachine)
     EXPECT_GT(s.words[MEMORY_WORKING_SET], 0u);
     EXPECT_NE(s.words[MEMORY_WORKING_SET], s.words[MEMORY_COMMIT_IN_USE]);  // the own process was read
     EXPECT_EQ(s.words[MEMORY_TEXTURE], 0u);  // no device in this test
+}
+
+// Between readings the monitor answers its last one; a reading older than
+// the refresh time is replaced by a new one.
+TEST(SystemMemory, ReadingsAreKeptForTheRefreshTime)
+{
+    CSystemMonitor monitor;
+    SystemMemoryStatus marker{};
+    for (uint32_t& w : marker.words)
+        w = 12345;
+    monitor.m_LastMemory = marker;
+    monitor.m_bMemoryRead = 1;
+    monitor.m_dwLastMemoryRead = timeGetTime();
+    SystemMemoryStatus s{};
+    ASSERT_EQ(monitor.GetMemoryStatus(&s), TRUE);
+    EXPECT_EQ(s.words[MEMORY_TOTAL_PHYSICAL], 12345u);
+    monitor.m_dwLastMemoryRead = timeGetTime() - CSystemMonitor::MEMORY_REFRESH_MS - 1;
+    ASSERT_EQ(monitor.GetMemoryStatus(&s), TRUE);
+    SystemMemoryStatus fresh{};
+    ASSERT_EQ(monitor.ReadMemoryStatus(&fresh), TRUE);
+    EXPECT_EQ(s.words[MEMORY_TOTAL_PHYSICAL], fresh.words[MEMORY_TOTAL_PHYSICAL]);
+    EXPECT_NE(s.words[MEMORY_TOTAL_PHYSICAL], 12345u);
 }
 
 TEST(NetworkAdapters, RecordTexts)
