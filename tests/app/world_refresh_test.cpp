@@ -42,6 +42,7 @@ TEST(WorldRefresh, ALoadBringsBackTheSavedViewRotationAtTheDefaultZoom)
 
 }  // namespace
 
+#include "mapview/sky_weather.h"
 #include "world/scenario_identity.h"
 #include "world/scenario_start.h"
 
@@ -63,6 +64,12 @@ TEST(ScenarioStart, RowsDatesHolidaysAndFileNames)
         EXPECT_EQ(g_Calendar.holiday, c.holiday) << "2005-12-24 is a Saturday, 2005-10-10 the sports day";
         EXPECT_EQ(g_nGameTimeMs, ((int64_t(c.day) - 1) * 24 + c.hour) * 3600000);
         EXPECT_STREQ(g_szScenarioName, g_ScenarioTable[c.row].title);
+        // The row's weather is the shown one and the history's entry eight
+        // hours old; the hold is over and the precipitation field restarts.
+        EXPECT_EQ(g_WeatherKind, g_ScenarioTable[c.row].weatherKind);
+        EXPECT_EQ(g_WeatherHistory.kind[8], g_ScenarioTable[c.row].weatherKind);
+        EXPECT_EQ(g_nWeatherHoldMs, 0);
+        EXPECT_EQ(g_PrecipTiming.restart, 1);
     }
     PrepareWorldForSave();
     EXPECT_EQ(g_bNewGame, 0);
