@@ -77,3 +77,53 @@ TEST(ScenarioStart, RowsDatesHolidaysAndFileNames)
 }
 
 }  // namespace
+
+#include "app/window_save_fields.h"
+#include "graphics/ui_tables.h"
+#include "ui/advisor.h"
+#include "ui/window_control.h"
+
+namespace {
+
+TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
+{
+    ConnectWindowSaveFields();
+    g_WindowOrder[0] = 64;
+    g_AdvisorCooldown[3][7] = 5;
+    g_WindowTable[64].m_iFrameStyle = 2;
+    uint64_t size = 0;
+    ASSERT_TRUE(GetSaveSectionSize(3, &size));
+    std::vector<BYTE> chunk(size);
+    ASSERT_TRUE(WriteSaveSection(3, chunk.data(), size));
+    g_WindowOrder[0] = -1;
+    g_AdvisorCooldown[3][7] = 0;
+    g_WindowTable[64].m_iFrameStyle = 0;
+    ASSERT_TRUE(ReadSaveSection(3, chunk.data(), size));
+    EXPECT_EQ(g_WindowOrder[0], 64);
+    EXPECT_EQ(g_AdvisorCooldown[3][7], 5);
+    EXPECT_EQ(g_WindowTable[64].m_iFrameStyle, 2);
+
+    struct Bad {
+        size_t offset;
+        int32_t value;
+        const char* what;
+    } const bad[] = {
+        {0, 111, "a window id past the table in the order"},
+        {13736, -3, "a negative topmost window"},
+        {444 + 88 * 5 + 12, 40, "a frame style past the colours"},
+        {444 + 88 * 5 + 80, 5000, "a first part past the part rows"},
+    };
+    for (const Bad& b : bad) {
+        std::vector<BYTE> broken = chunk;
+        std::memcpy(&broken[b.offset], &b.value, 4);
+        g_WindowOrder[0] = 7;
+        EXPECT_FALSE(ReadSaveSection(3, broken.data(), size)) << b.what;
+        EXPECT_EQ(g_WindowOrder[0], 7) << "nothing taken";
+    }
+    GetSaveChunkFields() = SaveChunkFields{};
+    g_WindowOrder[0] = -1;
+    g_AdvisorCooldown[3][7] = 0;
+    g_WindowTable[64].m_iFrameStyle = 0;
+}
+
+}  // namespace
