@@ -2,7 +2,7 @@
 // verified and every block's bytes and the caller area read.
 #include "support/fuzz_support.h"
 
-#include "app/block_file.h"
+#include "core/block_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // integer and number, and searched.
 #include "support/fuzz_support.h"
 
-#include "app/text_table.h"
+#include "core/text_table.h"
 
 fuzz::Seeds FuzzSeeds()
 {

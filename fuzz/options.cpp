@@ -1,7 +1,7 @@
 // The option file ("data\option.dat": version, then the option block).
 #include "support/fuzz_support.h"
 
-#include "app/options.h"
+#include "core/options.h"
 
 fuzz::Seeds FuzzSeeds()
 {
