@@ -21,7 +21,11 @@ fuzz::Seeds FuzzSeeds()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CCellMap* map = new CCellMap;
+    static CCellMap* map = [] {
+        auto* m = new CCellMap;
+        AllocCellMap(m);
+        return m;
+    }();
     static CPieceTypeTable* types = new CPieceTypeTable;
     static const fuzz::Bytes empty(map->m_pCells, map->m_pCells + CELLMAP_BYTES);
     static fuzz::Bytes image;

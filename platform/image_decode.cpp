@@ -21,6 +21,16 @@ void StartImage(CpuImage& img, const CpuImageInfo& info)
     img.palette.fill(0);
 }
 
+// Decodes with `into` into a fresh image, handed to `out` only on success.
+bool DecodeFresh(bool (*into)(const void*, size_t, CpuImage&), const void* data, size_t size, CpuImage& out)
+{
+    CpuImage img;
+    if (!into(data, size, img))
+        return false;
+    out = std::move(img);
+    return true;
+}
+
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p)
 {
@@ -331,14 +341,7 @@ bool DecodeTgaInto(const void* data, size_t size, CpuImage& img)
 
 }  // namespace
 
-bool DecodeTga(const void* data, size_t size, CpuImage& out)
-{
-    CpuImage img;
-    if (!DecodeTgaInto(data, size, img))
-        return false;
-    out = std::move(img);
-    return true;
-}
+bool DecodeTga(const void* data, size_t size, CpuImage& out) { return DecodeFresh(DecodeTgaInto, data, size, out); }
 
 bool ReadTgaColourMap(const void* data, size_t size, std::array<uint32_t, 256>& out)
 {
@@ -640,14 +643,7 @@ bool DecodeBmpInto(const void* data, size_t size, CpuImage& img)
 
 }  // namespace
 
-bool DecodeBmp(const void* data, size_t size, CpuImage& out)
-{
-    CpuImage img;
-    if (!DecodeBmpInto(data, size, img))
-        return false;
-    out = std::move(img);
-    return true;
-}
+bool DecodeBmp(const void* data, size_t size, CpuImage& out) { return DecodeFresh(DecodeBmpInto, data, size, out); }
 
 namespace {
 
@@ -808,14 +804,7 @@ bool DecodeDdsInto(const void* data, size_t size, CpuImage& img)
 
 }  // namespace
 
-bool DecodeDds(const void* data, size_t size, CpuImage& out)
-{
-    CpuImage img;
-    if (!DecodeDdsInto(data, size, img))
-        return false;
-    out = std::move(img);
-    return true;
-}
+bool DecodeDds(const void* data, size_t size, CpuImage& out) { return DecodeFresh(DecodeDdsInto, data, size, out); }
 
 namespace {
 
@@ -836,11 +825,7 @@ ImageKind KindOf(const void* data, size_t size)
 
 bool DecodeImage(const void* data, size_t size, CpuImage& out)
 {
-    CpuImage img;
-    if (!DecodeImageReusing(data, size, img))
-        return false;
-    out = std::move(img);
-    return true;
+    return DecodeFresh(DecodeImageReusing, data, size, out);
 }
 
 bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch)

@@ -19,6 +19,8 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   -DTB_SANITIZE=ON -DTB_FUZZ=ON "${launcher[@]}"
 cmake --build "$build" -j "$(nproc)"
 
+# Built without sanitizers: it only keeps libraries loaded (see env.sh).
+cc -shared -fPIC -O2 -o "$build/libtb_keep_loaded.so" "$root/scripts/sanitizer/keep_loaded.c"
 source "$root/scripts/sanitizer/env.sh"
 "$build/datagen" "$build"
 cd "$build"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -329,7 +330,7 @@ TEST(TgaDecode, RefusesDamagedFilesWithoutReadingOutsideThem)
         SCOPED_TRACE(std::string(c.label) + " size " + std::to_string(c.bytes.size()));
         // A copy in a buffer of its own exact size, so a sanitizer sees any over-read.
         std::unique_ptr<uint8_t[]> buf(new uint8_t[c.bytes.size() + 1]);
-        std::memcpy(buf.get(), c.bytes.data(), c.bytes.size());
+        std::copy(c.bytes.begin(), c.bytes.end(), buf.get());
         CpuImage img;
         EXPECT_FALSE(DecodeTga(buf.get(), c.bytes.size(), img));
         EXPECT_FALSE(DecodeImage(buf.get(), c.bytes.size(), img));
