@@ -108,6 +108,7 @@ struct BenchSystemRecord {
 static_assert(sizeof(BenchSystemRecord) == 2600);
 
 struct CDialogModeState;
+struct DXInputState;
 
 // Operations of upper layers that the lower ones and the controller call.
 // Each owner sets its entry when it joins the program; an empty entry is
@@ -130,5 +131,7 @@ struct EngineHooks {
     // shell sets these); without them a box is shown over the frame as is.
     BOOL (*enterDialogMode)(CDialogModeState* state, int hudMode, float zoom) = nullptr;
     void (*leaveDialogMode)(CDialogModeState* state) = nullptr;
+    // The input state polled this frame; null while there is no input.
+    const DXInputState* (*inputState)() = nullptr;
 };
 EngineHooks& GetEngineHooks();

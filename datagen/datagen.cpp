@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "datagen/gen_fonts.h"
+#include "datagen/gen_crane.h"
 #include "datagen/gen_models.h"
 #include "datagen/gen_land.h"
 #include "datagen/gen_options.h"
@@ -13,6 +14,7 @@
 #include "datagen/gen_skinned.h"
 #include "datagen/gen_train_models.h"
 #include "datagen/gen_trains.h"
+#include "datagen/gen_world_data.h"
 #include "datagen/gen_ui.h"
 
 namespace {
@@ -61,6 +63,8 @@ const DataFamily kFamilies[] = {
     {"sample models", WriteSampleModels},
     {"train data", WriteTrainData},
     {"train car models", WriteTrainModels},
+    {"world data files", WriteWorldDataFiles},
+    {"crane models", WriteCraneModels},
 };
 
 }  // namespace
