@@ -3,9 +3,9 @@
 #include <ctime>
 #include <new>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/game_main.h"
-#include "app/folders.h"
+#include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
 #include "platform/instance.h"

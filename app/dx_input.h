@@ -4,12 +4,13 @@
 
 #include <cstdint>
 
+#include "core/input_state.h"
 #include "platform/dinput.h"
 #include "platform/wintypes.h"
 
 class CFile;
 
-class CDXInput {
+class CDXInput : public DXInputState {
 public:
     CDXInput() = default;
     virtual ~CDXInput() { Release(); }
@@ -29,20 +30,6 @@ public:
     BOOL CreateMouse();
     BOOL CreateJoystick();
 
-    BOOL IsKeyDown(int dik) const { return dik > 0 && dik < 256 && (m_Keyboard[dik] & 0x80) ? TRUE : FALSE; }
-    BOOL IsKeyPressed(int dik) const
-    {
-        return IsKeyDown(dik) && !(m_PrevKeyboard[dik] & 0x80) ? TRUE : FALSE;
-    }
-
-    BYTE m_Keyboard[256] = {};
-    BYTE m_PrevKeyboard[256] = {};
-    DIJOYSTATE m_Joystick{};
-    DIJOYSTATE m_PrevJoystick{};
-    DIMOUSESTATE2 m_Mouse{};
-    DIMOUSESTATE2 m_PrevMouse{};
-    POINT m_ptCursorScreen{};
-    POINT m_ptCursorClient{};
     IDirectInput8A* m_pDirectInput = nullptr;
     IDirectInputDevice8A* m_pKeyboard = nullptr;
     IDirectInputDevice8A* m_pJoystick = nullptr;

@@ -3,8 +3,8 @@
 #include <new>
 
 #include "app/dx_input.h"
-#include "app/engine.h"
-#include "app/game_clock.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
 #include "app/game_main.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
@@ -17,7 +17,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
@@ -25,42 +25,10 @@
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
+#include "world/point_table.h"
+#include "world/station_table.h"
+#include "world/station_timetables.h"
 #include "world/track_geometry.h"
-
-CGameMain* g_pGameMain = nullptr;
-CSoundManager* g_SoundManager = nullptr;
-BenchResultPanelHolder* g_BenchResultPanel = nullptr;
-CCellMap* g_pCellMap = nullptr;
-CPieceTypeTable* g_PieceTypeTable = nullptr;
-CIsoView* g_IsoView = nullptr;
-CTrainManager* g_TrainManager = nullptr;
-CTrainSpeedTable* g_TrainSpeedTable = nullptr;
-CTrackGeometry* g_TrackGeometry = nullptr;
-CTextEditBox* g_pTextEditBox = nullptr;
-CScaledCapture* g_pScaledCapture = nullptr;
-CSaveLoad* g_pSaveLoad = nullptr;
-CRoadTraffic* g_RoadTraffic = nullptr;
-CShipManager* g_ShipManager = nullptr;
-CAmbientManager* g_AmbientManager = nullptr;
-CSystemMonitor* g_SystemMonitor = nullptr;
-CTrainModelTable* g_TrainModelTable = nullptr;
-CTrainCatalogue* g_TrainCatalogue = nullptr;
-CCraneTargets* g_CraneTargets = nullptr;
-CFireworksManager* g_FireworksManager = nullptr;
-CPointTable* g_PointTable = nullptr;
-CStationTable* g_StationTable = nullptr;
-CStationTimetables* g_StationTimetables = nullptr;
-CFactoryGrowthGrid* g_FactoryGrowthGrid = nullptr;
-CEnvLayer* g_EnvLayer = nullptr;
-CEdgeLines* g_EdgeLines = nullptr;
-CLand* g_Land = nullptr;
-CMapView* g_MapView = nullptr;
-CStationDevelopment* g_StationDevelopment = nullptr;
-std::atomic<int32_t> g_bLoaderRunning{0};
-static_assert(std::atomic<int32_t>::is_always_lock_free);
-
-int32_t g_bSceneSwitching = 0;
-float g_AspectRatio = 4.0f / 3.0f;
 
 #define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
 const EnginePointer g_EnginePointers[ENGINE_POINTER_COUNT] = {
@@ -157,6 +125,39 @@ BOOL CreateTrackGeometry()
     return TRUE;
 }
 
+BOOL CreatePointTable()
+{
+    g_PointTable = new (std::nothrow) CPointTable();
+    if (!g_PointTable)
+        return FALSE;
+    if (!g_PointTable->Construct())
+        return FALSE;
+    ResetPointTable(g_PointTable);
+    return TRUE;
+}
+
+BOOL CreateStationTable()
+{
+    g_StationTable = new (std::nothrow) CStationTable();
+    if (!g_StationTable)
+        return FALSE;
+    if (!g_StationTable->Construct())
+        return FALSE;
+    ResetStationTable(g_StationTable);
+    return TRUE;
+}
+
+BOOL CreateStationTimetables()
+{
+    g_StationTimetables = new (std::nothrow) CStationTimetables();
+    if (!g_StationTimetables)
+        return FALSE;
+    if (!g_StationTimetables->Construct())
+        return FALSE;
+    ResetAllTimetables(g_StationTimetables);
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -221,9 +222,9 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"cell map", &CreateCellMap},
     {"isometric view", &CreateIsoView},
     {"track geometry", &CreateTrackGeometry},
-    {"track-point table", nullptr},
-    {"station table", nullptr},
-    {"station timetables", nullptr},
+    {"track-point table", &CreatePointTable},
+    {"station table", &CreateStationTable},
+    {"station timetables", &CreateStationTimetables},
     {"factory growth grid", nullptr},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
@@ -309,6 +310,18 @@ void CGameMain::Release()
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
+    }
+    if (g_StationTimetables) {
+        g_StationTimetables->Destroy();
+        DeleteAndClear(g_StationTimetables);
+    }
+    if (g_StationTable) {
+        g_StationTable->Destroy();
+        DeleteAndClear(g_StationTable);
+    }
+    if (g_PointTable) {
+        g_PointTable->Destroy();
+        DeleteAndClear(g_PointTable);
     }
     if (g_TrackGeometry)
         DeleteAndClear(g_TrackGeometry);

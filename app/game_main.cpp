@@ -2,10 +2,10 @@
 
 #include "app/bench_app.h"
 #include "app/dx_input.h"
-#include "app/game_clock.h"
+#include "core/game_clock.h"
 #include "app/main_frame.h"
-#include "app/message_text.h"
-#include "app/options.h"
+#include "core/message_text.h"
+#include "core/options.h"
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
@@ -19,13 +19,23 @@
 #include "platform/msgbox.h"
 #include "world/land.h"
 
-EngineHooks& GetEngineHooks()
+namespace {
+
+const BenchSystemRecord* ControllerSystemRecord()
 {
-    static EngineHooks hooks;
-    return hooks;
+    return g_pGameMain ? &g_pGameMain->m_SystemRecord : nullptr;
 }
 
-CGameMain::CGameMain() { g_pGameMain = this; }
+}  // namespace
+
+CGameMain::CGameMain()
+{
+    g_pGameMain = this;
+    EngineHooks& hooks = GetEngineHooks();
+    hooks.systemRecord = ControllerSystemRecord;
+    hooks.enterDialogMode = EnterDialogMode;
+    hooks.leaveDialogMode = LeaveDialogMode;
+}
 
 CGameMain::~CGameMain()
 {
@@ -150,7 +160,13 @@ void CGameMain::StepWorld()
     if (g_pTimeOfDayPalette)
         g_pTimeOfDayPalette->Update(step);
     // The land's timed effects come after the other simulation steps.
-    StepLandEffects(g_Land, g_nGameStepMs);
+    // Without a map view the clouds keep to the map's middle.
+    int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;
+    if (g_MapView) {
+        centreX = g_MapView->m_MainView.centreX;
+        centreY = g_MapView->m_MainView.centreY;
+    }
+    StepLandEffects(g_Land, g_nGameStepMs, centreX, centreY);
 }
 
 void CGameMain::EndProgram(const char* reasonPattern)

@@ -7,15 +7,10 @@
 
 #include <cstdint>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "platform/afx.h"
 #include "platform/wintypes.h"
 
-// The 2,600-byte record of system texts filled from the diagnostic data.
-struct BenchSystemRecord {
-    char text[2600];
-};
-static_assert(sizeof(BenchSystemRecord) == 2600);
 
 class CLoadingScreen;
 
@@ -93,20 +88,23 @@ void ConnectLoadingScreenPanels();
 // the thread could not be started (the flag is then cleared again).
 BOOL StartLoaderThread();
 
-// Operations of other subsystems that the controller and the loader call.
-// Each owner sets its entry when it joins the program; an empty entry is
-// skipped (for the BOOL ones: counts as failure).
-struct EngineHooks {
-    // The per-frame UI step with the result-panel holder.
-    void (*updateFrameUI)(BenchResultPanelHolder* holder) = nullptr;
-    // Window table, shortcut keys, item and guide data, game speed, clock,
-    // zoom step and the result panel, into the holder.
-    void (*initGameData)(BenchResultPanelHolder* holder) = nullptr;
-    // The running world into the hidden working file; TRUE when saved.
-    BOOL (*saveWorkingState)() = nullptr;
-    // The working file back (and deleted); TRUE when restored.
-    BOOL (*restoreWorkingState)() = nullptr;
-    void (*refreshWorldAfterLoad)() = nullptr;
-    void (*updateScreenLayout)() = nullptr;
+// One world-creation step: creates its object and stores it in the table;
+// FALSE when the object could not be made.
+using WorldStepFn = BOOL (*)();
+struct WorldStep {
+    const char* name;
+    WorldStepFn create;  // null: the object's subsystem is not part of the program yet
 };
-EngineHooks& GetEngineHooks();
+constexpr int WORLD_STEP_COUNT = 27;
+extern const WorldStep g_WorldSteps[WORLD_STEP_COUNT];
+
+// Every pointer of the table, in table order, for checks over all of them.
+struct EnginePointer {
+    const char* name;
+    void* const* pointer;
+};
+constexpr int ENGINE_POINTER_COUNT = 37;
+extern const EnginePointer g_EnginePointers[ENGINE_POINTER_COUNT];
+
+// The loader thread's body.
+UINT LoaderThreadProc(LPVOID parameter);

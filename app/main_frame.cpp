@@ -7,9 +7,9 @@
 
 #include "app/bench_app.h"
 #include "app/dx_input.h"
-#include "app/game_clock.h"
+#include "core/game_clock.h"
 #include "app/game_main.h"
-#include "app/options.h"
+#include "core/options.h"
 #include "graphics/d3d_device.h"
 #include "platform/instance.h"
 #include "platform/path.h"

@@ -3,6 +3,8 @@
 // last frame while a dialog or message box is up).
 #pragma once
 
+#include "core/dialog_mode.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -84,15 +86,6 @@ public:
     std::vector<uint32_t> m_Picture;
 };
 
-struct CDialogModeState {
-    IDirect3DSurface9* m_pBackBuffer = nullptr;
-    int32_t m_bHasPicture = 0;   // the picture of the back buffer was taken
-    int32_t m_bSceneWasOpen = 0;
-    int32_t m_bSavedClockPause = 0;
-    int32_t m_iSavedQuantum = 0;
-    int32_t m_bSavedHud = 1;
-    float m_fSavedZoom = 1.0f;
-};
 
 BOOL EnterDialogMode(CDialogModeState* state, int hudMode, float zoom);
 void LeaveDialogMode(CDialogModeState* state);

@@ -2,15 +2,8 @@
 // language index.
 #pragma once
 
-#include <cstdint>
+#include "core/message_text.h"
 
-// 0 Japanese, 1 English; selects the text of every message pair.
-extern int32_t g_iLanguage;
-
-struct MessagePair {
-    const char* text[2];
-    const char* Get() const { return text[(g_iLanguage == 1) ? 1 : 0]; }
-};
 
 // Caption of the shell's message boxes.
 inline constexpr MessagePair kShellCaption = {{"Tessaron Bench Mark Test", "Tessaron Bench Mark Test"}};

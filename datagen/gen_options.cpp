@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "platform/profile.h"
 
 bool GenerateOptionsFile(const DataTree& tree)

@@ -10,7 +10,7 @@
 #include "datagen/gen_models.h"
 #include "datagen/tga_writer.h"
 #include "datagen/train_types.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 
 namespace {
 

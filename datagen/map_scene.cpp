@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "datagen/test_land.h"
 #include "graphics/d3d_device.h"
 #include "graphics/time_of_day.h"

@@ -8,7 +8,7 @@
 #include "graphics/cache_entries.h"
 #include "graphics/mesh_vertices.h"
 #include "graphics/model_scramble.h"
-#include "app/folders.h"
+#include "core/folders.h"
 #include "platform/com_object.h"
 #include "platform/readfile.h"
 

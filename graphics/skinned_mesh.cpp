@@ -6,7 +6,7 @@
 
 #include "graphics/mesh_cache.h"
 #include "graphics/mesh_vertices.h"
-#include "app/folders.h"
+#include "core/folders.h"
 #include "platform/com_object.h"
 #include "platform/readfile.h"
 

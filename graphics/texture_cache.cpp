@@ -7,7 +7,7 @@
 
 #include "graphics/cache_entries.h"
 #include "graphics/d3d_device.h"
-#include "app/folders.h"
+#include "core/folders.h"
 #include "platform/readfile.h"
 
 CTextureCache* g_pTextureCache = nullptr;

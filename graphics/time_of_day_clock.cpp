@@ -1,7 +1,7 @@
 // The time-of-day objects as the frame and the world creation drive them:
 // clock, season, weather and option 0 read from their globals.
-#include "app/game_clock.h"
-#include "app/options.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "graphics/d3d_device.h"
 #include "graphics/time_of_day.h"
 #include "graphics/weather_state.h"

@@ -1,7 +1,7 @@
 // Sprite quads of the piece drawing: the piece quad, the night glow and the
 // night lights of a structure, the tinted quad.
-#include "app/engine.h"
-#include "app/game_clock.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "world/cell_map.h"

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/engine.h"
-#include "app/options.h"
+#include "core/engine.h"
+#include "core/options.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_draw_hooks.h"

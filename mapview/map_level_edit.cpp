@@ -1,7 +1,7 @@
 // Levelling a map cell into a ramp (an editing facility).
 #include <algorithm>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "mapview/map_view.h"
 #include "world/cell_map.h"
 #include "world/land.h"

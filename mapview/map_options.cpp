@@ -1,7 +1,7 @@
 // The map view's display switches taken from the option block.
 #include <algorithm>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
 

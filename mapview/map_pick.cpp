@@ -3,7 +3,7 @@
 // triangles (or against the polygons of a cell cut by the view level).
 #include <algorithm>
 
-#include "app/dx_input.h"
+#include "core/input_state.h"
 #include "mapview/map_view.h"
 #include "mesher/cell_builders.h"
 #include "mesher/cell_geometry.h"
@@ -28,7 +28,7 @@ constexpr int kDiagonalZeroBase = TERRAIN_SHAPES;  // 167,042
 
 }  // namespace
 
-void CMapView::UpdateCursorState(const CDXInput* input)
+void CMapView::UpdateCursorState(const DXInputState* input)
 {
     if (!input)
         return;

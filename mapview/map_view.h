@@ -20,7 +20,7 @@
 #include "platform/wintypes.h"
 
 class CLand;
-class CDXInput;
+struct DXInputState;
 struct OptionRecord;
 
 constexpr int MAPVIEW_CELLS = 256;
@@ -213,7 +213,7 @@ public:
 
     // ---- Cursor picking ----
 
-    void UpdateCursorState(const CDXInput* input);
+    void UpdateCursorState(const DXInputState* input);
     void PickAtScreen(int x, int y);
     void PickCell(int x, int y);
     // 1 when the screen point (screenX, screenY) hits view cell (viewX,

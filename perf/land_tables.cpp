@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_map.h"

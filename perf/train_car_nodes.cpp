@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "mapview/iso_view.h"
 #include "sim/train_manager.h"
 

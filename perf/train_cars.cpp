@@ -15,7 +15,7 @@
 #include "graphics/mesh_cache.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "perf/perf_device.h"
 #include "sim/train_catalogue.h"
 #include "tests/graphics/picture_file.h"

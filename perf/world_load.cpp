@@ -10,7 +10,8 @@
 
 #include <sys/resource.h>
 
-#include "app/engine.h"
+#include "core/engine.h"
+#include "app/game_main.h"
 #include "graphics/d3d_device.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/texture_cache.h"

@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
-#include "mapview/train_model_table.h"
-#include "mapview/train_sprites.h"
+#include "sim/train_model_table.h"
+#include "sim/train_sprites.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 

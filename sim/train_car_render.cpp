@@ -1,6 +1,6 @@
 // Rendering one car image of a train through the train model table.
-#include "app/options.h"
-#include "mapview/train_model_table.h"
+#include "core/options.h"
+#include "sim/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <new>
 
-#include "app/profile.h"
+#include "core/profile.h"
 #include "graphics/texture_cache.h"
 #include "platform/file.h"
 

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <new>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "mapview/map_view.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "world/cell_map.h"
 

@@ -12,7 +12,7 @@
 #include <set>
 
 #include "mapview/iso_view.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "platform/wintypes.h"
 
 struct IDirect3DTexture9;
@@ -271,3 +271,7 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
 void RegisterTrainFollowTarget();
 
 extern CTrainManager* g_TrainManager;
+
+// The cell map's train lookup: 1 + the slot of the first in-service train
+// with a car's front or rear point in cell (x, y, layer); 0 when none.
+int FindTrainAtCell(int x, int y, int layer);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "sim/train_roster.h"
 
 namespace {

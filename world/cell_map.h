@@ -104,8 +104,6 @@ void RemoveCellPiece(int layer, int x, int y, CCellMap* map, int piece);
 int GetCellRoadClass(const BYTE* cell);
 int GetCellRoadClassAt(int layer, int x, int y, CCellMap* map);
 
-// 1 + the slot of the first in-service train with a car's front or rear point in cell (x, y, layer); 0 when none.
-int FindTrainAtCell(int x, int y, int layer);
 
 // Checks a stored cell image before it is taken: every code must be known,
 // every (code, subtype) of an object cell and every further track piece

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/complex_layouts.h"

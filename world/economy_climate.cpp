@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/game_clock.h"
+#include "core/game_clock.h"
 #include "platform/rand.h"
 #include "world/city_statistics.h"
 

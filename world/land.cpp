@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "graphics/d3d_device.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"

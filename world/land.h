@@ -344,8 +344,9 @@ public:
 
 // The frame's entry: steps the clouds of `land` by the frame's game-time
 // step, with the game time, the half-speed option, the weather forecast, the
-// wind and the map view's centre of this frame.
-void StepLandEffects(CLand* land, int64_t step);
+// wind, and the view centre of this frame in unzoomed page pixels (the
+// caller reads it from the map view).
+void StepLandEffects(CLand* land, int64_t step, int32_t viewCentreX, int32_t viewCentreY);
 
 // ---- Land data files (not used by the running program) ----
 

@@ -2,12 +2,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/engine.h"
-#include "app/game_clock.h"
-#include "app/options.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "graphics/texture_cache.h"
 #include "graphics/weather_state.h"
-#include "mapview/map_view.h"
 #include "platform/rand.h"
 #include "world/land.h"
 
@@ -181,7 +180,7 @@ void CCloudLayer::Step(const CloudStepInputs& in, int32_t& request)
     }
 }
 
-void StepLandEffects(CLand* land, int64_t step)
+void StepLandEffects(CLand* land, int64_t step, int32_t viewCentreX, int32_t viewCentreY)
 {
     if (!land)
         return;
@@ -190,10 +189,8 @@ void StepLandEffects(CLand* land, int64_t step)
     in.step = step;
     in.halfSpeed = g_OptionBlock[19].value;
     in.weatherForecast = g_WeatherForecast;
-    if (g_MapView) {
-        in.viewCentreX = g_MapView->m_MainView.centreX;
-        in.viewCentreY = g_MapView->m_MainView.centreY;
-    }
+    in.viewCentreX = viewCentreX;
+    in.viewCentreY = viewCentreY;
     in.windAngle = g_fWindAngle;
     in.openingClouds = g_bOpeningClouds;
     land->StepLandEffects(in);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 

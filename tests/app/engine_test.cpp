@@ -9,11 +9,11 @@
 
 #include "app/bench_app.h"
 #include "app/dx_input.h"
-#include "app/engine.h"
-#include "app/game_clock.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
-#include "app/message_text.h"
+#include "core/message_text.h"
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
 #include "datagen/test_land.h"
@@ -23,8 +23,8 @@
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
 #include "platform/profile.h"
-#include "scratch_dir.h"
-#include "settings_file_lock.h"
+#include "support/scratch_dir.h"
+#include "support/settings_file_lock.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 
 #include "app/bench_app.h"
 #include "app/main_frame.h"
-#include "app/options.h"
-#include "settings_file_lock.h"
+#include "core/options.h"
+#include "support/settings_file_lock.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/dx_input.h"
-#include "scratch_dir.h"
+#include "support/scratch_dir.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/game_clock.h"
+#include "core/game_clock.h"
 #include "graphics/time_of_day.h"
 #include "graphics/weather_state.h"
 

@@ -2,7 +2,7 @@
 // stands on it.
 #include <gtest/gtest.h>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "map_view_fixture.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view_draw.h"

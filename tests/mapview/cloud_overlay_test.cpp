@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "map_view_fixture.h"
 #include "mapview/cloud_overlay.h"
 #include "world/land.h"

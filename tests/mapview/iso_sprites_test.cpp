@@ -2,8 +2,8 @@
 
 #include <functional>
 
-#include "app/engine.h"
-#include "app/game_clock.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "platform/d3d9_test_util.h"

@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/engine.h"
-#include "app/options.h"
+#include "core/engine.h"
+#include "core/options.h"
 #include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"

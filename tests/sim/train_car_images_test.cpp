@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "sim/train_manager.h"
 #include "tests/sim/train_test_fixture.h"
 

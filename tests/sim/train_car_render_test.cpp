@@ -5,13 +5,13 @@
 #include <memory>
 #include <vector>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "datagen/train_types.h"
 #include "graphics/graphics_test_util.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "platform/d3dx9math.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "app/game_main.h"
 #include "datagen/gen_trains.h"
 #include "datagen/train_types.h"

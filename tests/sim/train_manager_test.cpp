@@ -2,9 +2,10 @@
 
 #include <string>
 
-#include "app/engine.h"
+#include "core/engine.h"
+#include "app/game_main.h"
 #include "mapview/map_view.h"
-#include "mapview/train_model_table.h"
+#include "sim/train_model_table.h"
 #include "sim/train_manager.h"
 #include "tests/sim/train_test_fixture.h"
 #include "world/cell_map.h"

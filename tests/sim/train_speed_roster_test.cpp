@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/options.h"
+#include "core/options.h"
 #include "world/cell_map.h"
 #include "world/cell_queries.h"
 #include "world/piece_type_table.h"

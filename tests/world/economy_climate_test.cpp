@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/game_clock.h"
+#include "core/game_clock.h"
 #include "world/cell_queries.h"
 #include "world/city_statistics.h"
 #include "world/economy_climate.h"

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "app/game_clock.h"
-#include "app/options.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "graphics/weather_state.h"
 #include "platform/path.h"
 #include "platform/rand.h"
@@ -217,7 +217,7 @@ TEST(CloudStep, FrameEntryReadsTheWorldState)
     const int64_t savedTime = g_nGameTimeMs;
     g_nGameTimeMs = 7 * kHour;
     g_OptionBlock[19].value = 1;
-    StepLandEffects(&land, 2500);
+    StepLandEffects(&land, 2500, CloudStepInputs{}.viewCentreX, CloudStepInputs{}.viewCentreY);
     g_OptionBlock[19].value = 0;
     g_nGameTimeMs = savedTime;
     ASSERT_EQ(land.m_Clouds.m_Effects.size(), 1u);
@@ -226,7 +226,7 @@ TEST(CloudStep, FrameEntryReadsTheWorldState)
     EXPECT_EQ(r.endTime, 12 * kHour);
     EXPECT_FLOAT_EQ(r.progress, 2 * 2 * 0.5f);
     EXPECT_EQ(r.accumulated, 500);
-    StepLandEffects(nullptr, 1000);
+    StepLandEffects(nullptr, 1000, 0, 0);
 }
 
 TEST(CloudSection, RoundTripAndBadImagesRefused)

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/engine.h"
+#include "core/engine.h"
 #include "platform/d3d9_test_util.h"
 #include "world/cell_map.h"
 #include "world/land.h"

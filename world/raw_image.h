@@ -1,0 +1,21 @@
+// Raw table images: the save sections and the file forms of the world's
+// fixed tables (stations, timetables, track points) are their records byte
+// for byte. These helpers copy an image in and out of a section buffer or a
+// file, refusing any size other than the table's so that a short or
+// oversized image leaves the table as it was.
+#pragma once
+
+#include <cstddef>
+
+#include "platform/wintypes.h"
+
+// Copies the table into a section buffer of exactly `size` bytes.
+BOOL WriteRawSection(const void* table, size_t tableSize, BYTE* dest, size_t size);
+// Copies a section of exactly the table's size into the table.
+BOOL ReadRawSection(void* table, size_t tableSize, const BYTE* source, size_t size);
+// The table as a file of its own (create + write). FALSE when the file
+// cannot be written whole.
+BOOL SaveRawImageFile(const char* path, const void* table, size_t tableSize);
+// Reads a file of exactly the table's size into the table; FALSE (table
+// unchanged) when it cannot be opened or has another size.
+BOOL LoadRawImageFile(const char* path, void* table, size_t tableSize);

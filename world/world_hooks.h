@@ -1,0 +1,61 @@
+// The services of the upper subsystems that the world model calls: advisor
+// messages and window state (the in-game windows), the station-area
+// development, the train slots and their catalogue records, the view's
+// corner and centre cells, the environment layer and the map-edge lines.
+// Each owner sets its entries when it is created; an empty entry answers
+// "nothing there" (0, -1 or no action), as the comment of each entry says.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+// The figures of a train slot that the money operations read.
+struct TrainSlotEconomy {
+    int32_t typeId;        // catalogue type of the slot, -1 for an empty slot or unknown type
+    int32_t kind;          // train kind 0..9 of the type
+    int64_t baseFare;      // base fare of the type record
+    int64_t runningValue;  // the formation's running value for the slot's car count
+    int64_t valueSum;      // the formation's value sum
+    int64_t perCarSum;     // the formation's per-car sum
+};
+
+struct WorldHooks {
+    // Posts advisor message (row, column) with its display time in ms.
+    std::function<void(int row, int column, int displayMs)> postAdvisorMessage;
+    // 1 when window id is open; empty: no window is open.
+    std::function<int(int windowId)> isWindowOpen;
+    // Row and column of the message shown in window 104; false when none.
+    std::function<bool(int* row, int* column)> getShownAdvisorMessage;
+    // Station-area development: the value of cell (x, y) in its current
+    // grid (empty: 0), and the registration of a station by its index.
+    std::function<int(int x, int y)> stationDevelopmentValue;
+    std::function<void(int station)> registerStation;
+    std::function<void(int station)> unregisterStation;
+    // The figures of train slot 0..59; empty: every slot is empty.
+    std::function<bool(int slot, TrainSlotEconomy* out)> getTrainSlot;
+    // The train manager's entry of slot 0..59 (255 = none); empty: 255.
+    std::function<int(int slot)> trainSlotEntry;
+    // Train slot of map-edge line 0 or 1, -1 when none; empty: -1.
+    std::function<int(int line)> edgeLineSlot;
+    // The view's four corner cells and its centre cell; empty: the whole
+    // map and its middle.
+    std::function<void(int x[4], int y[4])> getViewCornerCells;
+    std::function<void(int* x, int* y)> getMapViewCentreCell;
+    // Whether the environment layer lets the tall building at (x, y, level)
+    // earn (it is built up); empty: it does.
+    std::function<bool(int x, int y, int level)> envAllowsEarning;
+    // Places or clears the cells of a station of the station table (the
+    // object placement); empty: the record alone is made.
+    std::function<void(int station)> placeStationCells;
+    // True while the subsidiary window (83) is open in its mode 2 and no
+    // title card is pending; empty: false.
+    std::function<bool()> subsidiaryWindowFollowsView;
+    // The statistics window's shown year (window 79).
+    std::function<void(int year)> setStatisticsYear;
+};
+
+WorldHooks& GetWorldHooks();
+
+// Convenience forms of the hooks with their empty answers.
+void PostWorldAdvisor(int row, int column, int displayMs);
+int IsWorldWindowOpen(int windowId);
