@@ -21,6 +21,7 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
+#include "sound/sound_manager.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -352,6 +353,8 @@ void CGameMain::Release()
         ReleaseUiTextures();
         DeleteAndClear(g_BenchResultPanel);
     }
+    if (g_SoundManager)
+        DeleteAndClear(g_SoundManager);
     if (g_pTimeOfDayPalette)
         DeleteAndClear(g_pTimeOfDayPalette);
     if (g_TrainCatalogue)

@@ -17,6 +17,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "platform/msgbox.h"
+#include "sound/sound_manager.h"
 #include "world/land.h"
 
 namespace {
@@ -24,6 +25,29 @@ namespace {
 const BenchSystemRecord* ControllerSystemRecord()
 {
     return g_pGameMain ? &g_pGameMain->m_SystemRecord : nullptr;
+}
+
+int32_t ControllerPhase() { return g_pGameMain ? g_pGameMain->m_iPhase : -1; }
+
+float ControllerZoom() { return g_pGameMain ? g_pGameMain->m_fZoom : 1.0f; }
+
+// The frame window's paint handler pauses the clock for its own frame; the
+// sound goes by the value from before that frame.
+int32_t ClockPausedForSound()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return frame && frame->m_bInPaint ? frame->m_bSavedClockPause : g_bClockPaused;
+}
+
+// The title music belongs to the title card, which the per-frame UI step
+// opens. While the program has no UI step, the music starts with the
+// loading screen instead, so that the program is heard from its start.
+void PlayTitleMusicWithoutTitleCard()
+{
+    if (!GetEngineHooks().updateFrameUI) {
+        RestorePlayerVolumes();
+        PlayBackgroundMusic(SOUND_ID_FIRST_TUNE);
+    }
 }
 
 }  // namespace
@@ -35,6 +59,9 @@ CGameMain::CGameMain()
     hooks.systemRecord = ControllerSystemRecord;
     hooks.enterDialogMode = EnterDialogMode;
     hooks.leaveDialogMode = LeaveDialogMode;
+    hooks.controllerPhase = ControllerPhase;
+    hooks.controllerZoom = ControllerZoom;
+    hooks.clockPausedForSound = ClockPausedForSound;
 }
 
 CGameMain::~CGameMain()
@@ -87,6 +114,13 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
     if (!g_pTextRenderers)
         return FALSE;
     g_pTextRenderers->CreateRenderers();
+
+    // Sound: a program without a sound device or data runs silent, so the
+    // manager's own start-up result is not tested.
+    g_SoundManager = new (std::nothrow) CSoundManager();
+    if (!g_SoundManager)
+        return FALSE;
+    g_SoundManager->Init(renderWindow ? renderWindow : mainWindow);
 
     g_pMeshCache = new (std::nothrow) CMeshCache();
     if (!g_pMeshCache)
@@ -237,6 +271,7 @@ void CGameMain::Frame()
         }
         m_iPreviousPhase = PHASE_START_LOADING;
         m_iPhase = PHASE_LOADING;
+        PlayTitleMusicWithoutTitleCard();
         break;
     case PHASE_LOADING:
         DrawLoadingScreen(1);
@@ -284,6 +319,8 @@ void CGameMain::Frame()
     default: break;
     }
 
+    if (g_SoundManager)
+        g_SoundManager->Update();
     dev->EndScene();
     dev->Present(&client, &client, nullptr, nullptr);
     m_bInFrame = 0;

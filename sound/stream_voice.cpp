@@ -104,7 +104,7 @@ HRESULT CStreamThread::Post(int32_t code, DWORD first, DWORD second)
 }
 
 HRESULT CStreamThread::PostRestart(DWORD priority, DWORD flags) { return Post(STREAM_RESTART, priority, flags); }
-HRESULT CStreamThread::PostStop() { return Post(STREAM_STOP, 0, 0); }
+HRESULT CStreamThread::PostStop(bool hold) { return Post(STREAM_STOP, hold ? 1u : 0u, 0); }
 HRESULT CStreamThread::PostFrequency(DWORD hz) { return Post(STREAM_FREQUENCY, hz, 0); }
 HRESULT CStreamThread::PostLoop(BOOL loop) { return Post(STREAM_LOOP, loop ? 1u : 0u, 0); }
 
@@ -280,6 +280,23 @@ HRESULT CStreamThread::Prefill()
     return lock.Unlock();
 }
 
+HRESULT CStreamThread::RewindToHeard()
+{
+    DWORD play = 0, position = 0;
+    if (HRESULT hr = m_pBuffer->GetCurrentPosition(&play, nullptr); FAILED(hr))
+        return hr;
+    if (HRESULT hr = m_pSource->GetPosition(&position); FAILED(hr))
+        return hr;
+    // The data written reaches the start of the next part to fill.
+    const DWORD written = m_nNextPart * m_nPartBytes;
+    const DWORD unplayed = (written + m_nBufferBytes - play) % m_nBufferBytes;
+    int64_t heard = static_cast<int64_t>(position) - unplayed;
+    if (heard < 0)
+        heard = m_bLoop && m_nDataLength ? heard % m_nDataLength + m_nDataLength : 0;
+    const DWORD back = static_cast<DWORD>(heard) - static_cast<DWORD>(heard) % m_nBlockAlign;
+    return SeekSource(back);
+}
+
 HRESULT CStreamThread::TimerStep(bool* ended)
 {
     *ended = false;
@@ -314,6 +331,9 @@ HRESULT CStreamThread::Execute(const StreamCommand& c)
         return ArmRefillTimer();
     }
     case STREAM_STOP: {
+        if (c.first && m_bPlaying)
+            if (HRESULT hr = RewindToHeard(); FAILED(hr))
+                return hr;
         HRESULT hr = m_pBuffer->Stop();
         if (FAILED(hr))
             return hr;
@@ -459,7 +479,8 @@ HRESULT CStreamVoice::Start()
 
 HRESULT CStreamVoice::HaltBuffer(bool rewind)
 {
-    HRESULT hr = m_pThread->PostStop();
+    // A pause keeps what was heard; a stop rewinds to the start.
+    HRESULT hr = m_pThread->PostStop(!rewind);
     if (FAILED(hr) || !rewind)
         return hr;
     return m_pThread->PostSeek(0);

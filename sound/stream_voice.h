@@ -16,7 +16,7 @@
 
 enum StreamCommandCode : int32_t {
     STREAM_RESTART = 0,   // priority, play flags
-    STREAM_STOP = 1,
+    STREAM_STOP = 1,      // 1: keep what was heard (the source goes back to it)
     STREAM_SEEK = 2,      // byte position, rounded down to the block alignment
     STREAM_FREQUENCY = 3, // Hz, 0 = the buffer's own rate
     STREAM_LOOP = 4,      // flag
@@ -39,7 +39,9 @@ public:
     HRESULT Setup(IDirectSoundBuffer* buffer, CWaveSource** source);
 
     HRESULT PostRestart(DWORD priority, DWORD flags);
-    HRESULT PostStop();
+    // With `hold` the source is moved back to the position heard when the
+    // buffer stopped, so that a pause skips nothing.
+    HRESULT PostStop(bool hold = false);
     HRESULT PostSeek(DWORD bytes);
     HRESULT PostFrequency(DWORD hz);
     HRESULT PostLoop(BOOL loop);
@@ -73,6 +75,8 @@ private:
     HRESULT ArmRefillTimer();
     HRESULT ArmTimer(LONGLONG dueTime);
     HRESULT ParkTimer();
+    // Moves the source back by what was written but not yet played.
+    HRESULT RewindToHeard();
     void CloseHandles();
 
     CCriticalSection m_Lock;
