@@ -30,6 +30,7 @@
 #include "world/station_table.h"
 #include "world/station_timetables.h"
 #include "world/track_geometry.h"
+#include "world/world_hooks.h"
 
 #define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
 const EnginePointer g_EnginePointers[ENGINE_POINTER_COUNT] = {
@@ -174,6 +175,7 @@ BOOL CreateTrainManager()
     if (!g_TrainManager)
         return FALSE;
     RegisterTrainFollowTarget();
+    GetWorldHooks().trainAtCell = &FindTrainAtCell;
     return g_TrainManager->AllocCarTables();
 }
 

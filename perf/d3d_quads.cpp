@@ -132,10 +132,13 @@ int main()
     std::printf("d3d_state_changes_kept_per_frame: %llu\n", static_cast<unsigned long long>(map.stats.stateChanges));
     std::printf("gl_draw_calls_map_frame: %llu\n", static_cast<unsigned long long>(map.stats.glDrawCalls));
     std::printf("frame_ms_map_frame: %.2f\n", map.frameMs);
+    std::printf("frame_ms_max_map_frame: %.2f\n", map.maxFrameMs);
     std::printf("gl_draw_calls_one_texture_frame: %llu\n", static_cast<unsigned long long>(atlas.stats.glDrawCalls));
     std::printf("frame_ms_one_texture_frame: %.2f\n", atlas.frameMs);
+    std::printf("frame_ms_max_one_texture_frame: %.2f\n", atlas.maxFrameMs);
     std::printf("gl_draw_calls_one_batch_ceiling: %llu\n", static_cast<unsigned long long>(ceiling.stats.glDrawCalls));
     std::printf("frame_ms_one_batch_ceiling: %.2f\n", ceiling.frameMs);
+    std::printf("frame_ms_max_one_batch_ceiling: %.2f\n", ceiling.maxFrameMs);
 
     for (IDirect3DTexture9* t : tex)
         t->Release();

@@ -3,6 +3,7 @@
 // per frame, the Direct3D draw calls and the OpenGL draws they became; then
 // the same for a cut-away view with cut faces. With "--png <folder>" it also
 // writes each case's picture there.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -27,7 +28,8 @@ constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
 constexpr int kCentreX = 120, kCentreY = 128;
 
 struct CaseResult {
-    double frameMs = 0;
+    double frameMs = 0;     // mean of the timed frames
+    double maxFrameMs = 0;  // the slowest of them
     D3D9TestStats stats{};
 };
 
@@ -43,7 +45,9 @@ CaseResult Measure(CTestMapScene& scene, IDirect3DDevice9* dev)
         scene.DrawFrame();
         D3D9TestFinish(dev);
         const auto t1 = std::chrono::steady_clock::now();
-        total += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        total += ms;
+        r.maxFrameMs = std::max(r.maxFrameMs, ms);
         r.stats = D3D9TestGetStats(dev);
     }
     r.frameMs = total / kFrames;
@@ -53,6 +57,7 @@ CaseResult Measure(CTestMapScene& scene, IDirect3DDevice9* dev)
 void Print(const char* name, const CaseResult& r)
 {
     std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
+    std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
     std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
 }

@@ -2,6 +2,7 @@
 // the frame loop that times a scene and keeps the device's call counts.
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 
 #include "platform/d3d9.h"
@@ -48,7 +49,8 @@ struct PerfDevice {
 };
 
 struct PerfFrameResult {
-    double frameMs = 0;
+    double frameMs = 0;     // mean of the timed frames
+    double maxFrameMs = 0;  // the slowest timed frame (a spike shows here)
     D3D9TestStats stats{};
 };
 
@@ -71,7 +73,9 @@ PerfFrameResult TimeFrames(IDirect3DDevice9* dev, int frames, DrawScene drawScen
         D3D9TestFinish(dev);
         auto t1 = std::chrono::steady_clock::now();
         if (frame >= 0) {
-            totalMs += std::chrono::duration<double, std::milli>(t1 - t0).count();
+            const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
+            totalMs += ms;
+            result.maxFrameMs = std::max(result.maxFrameMs, ms);
             result.stats = D3D9TestGetStats(dev);
         }
     }

@@ -55,9 +55,11 @@ int main()
     const PerfFrameResult sorted = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
     std::printf("sprites: %d\n", kSprites);
     std::printf("frame_ms_in_order: %.2f\n", ordered.frameMs);
+    std::printf("frame_ms_max_in_order: %.2f\n", ordered.maxFrameMs);
     std::printf("d3d_draw_calls_in_order: %llu\n", static_cast<unsigned long long>(ordered.stats.drawCalls));
     std::printf("gl_draw_calls_in_order: %llu\n", static_cast<unsigned long long>(ordered.stats.glDrawCalls));
     std::printf("frame_ms_sorted_by_texture: %.2f\n", sorted.frameMs);
+    std::printf("frame_ms_max_sorted_by_texture: %.2f\n", sorted.maxFrameMs);
     std::printf("d3d_draw_calls_sorted_by_texture: %llu\n", static_cast<unsigned long long>(sorted.stats.drawCalls));
     std::printf("gl_draw_calls_sorted_by_texture: %llu\n", static_cast<unsigned long long>(sorted.stats.glDrawCalls));
     std::printf("sprites_per_ms_sorted_by_texture: %.0f\n", kSprites / sorted.frameMs);

@@ -50,7 +50,7 @@ HRESULT NewSurface(D3D9Device* device, D3D9Surface::Kind kind, UINT width, UINT 
     *pp = nullptr;
     if (!SizeAllowed(width, height) || !fits)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     *pp = new D3D9Surface(device, kind, width, height, format, usage, pool, nullptr, 0);
     return D3D_OK;
 }
@@ -91,16 +91,26 @@ void D3D9TestResetStats(IDirect3DDevice9* device)
 void D3D9TestFlush(IDirect3DDevice9* device)
 {
     if (device) {
-        std::lock_guard<std::recursive_mutex> g(Impl(device)->Lock());
+        D3D9LockGuard g(Impl(device)->Lock());
         Impl(device)->FlushBatch();
     }
+}
+
+D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
+{
+    D3D9TestArrayStats st;
+    if (device) {
+        D3D9LockGuard g(Impl(device)->Lock());
+        st.arrays = Impl(device)->ArrayCount(&st.layersInUse);
+    }
+    return st;
 }
 
 void D3D9TestFinish(IDirect3DDevice9* device)
 {
     if (!device)
         return;
-    std::lock_guard<std::recursive_mutex> g(Impl(device)->Lock());
+    D3D9LockGuard g(Impl(device)->Lock());
     Impl(device)->FlushBatch();
     if (Impl(device)->OnGlThread())
         glFinish();
@@ -142,10 +152,14 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
 
     glGenVertexArrays(1, &m_vao);
     glBindVertexArray(m_vao);
-    glGenBuffers(1, &m_vbo);
-    glGenBuffers(1, &m_ebo);
-    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_ebo);
+    // Buffer storage keeps the rings mapped for good (OpenGL 4.4 or the
+    // extension); plain OpenGL 3.3 maps each write.
+    const bool persistent = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
+    GLint maxLayers = 0;
+    glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
+    m_maxArrayLayers = static_cast<UINT>(std::clamp<GLint>(maxLayers, 4, static_cast<GLint>(d3d9state::kMaxLayers)));
+    m_vertexRing.Create(GL_ARRAY_BUFFER, kVertexRingBytes, persistent);
+    m_indexRing.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes, persistent);
     glGenTextures(1, &m_whiteTexture);
     glBindTexture(GL_TEXTURE_2D, m_whiteTexture);
     const DWORD white = 0xFFFFFFFFu;
@@ -191,8 +205,10 @@ D3D9Device::~D3D9Device()
             glDeleteFramebuffers(1, &fbo);
         for (auto& [key, s] : m_samplers)
             glDeleteSamplers(1, &s);
-        glDeleteBuffers(1, &m_vbo);
-        glDeleteBuffers(1, &m_ebo);
+        for (const auto& a : m_arrays)
+            glDeleteTextures(1, &a->name);
+        m_vertexRing.Destroy();
+        m_indexRing.Destroy();
         glDeleteVertexArrays(1, &m_vao);
         glDeleteTextures(1, &m_whiteTexture);
         SDL_GL_MakeCurrent(m_window, nullptr);
@@ -218,14 +234,19 @@ void D3D9Device::DestroySelf()
     // The device's own references (bound textures, targets, implicit
     // surfaces) go first; each of them holds the device.
     {
-        std::lock_guard<std::recursive_mutex> g(m_lock);
+        D3D9LockGuard g(m_lock);
         m_batchActive = false;
+        for (D3D9Texture* t : m_afterBatch)
+            delete t;
+        m_afterBatch.clear();
         ReleaseBindings();
         ReleaseImplicitSurfaces();
         // Resources the program still holds outlive the device: they
         // keep their CPU pixels and give up their GL names.
-        for (D3D9Texture* t : m_liveTextures)
+        for (D3D9Texture* t : m_liveTextures) {
+            t->SetLayer(nullptr, 0);
             t->device = nullptr;
+        }
         for (D3D9Surface* s : m_liveSurfaces)
             s->device = nullptr;
         m_liveTextures.clear();
@@ -381,7 +402,7 @@ HRESULT D3D9Device::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p)
 
 HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!pp)
         return D3DERR_INVALIDCALL;
     if (lossState == D3D9TestLossState::Lost)
@@ -417,7 +438,7 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
 
 HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!OnGlThread())
         return D3DERR_INVALIDCALL;
     FlushBatch();
@@ -479,7 +500,7 @@ HRESULT D3D9Device::CreateTexture(UINT width, UINT height, UINT levels, DWORD us
         return D3DERR_INVALIDCALL;
     if (usage & D3DUSAGE_DEPTHSTENCIL)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     *pp = new D3D9Texture(this, width, height, levels, usage, format, pool);
     return D3D_OK;
 }
@@ -507,7 +528,7 @@ HRESULT D3D9Device::CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORM
 
 HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* src, IDirect3DSurface9* dst)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     auto* s = static_cast<D3D9Surface*>(src);
     auto* d = static_cast<D3D9Surface*>(dst);
     if (!s || !d || !s->IsGlBacked() || d->IsGlBacked() || d->IsDepth() || d->pool != D3DPOOL_SYSTEMMEM ||
@@ -522,7 +543,7 @@ HRESULT D3D9Device::GetRenderTargetData(IDirect3DSurface9* src, IDirect3DSurface
 HRESULT D3D9Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst,
                                 const RECT* dstRect, D3DTEXTUREFILTERTYPE filter)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     auto* s = static_cast<D3D9Surface*>(src);
     auto* d = static_cast<D3D9Surface*>(dst);
     if (!s || !d || s == d || s->IsDepth() || d->IsDepth() || !OnGlThread())
@@ -562,7 +583,7 @@ HRESULT D3D9Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDi
 
 HRESULT D3D9Device::ColorFill(IDirect3DSurface9* surface, const RECT* rect, D3DCOLOR color)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     auto* s = static_cast<D3D9Surface*>(surface);
     if (!s || s->IsDepth())
         return D3DERR_INVALIDCALL;
@@ -584,12 +605,26 @@ void D3D9Device::OnTextureDestroyed(D3D9Texture* texture) { m_liveTextures.erase
 
 void D3D9Device::OnSurfaceDestroyed(D3D9Surface* surface) { m_liveSurfaces.erase(surface); }
 
-bool D3D9Device::IsTextureBound(const D3D9Texture* texture) const
+bool D3D9Device::IsTextureInUse(const D3D9Texture* texture) const
 {
     for (IDirect3DBaseTexture9* t : m_textures)
         if (t && static_cast<const D3D9Texture*>(t) == texture)
             return true;
-    return false;
+    return IsTextureInBatch(texture);
+}
+
+void D3D9Device::DeleteTexture(D3D9Texture* texture)
+{
+    // The batch still draws from a texture its holder let go of: draw it
+    // first (off the OpenGL thread, the texture waits for that draw).
+    if (IsTextureInBatch(texture)) {
+        if (!OnGlThread()) {
+            m_afterBatch.push_back(texture);
+            return;
+        }
+        FlushBatch();
+    }
+    delete texture;
 }
 
 void D3D9Device::DeleteGlTextureLater(GLuint name)
@@ -630,7 +665,7 @@ void D3D9Device::ProcessDeferredDeletes()
 
 HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.stateCalls;
     auto* s = static_cast<D3D9Surface*>(surface);
     if (index != 0 || !s || !s->IsGlBacked())
@@ -647,7 +682,7 @@ HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
 
 HRESULT D3D9Device::GetRenderTarget(DWORD index, IDirect3DSurface9** pp)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!pp || index != 0)
         return D3DERR_INVALIDCALL;
     return HandOutBound(m_renderTarget, pp);
@@ -655,7 +690,7 @@ HRESULT D3D9Device::GetRenderTarget(DWORD index, IDirect3DSurface9** pp)
 
 HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.stateCalls;
     auto* s = static_cast<D3D9Surface*>(surface);
     if (s && !s->IsDepth())
@@ -670,7 +705,7 @@ HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
 
 HRESULT D3D9Device::GetDepthStencilSurface(IDirect3DSurface9** pp)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!pp)
         return D3DERR_INVALIDCALL;
     return HandOutBound(m_depthStencil, pp);
@@ -678,7 +713,7 @@ HRESULT D3D9Device::GetDepthStencilSurface(IDirect3DSurface9** pp)
 
 HRESULT D3D9Device::BeginScene()
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (m_inScene)
         return D3DERR_INVALIDCALL;
     m_inScene = true;
@@ -687,7 +722,7 @@ HRESULT D3D9Device::BeginScene()
 
 HRESULT D3D9Device::EndScene()
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!m_inScene)
         return D3DERR_INVALIDCALL;
     m_inScene = false;
@@ -698,7 +733,7 @@ HRESULT D3D9Device::EndScene()
 
 HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR color, float z, DWORD stencil)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if ((count && !rects) || !OnGlThread())
         return D3DERR_INVALIDCALL;
     if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !m_depthStencil)
@@ -755,13 +790,16 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
 template <class T>
 HRESULT D3D9Device::WriteState(T* slot, const T* value, uint32_t dirty)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.stateCalls;
     if (!slot || !value)
         return D3DERR_INVALIDCALL;
     if (std::memcmp(slot, value, sizeof(T)) == 0)
         return D3D_OK;
-    Touch(dirty);
+    if (dirty & kPerDraw)
+        m_dirty |= dirty & ~kPerDraw;
+    else
+        Touch(dirty);
     ++stats.stateChanges;
     if (dirty & DirtyUniforms)
         ++m_uniformSerial;
@@ -772,7 +810,7 @@ HRESULT D3D9Device::WriteState(T* slot, const T* value, uint32_t dirty)
 template <class T>
 HRESULT D3D9Device::ReadState(const T* slot, T* value)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!value || !slot)
         return D3DERR_INVALIDCALL;
     *value = *slot;
@@ -791,7 +829,7 @@ HRESULT D3D9Device::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m)
 
 HRESULT D3D9Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!m || !ValidTransform(state))
         return D3DERR_INVALIDCALL;
     // The product m * current, as Direct3D defines it.
@@ -809,7 +847,7 @@ HRESULT D3D9Device::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATR
 
 HRESULT D3D9Device::SetViewport(const D3DVIEWPORT9* vp)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     const bool valid = vp && m_renderTarget && vp->Width != 0 && vp->Height != 0 &&
                        static_cast<uint64_t>(vp->X) + vp->Width <= m_renderTarget->width &&
                        static_cast<uint64_t>(vp->Y) + vp->Height <= m_renderTarget->height && vp->MinZ >= 0.0f &&
@@ -825,7 +863,7 @@ HRESULT D3D9Device::GetMaterial(D3DMATERIAL9* m) { return ReadState(&m_material,
 
 HRESULT D3D9Device::SetLight(DWORD index, const D3DLIGHT9* light)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     // A new slot starts empty and switched off; an empty light never equals
     // a valid one, so setting it always counts as a change.
     bool valid = light && light->Type >= D3DLIGHT_POINT && light->Type <= D3DLIGHT_DIRECTIONAL;
@@ -834,14 +872,14 @@ HRESULT D3D9Device::SetLight(DWORD index, const D3DLIGHT9* light)
 
 HRESULT D3D9Device::GetLight(DWORD index, D3DLIGHT9* light)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     auto it = m_lights.find(index);
     return ReadState(it == m_lights.end() ? nullptr : &it->second.light, light);
 }
 
 HRESULT D3D9Device::LightEnable(DWORD index, BOOL enable)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     const BOOL e = enable ? TRUE : FALSE;
     auto it = m_lights.find(index);
     if (it != m_lights.end())
@@ -859,13 +897,17 @@ HRESULT D3D9Device::LightEnable(DWORD index, BOOL enable)
 
 HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     auto it = m_lights.find(index);
     return ReadState(it == m_lights.end() ? nullptr : &it->second.enabled, enable);
 }
 
 HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
+    // Blending on or off travels with each draw (a draw that cannot share
+    // the batch ends it when recorded).
+    if (state == D3DRS_ALPHABLENDENABLE)
+        return WriteState(&m_rs[state], &value, DirtyFixed | kPerDraw);
     return WriteState(state < 256 ? &m_rs[state] : nullptr, &value, DirtyProgram | DirtyFixed | DirtyUniforms);
 }
 
@@ -876,7 +918,7 @@ HRESULT D3D9Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 
 HRESULT D3D9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** pp)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!pp || stage >= 8)
         return D3DERR_INVALIDCALL;
     *pp = m_textures[stage];
@@ -887,13 +929,15 @@ HRESULT D3D9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** pp)
 
 HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.stateCalls;
     if (stage >= 8)
         return D3DERR_INVALIDCALL;
     if (m_textures[stage] == texture)
         return D3D_OK;
-    Touch(DirtyTextures);
+    // The textures of the first stages travel with each draw.
+    if (stage >= static_cast<DWORD>(d3d9state::kStages))
+        Touch(DirtyTextures);
     ++stats.stateChanges;
     Rebind(m_textures[stage], texture);
     return D3D_OK;
@@ -916,7 +960,11 @@ HRESULT D3D9Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE t
 
 HRESULT D3D9Device::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value)
 {
-    return WriteState(StageStateSlot(stage, type), &value, DirtyProgram | DirtyUniforms);
+    // The coordinate set of the first stages travels with each draw while
+    // it names one of the eight (flags above it end the batch).
+    const bool perDraw = type == D3DTSS_TEXCOORDINDEX && stage < static_cast<DWORD>(d3d9state::kStages) &&
+                         value < 8 && m_tss[stage][type] < 8;
+    return WriteState(StageStateSlot(stage, type), &value, perDraw ? DirtyProgram | kPerDraw : DirtyProgram | DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* value)
@@ -935,7 +983,7 @@ HRESULT D3D9Device::GetScissorRect(RECT* r) { return ReadState(&m_scissor, r); }
 
 HRESULT D3D9Device::SetSoftwareVertexProcessing(BOOL software)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     // Only a mixed-mode device may switch; the programs are the same either
     // way.
     if (!(m_flags & D3DCREATE_MIXED_VERTEXPROCESSING) && !!software != !!(m_flags & D3DCREATE_SOFTWARE_VERTEXPROCESSING))
@@ -948,7 +996,7 @@ BOOL D3D9Device::GetSoftwareVertexProcessing() { return m_softwareVp; }
 
 HRESULT D3D9Device::SetFVF(DWORD fvf)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.stateCalls;
     if (fvf == m_fvf)
         return D3D_OK;
@@ -961,7 +1009,7 @@ HRESULT D3D9Device::SetFVF(DWORD fvf)
 
 HRESULT D3D9Device::GetFVF(DWORD* fvf)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!fvf)
         return D3DERR_INVALIDCALL;
     *fvf = m_fvf;
@@ -970,7 +1018,7 @@ HRESULT D3D9Device::GetFVF(DWORD* fvf)
 
 HRESULT D3D9Device::SetVertexShaderConstantF(UINT start, const float* data, UINT count)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!data || static_cast<uint64_t>(start) + count > 256)
         return D3DERR_INVALIDCALL;
     std::memcpy(&m_vsConst[start * 4], data, count * 4 * sizeof(float));
@@ -979,7 +1027,7 @@ HRESULT D3D9Device::SetVertexShaderConstantF(UINT start, const float* data, UINT
 
 HRESULT D3D9Device::GetVertexShaderConstantF(UINT start, float* data, UINT count)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     if (!data || static_cast<uint64_t>(start) + count > 256)
         return D3DERR_INVALIDCALL;
     std::memcpy(data, &m_vsConst[start * 4], count * 4 * sizeof(float));

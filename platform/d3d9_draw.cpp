@@ -161,7 +161,7 @@ GLuint Compile(GLenum type, const std::string& src)
 
 HRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.drawCalls;
     if (!data || stride == 0)
         return D3DERR_INVALIDCALL;
@@ -192,7 +192,7 @@ HRESULT D3D9Device::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const voi
 HRESULT D3D9Device::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
                                            const void* indices, D3DFORMAT indexFormat, const void* data, UINT stride)
 {
-    std::lock_guard<std::recursive_mutex> g(m_lock);
+    D3D9LockGuard g(m_lock);
     ++stats.drawCalls;
     if (!data || !indices || stride == 0 || numVertices == 0 ||
         (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) || type < D3DPT_POINTLIST ||
@@ -254,19 +254,29 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         }
     }
 
-    // Textures changed on the CPU since their upload end the batch so that
-    // earlier draws keep the earlier pixels.
-    for (IDirect3DBaseTexture9* t : m_textures)
-        if (t && static_cast<D3D9Texture*>(t)->NeedsUpload()) {
+    // Textures changed on the CPU since their upload are written again
+    // first; when the pending batch draws from one, it is drawn before, so
+    // that its draws keep the earlier pixels. (Stages past the per-vertex
+    // ones hold their textures for the whole batch.)
+    for (int s = 0; s < 8; ++s) {
+        auto* t = static_cast<D3D9Texture*>(m_textures[s]);
+        if (!t || !t->NeedsUpload())
+            continue;
+        if (m_batchActive && (s >= d3d9state::kStages || IsTextureInBatch(t)))
             FlushBatch();
-            static_cast<D3D9Texture*>(t)->GlName();
-            m_dirty |= DirtyTextures;
-        }
+        t->Binding();
+    }
+    const int stages = UsedStages();
+    uint32_t state = DrawState(stages);
     const size_t bytes = static_cast<size_t>(numVertices) * stride;
     if (m_batchActive && (mode != m_batchMode || m_fvf != m_batchFvf || stride != m_batchStride ||
-                          m_batchVertices.size() + bytes > (8u << 20)))
+                          m_batchVertices.size() + bytes > kBatchVertexBytes ||
+                          (m_batchIndices.size() + idxCount) * sizeof(uint32_t) > kBatchIndexBytes ||
+                          (((state ^ m_batchState) & d3d9state::kOpaque) && !BlendMixes()) ||
+                          !JoinStages(state, stages, false)))
         FlushBatch();
-    if (!m_batchActive) {
+    const bool first = !m_batchActive;
+    if (first) {
         m_batchActive = true;
         m_batchMode = mode;
         m_batchFvf = m_fvf;
@@ -274,7 +284,21 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         m_batchVertexCount = 0;
         m_batchVertices.clear();
         m_batchIndices.clear();
+        m_batchStates.clear();
+        for (BatchStage& bs : m_batchStage)
+            bs = BatchStage{};
+        m_batchMixed = false;
+        m_batchBlend = false;
+        ++m_batchSerial;
     }
+    JoinStages(state, stages, true);
+    if (first)
+        m_batchState = state;
+    else if (state != m_batchState)
+        m_batchMixed = true;
+    if (m_rs[D3DRS_ALPHABLENDENABLE])
+        m_batchBlend = true;
+    m_batchStates.insert(m_batchStates.end(), numVertices, state);
     const uint32_t base = m_batchVertexCount;
     m_batchVertices.insert(m_batchVertices.end(), vertices, vertices + bytes);
     m_batchVertexCount += numVertices;
@@ -323,89 +347,161 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     return D3D_OK;
 }
 
+int D3D9Device::UsedStages() const
+{
+    int s = 0;
+    while (s < 8 && m_tss[s][D3DTSS_COLOROP] != D3DTOP_DISABLE && m_tss[s][D3DTSS_COLOROP] != 0 &&
+           m_tss[s][D3DTSS_COLOROP] <= D3DTOP_LERP)
+        ++s;
+    return s;
+}
+
+uint32_t D3D9Device::DrawState(int stages) const
+{
+    uint32_t state = m_rs[D3DRS_ALPHABLENDENABLE] ? 0 : d3d9state::kOpaque;
+    for (int s = 0; s < d3d9state::kStages && s < stages; ++s) {
+        const DWORD set = std::min<DWORD>(m_tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF, 8);
+        state |= set << d3d9state::kCoordShift[s];
+    }
+    return state;
+}
+
+bool D3D9Device::BlendMixes() const
+{
+    const DWORD src = m_rs[D3DRS_SRCBLEND], dst = m_rs[D3DRS_DESTBLEND];
+    const bool common = (src == D3DBLEND_SRCALPHA && dst == D3DBLEND_INVSRCALPHA) || src == D3DBLEND_BOTHSRCALPHA;
+    const bool alphaWritten =
+        (m_rs[D3DRS_COLORWRITEENABLE] & 8) && m_renderTarget && D3D9FormatHasAlpha(m_renderTarget->format);
+    return common && m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && !m_rs[D3DRS_SEPARATEALPHABLENDENABLE] && !alphaWritten;
+}
+
+bool D3D9Device::JoinStages(uint32_t& state, int stages, bool join)
+{
+    for (int s = 0; s < d3d9state::kStages && s < stages; ++s) {
+        auto* t = static_cast<D3D9Texture*>(m_textures[s]);
+        const D3D9TextureBinding b = t ? t->Binding() : D3D9TextureBinding{};
+        if (!b.name) {
+            state |= d3d9state::kNoTexture[s];
+            continue;
+        }
+        BatchStage& bs = m_batchStage[s];
+        if (bs.name && bs.name != b.name)
+            return false;
+        state |= (b.layer & d3d9state::kLayerMask) << d3d9state::kLayerShift[s];
+        if (join) {
+            bs.name = b.name;
+            bs.array = b.array;
+            t->batchMark = m_batchSerial;
+        }
+    }
+    return true;
+}
+
 void D3D9Device::FlushBatch()
 {
     if (!m_batchActive)
         return;
     m_batchActive = false;
-    if (m_batchIndices.empty())
-        return;
+    if (!m_batchIndices.empty())
+        DrawBatch();
+    // Textures let go of while the batch drew from them go now.
+    if (!m_afterBatch.empty()) {
+        std::vector<D3D9Texture*> gone;
+        gone.swap(m_afterBatch);
+        for (D3D9Texture* t : gone)
+            delete t;
+    }
+}
+
+void D3D9Device::DrawBatch()
+{
     ApplyState();
     if (!m_currentProgram || !m_currentProgram->program)
         return;
 
-    // Vertices at a stride-aligned place of the streaming buffer, so that
-    // one attribute set-up serves every batch of the same format.
     const size_t vbytes = m_batchVertices.size();
-    size_t voff = (m_vboUsed + m_batchStride - 1) / m_batchStride * m_batchStride;
-    glBindBuffer(GL_ARRAY_BUFFER, m_vbo);
-    if (voff + vbytes > m_vboSize) {
-        m_vboSize = std::max<size_t>(16u << 20, vbytes * 2);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_vboSize), nullptr, GL_STREAM_DRAW);
-        voff = 0;
-        m_boundFvf = ~0u;
-    }
-    // The ring only ever writes past what earlier draws read, so the
-    // writes need no wait for them.
-    const GLbitfield writeBits = GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT;
-    if (void* dst = glMapBufferRange(GL_ARRAY_BUFFER, static_cast<GLintptr>(voff), static_cast<GLsizeiptr>(vbytes),
-                                     writeBits)) {
-        std::memcpy(dst, m_batchVertices.data(), vbytes);
-        glUnmapBuffer(GL_ARRAY_BUFFER);
-    }
-    m_vboUsed = voff + vbytes;
-
     const size_t ibytes = m_batchIndices.size() * sizeof(uint32_t);
-    size_t ioff = m_eboUsed;
-    if (ioff + ibytes > m_eboSize) {
-        m_eboSize = std::max<size_t>(4u << 20, ibytes * 2);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_eboSize), nullptr, GL_STREAM_DRAW);
-        ioff = 0;
-    }
-    if (void* dst = glMapBufferRange(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLintptr>(ioff),
-                                     static_cast<GLsizeiptr>(ibytes), writeBits)) {
-        std::memcpy(dst, m_batchIndices.data(), ibytes);
-        glUnmapBuffer(GL_ELEMENT_ARRAY_BUFFER);
-    }
-    m_eboUsed = ioff + ibytes;
-
-    if (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride) {
-        const FvfLayout& l = m_fvfLayout;
-        const GLsizei st = static_cast<GLsizei>(m_batchStride);
-        auto ptr = [](int off) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(off)); };
-        for (GLuint i = 0; i < 13; ++i)
-            glDisableVertexAttribArray(i);
-        glEnableVertexAttribArray(0);
-        glVertexAttribPointer(0, l.positionSize, GL_FLOAT, GL_FALSE, st, ptr(0));
-        if (l.weights > 0) {
-            glEnableVertexAttribArray(1);
-            glVertexAttribPointer(1, l.weights, GL_FLOAT, GL_FALSE, st, ptr(l.weightsOffset));
-        }
-        if (l.normalOffset >= 0) {
-            glEnableVertexAttribArray(2);
-            glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, st, ptr(l.normalOffset));
-        }
-        if (l.diffuseOffset >= 0) {
-            glEnableVertexAttribArray(3);
-            glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr(l.diffuseOffset));
-        }
-        if (l.specularOffset >= 0) {
-            glEnableVertexAttribArray(4);
-            glVertexAttribPointer(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr(l.specularOffset));
-        }
-        for (int i = 0; i < l.texCount; ++i) {
-            glEnableVertexAttribArray(static_cast<GLuint>(5 + i));
-            glVertexAttribPointer(static_cast<GLuint>(5 + i), l.texSize[i], GL_FLOAT, GL_FALSE, st,
-                                  ptr(l.texOffset[i]));
-        }
-        m_boundFvf = m_batchFvf;
-        m_boundStride = m_batchStride;
-    }
+    const size_t sbytes = m_batchMixed ? m_batchStates.size() * sizeof(uint32_t) : 0;
+    const GLsizei count = static_cast<GLsizei>(m_batchIndices.size());
     GLenum mode = m_batchMode == Mode::Points ? GL_POINTS : m_batchMode == Mode::Lines ? GL_LINES : GL_TRIANGLES;
-    glDrawElementsBaseVertex(mode, static_cast<GLsizei>(m_batchIndices.size()), GL_UNSIGNED_INT,
-                             reinterpret_cast<const void*>(static_cast<uintptr_t>(ioff)),
-                             static_cast<GLint>(voff / m_batchStride));
+    if (vbytes > kBatchVertexBytes || ibytes > kBatchIndexBytes) {
+        // A single draw too large for the rings goes through buffers of its
+        // own, made and dropped here (its draws share one state).
+        GLuint own[2] = {};
+        glGenBuffers(2, own);
+        glBindBuffer(GL_ARRAY_BUFFER, own[0]);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), m_batchVertices.data(), GL_STREAM_DRAW);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, own[1]);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), m_batchIndices.data(), GL_STREAM_DRAW);
+        BindAttributes(0, SIZE_MAX);
+        glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexRing.Name());
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
+        glDeleteBuffers(2, own);
+        m_boundFvf = ~0u;
+        ++stats.glDrawCalls;
+        return;
+    }
+    // Vertices at a stride-aligned place of the vertex ring, so that one
+    // attribute set-up serves every batch of the same format (the ring's
+    // store never changes).
+    const size_t voff = m_vertexRing.Write(m_batchVertices.data(), vbytes, m_batchStride);
+    const size_t ioff = m_indexRing.Write(m_batchIndices.data(), ibytes, sizeof(uint32_t));
+    const void* indexAt = reinterpret_cast<const void*>(static_cast<uintptr_t>(ioff));
+    if (sbytes) {
+        // A batch of mixed draw states reads each vertex's state beside
+        // its vertex: both streams start where they were written.
+        const size_t soff = m_vertexRing.Write(m_batchStates.data(), sbytes, sizeof(uint32_t));
+        glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
+        BindAttributes(voff, soff);
+        m_boundFvf = ~0u;
+        glDrawElements(mode, count, GL_UNSIGNED_INT, indexAt);
+    } else {
+        if (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride) {
+            glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
+            BindAttributes(0, SIZE_MAX);
+            m_boundFvf = m_batchFvf;
+            m_boundStride = m_batchStride;
+        }
+        glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT, indexAt, static_cast<GLint>(voff / m_batchStride));
+    }
     ++stats.glDrawCalls;
+}
+
+void D3D9Device::BindAttributes(size_t base, size_t states)
+{
+    const FvfLayout& l = m_fvfLayout;
+    const GLsizei st = static_cast<GLsizei>(m_batchStride);
+    auto ptr = [base](int off) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(base + off)); };
+    for (GLuint i = 0; i <= d3d9state::kStateAttribute; ++i)
+        glDisableVertexAttribArray(i);
+    if (states != SIZE_MAX) {
+        glEnableVertexAttribArray(d3d9state::kStateAttribute);
+        glVertexAttribIPointer(d3d9state::kStateAttribute, 1, GL_UNSIGNED_INT, sizeof(uint32_t),
+                               reinterpret_cast<const void*>(static_cast<uintptr_t>(states)));
+    }
+    glEnableVertexAttribArray(0);
+    glVertexAttribPointer(0, l.positionSize, GL_FLOAT, GL_FALSE, st, ptr(0));
+    if (l.weights > 0) {
+        glEnableVertexAttribArray(1);
+        glVertexAttribPointer(1, l.weights, GL_FLOAT, GL_FALSE, st, ptr(l.weightsOffset));
+    }
+    if (l.normalOffset >= 0) {
+        glEnableVertexAttribArray(2);
+        glVertexAttribPointer(2, 3, GL_FLOAT, GL_FALSE, st, ptr(l.normalOffset));
+    }
+    if (l.diffuseOffset >= 0) {
+        glEnableVertexAttribArray(3);
+        glVertexAttribPointer(3, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr(l.diffuseOffset));
+    }
+    if (l.specularOffset >= 0) {
+        glEnableVertexAttribArray(4);
+        glVertexAttribPointer(4, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, st, ptr(l.specularOffset));
+    }
+    for (int i = 0; i < l.texCount; ++i) {
+        glEnableVertexAttribArray(static_cast<GLuint>(5 + i));
+        glVertexAttribPointer(static_cast<GLuint>(5 + i), l.texSize[i], GL_FLOAT, GL_FALSE, st, ptr(l.texOffset[i]));
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -414,22 +510,54 @@ void D3D9Device::FlushBatch()
 void D3D9Device::ApplyState()
 {
     ProcessDeferredDeletes();
+    // Blending and the program follow the batch's draws, which may differ
+    // from the states recorded since.
+    if (m_batchBlend != m_appliedBlend)
+        m_dirty |= DirtyFixed;
+    const uint32_t programBits = BatchProgramBits();
+    if (programBits != m_appliedProgramBits)
+        m_dirty |= DirtyProgram;
     if (m_dirty & DirtyTarget)
         ApplyTarget();
     if (m_dirty & DirtyFixed)
         ApplyFixedState();
     if (m_dirty & DirtyProgram) {
         D3D9Program* prog = ProgramForState();
-        if (prog != m_currentProgram)
-            m_dirty |= DirtyTextures;
         m_currentProgram = prog;
         glUseProgram(m_currentProgram ? m_currentProgram->program : 0);
         m_dirty &= ~static_cast<uint32_t>(DirtyProgram);
+        m_appliedProgramBits = programBits;
     }
-    if (m_currentProgram)
+    if (m_currentProgram) {
         ApplyUniforms(*m_currentProgram);
-    if (m_dirty & DirtyTextures)
-        ApplyTextures();
+        ApplyTextures(*m_currentProgram);
+    }
+}
+
+uint32_t D3D9Device::ArrayStages() const
+{
+    uint32_t mask = 0;
+    for (int s = 0; s < 8; ++s) {
+        const bool array = s < d3d9state::kStages
+                               ? m_batchStage[s].array != nullptr
+                               : m_textures[s] && static_cast<const D3D9Texture*>(m_textures[s])->InArrayClass();
+        if (array)
+            mask |= 1u << s;
+    }
+    return mask;
+}
+
+uint32_t D3D9Device::BatchProgramBits() const
+{
+    // Per-vertex reading, the coordinate sets of a batch of one state, and
+    // which stages sample arrays.
+    uint32_t bits = m_batchMixed ? 1u : 0u;
+    if (m_batchMixed && m_batchBlend)
+        bits |= 1u << 17;
+    if (!m_batchMixed)
+        for (int s = 0; s < d3d9state::kStages; ++s)
+            bits |= ((m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask) << (1 + 4 * s);
+    return bits | ArrayStages() << 9;
 }
 
 void D3D9Device::ApplyTarget()
@@ -476,7 +604,8 @@ void D3D9Device::ApplyFixedState()
     } else {
         glDisable(GL_STENCIL_TEST);
     }
-    if (m_rs[D3DRS_ALPHABLENDENABLE]) {
+    m_appliedBlend = m_batchBlend;
+    if (m_batchBlend) {
         glEnable(GL_BLEND);
         DWORD src = m_rs[D3DRS_SRCBLEND], dst = m_rs[D3DRS_DESTBLEND];
         if (src == D3DBLEND_BOTHSRCALPHA) {
@@ -566,9 +695,15 @@ std::string D3D9Device::ProgramKey() const
         k.alphaArg[s][1] = m_tss[s][D3DTSS_ALPHAARG2];
         k.alphaArg[s][2] = m_tss[s][D3DTSS_ALPHAARG0];
         k.resultArg[s] = m_tss[s][D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
-        k.texCoordIndex[s] = m_tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+        // The per-vertex stages take their coordinate sets from the batch.
+        k.texCoordIndex[s] = s < d3d9state::kStages
+                                 ? (m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask
+                                 : m_tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         k.stages = s + 1;
     }
+    k.arrayStages = ArrayStages() & ((1u << k.stages) - 1);
+    k.perVertex = m_batchMixed;
+    k.opaqueMarks = m_batchMixed && m_batchBlend;
     return std::string(reinterpret_cast<const char*>(&k), sizeof(k));
 }
 
@@ -614,6 +749,7 @@ D3D9Program* D3D9Device::ProgramForState()
                 glUniform1i(loc, s);
         }
         prog.uVp = glGetUniformLocation(p, "uVp");
+        prog.uLayer = glGetUniformLocation(p, "uLayer");
         prog.uDepthRange = glGetUniformLocation(p, "uDepthRange");
         prog.uWorld = glGetUniformLocation(p, "uWorld");
         prog.uView = glGetUniformLocation(p, "uView");
@@ -752,20 +888,54 @@ GLuint D3D9Device::SamplerFor(DWORD s)
     return smp;
 }
 
-void D3D9Device::ApplyTextures()
+void D3D9Device::ApplyTextures(D3D9Program& prog)
 {
-    m_dirty &= ~static_cast<uint32_t>(DirtyTextures);
-    const int used = std::max(1, m_currentProgram ? m_currentProgram->stages : 1);
+    // Where each stage's texture is: the per-vertex stages from the batch,
+    // the others as bound. A stage without a texture reads white.
+    const int used = std::max(1, prog.stages);
+    GLuint names[8] = {};
+    GLenum targets[8] = {};
+    GLint layers[8] = {};
     for (int s = 0; s < used && s < 8; ++s) {
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
-        auto* t = static_cast<D3D9Texture*>(m_textures[s]);
-        // A stage without a texture reads white.
-        glBindTexture(GL_TEXTURE_2D, t ? t->GlName() : m_whiteTexture);
-        glBindSampler(static_cast<GLuint>(s), SamplerFor(static_cast<DWORD>(s)));
+        D3D9TextureBinding b;
+        if (s < d3d9state::kStages) {
+            b.name = m_batchStage[s].name;
+            b.array = m_batchStage[s].array;
+            b.layer = (m_batchState >> d3d9state::kLayerShift[s]) & d3d9state::kLayerMask;
+        } else if (m_textures[s]) {
+            b = static_cast<D3D9Texture*>(m_textures[s])->Binding();
+        }
+        names[s] = b.name ? b.name : m_whiteTexture;
+        targets[s] = b.array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
+        layers[s] = static_cast<GLint>(b.layer);
     }
-    glActiveTexture(GL_TEXTURE0);
-    // Uploads above re-mark the textures; their bindings are right now.
-    m_dirty &= ~static_cast<uint32_t>(DirtyTextures);
+    // Uploads and deletions since the last batch leave the units unknown.
+    if (m_dirty & DirtyTextures) {
+        std::fill(std::begin(m_boundTexture), std::end(m_boundTexture), 0u);
+        std::fill(std::begin(m_boundSampler), std::end(m_boundSampler), 0u);
+        m_dirty &= ~static_cast<uint32_t>(DirtyTextures);
+    }
+    bool switched = false;
+    for (int s = 0; s < used && s < 8; ++s) {
+        const GLuint sampler = SamplerFor(static_cast<DWORD>(s));
+        if (names[s] != m_boundTexture[s] || targets[s] != m_boundTarget[s]) {
+            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
+            glBindTexture(targets[s], names[s]);
+            m_boundTexture[s] = names[s];
+            m_boundTarget[s] = targets[s];
+            switched = true;
+        }
+        if (sampler != m_boundSampler[s]) {
+            glBindSampler(static_cast<GLuint>(s), sampler);
+            m_boundSampler[s] = sampler;
+        }
+    }
+    if (switched)
+        glActiveTexture(GL_TEXTURE0);
+    if (prog.uLayer >= 0 && std::memcmp(prog.layers, layers, sizeof(layers)) != 0) {
+        glUniform1iv(prog.uLayer, 8, layers);
+        std::memcpy(prog.layers, layers, sizeof(layers));
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -170,3 +170,31 @@ FvfLayout D3D9DescribeFvf(DWORD fvf)
     l.valid = true;
     return l;
 }
+
+D3D9GlUpload D3D9UploadFormat(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_R5G6B5:
+        return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+        return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
+    default:
+        return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
+    }
+}
+
+GLenum D3D9InternalFormat(D3DFORMAT f) { return D3D9FormatHasAlpha(f) ? GL_RGBA8 : GL_RGB8; }
+
+GLenum D3D9TextureInternalFormat(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_A4R4G4B4: return GL_RGBA4;
+    case D3DFMT_A1R5G5B5: return GL_RGB5_A1;
+    case D3DFMT_R5G6B5: return GL_RGB565;
+    default: return D3D9InternalFormat(f);
+    }
+}

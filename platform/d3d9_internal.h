@@ -22,6 +22,79 @@ struct SDL_Window;
 class D3D9Device;
 class D3D9Texture;
 
+// The device's lock: recursive, held by one thread at a time. Taking it
+// again on the thread that holds it costs a compare, taking it free one
+// atomic exchange; a thread that finds it held by another waits by yielding
+// (the loader thread is the only other user, and every hold is short).
+class D3D9DeviceLock {
+public:
+    void lock()
+    {
+        const uintptr_t self = Self();
+        if (m_owner.load(std::memory_order_relaxed) == self) {
+            ++m_depth;
+            return;
+        }
+        for (unsigned tries = 0;; ++tries) {
+            uintptr_t expected = 0;
+            if (m_owner.compare_exchange_weak(expected, self, std::memory_order_acquire, std::memory_order_relaxed))
+                break;
+            Wait(tries);
+        }
+        m_depth = 1;
+    }
+    void unlock()
+    {
+        if (--m_depth == 0)
+            m_owner.store(0, std::memory_order_release);
+    }
+    // True when the calling thread holds the lock.
+    bool HeldHere() const { return m_owner.load(std::memory_order_relaxed) == Self(); }
+
+private:
+    // A per-thread address names the thread (never 0).
+    static uintptr_t Self()
+    {
+        static thread_local char tag;
+        return reinterpret_cast<uintptr_t>(&tag);
+    }
+    static void Wait(unsigned tries);
+    std::atomic<uintptr_t> m_owner{0};
+    unsigned m_depth = 0;  // touched only by the owner
+};
+using D3D9LockGuard = std::lock_guard<D3D9DeviceLock>;
+
+// A streaming buffer written front to back and wrapped round, never
+// re-specified. It is split into four segments; leaving a segment puts a
+// fence behind the draws that read it, and entering a segment again waits
+// for the fence of its last lap (by then long passed). With buffer storage
+// the whole buffer stays mapped; without it each write maps its range
+// unsynchronised. Main thread only.
+class D3D9StreamRing {
+public:
+    static constexpr int kSegments = 4;
+    // Makes the buffer of `bytes` bytes for `target` (bound while writing).
+    void Create(GLenum target, size_t bytes, bool persistent);
+    void Destroy();
+    // Copies `bytes` bytes to an offset that is a multiple of `align` and
+    // returns the offset. `bytes` is at most a segment.
+    size_t Write(const void* data, size_t bytes, size_t align);
+    GLuint Name() const { return m_buffer; }
+    size_t Size() const { return m_size; }
+    bool Persistent() const { return m_mapped != nullptr; }
+    uint64_t Waits() const { return m_waits; }
+
+private:
+    void Enter(int segment);
+    GLenum m_target = GL_ARRAY_BUFFER;
+    GLuint m_buffer = 0;
+    size_t m_size = 0, m_head = 0;
+    int m_segment = 0;
+    BYTE* m_mapped = nullptr;
+    GLsync m_fences[kSegments] = {};
+    uint64_t m_waits = 0;  // fences that were not yet passed when waited for
+};
+
 // Layout of one vertex of a flexible vertex format.
 struct FvfLayout {
     bool valid = false;
@@ -46,6 +119,16 @@ bool D3D9IsDepthFormat(D3DFORMAT format);
 bool D3D9FormatHasAlpha(D3DFORMAT format);
 DWORD D3D9PixelToArgb(D3DFORMAT format, const BYTE* src);
 void D3D9ArgbToPixel(D3DFORMAT format, DWORD argb, BYTE* dst);
+// How a format's CPU pixels are handed to OpenGL.
+struct D3D9GlUpload {
+    GLenum format, type;
+};
+D3D9GlUpload D3D9UploadFormat(D3DFORMAT format);
+// OpenGL storage of a render target of the format.
+GLenum D3D9InternalFormat(D3DFORMAT format);
+// Storage of a texture's levels: 16-bit formats keep their 16 bits, which
+// hold every value they can be given, at half the memory.
+GLenum D3D9TextureInternalFormat(D3DFORMAT format);
 
 // One surface: a texture level, the back buffer, a stand-alone render
 // target, a depth-stencil surface or an offscreen plain surface.
@@ -121,6 +204,31 @@ private:
     BYTE* CpuBits(UINT& pitch);
 };
 
+// Ordinary textures of one size, level count and format share the layers
+// of OpenGL 2D array textures, so that draws with different textures of a
+// kind can be one OpenGL draw. The device owns the arrays; a layer belongs
+// to one texture from its first upload until its release.
+struct D3D9ArrayClass {
+    UINT width = 0, height = 0, levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    bool operator==(const D3D9ArrayClass&) const = default;
+};
+struct D3D9TextureArray {
+    D3D9ArrayClass kind;
+    GLuint name = 0;
+    UINT capacity = 0;                  // layers of the OpenGL storage
+    UINT maxLayers = 0;                 // what the array may grow to
+    std::vector<D3D9Texture*> layers;   // owner of each layer; null when free
+    UINT used = 0;
+};
+// Where a texture's pixels are for drawing: a layer of an array, or a
+// texture of its own (render targets, textures too large for an array).
+struct D3D9TextureBinding {
+    GLuint name = 0;
+    D3D9TextureArray* array = nullptr;
+    UINT layer = 0;
+};
+
 class D3D9Texture final : public RefCountedObject<IDirect3DTexture9> {
 public:
     D3D9Texture(D3D9Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
@@ -143,9 +251,29 @@ public:
     HRESULT AddDirtyRect(const RECT*) override;
 
     bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
-    // The OpenGL texture, created and brought up to date with the CPU copy
-    // on the main thread.
+    // True when the texture's pixels go into a layer of an array.
+    bool InArrayClass() const;
+    D3D9ArrayClass ArrayKind() const;
+    // The OpenGL texture of a texture of its own (not in an array), created
+    // and brought up to date with the CPU copy on the main thread.
     GLuint GlName();
+    // Where the pixels are for drawing, placed and brought up to date with
+    // the CPU copy first (main thread, device lock held).
+    D3D9TextureBinding Binding();
+    // Writes the CPU copy into the texture's layer of its array. Main
+    // thread.
+    void UploadLayer();
+    // The device gives the texture its layer (null: none; the CPU copy is
+    // written again on next use).
+    void SetLayer(D3D9TextureArray* array, UINT layer)
+    {
+        m_array = array;
+        m_layer = layer;
+        if (!array)
+            MarkDirty();
+    }
+    bool IsLocked() const;
+    uint64_t batchMark = 0;  // the device's batch number when the batch last took a reference
     bool NeedsUpload() const { return m_dirty.load(); }
     void MarkDirty() { m_dirty.store(true); }
     BYTE* LevelBits(UINT level, UINT& pitch);
@@ -167,6 +295,8 @@ private:
     DWORD m_lockFlags = 0;
     GLuint m_gl = 0;
     std::atomic<bool> m_dirty{true};
+    D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
+    UINT m_layer = 0;
 };
 
 // One generated fixed-function program.
@@ -174,6 +304,8 @@ struct D3D9Program {
     GLuint program = 0;
     int stages = 0;  // texture stages the program reads
     uint64_t uniformSerial = ~0ull;
+    GLint uLayer = -1;
+    GLint layers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // last values given to uLayer
     GLint uVp = -1, uWorld = -1, uView = -1, uProj = -1, uAlphaRef = -1, uTFactor = -1;
     GLint uAmbient = -1, uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1;
     GLint uMatPower = -1, uLightDir = -1, uLightDiffuse = -1, uLightSpecular = -1, uLightAmbient = -1;
@@ -181,6 +313,32 @@ struct D3D9Program {
 };
 
 class D3D9Object;
+
+// The draw state each vertex of a batch carries: what may change from one
+// draw to the next without ending the batch. Bits 0-9 and 10-19 are the
+// layers of stages 0 and 1 in their arrays; 20 and 21 say stage 0 or 1 has
+// no texture (it reads white); 22 marks a draw made with blending off in a
+// blended batch (its alpha goes out as 1, so the common blend keeps its
+// colour); 23-26 and 27-30 are the coordinate sets of stages 0 and 1 (8:
+// none of the vertex's).
+namespace d3d9state {
+constexpr uint32_t kLayerMask = 1023;
+constexpr int kLayerShift[2] = {0, 10};
+constexpr uint32_t kNoTexture[2] = {1u << 20, 1u << 21};
+constexpr uint32_t kOpaque = 1u << 22;
+constexpr int kCoordShift[2] = {23, 27};
+constexpr uint32_t kCoordMask = 15;
+constexpr UINT kMaxLayers = kLayerMask + 1;
+constexpr int kStages = 2;  // stages whose texture and coordinates travel per vertex
+constexpr GLuint kStateAttribute = 13;  // the vertex attribute that carries it
+}  // namespace d3d9state
+
+// Sizes of the streaming rings and the most one batch may put in them (a
+// batch fits in a segment).
+constexpr size_t kVertexRingBytes = 32u << 20;
+constexpr size_t kIndexRingBytes = 16u << 20;
+constexpr size_t kBatchVertexBytes = kVertexRingBytes / D3D9StreamRing::kSegments;
+constexpr size_t kBatchIndexBytes = kIndexRingBytes / D3D9StreamRing::kSegments;
 
 class D3D9Device final : public RefCountedObject<IDirect3DDevice9> {
 public:
@@ -253,7 +411,7 @@ public:
     HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
 
     // Shared with the resources.
-    std::recursive_mutex& Lock() { return m_lock; }
+    D3D9DeviceLock& Lock() { return m_lock; }
     bool OnGlThread() const { return std::this_thread::get_id() == m_glThread; }
     // Draws everything recorded so far.
     void FlushBatch();
@@ -265,7 +423,21 @@ public:
     void OnTextureCreated(D3D9Texture* texture);
     void OnSurfaceCreated(D3D9Surface* surface);
     void OnTextureDestroyed(D3D9Texture* texture);
-    bool IsTextureBound(const D3D9Texture* texture) const;
+    // True when a stage holds the texture or the pending batch draws from it.
+    bool IsTextureInUse(const D3D9Texture* texture) const;
+    bool IsTextureInBatch(const D3D9Texture* texture) const
+    {
+        return m_batchActive && texture->batchMark == m_batchSerial;
+    }
+    // Deletes a released texture, once the pending batch is drawn when it
+    // draws from it (device lock held).
+    void DeleteTexture(D3D9Texture* texture);
+    // Texture arrays (d3d9_texture_arrays.cpp): gives the texture a layer of
+    // an array of its kind, growing or making one; takes a layer back.
+    void PlaceInArray(D3D9Texture* texture);
+    void ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer);
+    // The arrays alive and, when asked, their layers in use.
+    size_t ArrayCount(UINT* layersInUse) const;
     void MarkTexturesDirty() { m_dirty |= DirtyTextures; }
     void OnSurfaceDestroyed(D3D9Surface* surface);
 
@@ -280,6 +452,9 @@ private:
         DirtyUniforms = 8,
         DirtyTarget = 16,
         DirtyAll = 31,
+        // Not a dirty bit: the state travels with each draw and does not end
+        // the batch.
+        kPerDraw = 1u << 31,
     };
     enum class Mode { None, Triangles, Lines, Points };
 
@@ -312,9 +487,17 @@ private:
     HRESULT Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT numVertices, UINT stride,
                    const void* indices, D3DFORMAT indexFormat, UINT minIndex);
     void ApplyState();
+    // Points the vertex attributes of the batch's format at `base` in the
+    // bound array buffer, and the draw states at `states` (SIZE_MAX: none).
+    void BindAttributes(size_t base, size_t states);
+    void DrawBatch();
     void ApplyFixedState();
     void ApplyTarget();
-    void ApplyTextures();
+    void ApplyTextures(D3D9Program& prog);
+    // Bit per stage whose texture of the batch is a layer of an array.
+    uint32_t ArrayStages() const;
+    // What of the batch the program depends on beyond the recorded states.
+    uint32_t BatchProgramBits() const;
     void ApplyUniforms(D3D9Program& prog);
     D3D9Program* ProgramForState();
     std::string ProgramKey() const;
@@ -324,7 +507,7 @@ private:
     void DropFramebuffersUsing(GLuint colorOrDepth);
 
     D3D9Object* m_d3d;
-    std::recursive_mutex m_lock;
+    D3D9DeviceLock m_lock;
     std::thread::id m_glThread;
     D3DDEVTYPE m_type;
     HWND m_focus;
@@ -365,18 +548,48 @@ private:
     D3D9Program* m_currentProgram = nullptr;
     std::unordered_map<uint64_t, GLuint> m_framebuffers;
     std::unordered_map<uint64_t, GLuint> m_samplers;
-    GLuint m_vao = 0, m_vbo = 0, m_ebo = 0;
-    size_t m_vboSize = 0, m_vboUsed = 0, m_eboSize = 0, m_eboUsed = 0;
+    GLuint m_vao = 0;
+    D3D9StreamRing m_vertexRing, m_indexRing;
     GLuint m_whiteTexture = 0;
     DWORD m_boundFvf = ~0u;
     UINT m_boundStride = 0;
     size_t m_boundVboOffset = ~size_t(0);
     std::vector<GLuint> m_deadTextures, m_deadRenderbuffers;
     std::unordered_set<D3D9Texture*> m_liveTextures;
+    std::vector<std::unique_ptr<D3D9TextureArray>> m_arrays;
+    UINT m_maxArrayLayers = 256;  // layers an array may have (OpenGL's limit, at most what a vertex can name)
     std::unordered_set<D3D9Surface*> m_liveSurfaces;
     std::mutex m_deadLock;
 
-    // The batch being gathered: draws with identical state, merged.
+    // The batch being gathered: draws with the same state but for what
+    // travels per vertex, merged.
+    struct BatchStage {
+        GLuint name = 0;                    // 0: no draw of the batch has a texture here yet
+        D3D9TextureArray* array = nullptr;  // null: a texture of its own
+    };
+    // Puts the draw's textures of the per-vertex stages into the batch (and
+    // the draw state's layer bits into `state`); false when one cannot join
+    // it.
+    bool JoinStages(uint32_t& state, int stages, bool join);
+    // The draw state of a draw made now.
+    uint32_t DrawState(int stages) const;
+    // True when a draw with blending off and one with it on may share a
+    // batch: the common blend function, and no alpha written to the target.
+    bool BlendMixes() const;
+    int UsedStages() const;
+    BatchStage m_batchStage[d3d9state::kStages];
+    uint32_t m_batchState = 0;       // draw state of the batch's first draw
+    bool m_batchMixed = false;       // the draws' states differ
+    bool m_batchBlend = false;       // a draw of the batch has blending on
+    std::vector<uint32_t> m_batchStates;        // per vertex
+    uint64_t m_batchSerial = 1;                 // marks the textures the batch draws from
+    std::vector<D3D9Texture*> m_afterBatch;     // released elsewhere while the batch drew from them
+    // What the last batch put onto OpenGL.
+    bool m_appliedBlend = false;
+    uint32_t m_appliedProgramBits = ~0u;
+    GLuint m_boundTexture[8] = {};
+    GLenum m_boundTarget[8] = {};
+    GLuint m_boundSampler[8] = {};
     bool m_batchActive = false;
     Mode m_batchMode = Mode::None;
     DWORD m_batchFvf = 0;
@@ -422,6 +635,9 @@ struct D3D9FixedFunctionKey {
     int stages = 0;
     DWORD colorOp[8] = {}, colorArg[8][3] = {}, alphaOp[8] = {}, alphaArg[8][3] = {}, resultArg[8] = {};
     DWORD texCoordIndex[8] = {};
+    uint32_t arrayStages = 0;  // bit per stage: its texture is a layer of an array
+    bool perVertex = false;    // the draw state comes with each vertex
+    bool opaqueMarks = false;  // with it, blended, draws made with blending off
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
 constexpr int kD3D9MaxLights = 8;

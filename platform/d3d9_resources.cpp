@@ -27,42 +27,8 @@ void DeleteResource(Resource* resource)
         delete resource;
         return;
     }
-    std::lock_guard<std::recursive_mutex> g(resource->device->Lock());
+    D3D9LockGuard g(resource->device->Lock());
     delete resource;
-}
-
-struct GlUpload {
-    GLenum format, type;
-};
-
-GlUpload UploadFormat(D3DFORMAT f)
-{
-    switch (f) {
-    case D3DFMT_R5G6B5:
-        return {GL_RGB, GL_UNSIGNED_SHORT_5_6_5};
-    case D3DFMT_X1R5G5B5:
-    case D3DFMT_A1R5G5B5:
-        return {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV};
-    case D3DFMT_A4R4G4B4:
-    case D3DFMT_X4R4G4B4:
-        return {GL_BGRA, GL_UNSIGNED_SHORT_4_4_4_4_REV};
-    default:
-        return {GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV};
-    }
-}
-
-GLenum InternalFormat(D3DFORMAT f) { return D3D9FormatHasAlpha(f) ? GL_RGBA8 : GL_RGB8; }
-
-// Storage of a texture's levels: 16-bit formats keep their 16 bits, which
-// hold every value they can be given, at half the memory.
-GLenum TextureInternalFormat(D3DFORMAT f)
-{
-    switch (f) {
-    case D3DFMT_A4R4G4B4: return GL_RGBA4;
-    case D3DFMT_A1R5G5B5: return GL_RGB5_A1;
-    case D3DFMT_R5G6B5: return GL_RGB565;
-    default: return InternalFormat(f);
-    }
 }
 
 }  // namespace
@@ -174,7 +140,7 @@ GLuint D3D9Surface::GlName()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(InternalFormat(format)), static_cast<GLsizei>(width),
+        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(D3D9InternalFormat(format)), static_cast<GLsizei>(width),
                      static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
     }
     return m_gl;
@@ -274,7 +240,7 @@ HRESULT D3D9Surface::LockRect(D3DLOCKED_RECT* out, const RECT* pRect, DWORD flag
         return container->LockRect(level, out, pRect, flags);
     if (!device)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     RECT r = pRect ? *pRect : Whole();
     if (m_locked || !Holds(r) || kind == Kind::DepthStencil)
         return D3DERR_INVALIDCALL;
@@ -311,7 +277,7 @@ HRESULT D3D9Surface::UnlockRect()
         return container->UnlockRect(level);
     if (!device)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     if (!m_locked)
         return D3DERR_INVALIDCALL;
     m_locked = false;
@@ -335,7 +301,7 @@ HRESULT D3D9Surface::GetDC(HDC* phdc)
 {
     if (!phdc || !device)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     if (m_dc || m_locked || IsDepth() || !D3D9IsColorFormat(format) || (IsGlBacked() && !device->OnGlThread()))
         return D3DERR_INVALIDCALL;
     ReadArgb(m_dcOriginal);
@@ -370,7 +336,7 @@ HRESULT D3D9Surface::ReleaseDC(HDC hdc)
 {
     if (!device)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     if (!m_dc || hdc != m_dc)
         return D3DERR_INVALIDCALL;
     // GDI leaves alpha alone in meaning; the surface keeps its own.
@@ -421,6 +387,7 @@ D3D9Texture::~D3D9Texture()
         return;
     if (m_gl)
         device->DeleteGlTextureLater(m_gl);
+    device->ReleaseLayer(this, m_array, m_layer);
     device->OnTextureDestroyed(this);
 }
 
@@ -430,7 +397,15 @@ HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
                        {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9});
 }
 
-void D3D9Texture::DestroySelf() { DeleteResource(this); }
+void D3D9Texture::DestroySelf()
+{
+    if (!device) {
+        delete this;
+        return;
+    }
+    D3D9LockGuard g(device->Lock());
+    device->DeleteTexture(this);
+}
 
 HRESULT D3D9Texture::GetDevice(IDirect3DDevice9** ppDevice) { return HandOutCounted(device, ppDevice); }
 
@@ -461,7 +436,7 @@ BYTE* D3D9Texture::LevelBits(UINT level, UINT& pitch)
 void D3D9Texture::BeforeWrite()
 {
     // Draws recorded earlier must still see the old pixels.
-    if (device->OnGlThread() && device->IsTextureBound(this))
+    if (device->OnGlThread() && device->IsTextureInUse(this))
         device->FlushBatch();
 }
 
@@ -473,7 +448,7 @@ HRESULT D3D9Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* pRect
         return m_surfaces[level]->LockRect(out, pRect, flags);
     if (!device)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     D3D9Surface* s = m_surfaces[level];
     RECT r = pRect ? *pRect : s->Whole();
     if (m_locked[level] || !s->Holds(r))
@@ -500,7 +475,7 @@ HRESULT D3D9Texture::UnlockRect(UINT level)
         return m_surfaces[level]->UnlockRect();
     if (!device)
         return D3DERR_INVALIDCALL;
-    std::lock_guard<std::recursive_mutex> g(device->Lock());
+    D3D9LockGuard g(device->Lock());
     if (!m_locked[level])
         return D3DERR_INVALIDCALL;
     m_locked[level] = false;
@@ -526,16 +501,16 @@ GLuint D3D9Texture::GlName()
         // The storage takes the CPU copy as it is made, unless the copy is
         // being written (render targets have none).
         const bool fill = !IsRenderTarget() && m_dirty.load() && !locked;
-        GlUpload up{GL_BGRA, GL_UNSIGNED_BYTE};
+        D3D9GlUpload up{GL_BGRA, GL_UNSIGNED_BYTE};
         if (fill) {
             m_dirty.store(false);
-            up = UploadFormat(format);
+            up = D3D9UploadFormat(format);
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
         for (size_t i = 0; i < m_levels.size(); ++i)
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
-                         static_cast<GLint>(IsRenderTarget() ? InternalFormat(format) : TextureInternalFormat(format)),
+                         static_cast<GLint>(IsRenderTarget() ? D3D9InternalFormat(format) : D3D9TextureInternalFormat(format)),
                          static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 0,
                          up.format, up.type, fill ? m_levels[i].data() : nullptr);
         if (IsRenderTarget())
@@ -545,7 +520,7 @@ GLuint D3D9Texture::GlName()
         if (locked)
             return m_gl;  // being written: keep the last upload until unlocked
         m_dirty.store(false);
-        GlUpload up = UploadFormat(format);
+        D3D9GlUpload up = D3D9UploadFormat(format);
         device->MarkTexturesDirty();
         glBindTexture(GL_TEXTURE_2D, m_gl);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

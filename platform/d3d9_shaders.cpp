@@ -50,7 +50,11 @@ std::string VertexShader(const D3D9FixedFunctionKey& k)
     s << q << "out vec4 vDiffuse;\n" << q << "out vec4 vSpecular;\n";
     for (int i = 0; i < l.texCount; ++i)
         s << "out vec4 vTex" << i << ";\n";
+    if (k.perVertex)
+        s << "layout(location = " << d3d9state::kStateAttribute << ") in uint aState;\nflat out uint vState;\n";
     s << "void main() {\n";
+    if (k.perVertex)
+        s << "  vState = aState;\n";
     if (l.pretransformed) {
         // Target pixels; integer coordinates are pixel centres.
         s << "  float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;\n";
@@ -243,15 +247,38 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
     for (int i = 0; i < l.texCount; ++i)
         s << "in vec4 vTex" << i << ";\n";
     for (int i = 0; i < k.stages; ++i)
-        s << "uniform sampler2D uS" << i << ";\n";
-    s << "uniform float uAlphaRef;\nuniform vec4 uTFactor;\nuniform vec4 uStageConst[8];\n";
+        s << "uniform sampler2D" << (k.arrayStages & (1u << i) ? "Array" : "") << " uS" << i << ";\n";
+    s << "uniform float uAlphaRef;\nuniform vec4 uTFactor;\nuniform vec4 uStageConst[8];\nuniform int uLayer[8];\n";
+    if (k.perVertex) {
+        // The draw state of the vertex: layers, missing textures, coordinate
+        // sets and the opaque mark.
+        s << "flat in uint vState;\n";
+        s << "vec2 Coord(uint set) {\n";
+        for (int i = 0; i < l.texCount; ++i)
+            s << "  if (set == " << i << "u) return vTex" << i << ".xy;\n";
+        s << "  return vec2(0.0);\n}\n";
+    }
     s << "out vec4 oColor;\n";
     s << "void main() {\n  vec4 cur = vDiffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 a0, a1, a2, c, a;\n";
     for (int st = 0; st < k.stages; ++st) {
-        DWORD tci = k.texCoordIndex[st];
-        std::string coord = static_cast<int>(tci) < l.texCount ? "vTex" + Num(static_cast<int>(tci)) + ".xy"
-                                                               : std::string("vec2(0.0)");
+        const bool perVertex = k.perVertex && st < d3d9state::kStages;
+        std::string coord, layer;
+        if (perVertex) {
+            coord = "Coord((vState >> " + Num(d3d9state::kCoordShift[st]) + "u) & " +
+                    Num(static_cast<int>(d3d9state::kCoordMask)) + "u)";
+            layer = "float((vState >> " + Num(d3d9state::kLayerShift[st]) + "u) & " +
+                    Num(static_cast<int>(d3d9state::kLayerMask)) + "u)";
+        } else {
+            DWORD tci = k.texCoordIndex[st];
+            coord = static_cast<int>(tci) < l.texCount ? "vTex" + Num(static_cast<int>(tci)) + ".xy"
+                                                       : std::string("vec2(0.0)");
+            layer = "float(uLayer[" + Num(st) + "])";
+        }
+        if (k.arrayStages & (1u << st))
+            coord = "vec3(" + coord + ", " + layer + ")";
         s << "  vec4 t" << st << " = texture(uS" << st << ", " << coord << ");\n";
+        if (perVertex)
+            s << "  if ((vState & " << d3d9state::kNoTexture[st] << "u) != 0u) t" << st << " = vec4(1.0);\n";
         s << "  a1 = " << Arg(k.colorArg[st][0], st) << "; a2 = " << Arg(k.colorArg[st][1], st)
           << "; a0 = " << Arg(k.colorArg[st][2], st) << ";\n";
         s << "  c = clamp(" << Op(k.colorOp[st], st) << ", 0.0, 1.0);\n";
@@ -272,6 +299,10 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
         s << "  float a8 = floor(oColor.a * 255.0 + 0.5);\n";
         s << "  if (!(" << Compare(k.alphaFunc, "a8", "uAlphaRef") << ")) discard;\n";
     }
+    // A draw made with blending off, in a blended batch: the common blend
+    // with alpha 1 keeps its colour.
+    if (k.opaqueMarks)
+        s << "  if ((vState & " << d3d9state::kOpaque << "u) != 0u) oColor.a = 1.0;\n";
     s << "}\n";
     return s.str();
 }

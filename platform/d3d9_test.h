@@ -27,3 +27,9 @@ void D3D9TestResetStats(IDirect3DDevice9* device);
 void D3D9TestFlush(IDirect3DDevice9* device);
 // Flushes and waits until OpenGL has finished every command (for timing).
 void D3D9TestFinish(IDirect3DDevice9* device);
+// The texture arrays a device keeps and the layers of them in use.
+struct D3D9TestArrayStats {
+    size_t arrays = 0;
+    UINT layersInUse = 0;
+};
+D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device);

@@ -268,7 +268,7 @@ int CheckStationSite(CCellMap* map, const BYTE* landCells, int tracks, int lengt
                 return STATION_SITE_PLATFORM;
             if (cell[0] != STATION_RAIL_CODE)
                 return STATION_SITE_OCCUPIED;
-            if (FindTrainAtCell(cx, cy, layer))
+            if (FindWorldTrainAtCell(cx, cy, layer))
                 return STATION_SITE_TRAIN;
         }
     }
@@ -382,7 +382,7 @@ int GetStationRailPiece(CCellMap* map, int x, int y, int layer)
     return (orientation & 1) ? 37 : 32;
 }
 
-int IsStationCellClear(int x, int y, int layer) { return FindTrainAtCell(x, y, layer) == 0 ? 1 : 0; }
+int IsStationCellClear(int x, int y, int layer) { return FindWorldTrainAtCell(x, y, layer) == 0 ? 1 : 0; }
 
 size_t GetStationSectionSize() { return STATION_TABLE_BYTES; }
 

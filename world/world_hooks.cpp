@@ -16,3 +16,8 @@ int IsWorldWindowOpen(int windowId)
 {
     return GetWorldHooks().isWindowOpen ? GetWorldHooks().isWindowOpen(windowId) : 0;
 }
+
+int FindWorldTrainAtCell(int x, int y, int layer)
+{
+    return GetWorldHooks().trainAtCell ? GetWorldHooks().trainAtCell(x, y, layer) : 0;
+}

@@ -35,6 +35,9 @@ struct WorldHooks {
     std::function<bool(int slot, TrainSlotEconomy* out)> getTrainSlot;
     // The train manager's entry of slot 0..59 (255 = none); empty: 255.
     std::function<int(int slot)> trainSlotEntry;
+    // 1 + the slot of the first train standing on cell (x, y, layer), 0
+    // when none; empty: 0.
+    std::function<int(int x, int y, int layer)> trainAtCell;
     // Train slot of map-edge line 0 or 1, -1 when none; empty: -1.
     std::function<int(int line)> edgeLineSlot;
     // The view's four corner cells and its centre cell; empty: the whole
@@ -59,3 +62,4 @@ WorldHooks& GetWorldHooks();
 // Convenience forms of the hooks with their empty answers.
 void PostWorldAdvisor(int row, int column, int displayMs);
 int IsWorldWindowOpen(int windowId);
+int FindWorldTrainAtCell(int x, int y, int layer);

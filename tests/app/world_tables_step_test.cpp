@@ -2,7 +2,8 @@
 
 #include <string>
 
-#include "app/engine.h"
+#include "app/game_main.h"
+#include "core/engine.h"
 #include "world/point_table.h"
 #include "world/station_table.h"
 #include "world/station_timetables.h"

@@ -272,7 +272,8 @@ TEST_F(D3D9Device, ConsecutiveDrawsMergeAndKeepTheirOrder)
     EXPECT_EQ(At(px, 38, 1), 0xFF0000u);  // quad 38 under nothing
     EXPECT_EQ(At(px, 10, 1), 0xFF0000u);
 
-    // Alternating textures: one OpenGL draw each, still in order.
+    // Alternating textures of one kind share an array: still one OpenGL
+    // draw, in order.
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
     D3D9TestFlush(dev);
@@ -282,7 +283,7 @@ TEST_F(D3D9Device, ConsecutiveDrawsMergeAndKeepTheirOrder)
         Quad(static_cast<float>(i * 2), 10, 4, 4, 0xFFFFFFFF);
     }
     D3D9TestFlush(dev);
-    EXPECT_EQ(D3D9TestGetStats(dev).glDrawCalls, 10u);
+    EXPECT_EQ(D3D9TestGetStats(dev).glDrawCalls, 1u);
     px = ReadBackBuffer();
     EXPECT_EQ(At(px, 1, 11), 0xFF0000u);
     EXPECT_EQ(At(px, 3, 11), 0x00FF00u);   // quad 1 over quad 0

@@ -1,0 +1,162 @@
+// Texture arrays of the Direct3D 9 stand-in: ordinary textures of one size,
+// level count and format are layers of shared OpenGL 2D array textures, so
+// that a change of texture between draws does not end a batch. An array
+// starts with a few layers and doubles (the members' CPU copies fill the new
+// storage) up to a budget; a texture gets its layer on first use and gives
+// it back on release, and an array without members goes.
+#include <algorithm>
+
+#include "platform/d3d9_internal.h"
+
+namespace {
+
+// Bytes an array's storage may grow to, and the first layer count.
+constexpr size_t kArrayBudgetBytes = 64u << 20;
+constexpr UINT kFirstLayers = 4;
+
+// Bytes of one layer (every level) of a texture of the kind.
+size_t LayerBytes(const D3D9ArrayClass& k)
+{
+    size_t bytes = 0;
+    for (UINT i = 0; i < k.levels; ++i)
+        bytes += static_cast<size_t>(std::max(1u, k.width >> i)) * std::max(1u, k.height >> i) *
+                 D3D9FormatBytesPerPixel(k.format);
+    return bytes;
+}
+
+// Makes the storage of every level of an array of `layers` layers, bound.
+GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(k.levels) - 1);
+    const D3D9GlUpload up = D3D9UploadFormat(k.format);
+    for (UINT i = 0; i < k.levels; ++i)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), static_cast<GLint>(D3D9TextureInternalFormat(k.format)),
+                     static_cast<GLsizei>(std::max(1u, k.width >> i)), static_cast<GLsizei>(std::max(1u, k.height >> i)),
+                     static_cast<GLsizei>(layers), 0, up.format, up.type, nullptr);
+    return name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Texture side
+
+D3D9ArrayClass D3D9Texture::ArrayKind() const
+{
+    return {width, height, static_cast<UINT>(m_levels.size()), format};
+}
+
+bool D3D9Texture::InArrayClass() const
+{
+    // Render targets keep a texture of their own, as does a texture of which
+    // the budget would hold fewer layers than an array starts with.
+    return !IsRenderTarget() && LayerBytes(ArrayKind()) * kFirstLayers <= kArrayBudgetBytes;
+}
+
+bool D3D9Texture::IsLocked() const { return std::find(m_locked.begin(), m_locked.end(), true) != m_locked.end(); }
+
+D3D9TextureBinding D3D9Texture::Binding()
+{
+    if (!InArrayClass())
+        return {GlName(), nullptr, 0};
+    if (!device)
+        return {};
+    if (!m_array)
+        device->PlaceInArray(this);
+    if (!m_array)
+        return {};
+    if (m_dirty.load() && !IsLocked())
+        UploadLayer();
+    return {m_array->name, m_array, m_layer};
+}
+
+void D3D9Texture::UploadLayer()
+{
+    // A texture being written keeps its last upload until it is unlocked
+    // (a layer never written yet takes the copy as it is).
+    if (IsLocked())
+        MarkDirty();
+    else
+        m_dirty.store(false);
+    const D3D9GlUpload up = D3D9UploadFormat(format);
+    device->MarkTexturesDirty();
+    glBindTexture(GL_TEXTURE_2D_ARRAY, m_array->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (size_t i = 0; i < m_levels.size(); ++i)
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), 0, 0, static_cast<GLint>(m_layer),
+                        static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 1,
+                        up.format, up.type, m_levels[i].data());
+}
+
+// ---------------------------------------------------------------------------
+// Device side
+
+void D3D9Device::PlaceInArray(D3D9Texture* texture)
+{
+    const D3D9ArrayClass kind = texture->ArrayKind();
+    auto take = [&](D3D9TextureArray* a, UINT layer) {
+        a->layers[layer] = texture;
+        ++a->used;
+        texture->SetLayer(a, layer);
+        texture->MarkDirty();
+    };
+    // A free layer of an array of the kind.
+    for (const auto& a : m_arrays)
+        if (a->kind == kind && a->used < a->capacity) {
+            const auto it = std::find(a->layers.begin(), a->layers.end(), nullptr);
+            take(a.get(), static_cast<UINT>(it - a->layers.begin()));
+            return;
+        }
+    // An array of the kind that may grow: its members' CPU copies fill the
+    // new storage. The pending batch may draw from the old one.
+    for (const auto& a : m_arrays)
+        if (a->kind == kind && a->capacity < a->maxLayers) {
+            FlushBatch();
+            const UINT old = a->capacity;
+            a->capacity = std::min(a->maxLayers, old * 2);
+            a->layers.resize(a->capacity, nullptr);
+            DeleteGlTextureLater(a->name);
+            a->name = NewArrayStorage(kind, a->capacity);
+            MarkTexturesDirty();
+            for (UINT i = 0; i < old; ++i)
+                if (D3D9Texture* member = a->layers[i])
+                    member->UploadLayer();
+            take(a.get(), old);
+            return;
+        }
+    auto a = std::make_unique<D3D9TextureArray>();
+    a->kind = kind;
+    a->maxLayers = static_cast<UINT>(
+        std::clamp<size_t>(kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind)), kFirstLayers, m_maxArrayLayers));
+    a->capacity = std::min(kFirstLayers, a->maxLayers);
+    a->layers.assign(a->capacity, nullptr);
+    a->name = NewArrayStorage(kind, a->capacity);
+    MarkTexturesDirty();
+    take(a.get(), 0);
+    m_arrays.push_back(std::move(a));
+}
+
+void D3D9Device::ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer)
+{
+    if (!array || layer >= array->layers.size() || array->layers[layer] != texture)
+        return;
+    array->layers[layer] = nullptr;
+    if (--array->used > 0)
+        return;
+    DeleteGlTextureLater(array->name);
+    m_arrays.erase(std::find_if(m_arrays.begin(), m_arrays.end(), [&](const auto& a) { return a.get() == array; }));
+}
+
+size_t D3D9Device::ArrayCount(UINT* layersInUse) const
+{
+    if (layersInUse) {
+        *layersInUse = 0;
+        for (const auto& a : m_arrays)
+            *layersInUse += a->used;
+    }
+    return m_arrays.size();
+}

@@ -1,0 +1,452 @@
+// Merging of draws in the Direct3D 9 stand-in: which state changes between
+// two draws keep them one OpenGL draw (textures of one kind, blending on and
+// off with the common function, coordinate sets) and which end the batch,
+// with the pixels each way; texture lifetimes and updates while a batch
+// draws from them; the texture arrays' growth and release; the streaming
+// rings' wrap; the device lock.
+#include <functional>
+#include <thread>
+
+#include "platform/d3d9_internal.h"
+#include "tests/platform/d3d9_test_util.h"
+
+namespace {
+
+IDirect3DTexture9* SolidTexture(IDirect3DDevice9* dev, UINT w, UINT h, D3DFORMAT fmt, DWORD argb, UINT levels = 1)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, fmt, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    if (!tex)
+        return nullptr;
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                BYTE* p = static_cast<BYTE*>(lr.pBits) + y * lr.Pitch;
+                if (fmt == D3DFMT_R5G6B5) {
+                    const WORD v = static_cast<WORD>((((argb >> 16) & 0xFF) >> 3) << 11 |
+                                                     (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
+                    std::memcpy(p + x * 2, &v, 2);
+                } else {
+                    std::memcpy(p + x * 4, &argb, 4);
+                }
+            }
+        tex->UnlockRect(level);
+    }
+    return tex;
+}
+
+// Writes one colour over a texture's level 0.
+void Fill(IDirect3DTexture9* tex, DWORD argb)
+{
+    D3DSURFACE_DESC desc{};
+    tex->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < desc.Height; ++y)
+        for (UINT x = 0; x < desc.Width; ++x)
+            std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &argb, 4);
+    tex->UnlockRect(0);
+}
+
+// Two texture coordinate sets.
+struct Tex2Vertex {
+    float x, y, z, rhw;
+    DWORD color;
+    float u0, v0, u1, v1;
+};
+constexpr DWORD kTex2Fvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2;
+
+}  // namespace
+
+class D3D9Batching : public D3D9Fixture {
+protected:
+    void SetUp() override
+    {
+        D3D9Fixture::SetUp();
+        // The texture's colour and alpha as they are.
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        Begin();
+    }
+
+    void Begin()
+    {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+    }
+
+    uint64_t GlDraws()
+    {
+        D3D9TestFlush(dev);
+        return D3D9TestGetStats(dev).glDrawCalls;
+    }
+
+    // A quad with two coordinate sets: set 0 samples u0, set 1 u1 (v 0.5).
+    void Quad2(float x, float w, float u0, float u1)
+    {
+        Tex2Vertex v[4] = {{x - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, u0, 0.5f, u1, 0.5f},
+                           {x + w - 0.5f, -0.5f, 0, 1, 0xFFFFFFFF, u0, 0.5f, u1, 0.5f},
+                           {x - 0.5f, 7.5f, 0, 1, 0xFFFFFFFF, u0, 0.5f, u1, 0.5f},
+                           {x + w - 0.5f, 7.5f, 0, 1, 0xFFFFFFFF, u0, 0.5f, u1, 0.5f}};
+        dev->SetFVF(kTex2Fvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Tex2Vertex)), D3D_OK);
+    }
+};
+
+TEST_F(D3D9Batching, StateChangesBetweenTwoDrawsMergeOrEndTheBatch)
+{
+    // Quad 1 covers x 0..15 with the red texture; the change is made; quad 2
+    // covers x 8..15. Read at x 4 (quad 1 alone) and x 12 (quad 2 on top).
+    IDirect3DTexture9* red = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
+    IDirect3DTexture9* green = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x8000FF00);
+    IDirect3DTexture9* bigBlue = SolidTexture(dev, 8, 8, D3DFMT_A8R8G8B8, 0xFF0000FF);
+    IDirect3DTexture9* white565 = SolidTexture(dev, 4, 4, D3DFMT_R5G6B5, 0xFFFFFFFF);
+    IDirect3DTexture9* target = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* targetSurface = nullptr;
+    target->GetSurfaceLevel(0, &targetSurface);
+    ASSERT_EQ(dev->ColorFill(targetSurface, nullptr, 0xFF00FFFF), D3D_OK);
+    targetSurface->Release();
+
+    using Step = std::function<void()>;
+    const Step none = [] {};
+    auto setTexture = [&](IDirect3DBaseTexture9* t) { return [&, t] { dev->SetTexture(0, t); }; };
+    auto blendFunction = [&](DWORD src, DWORD dst) {
+        return [&, src, dst] {
+            dev->SetRenderState(D3DRS_SRCBLEND, src);
+            dev->SetRenderState(D3DRS_DESTBLEND, dst);
+        };
+    };
+    struct Case {
+        const char* name;
+        Step before;   // after the defaults, before quad 1
+        Step between;  // between the quads
+        uint64_t glDraws;
+        DWORD left, right;
+    };
+    const Case cases[] = {
+        {"same texture set again", none, setTexture(red), 1, 0xFF0000, 0xFF0000},
+        {"texture of the same kind", none, setTexture(green), 1, 0xFF0000, 0x00FF00},
+        {"texture of another size", none, setTexture(bigBlue), 2, 0xFF0000, 0x0000FF},
+        {"texture of another format", none, setTexture(white565), 2, 0xFF0000, 0xFFFFFF},
+        {"no texture", none, setTexture(nullptr), 1, 0xFF0000, 0xFFFFFF},
+        {"render-target texture", none, setTexture(target), 2, 0xFF0000, 0x00FFFF},
+        {"sampler state", none, [&] { dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP); }, 2, 0xFF0000,
+         0xFF0000},
+        // Blending switched on with the common function: the second quad is
+        // half green over the first's red; the first quad's alpha is unused.
+        {"blending on, common function", blendFunction(D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA),
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetTexture(0, green);
+         },
+         1, 0xFF0000, 0x7F8000},
+        {"blending on, both-source-alpha function", blendFunction(D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO),
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetTexture(0, green);
+         },
+         1, 0xFF0000, 0x7F8000},
+        {"blending on, adding", blendFunction(D3DBLEND_ONE, D3DBLEND_ONE),
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetTexture(0, green);
+         },
+         2, 0xFF0000, 0xFFFF00},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->SetTexture(0, red);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        Begin();
+        c.before();
+        Quad(0, 0, 16, 8, 0xFFFFFFFF);
+        c.between();
+        Quad(8, 0, 8, 8, 0xFFFFFFFF);
+        EXPECT_EQ(GlDraws(), c.glDraws);
+        const std::vector<DWORD> px = ReadBackBuffer();
+        EXPECT_EQ(At(px, 4, 4), c.left);
+        EXPECT_EQ(At(px, 12, 4), c.right);
+    }
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : {red, green, bigBlue, white565, target})
+        t->Release();
+}
+
+TEST_F(D3D9Batching, DrawsWithBlendingOffKeepTheirColourInsideABlendedBatch)
+{
+    // The map view's second texture pass: blended and opaque draws taking
+    // turns, each over the one before. Opaque draws replace what is there
+    // (their alpha 0x80 does not blend); blended ones mix half and half.
+    IDirect3DTexture9* red = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
+    IDirect3DTexture9* green = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x8000FF00);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Begin();
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetTexture(0, green);
+    Quad(0, 0, 24, 8, 0xFFFFFFFF);  // half green over black
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetTexture(0, red);
+    Quad(8, 0, 16, 8, 0xFFFFFFFF);  // red, as it is
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetTexture(0, green);
+    Quad(16, 0, 8, 8, 0xFFFFFFFF);  // half green over red
+    EXPECT_EQ(GlDraws(), 1u);
+    const std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 4, 4), 0x008000u);
+    EXPECT_EQ(At(px, 12, 4), 0xFF0000u);
+    EXPECT_EQ(At(px, 20, 4), 0x7F8000u);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetTexture(0, nullptr);
+    red->Release();
+    green->Release();
+}
+
+TEST_F(D3D9Batching, BlendingSwitchesEndTheBatchWhereTheTargetKeepsAlpha)
+{
+    // On a target with alpha, a draw made with blending off writes its own
+    // alpha, which the common blend would not: two OpenGL draws, and the
+    // first quad's alpha 0x80 stays in the target.
+    IDirect3DTexture9* rt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt, nullptr),
+              D3D_OK);
+    IDirect3DSurface9* surface = nullptr;
+    rt->GetSurfaceLevel(0, &surface);
+    ASSERT_EQ(dev->SetRenderTarget(0, surface), D3D_OK);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    IDirect3DTexture9* red = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetTexture(0, red);
+    D3D9TestFlush(dev);
+    D3D9TestResetStats(dev);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    Quad(8, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(GlDraws(), 2u);
+    const std::vector<DWORD> px = ReadTarget(surface);
+    EXPECT_EQ(px[4 * 16 + 4], 0x80FF0000u);
+    EXPECT_EQ(px[4 * 16 + 12] & 0xFFFFFF, 0x800000u);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetTexture(0, nullptr);
+    IDirect3DSurface9* back = nullptr;
+    dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+    dev->SetRenderTarget(0, back);
+    back->Release();
+    surface->Release();
+    rt->Release();
+    red->Release();
+}
+
+TEST_F(D3D9Batching, CoordinateSetsAndSecondStageTexturesTravelWithEachDraw)
+{
+    // A 2 x 1 texture: red on the left, green on the right. Set 0 reads the
+    // left texel, set 1 the right one.
+    IDirect3DTexture9* pair = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &pair, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    pair->LockRect(0, &lr, nullptr, 0);
+    static_cast<DWORD*>(lr.pBits)[0] = 0xFFFF0000;
+    static_cast<DWORD*>(lr.pBits)[1] = 0xFF00FF00;
+    pair->UnlockRect(0);
+    dev->SetTexture(0, pair);
+    Begin();
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    Quad2(0, 8, 0.25f, 0.75f);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    Quad2(8, 8, 0.25f, 0.75f);
+    dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    Quad2(16, 8, 0.25f, 0.75f);
+    EXPECT_EQ(GlDraws(), 1u);
+    std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 4, 4), 0xFF0000u);
+    EXPECT_EQ(At(px, 12, 4), 0x00FF00u);
+    EXPECT_EQ(At(px, 20, 4), 0xFF0000u);
+
+    // Stage 1 adds a texture of its own per draw; stage 0 keeps the pair.
+    IDirect3DTexture9* blue = SolidTexture(dev, 2, 1, D3DFMT_X8R8G8B8, 0xFF0000FF);
+    IDirect3DTexture9* grey = SolidTexture(dev, 2, 1, D3DFMT_X8R8G8B8, 0xFF404040);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    Begin();
+    dev->SetTexture(1, blue);
+    Quad2(0, 8, 0.25f, 0.75f);
+    dev->SetTexture(1, grey);
+    Quad2(8, 8, 0.25f, 0.75f);
+    dev->SetTexture(1, nullptr);  // white: everything
+    Quad2(16, 8, 0.25f, 0.75f);
+    EXPECT_EQ(GlDraws(), 1u);
+    px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 4, 4), 0xFF00FFu);
+    EXPECT_EQ(At(px, 12, 4), 0xFF4040u);
+    EXPECT_EQ(At(px, 20, 4), 0xFFFFFFu);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetTexture(0, nullptr);
+    pair->Release();
+    blue->Release();
+    grey->Release();
+}
+
+TEST_F(D3D9Batching, TexturesLetGoOfOrRewrittenWhileTheBatchDrawsFromThemKeepTheirPixels)
+{
+    IDirect3DTexture9* a = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0xFFFF0000);
+    IDirect3DTexture9* b = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0xFF00FF00);
+
+    // Rewritten after a draw, no longer bound: the draw keeps red.
+    dev->SetTexture(0, a);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetTexture(0, b);
+    Quad(8, 0, 8, 8, 0xFFFFFFFF);
+    Fill(a, 0xFF0000FF);
+    dev->SetTexture(0, a);
+    Quad(16, 0, 8, 8, 0xFFFFFFFF);
+    std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 4, 4), 0xFF0000u);
+    EXPECT_EQ(At(px, 12, 4), 0x00FF00u);
+    EXPECT_EQ(At(px, 20, 4), 0x0000FFu);
+
+    // Released after a draw: the draw still shows it, the count says it is
+    // gone, and a new texture of the kind taking its layer shows its own.
+    Begin();
+    dev->SetTexture(0, a);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetTexture(0, b);
+    const D3D9TestArrayStats before = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(before.layersInUse, 2u);
+    EXPECT_EQ(a->Release(), 0u);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).layersInUse, 1u);
+    IDirect3DTexture9* c = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0xFFFFFF00);
+    dev->SetTexture(0, c);
+    Quad(8, 0, 8, 8, 0xFFFFFFFF);
+    px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 4, 4), 0x0000FFu);
+    EXPECT_EQ(At(px, 12, 4), 0xFFFF00u);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).layersInUse, 2u);
+
+    dev->SetTexture(0, nullptr);
+    b->Release();
+    c->Release();
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).arrays, 0u);
+}
+
+TEST_F(D3D9Batching, ArraysGrowKeepTheirMembersAndGoWithTheirLastMember)
+{
+    // Nine textures of one kind (two levels): the array grows past its
+    // first layers, and every earlier member keeps its pixels. Each quad
+    // is drawn after the next texture has been placed.
+    constexpr int kCount = 9;
+    IDirect3DTexture9* tex[kCount] = {};
+    for (int i = 0; i < kCount; ++i) {
+        tex[i] = SolidTexture(dev, 8, 4, D3DFMT_A8R8G8B8, 0xFF000000u | static_cast<DWORD>(i * 0x1C) << 16 | 0x40,
+                              2);
+        dev->SetTexture(0, tex[i]);
+        Quad(static_cast<float>(i * 4), 0, 4, 8, 0xFFFFFFFF);
+    }
+    const std::vector<DWORD> px = ReadBackBuffer();
+    const DWORD expected[kCount] = {0x000040, 0x1C0040, 0x380040, 0x540040, 0x700040,
+                                    0x8C0040, 0xA80040, 0xC40040, 0xE00040};
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(At(px, static_cast<UINT>(i * 4 + 2), 4), expected[i]) << "texture " << i;
+    D3D9TestArrayStats st = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(st.arrays, 1u);
+    EXPECT_EQ(st.layersInUse, 9u);
+
+    // A texture too large for an array has one of its own.
+    IDirect3DTexture9* huge = SolidTexture(dev, 4096, 2048, D3DFMT_A8R8G8B8, 0xFF123456);
+    dev->SetTexture(0, huge);
+    Quad(40, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(At(ReadBackBuffer(), 44, 4), 0x123456u);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).arrays, 1u);
+
+    dev->SetTexture(0, nullptr);
+    huge->Release();
+    for (IDirect3DTexture9* t : tex)
+        t->Release();
+    D3D9TestFlush(dev);
+    st = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(st.arrays, 0u);
+    EXPECT_EQ(st.layersInUse, 0u);
+}
+
+TEST_F(D3D9Batching, StreamingRingsWrapAndOversizedDrawsStillDraw)
+{
+    // Batches of 40,000 vertices (1.1 MB) one after another wrap the 32 MB
+    // vertex ring twice; each batch paints one column its own colour, and
+    // the last batch over a column wins.
+    constexpr int kTriangles = 13334;
+    std::vector<TlVertex> v(kTriangles * 3);
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    auto column = [&](int col, DWORD color) {
+        // Degenerate triangles, then one covering the column.
+        for (auto& p : v)
+            p = {-10, -10, 0, 1, color, 0, 0};
+        const float x0 = col * 2 - 0.5f, x1 = x0 + 2;
+        v[0] = {x0, -0.5f, 0, 1, color, 0, 0};
+        v[1] = {x1, -0.5f, 0, 1, color, 0, 0};
+        v[2] = {x0, 100, 0, 1, color, 0, 0};
+        v[3] = {x1, -0.5f, 0, 1, color, 0, 0};
+        v[4] = {x1, 100, 0, 1, color, 0, 0};
+        v[5] = {x0, 100, 0, 1, color, 0, 0};
+        dev->SetFVF(kTlFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, kTriangles, v.data(), sizeof(TlVertex)), D3D_OK);
+        D3D9TestFlush(dev);
+    };
+    for (int i = 0; i < 64; ++i)
+        column(i % 32, 0xFF000000u | static_cast<DWORD>(i * 4));
+    std::vector<DWORD> px = ReadBackBuffer();
+    for (int col = 0; col < 32; ++col)
+        EXPECT_EQ(At(px, static_cast<UINT>(col * 2), 20), static_cast<DWORD>((col + 32) * 4)) << "column " << col;
+
+    // One draw larger than a ring's segment (9.3 MB of vertices).
+    std::vector<TlVertex> big(333336);
+    for (auto& p : big)
+        p = {-10, -10, 0, 1, 0xFFFFFFFF, 0, 0};
+    big[big.size() - 3] = {-0.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0};
+    big[big.size() - 2] = {63.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0};
+    big[big.size() - 1] = {-0.5f, 47.5f, 0, 1, 0xFF00FF00, 0, 0};
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, static_cast<UINT>(big.size() / 3), big.data(),
+                                   sizeof(TlVertex)),
+              D3D_OK);
+    px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 1, 1), 0x00FF00u);
+    EXPECT_EQ(At(px, 62, 46), static_cast<DWORD>((31 + 32) * 4));
+}
+
+TEST(D3D9DeviceLock, IsRecursiveAndExcludesOtherThreads)
+{
+    // Two threads add to a plain counter under the lock, each taking it
+    // twice over: no addition is lost.
+    D3D9DeviceLock lock;
+    long counter = 0;
+    auto work = [&] {
+        for (int i = 0; i < 200000; ++i) {
+            D3D9LockGuard outer(lock);
+            D3D9LockGuard inner(lock);
+            ++counter;
+        }
+    };
+    std::thread other(work);
+    work();
+    other.join();
+    EXPECT_EQ(counter, 400000);
+    EXPECT_FALSE(lock.HeldHere());
+    {
+        D3D9LockGuard g(lock);
+        EXPECT_TRUE(lock.HeldHere());
+    }
+}
