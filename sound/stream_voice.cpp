@@ -289,7 +289,11 @@ HRESULT CStreamThread::RewindToHeard()
         return hr;
     // The data written reaches the start of the next part to fill.
     const DWORD written = m_nNextPart * m_nPartBytes;
-    const DWORD unplayed = (written + m_nBufferBytes - play) % m_nBufferBytes;
+    DWORD unplayed = (written + m_nBufferBytes - play) % m_nBufferBytes;
+    // The cursor on the end of the data written means a full buffer: the
+    // refills keep ahead of the cursor, so only a fresh prefill meets it.
+    if (unplayed == 0)
+        unplayed = m_nBufferBytes;
     int64_t heard = static_cast<int64_t>(position) - unplayed;
     if (heard < 0)
         heard = m_bLoop && m_nDataLength ? heard % m_nDataLength + m_nDataLength : 0;

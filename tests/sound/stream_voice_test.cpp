@@ -1,0 +1,167 @@
+// The streamed voice: a sound longer than its buffer plays without a gap,
+// loops seamlessly, ends by itself, and holds its place over a pause.
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "sound/stream_voice.h"
+#include "tests/sound/sound_test_util.h"
+
+namespace {
+
+constexpr DWORD kFlags = DSBCAPS_LOCDEFER | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
+constexpr uint32_t kChunk = 512;
+
+// Mixes like the audio device does, at twice real time, so that the stream
+// thread's refills (every 1/12 s of buffer time) keep up as they would.
+std::vector<int16_t> MixPaced(ManualDevice& dev, double seconds)
+{
+    std::vector<int16_t> out;
+    const int chunks = static_cast<int>(seconds * 22050 / kChunk);
+    for (int i = 0; i < chunks; ++i) {
+        std::vector<int16_t> c = dev.Mix(kChunk);
+        out.insert(out.end(), c.begin(), c.end());
+        Sleep(11);
+    }
+    return out;
+}
+
+// Index of the first sample that is not 0, or the size.
+size_t FirstSound(const std::vector<int16_t>& s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == 0)
+        ++i;
+    return i;
+}
+
+struct StreamFixture : ::testing::Test {
+    void Make(size_t frames)
+    {
+        data = CountingSamples(frames);
+        image = WavImage(data);
+        ASSERT_EQ(source.Attach(image.data(), static_cast<DWORD>(image.size())), S_OK);
+        ASSERT_EQ(CStreamVoice::CreateFromSource(&source, &voice, dev.ds, 44100, kFlags, GUID_NULL), S_OK);
+        ASSERT_EQ(voice.SetVolume(1.0f), S_OK);
+    }
+    ManualDevice dev;
+    std::vector<int16_t> data;
+    std::vector<uint8_t> image;
+    CMemoryWaveSource source;
+    CStreamVoice voice;
+};
+
+TEST_F(StreamFixture, ASoundLongerThanItsBufferPlaysSampleExact)
+{
+    Make(22050 * 5 / 2);  // 2.5 s through a 1 s buffer
+    ASSERT_EQ(voice.Play(), S_OK);
+    Sleep(50);  // the thread prefills and starts the buffer
+    const std::vector<int16_t> out = MixPaced(dev, 3.0);
+    const size_t start = FirstSound(out);
+    ASSERT_LT(start, out.size());
+    ASSERT_GE(out.size() - start, data.size());
+    for (size_t i = 0; i < data.size(); ++i)
+        ASSERT_EQ(out[start + i], data[i]) << "frame " << i;
+    // Without loop the stream ends: silence after the data.
+    for (size_t i = start + data.size(); i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0) << "frame " << i - start;
+}
+
+TEST_F(StreamFixture, ALoopingStreamJoinsItsEndToItsStart)
+{
+    Make(22050 * 4 / 5);  // 0.8 s: shorter than the buffer
+    ASSERT_EQ(voice.SetLoop(TRUE), S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);
+    Sleep(50);
+    const std::vector<int16_t> out = MixPaced(dev, 3.0);
+    const size_t start = FirstSound(out);
+    ASSERT_LT(start, out.size());
+    for (size_t i = start; i < out.size(); ++i)
+        ASSERT_EQ(out[i], data[(i - start) % data.size()]) << "frame " << i - start;
+}
+
+TEST_F(StreamFixture, TheEndPartStopsTheBufferAndTheVoiceGoesIdle)
+{
+    Make(2000);  // shorter than one part
+    ASSERT_EQ(voice.Play(), S_OK);
+    Sleep(50);
+    EXPECT_EQ(voice.GetThread()->GetEndPart(), 1);
+    int32_t state = -1;
+    ASSERT_EQ(voice.Update(8, &state), S_OK);
+    EXPECT_EQ(state, VOICE_PLAYING);
+    MixPaced(dev, 1.0);
+    Sleep(200);  // the timer step sees the end part and stops the buffer
+    voice.Update(8, &state);
+    EXPECT_EQ(state, VOICE_STOPPING);
+    voice.Update(8, &state);
+    EXPECT_EQ(state, VOICE_IDLE);
+}
+
+TEST_F(StreamFixture, APauseHoldsThePlaceThatWasHeard)
+{
+    Make(22050 * 3);
+    ASSERT_EQ(voice.Play(), S_OK);
+    Sleep(50);
+    int32_t state = 0;
+    voice.Update(8, &state);
+    std::vector<int16_t> before = MixPaced(dev, 1.2);
+    ASSERT_EQ(voice.Pause(0), S_OK);
+    Sleep(100);  // the thread stops the buffer and moves the source back
+    ASSERT_EQ(voice.Resume(0), S_OK);
+    Sleep(100);
+    std::vector<int16_t> after = MixPaced(dev, 1.0);
+    const size_t start = FirstSound(before);
+    // Everything mixed before the pause, then the stream again from the
+    // first frame not yet mixed: nothing of the buffer's lead is skipped.
+    const size_t heard = before.size() - start;
+    const size_t resumed = FirstSound(after);
+    ASSERT_LT(resumed, after.size());
+    const int16_t* it = std::find(data.begin(), data.end(), after[resumed]) == data.end()
+                            ? nullptr
+                            : &*std::find(data.begin(), data.end(), after[resumed]);
+    ASSERT_NE(it, nullptr);
+    const size_t at = static_cast<size_t>(it - data.data());
+    // The frames after the pause follow within one mixing chunk of what was heard.
+    EXPECT_LE(at, heard + kChunk);
+    EXPECT_GE(at + kChunk, heard);
+}
+
+TEST(StreamVoiceSize, BufferIsThreeQuartersOfASecondAtLeastInWholeFramesPerPart)
+{
+    struct Case {
+        DWORD requested, avg;
+        WORD align;
+        DWORD bytes;
+    };
+    const Case cases[] = {
+        {0, 44100, 2, 33072},      // 33,075 rounded down to a multiple of 6
+        {44100, 44100, 2, 44100},  // one second
+        {88200, 88200, 4, 88200},  // stereo: multiples of 12
+        {1000, 22050, 1, 16536},   // 8-bit mono: multiples of 3
+        {50000, 44100, 3, 49998},  // a block of 3: multiples of 3
+    };
+    for (const Case& c : cases) {
+        DWORD bytes = 0;
+        ASSERT_EQ(CStreamVoice::ComputeBufferBytes(c.requested, c.avg, c.align, &bytes), S_OK);
+        EXPECT_EQ(bytes, c.bytes) << c.requested << " " << c.avg << " " << c.align;
+    }
+    DWORD bytes = 0;
+    EXPECT_EQ(CStreamVoice::ComputeBufferBytes(44100, 44100, 0, &bytes), E_INVALIDARG);
+}
+
+TEST_F(StreamFixture, ASeekToTheDataLengthWithoutLoopEndsTheSoundNotTheThread)
+{
+    Make(22050);
+    ASSERT_EQ(voice.SetPositionBytes(44100), S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);  // Play seeks to 0 again
+    Sleep(50);
+    ASSERT_EQ(voice.SetPositionBytes(44100), S_OK);
+    Sleep(50);
+    // The thread lives on: a new Play still plays from the start.
+    EXPECT_EQ(voice.Stop(), S_OK);
+    Sleep(50);
+    int32_t state = 0;
+    voice.Update(8, &state);
+    EXPECT_NE(voice.Play(), VOICE_E_THREAD_ENDED);
+}
+
+}  // namespace
