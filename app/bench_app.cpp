@@ -8,6 +8,8 @@
 #include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
+#include "app/window_wiring.h"
+#include "platform/cpu.h"
 #include "platform/instance.h"
 #include "platform/rand.h"
 
@@ -146,7 +148,8 @@ BOOL CBenchApp::InitInstance()
     if (CoInitialize(nullptr) < 0)
         return FALSE;
     m_bComInitialised = 1;
-    // Processor features are probed with the system-information subsystem.
+    // Once, before any window or texture: the pixel loops choose by it.
+    DetectCpuFeatures(GetCpuFeatures());
     SetRegistryKey("KESTRIL");
 
     CMainFrame* frame = new (std::nothrow) CMainFrame();
@@ -160,6 +163,7 @@ BOOL CBenchApp::InitInstance()
         return FALSE;
     }
     PlatformSetMainWindow(frame->m_hWnd);
+    ConnectInGameWindows();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);

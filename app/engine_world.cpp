@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
@@ -24,12 +25,18 @@
 #include "sound/sound_manager.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/crane_targets.h"
+#include "world/env_layer.h"
+#include "world/factory_growth.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/point_table.h"
 #include "world/station_table.h"
 #include "world/station_timetables.h"
 #include "world/track_geometry.h"
+#include "world/world_clock_events.h"
+#include "world/world_data_files.h"
 #include "world/world_hooks.h"
 
 #define TB_POINTER(p) {#p, reinterpret_cast<void* const*>(&p)}
@@ -83,11 +90,13 @@ BOOL CreateResultPanelHolder()
     if (GetEngineHooks().initGameData) {
         GetEngineHooks().initGameData(g_BenchResultPanel);
     } else {
-        // The parts of the game data that live here: the UI pictures, then
-        // the shortcut keys.
+        // The parts of the game data that live here: the UI pictures, the
+        // shortcut keys, the item table and the guide data.
         LoadUiResources();
         ResetShortcutKeys();
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
+        LoadItemDataFile(ITEM_DATA_FILE);
+        LoadGuideData(GUIDE_DATA_FILE);
     }
     return TRUE;
 }
@@ -146,6 +155,8 @@ BOOL CreateStationTable()
     if (!g_StationTable->Construct())
         return FALSE;
     ResetStationTable(g_StationTable);
+    // The stations' upkeep and the economy's timed work run with the world.
+    InstallWorldClockHandlers();
     return TRUE;
 }
 
@@ -157,6 +168,36 @@ BOOL CreateStationTimetables()
     if (!g_StationTimetables->Construct())
         return FALSE;
     ResetAllTimetables(g_StationTimetables);
+    return TRUE;
+}
+
+BOOL CreateFactoryGrowthGrid()
+{
+    g_FactoryGrowthGrid = new (std::nothrow) CFactoryGrowthGrid();
+    if (!g_FactoryGrowthGrid)
+        return FALSE;
+    ResetFactoryGrowthGrid(g_FactoryGrowthGrid);
+    GetClockEventHandlers().growFactoryMaterials = [] { GrowFactoryMaterials(g_FactoryGrowthGrid); };
+    return TRUE;
+}
+
+BOOL CreateCraneTargets()
+{
+    g_CraneTargets = new (std::nothrow) CCraneTargets();
+    return g_CraneTargets != nullptr;
+}
+
+BOOL CreateEnvLayer()
+{
+    g_EnvLayer = new (std::nothrow) CEnvLayer();
+    if (!g_EnvLayer)
+        return FALSE;
+    InitEnvLayerGlobals(g_EnvLayer);
+    ResetEnvLayer(g_EnvLayer);
+    ClockEventHandlers& clock = GetClockEventHandlers();
+    clock.setEnvWorkingHours = [](bool on) { SetEnvWorkingHours(on ? 1 : 0); };
+    clock.stepEnvEntries = [] { StepEnvEntries(g_EnvLayer); };
+    clock.stepCraneCycle = [] { StepCraneCycle(); };
     return TRUE;
 }
 
@@ -176,6 +217,10 @@ BOOL CreateTrainManager()
         return FALSE;
     RegisterTrainFollowTarget();
     GetWorldHooks().trainAtCell = &FindTrainAtCell;
+    GetWorldHooks().trainSlotEntry = [](int slot) {
+        const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
+        return type < 0 ? 255 : type;
+    };
     return g_TrainManager->AllocCarTables();
 }
 
@@ -203,6 +248,8 @@ BOOL CreateMapView()
     if (!g_MapView)
         return FALSE;
     g_MapView->Init(g_Land);
+    GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
+    GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
 }
 
@@ -228,7 +275,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"track-point table", &CreatePointTable},
     {"station table", &CreateStationTable},
     {"station timetables", &CreateStationTimetables},
-    {"factory growth grid", nullptr},
+    {"factory growth grid", &CreateFactoryGrowthGrid},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
     {"station development", nullptr},
@@ -239,10 +286,10 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"ship manager", nullptr},
     {"ambient manager", nullptr},
     {"train model table", &CreateTrainModelTable},
-    {"crane targets", nullptr},
+    {"crane targets", &CreateCraneTargets},
     {"fireworks manager", nullptr},
     {"scaled capture", nullptr},
-    {"environment layer", nullptr},
+    {"environment layer", &CreateEnvLayer},
     {"edge lines", nullptr},
     {"save/load state", nullptr},
 };
@@ -304,21 +351,39 @@ void CGameMain::Release()
     }
     if (g_IsoView)
         g_IsoView->ClearDrawLists();
+    if (g_pCellMap && g_pCellMap->m_pCells)
+        RemoveAllCellObjects(g_pCellMap);
+    if (g_EnvLayer) {
+        ClockEventHandlers& clock = GetClockEventHandlers();
+        clock.setEnvWorkingHours = nullptr;
+        clock.stepEnvEntries = nullptr;
+        clock.stepCraneCycle = nullptr;
+        ClearEnvLayer(g_EnvLayer);
+        FreeEnvEntries(g_EnvLayer);
+        DeleteAndClear(g_EnvLayer);
+    }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
+    if (g_CraneTargets)
+        DeleteAndClear(g_CraneTargets);
     if (g_MapView)
         DeleteAndClear(g_MapView);
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
     }
+    if (g_FactoryGrowthGrid) {
+        GetClockEventHandlers().growFactoryMaterials = nullptr;
+        DeleteAndClear(g_FactoryGrowthGrid);
+    }
     if (g_StationTimetables) {
         g_StationTimetables->Destroy();
         DeleteAndClear(g_StationTimetables);
     }
     if (g_StationTable) {
+        RemoveWorldClockHandlers();
         g_StationTable->Destroy();
         DeleteAndClear(g_StationTable);
     }
@@ -365,6 +430,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_SystemMonitor)
+        DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)
         DeleteAndClear(g_pTextRenderers);
     if (g_pDeviceStateSnapshot)

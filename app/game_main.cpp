@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include <cstring>
+
 #include "app/bench_app.h"
 #include "app/dx_input.h"
 #include "core/game_clock.h"
@@ -7,6 +9,8 @@
 #include "core/message_text.h"
 #include "core/options.h"
 #include "app/shell_messages.h"
+#include "bench/dxdiag_info.h"
+#include "bench/system_monitor.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
 #include "graphics/loading_screen.h"
@@ -62,6 +66,7 @@ CGameMain::CGameMain()
     hooks.controllerPhase = ControllerPhase;
     hooks.controllerZoom = ControllerZoom;
     hooks.clockPausedForSound = ClockPausedForSound;
+    hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
 }
 
 CGameMain::~CGameMain()
@@ -103,8 +108,17 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
         return FALSE;
     g_pDXInput->ClearStates();
 
-    // The system monitor and its diagnostic record join with their subsystem.
-    g_pD3DDevice->ChooseTextureFormats(m_SystemRecord.text + 2200, g_OptionBlock[12].value);
+    // The system monitor, and the machine's description from its diagnostic
+    // data; a reading that failed leaves the record as it was.
+    g_SystemMonitor = new (std::nothrow) CSystemMonitor();
+    if (!g_SystemMonitor)
+        return FALSE;
+    if (g_SystemMonitor->ReadDxDiag()) {
+        std::memset(m_SystemRecord.text, 0, sizeof(m_SystemRecord.text));
+        CopyDxDiagResult(g_SystemMonitor, &m_SystemRecord);
+    }
+    g_pD3DDevice->ChooseTextureFormats(BenchSystemText(m_SystemRecord, SYSTEM_DISPLAY_MEMORY),
+                                       g_OptionBlock[12].value);
 
     g_pDeviceStateSnapshot = new (std::nothrow) CDeviceStateSnapshot();
     if (!g_pDeviceStateSnapshot)

@@ -7,10 +7,10 @@
 
 #include <cstdint>
 
+#include "bench/system_record.h"
 #include "core/engine.h"
 #include "platform/afx.h"
 #include "platform/wintypes.h"
-
 
 class CLoadingScreen;
 

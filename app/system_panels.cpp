@@ -3,10 +3,10 @@
 #include <cstdio>
 
 #include "app/game_main.h"
+#include "bench/system_monitor.h"
 #include "bench/system_time.h"
 #include "graphics/loading_screen.h"
 #include "graphics/text_renderer.h"
-#include "platform/sysinfo.h"
 
 namespace {
 
@@ -14,24 +14,17 @@ constexpr int kPanelFont = 3;
 constexpr D3DCOLOR kPanelColour = 0xFF000000;
 constexpr float kRowStep = 14.0f;
 
-struct PanelRow {
-    const char* label;
-    int offset;  // in the system record
-};
-
 // Display devices, then (after an empty row) the sound card.
-constexpr PanelRow kSystemRows[] = {
-    {"Card name", 1600},     {"Manufacturer", 1800}, {"Chip type", 2000}, {"DAC type", 2100},
-    {"Display Memory", 2200}, {"Current Mode", 2300}, {"Monitor", 2400},
+constexpr BenchSystemField kSystemRows[] = {
+    SYSTEM_CARD_NAME,      SYSTEM_CARD_MANUFACTURER, SYSTEM_CHIP_TYPE, SYSTEM_DAC_TYPE,
+    SYSTEM_DISPLAY_MEMORY, SYSTEM_DISPLAY_MODE,      SYSTEM_MONITOR,
 };
-constexpr PanelRow kSoundRow = {"Sound Card", 2500};
 constexpr float kSystemTextX = 144.0f;
 
-constexpr PanelRow kMachineRows[] = {
-    {"Machine name", 0}, {"Operating System", 200}, {"System Manufacturer", 500}, {"System Model", 700},
-    {"BIOS", 900},       {"Processor", 1100},       {"Memory", 1300},
+constexpr BenchSystemField kMachineRows[] = {
+    SYSTEM_MACHINE_NAME, SYSTEM_OPERATING_SYSTEM, SYSTEM_MANUFACTURER, SYSTEM_MODEL,
+    SYSTEM_BIOS,         SYSTEM_PROCESSOR,        SYSTEM_MEMORY,
 };
-constexpr PanelRow kDirectXRow = {"DirectX Version", 1500};
 constexpr float kMachineTextX = 164.0f;
 
 CGdiTextRenderer* PanelFont() { return g_pTextRenderers ? g_pTextRenderers->Slot(kPanelFont) : nullptr; }
@@ -46,15 +39,6 @@ void DrawRow(CGdiTextRenderer* font, float x, float y, float textX, const char* 
         DrawTextQuads(font, kPanelColour, x + textX, y, text, 1.0f);
 }
 
-// The record's text at an offset; every field ends before the next one, so
-// the record's last byte ends the last field even when it was filled to the
-// brim.
-const char* RecordText(BenchSystemRecord& record, int offset)
-{
-    record.text[sizeof(record.text) - 1] = '\0';
-    return record.text + offset;
-}
-
 }  // namespace
 
 void CGameMain::DrawSystemInfo(float x, float y)
@@ -63,11 +47,12 @@ void CGameMain::DrawSystemInfo(float x, float y)
     if (!font)
         return;
     float rowY = y;
-    for (const PanelRow& row : kSystemRows) {
-        DrawRow(font, x, rowY, kSystemTextX, row.label, RecordText(m_SystemRecord, row.offset));
+    for (BenchSystemField field : kSystemRows) {
+        DrawRow(font, x, rowY, kSystemTextX, g_BenchSystemFields[field].label, BenchSystemText(m_SystemRecord, field));
         rowY += kRowStep;
     }
-    DrawRow(font, x, y + 8 * kRowStep, kSystemTextX, kSoundRow.label, RecordText(m_SystemRecord, kSoundRow.offset));
+    DrawRow(font, x, y + 8 * kRowStep, kSystemTextX, g_BenchSystemFields[SYSTEM_SOUND_CARD].label,
+            BenchSystemText(m_SystemRecord, SYSTEM_SOUND_CARD));
 }
 
 void CGameMain::DrawMemoryStatus(float x, float y)
@@ -79,19 +64,17 @@ void CGameMain::DrawMemoryStatus(float x, float y)
     FormatLocalDateTime(now);
     DrawRow(font, x, y, kMachineTextX, "Current Time", now);
     float rowY = y + kRowStep;
-    for (const PanelRow& row : kMachineRows) {
-        DrawRow(font, x, rowY, kMachineTextX, row.label, RecordText(m_SystemRecord, row.offset));
+    for (BenchSystemField field : kMachineRows) {
+        DrawRow(font, x, rowY, kMachineTextX, g_BenchSystemFields[field].label, BenchSystemText(m_SystemRecord, field));
         rowY += kRowStep;
     }
-    MEMORYSTATUS memory{};
-    GlobalMemoryStatus(&memory);
-    char pageFile[96];
-    std::snprintf(pageFile, sizeof(pageFile), "%ldMB used, %ldMB available",
-                  static_cast<long>((memory.dwTotalPageFile - memory.dwAvailPageFile) >> 20),
-                  static_cast<long>(memory.dwAvailPageFile >> 20));
+    // The page file is shown live, not from the record.
+    char pageFile[PAGE_FILE_TEXT_SIZE];
+    FormatPageFileUsage(pageFile);
     DrawRow(font, x, rowY, kMachineTextX, "Page File", pageFile);
     rowY += kRowStep;
-    DrawRow(font, x, rowY, kMachineTextX, kDirectXRow.label, RecordText(m_SystemRecord, kDirectXRow.offset));
+    DrawRow(font, x, rowY, kMachineTextX, g_BenchSystemFields[SYSTEM_DIRECTX_VERSION].label,
+            BenchSystemText(m_SystemRecord, SYSTEM_DIRECTX_VERSION));
 }
 
 namespace {

@@ -108,6 +108,7 @@ struct BenchSystemRecord {
 static_assert(sizeof(BenchSystemRecord) == 2600);
 
 struct CDialogModeState;
+struct DXInputState;
 
 // Operations of upper layers that the lower ones and the controller call.
 // Each owner sets its entry when it joins the program; an empty entry is
@@ -137,5 +138,7 @@ struct EngineHooks {
     // The clock-paused flag as the sound sees it: while the frame window's
     // paint handler runs its own frame, the value from before that frame.
     int32_t (*clockPausedForSound)() = nullptr;
+    // The input state polled this frame; null while there is no input.
+    const DXInputState* (*inputState)() = nullptr;
 };
 EngineHooks& GetEngineHooks();

@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "datagen/gen_fonts.h"
+#include "datagen/gen_crane.h"
 #include "datagen/gen_models.h"
 #include "datagen/gen_land.h"
 #include "datagen/gen_options.h"
@@ -14,6 +15,7 @@
 #include "datagen/gen_sounds.h"
 #include "datagen/gen_train_models.h"
 #include "datagen/gen_trains.h"
+#include "datagen/gen_world_data.h"
 #include "datagen/gen_ui.h"
 
 namespace {
@@ -63,6 +65,8 @@ const DataFamily kFamilies[] = {
     {"train data", WriteTrainData},
     {"train car models", WriteTrainModels},
     {"sound bank", WriteSoundBank},
+    {"world data files", WriteWorldDataFiles},
+    {"crane models", WriteCraneModels},
 };
 
 }  // namespace

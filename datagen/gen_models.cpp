@@ -126,6 +126,23 @@ std::string BoxModelText(float x0, float y0, float z0, float x1, float y1, float
            "}\n";
 }
 
+std::string BoxesModelText(const char* name, const std::vector<ModelBox>& boxes)
+{
+    const float spec[3] = {0.25f, 0.25f, 0.25f};
+    std::vector<std::vector<Face>> faces;
+    std::vector<int> materialOf;
+    std::vector<std::string> materials;
+    for (const ModelBox& b : boxes) {
+        materialOf.push_back(int(faces.size()));
+        faces.push_back(BoxFaces(b.x0, b.y0, b.z0, b.x1, b.y1, b.z1));
+        materials.push_back(MaterialText(b.diffuse, 8.0f, spec, nullptr));
+    }
+    const std::string mesh = std::string(name) + "Mesh";
+    return std::string(kHeader) + "Frame " + name +
+           " {\n FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n" +
+           MeshText(mesh.c_str(), faces, materialOf, materials) + "}\n";
+}
+
 std::vector<uint8_t> BuildModelContainer(const std::string& xText)
 {
     const DWORD n = static_cast<DWORD>(xText.size());

@@ -28,3 +28,10 @@ std::string BoxModelText(float x0, float y0, float z0, float x1, float y1, float
                          const char* texture);
 
 bool WriteSampleModels(const DataTree& tree);
+
+// A model made of coloured boxes, one material each, under one frame.
+struct ModelBox {
+    float x0, y0, z0, x1, y1, z1;
+    float diffuse[4];
+};
+std::string BoxesModelText(const char* name, const std::vector<ModelBox>& boxes);

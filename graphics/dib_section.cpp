@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__SSE__)
+#include <xmmintrin.h>
 #endif
 
 #include "graphics/text_renderer.h"
@@ -21,7 +21,53 @@ const DibFormatInfo kFormats[] = {
     {DIB_FORMAT_NONE, 0, 0, 0, 0, 0, nullptr},
 };
 
-bool UseWidePath() { return GetCpuFeatures().m_bSSE2 != 0; }
+// The row loops take their block width from the processor features by the
+// one rule the feature record gives.
+PixelCopyPath CopyPath() { return ChoosePixelCopyPath(GetCpuFeatures()); }
+
+// Moves the whole blocks of a row of `bytes` bytes from s to d, or XORs a
+// row with a repeated 16-byte pattern (when s is null); answers how many
+// bytes were done, the caller finishing the rest element by element.
+template <bool Xor>
+int BlockRow(const uint8_t* s, uint8_t* d, int bytes, const uint8_t (&pattern)[16], PixelCopyPath path)
+{
+    int i = 0;
+    switch (path) {
+    case PixelCopyPath::Block16:
+#if defined(__SSE__)
+    {
+        const __m128 p = _mm_loadu_ps(reinterpret_cast<const float*>(pattern));
+        for (; i + 16 <= bytes; i += 16) {
+            float* q = reinterpret_cast<float*>(d + i);
+            if (Xor)
+                _mm_storeu_ps(q, _mm_xor_ps(_mm_loadu_ps(q), p));
+            else if (s)
+                _mm_storeu_ps(q, _mm_loadu_ps(reinterpret_cast<const float*>(s + i)));
+            else
+                _mm_storeu_ps(q, p);
+        }
+        break;
+    }
+#endif
+    case PixelCopyPath::Block8: {
+        uint64_t p;
+        std::memcpy(&p, pattern, 8);
+        for (; i + 8 <= bytes; i += 8) {
+            uint64_t v = p;
+            if (Xor) {
+                std::memcpy(&v, d + i, 8);
+                v ^= p;
+            } else if (s) {
+                std::memcpy(&v, s + i, 8);
+            }
+            std::memcpy(d + i, &v, 8);
+        }
+        break;
+    }
+    case PixelCopyPath::Plain: break;
+    }
+    return i;
+}
 
 // One 32-bit or 16-bit pattern applied to every pixel of a row: stored
 // (fill) or XORed in (flip).
@@ -32,23 +78,17 @@ void ApplyPattern(CDibSection* dib, int width, int height)
     const uint32_t pattern32 = 0xFF000000u;
     const uint16_t pattern16 = 0xF000u;
     const int bytesPerPixel = is32 ? 4 : 2;
-    const int pixelsPerBlock = 16 / bytesPerPixel;
+    uint8_t block[16];
+    for (int i = 0; i < 16; i += bytesPerPixel) {
+        if (is32)
+            std::memcpy(block + i, &pattern32, 4);
+        else
+            std::memcpy(block + i, &pattern16, 2);
+    }
+    const PixelCopyPath path = CopyPath();
     for (int y = 0; y < height; ++y) {
         uint8_t* row = static_cast<uint8_t*>(dib->m_pBits) + static_cast<ptrdiff_t>(y) * dib->m_iStride;
-        int x = 0;
-#if defined(__SSE2__)
-        if (UseWidePath()) {
-            const __m128i p = is32 ? _mm_set1_epi32(static_cast<int>(pattern32))
-                                   : _mm_set1_epi16(static_cast<short>(pattern16));
-            for (; x + pixelsPerBlock <= width; x += pixelsPerBlock) {
-                auto* q = reinterpret_cast<__m128i*>(row + x * bytesPerPixel);
-                if (Xor)
-                    _mm_storeu_si128(q, _mm_xor_si128(_mm_loadu_si128(q), p));
-                else
-                    _mm_storeu_si128(q, p);
-            }
-        }
-#endif
+        int x = BlockRow<Xor>(nullptr, row, width * bytesPerPixel, block, path) / bytesPerPixel;
         for (; x < width; ++x) {
             if (is32) {
                 uint32_t v;
@@ -82,18 +122,12 @@ bool LoopArea(CDibSection* dib, int* width, int* height)
 
 void CopySame(const uint8_t* src, int srcStride, uint8_t* dst, int dstStride, int rowBytes, int height)
 {
+    static constexpr uint8_t kNoPattern[16] = {};
+    const PixelCopyPath path = CopyPath();
     for (int y = 0; y < height; ++y) {
         const uint8_t* s = src + static_cast<ptrdiff_t>(y) * srcStride;
         uint8_t* d = dst + static_cast<ptrdiff_t>(y) * dstStride;
-        int i = 0;
-#if defined(__SSE2__)
-        if (UseWidePath()) {
-            for (; i + 16 <= rowBytes; i += 16)
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-        }
-#endif
-        for (; i < rowBytes; ++i)
+        for (int i = BlockRow<false>(s, d, rowBytes, kNoPattern, path); i < rowBytes; ++i)
             d[i] = s[i];
     }
 }

@@ -3,8 +3,10 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
+#include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
 #include "world/cell_map.h"
+#include "world/env_layer.h"
 #include "world/piece_type_table.h"
 #include "world/track_pieces.h"
 
@@ -25,6 +27,7 @@ struct QuadUV {
     float u0, v0, u1, v1;
 };
 constexpr QuadUV kWholeTexture = {0.0f, 0.0f, 1.0f, 1.0f};
+constexpr int CRANE_QUAD_SIZE = 64;
 
 // One quad as a strip: top-left, top-right, bottom-left, bottom-right.
 void DrawQuad(IDirect3DDevice9* dev, IDirect3DTexture9* texture, float x0, float y0, float x1, float y1,
@@ -134,6 +137,18 @@ void DrawStructureNightLights(int delta, float x, float y, float scale)
         DrawNightGlow(x - float(static_cast<int>(scale * float(p[0]))),
                       y - float(static_cast<int>(scale * float(p[1] + 264))), scale);
     }
+}
+
+void DrawCraneQuad(int index, float x, float y, float scale)
+{
+    UpdateCraneDirections();
+    IDirect3DDevice9* dev = GetIsoSpriteDevice();
+    IDirect3DTexture9* texture = GetCraneTexture(index);
+    if (!dev || !texture)
+        return;
+    const D3DCOLOR colour = g_pTimeOfDayColour ? g_pTimeOfDayColour->m_colColour : 0xFFFFFFFFu;
+    const float size = float(CRANE_QUAD_SIZE) * scale;
+    DrawQuad(dev, texture, x, y, x + size, y + size, colour, kWholeTexture);
 }
 
 void DrawTintedQuad(int kind, IDirect3DTexture9* texture, float x, float y, float width, float height,

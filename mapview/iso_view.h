@@ -178,5 +178,9 @@ void DrawStructureNightLights(int delta, float x, float y, float scale);
 // 6 opaque white, else translucent white). Alpha blending off afterwards.
 void DrawTintedQuad(int kind, IDirect3DTexture9* texture, float x, float y, float width, float height,
                     float scale);
+// The picture of construction crane `index` (remainder 8) as a 64 x 64
+// quad scaled by `scale` at (x, y), in the time-of-day colour; every enabled
+// crane is rendered again first. Alpha blending stays on.
+void DrawCraneQuad(int index, float x, float y, float scale);
 // Night-light points (dx, dy) per relative rotation, ended by (999, 999).
 extern const int16_t g_NightLightPoints[4][11][2];

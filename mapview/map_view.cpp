@@ -2,6 +2,7 @@
 // centring, screen-to-cell conversion, the visible area, the edge strips and
 // the visible-cell caches.
 #include "mapview/map_view.h"
+#include "world/view_link.h"
 
 #include <algorithm>
 #include <new>
@@ -48,8 +49,26 @@ const int32_t g_HeightToPixel[64] = {
 
 const float g_BaseCornerTable[4][3] = {{25, 0, 64}, {63, 19, 45}, {38, 44, 20}, {0, 25, 39}};
 
+namespace {
+
+int LinkedViewRotation() { return g_MapView ? (g_MapView->m_iRotation & 3) : 0; }
+
+BOOL LinkedPickedCell(int* x, int* y)
+{
+    if (!g_MapView || g_MapView->m_iCursorX < 0 || g_MapView->m_iCursorY < 0) return FALSE;
+    *x = g_MapView->m_iCursorX;
+    *y = g_MapView->m_iCursorY;
+    return TRUE;
+}
+
+}  // namespace
+
 CMapView::CMapView()
 {
+    // The world asks the map view for its rotation and the picked cell.
+    WorldViewLink& link = GetWorldViewLink();
+    link.rotation = LinkedViewRotation;
+    link.pickedCell = LinkedPickedCell;
     // Without the caches (no memory) nothing is drawn or picked.
     m_pMainCache = new (std::nothrow) MapVisibleCellCache();
     m_pSubCache = new (std::nothrow) MapVisibleCellCache();
@@ -61,6 +80,11 @@ CMapView::CMapView()
 
 CMapView::~CMapView()
 {
+    if (g_MapView == this || g_MapView == nullptr) {
+        WorldViewLink& link = GetWorldViewLink();
+        link.rotation = nullptr;
+        link.pickedCell = nullptr;
+    }
     delete m_pMainCache;
     delete m_pSubCache;
     m_pMainCache = m_pSubCache = m_pCache = nullptr;

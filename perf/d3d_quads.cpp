@@ -140,6 +140,10 @@ int main()
     std::printf("frame_ms_one_batch_ceiling: %.2f\n", ceiling.frameMs);
     std::printf("frame_ms_max_one_batch_ceiling: %.2f\n", ceiling.maxFrameMs);
 
+    std::printf("ratio_map_frame_over_ceiling: %.2f\n", map.frameMs / ceiling.frameMs);
+    std::printf("ratio_gl_draws_over_d3d_draws_map_frame: %.6f\n",
+                static_cast<double>(map.stats.glDrawCalls) / static_cast<double>(map.stats.drawCalls));
+
     for (IDirect3DTexture9* t : tex)
         t->Release();
     device.Close();

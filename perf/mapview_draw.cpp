@@ -115,27 +115,33 @@ int main(int argc, char** argv)
             std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
 
             // One named case in each rotation at zoom 0.5, off the centre.
-            auto measureRotations = [&](const char* prefix) {
+            auto measureRotations = [&](const char* prefix, CaseResult* results) {
                 for (int rot = 0; rot < 4; ++rot) {
                     scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10);
                     char name[64];
                     std::snprintf(name, sizeof name, "%s_z0.50_r%d", prefix, rot);
-                    const CaseResult r = Measure(scene, dev);
-                    Print(name, r);
+                    results[rot] = Measure(scene, dev);
+                    Print(name, results[rot]);
                     WritePicture(pngFolder, name, scene);
                 }
             };
+            CaseResult plain[4], multi[4], cut[4];
+
+            // The plain terrain at the same place and zoom, for comparison.
+            measureRotations("plain", plain);
 
             // Multi-texturing by its default method: every textured ground
             // polygon drawn a second time, blended, with the rock layer.
             scene.View()->m_bMultiTexture = 1;
-            measureRotations("multi");
+            measureRotations("multi", multi);
             scene.View()->m_bMultiTexture = 0;
+            for (int rot = 0; rot < 4; ++rot)
+                std::printf("ratio_multi_over_plain_z0.50_r%d: %.2f\n", rot, multi[rot].frameMs / plain[rot].frameMs);
 
             // The cut-away view: everything above level 4 removed, with the
             // cut faces of the extended clip and the cross-section walls.
             scene.SetCutAway(4);
-            measureRotations("cut");
+            measureRotations("cut", cut);
         }
     }
 

@@ -63,6 +63,7 @@ int main()
     std::printf("d3d_draw_calls_sorted_by_texture: %llu\n", static_cast<unsigned long long>(sorted.stats.drawCalls));
     std::printf("gl_draw_calls_sorted_by_texture: %llu\n", static_cast<unsigned long long>(sorted.stats.glDrawCalls));
     std::printf("sprites_per_ms_sorted_by_texture: %.0f\n", kSprites / sorted.frameMs);
+    std::printf("ratio_in_order_over_sorted: %.2f\n", ordered.frameMs / sorted.frameMs);
 
     for (IDirect3DTexture9* t : tex)
         t->Release();

@@ -1,34 +1,133 @@
 #include "platform/cpu.h"
 
-#include <mutex>
+#include <csetjmp>
+#include <csignal>
+#include <cstring>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+CCpuFeatures::CCpuFeatures() = default;
+CCpuFeatures::~CCpuFeatures() = default;
+
+CCpuFeatures& GetCpuFeatures()
+{
+    static CCpuFeatures features;
+    return features;
+}
+
+void DetectCpuFeatures(CCpuFeatures& features)
+{
+    features.m_bMMX = ProbeMmx();
+    features.m_bSSE = ProbeSse();
+    features.m_bSSE2 = ProbeSse2();
+}
 
 namespace {
 
-CpuFeatures g_features{};
-std::once_flag g_once;
+// The fault of the instruction under test: the probe's guard jumps back
+// here and records which signal came.
+sigjmp_buf g_probeReturn;
+volatile sig_atomic_t g_probeSignal = 0;
 
-void Probe()
+void OnProbeFault(int signal)
 {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    g_features.m_bMMX = __builtin_cpu_supports("mmx") ? 1 : 0;
-    g_features.m_bSSE = __builtin_cpu_supports("sse") ? 1 : 0;
-    g_features.m_bSSE2 = __builtin_cpu_supports("sse2") ? 1 : 0;
-#else
-    g_features = CpuFeatures{};
-#endif
+    g_probeSignal = signal;
+    siglongjmp(g_probeReturn, 1);
 }
+
+// Runs one instruction with illegal-instruction (and any other fault the
+// instruction could raise) caught; 1 unless the instruction was illegal.
+// The probes run at start-up, before any other thread exists.
+BOOL RunProbe(void (*instruction)())
+{
+    struct sigaction guard {};
+    guard.sa_handler = &OnProbeFault;
+    sigemptyset(&guard.sa_mask);
+    struct sigaction savedIll {}, savedSegv {}, savedFpe {}, savedBus {};
+    sigaction(SIGILL, &guard, &savedIll);
+    sigaction(SIGSEGV, &guard, &savedSegv);
+    sigaction(SIGFPE, &guard, &savedFpe);
+    sigaction(SIGBUS, &guard, &savedBus);
+    g_probeSignal = 0;
+    if (sigsetjmp(g_probeReturn, 1) == 0)
+        instruction();
+    sigaction(SIGILL, &savedIll, nullptr);
+    sigaction(SIGSEGV, &savedSegv, nullptr);
+    sigaction(SIGFPE, &savedFpe, nullptr);
+    sigaction(SIGBUS, &savedBus, nullptr);
+    return g_probeSignal == SIGILL ? FALSE : TRUE;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+void RunEmms() { __asm__ volatile("emms"); }
+void RunAndps() { __asm__ volatile("andps %%xmm0, %%xmm0" ::: "xmm0"); }
+void RunAndpd() { __asm__ volatile("andpd %%xmm0, %%xmm0" ::: "xmm0"); }
+#endif
 
 }  // namespace
 
-CpuFeatures& GetCpuFeatures()
+#if defined(__x86_64__) || defined(__i386__)
+BOOL ProbeMmx() { return RunProbe(&RunEmms); }
+BOOL ProbeSse() { return RunProbe(&RunAndps); }
+BOOL ProbeSse2() { return RunProbe(&RunAndpd); }
+#else
+// Other processors have none of the three instruction sets.
+BOOL ProbeMmx() { return FALSE; }
+BOOL ProbeSse() { return FALSE; }
+BOOL ProbeSse2() { return FALSE; }
+#endif
+
+PixelCopyPath ChoosePixelCopyPath(const CCpuFeatures& features)
 {
-    std::call_once(g_once, Probe);
-    return g_features;
+    if (features.m_bSSE)
+        return PixelCopyPath::Block16;
+    if (features.m_bMMX)
+        return PixelCopyPath::Block8;
+    return PixelCopyPath::Plain;
 }
 
-void DetectCpuFeatures()
+CpuidRegisters ReadCpuid(uint32_t leaf)
 {
-    std::call_once(g_once, Probe);
-    Probe();
+    CpuidRegisters r;
+#if defined(__x86_64__) || defined(__i386__)
+    // A leaf beyond the highest of its range gives other leaves' data on
+    // some processors: check the range's top first.
+    const uint32_t range = leaf & 0x80000000u;
+    const uint32_t top = __get_cpuid_max(range, nullptr);
+    if (top == 0 || leaf > top)
+        return r;
+    __cpuid_count(leaf, 0, r.eax, r.ebx, r.ecx, r.edx);
+#else
+    (void)leaf;
+#endif
+    return r;
+}
+
+std::string CpuBrandString()
+{
+    char brand[49] = {};
+    for (uint32_t i = 0; i < 3; ++i) {
+        const CpuidRegisters r = ReadCpuid(0x80000002u + i);
+        std::memcpy(brand + i * 16, &r.eax, 4);
+        std::memcpy(brand + i * 16 + 4, &r.ebx, 4);
+        std::memcpy(brand + i * 16 + 8, &r.ecx, 4);
+        std::memcpy(brand + i * 16 + 12, &r.edx, 4);
+    }
+    std::string text(brand);
+    const size_t first = text.find_first_not_of(' ');
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(' ');
+    return text.substr(first, last - first + 1);
+}
+
+uint64_t ReadTimeStampCounter()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    return __builtin_ia32_rdtsc();
+#else
+    return 0;
+#endif
 }

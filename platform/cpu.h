@@ -1,18 +1,57 @@
 // Processor features: the process-wide record of the instruction-set
-// extensions that choose the wide paths of the pixel loops.
+// extensions the machine runs (each found by executing one instruction of
+// the extension and watching for an illegal-instruction fault), the one rule
+// by which the pixel loops choose their block width from it, and the
+// processor's own identification (cpuid) for the diagnostic data.
 #pragma once
+
+#include <cstdint>
+#include <string>
 
 #include "platform/wintypes.h"
 
-struct CpuFeatures {
-    int32_t m_bMMX;
-    int32_t m_bSSE;
-    int32_t m_bSSE2;
-};
-static_assert(sizeof(CpuFeatures) == 12);
+class CCpuFeatures {
+public:
+    CCpuFeatures();
+    virtual ~CCpuFeatures();
+    CCpuFeatures(const CCpuFeatures&) = default;
+    CCpuFeatures& operator=(const CCpuFeatures&) = default;
 
-// The record, filled from the processor on first use. It is writable so
-// that tests and benchmark programs can switch the wide paths off.
-CpuFeatures& GetCpuFeatures();
-// Fills (or refills) the three flags from the processor.
-void DetectCpuFeatures();
+    BOOL m_bMMX = 0;   // 1 when MMX instructions run
+    BOOL m_bSSE = 0;   // 1 when SSE instructions run
+    BOOL m_bSSE2 = 0;  // 1 when SSE2 instructions run (detected, chooses nothing)
+};
+
+// The single record, all flags 0 until DetectCpuFeatures fills it (the
+// application does that once at start-up). It is writable so that tests
+// and benchmark programs can choose the loops' paths.
+CCpuFeatures& GetCpuFeatures();
+// mmx = ProbeMmx, sse = ProbeSse, sse2 = ProbeSse2, in this order.
+void DetectCpuFeatures(CCpuFeatures& features);
+
+// Each runs its one instruction (EMMS, ANDPS, ANDPD): 1 when it completes,
+// 0 when it faults as an illegal instruction; any other fault counts as 1.
+BOOL ProbeMmx();
+BOOL ProbeSse();
+BOOL ProbeSse2();
+
+// How the pixel fill, flip and copy loops move a row: 16-byte blocks when
+// SSE runs, 8-byte blocks when only MMX does, else one element at a time.
+enum class PixelCopyPath { Block16, Block8, Plain };
+PixelCopyPath ChoosePixelCopyPath(const CCpuFeatures& features);
+
+// ---- Identification for the diagnostic data --------------------------------
+
+// The four registers of one cpuid leaf; all 0 for a leaf the processor does
+// not have (or on a processor without cpuid).
+struct CpuidRegisters {
+    uint32_t eax = 0, ebx = 0, ecx = 0, edx = 0;
+};
+CpuidRegisters ReadCpuid(uint32_t leaf);
+
+// The processor's brand text (extended leaves 0x80000002..4) without its
+// padding; empty when the processor has none.
+std::string CpuBrandString();
+
+// The processor's time-stamp counter (0 where the processor has none).
+uint64_t ReadTimeStampCounter();

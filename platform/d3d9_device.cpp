@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/d3d9_internal.h"
+#include "platform/renderer_info.h"
 #include "platform/sdl_internal.h"
 #include "platform/window.h"
 
@@ -96,6 +97,14 @@ void D3D9TestFlush(IDirect3DDevice9* device)
     }
 }
 
+namespace {
+std::atomic<bool> g_allowBufferStorage{true};
+}
+
+void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
+
+bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device) { return device && Impl(device)->StreamsPersistently(); }
+
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
 {
     D3D9TestArrayStats st;
@@ -141,6 +150,7 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
         return false;
     SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
     m_glThread = std::this_thread::get_id();
+    CaptureRendererInfo();
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
     // A first device without a back buffer format takes the desktop's.
@@ -154,7 +164,8 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     glBindVertexArray(m_vao);
     // Buffer storage keeps the rings mapped for good (OpenGL 4.4 or the
     // extension); plain OpenGL 3.3 maps each write.
-    const bool persistent = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage");
+    const bool persistent = g_allowBufferStorage.load() &&
+                            (epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_buffer_storage"));
     GLint maxLayers = 0;
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
     m_maxArrayLayers = static_cast<UINT>(std::clamp<GLint>(maxLayers, 4, static_cast<GLint>(d3d9state::kMaxLayers)));
@@ -373,9 +384,14 @@ HRESULT D3D9Device::TestCooperativeLevel()
 
 UINT D3D9Device::GetAvailableTextureMem()
 {
-    // llvmpipe shares system memory; report a fixed 512 MB, rounded to 1 MB
-    // as the Direct3D figure is.
-    return 512u * 1024u * 1024u;
+    // The renderer's own memory figure in whole megabytes, as the Direct3D
+    // figure is rounded; at most the largest whole megabyte a UINT holds,
+    // and 0 when the driver says nothing about its memory.
+    const int64_t mb = GetRendererInfo().memoryMb;
+    if (mb <= 0)
+        return 0;
+    constexpr int64_t kMaxMb = 0xFFFFFFFFll >> 20;
+    return static_cast<UINT>((mb < kMaxMb ? mb : kMaxMb) << 20);
 }
 
 HRESULT D3D9Device::GetDirect3D(IDirect3D9** pp) { return HandOutCounted(m_d3d, pp); }

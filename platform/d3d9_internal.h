@@ -415,6 +415,7 @@ public:
     bool OnGlThread() const { return std::this_thread::get_id() == m_glThread; }
     // Draws everything recorded so far.
     void FlushBatch();
+    bool StreamsPersistently() const { return m_vertexRing.Persistent() && m_indexRing.Persistent(); }
     // GL names released by resources; deleted on the GL thread.
     void DeleteGlTextureLater(GLuint name);
     void DeleteGlRenderbufferLater(GLuint name);

@@ -33,3 +33,10 @@ struct D3D9TestArrayStats {
     UINT layersInUse = 0;
 };
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device);
+// Devices created after the call stream their vertices through a
+// persistently mapped buffer where OpenGL has buffer storage (true, the
+// default), or through unsynchronised mapped ranges as on plain OpenGL 3.3
+// (false).
+void D3D9TestAllowBufferStorage(bool allow);
+// True when the device streams through persistently mapped buffers.
+bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device);

@@ -8,6 +8,7 @@
 #include <new>
 #include <string>
 
+#include "bench/system_record.h"
 #include "core/engine.h"
 #include "core/profile.h"
 #include "graphics/d3d_device.h"
@@ -23,8 +24,6 @@ namespace {
 constexpr float kDegreesToRadians = 0.017453292f;
 constexpr int kBlackTextureSize = 32;
 constexpr int kSharingMemoryMb = 128;
-constexpr int kDisplayMemoryField = 2200;  // offset of the display-memory text in the system record
-constexpr int kDisplayMemoryFieldSize = 100;
 
 BOOL CreateCarTarget(IDirect3DDevice9* dev, TrainCarTarget* target)
 {
@@ -80,11 +79,8 @@ int ReadDisplayMemoryMegabytes(IDirect3DDevice9* device)
     // The engine controller's record decides; a text not filled in reads
     // as 0.
     const auto systemRecord = GetEngineHooks().systemRecord;
-    if (const BenchSystemRecord* record = systemRecord ? systemRecord() : nullptr) {
-        char text[kDisplayMemoryFieldSize + 1] = {};
-        std::memcpy(text, record->text + kDisplayMemoryField, kDisplayMemoryFieldSize);
-        return std::atoi(text);
-    }
+    if (const BenchSystemRecord* record = systemRecord ? systemRecord() : nullptr)
+        return BenchDisplayMemoryMb(*record);
     // Without a controller (tools and tests) there is no record: the
     // device's own figure.
     return device ? static_cast<int>(device->GetAvailableTextureMem() / (1024u * 1024u)) : 0;

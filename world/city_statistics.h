@@ -33,3 +33,95 @@ struct CityStatistics {
 };
 
 extern CityStatistics g_CityStatistics;
+
+#include <cstddef>
+
+#include "platform/wintypes.h"
+
+// ---- Block grids and the roll-up --------------------------------------------------------
+//
+// The city on a coarse grid of 16 x 16 blocks of 16 x 16 cells, indexed
+// [bx][by]. Each grid exists as the accumulator of the running pass and as
+// the published copy of the last complete pass.
+
+constexpr int CITY_BLOCKS = 16;
+constexpr int CITY_CATEGORIES = 21;
+constexpr int CITY_FIGURES = 6;
+
+extern int32_t g_BlockWeightGrid[CITY_BLOCKS][CITY_BLOCKS];
+extern int32_t g_CategoryGrids[CITY_CATEGORIES][CITY_BLOCKS][CITY_BLOCKS];
+extern int32_t g_SmoothedWeightGrid[CITY_BLOCKS][CITY_BLOCKS];
+// Figure totals f0..f5 of the last complete pass.
+extern int64_t g_FigureTotals[CITY_FIGURES];
+
+// Hourly (0..23) then monthly (January first) factors in percent of each
+// demand category.
+extern const int8_t g_CategoryTimeTable[CITY_CATEGORIES][36];
+
+// Roll-up cursor and the number of blocks one call processes (normally 1).
+struct RollUpState {
+    int32_t bx, by;
+    int32_t blocksPerCall;
+};
+extern RollUpState g_RollUp;
+
+void RollUpCityStatistics();
+void RunFullRollUp();
+// Clears the accumulators, the published grids and numbers and the cursor.
+void ResetCityStatistics();
+void SmoothDemandGrids();
+int32_t NearbyDemand(int x, int y);
+int32_t AccumulateNearbyDemand(int x, int y, int take, int32_t cap);
+int32_t GetCategoryTimeFactor(int category);
+int32_t CountOwnAirportCells();
+
+// ---- Cell change list and cell event list ------------------------------------------------
+
+constexpr int CELL_CHANGE_MAX = 2500;
+constexpr int CELL_EVENT_MAX = 520;
+
+struct CellChangeEntry {
+    BYTE used;
+    BYTE code;
+    BYTE subtype;
+    BYTE x;
+    BYTE y;
+    BYTE level;
+};
+static_assert(sizeof(CellChangeEntry) == 6);
+struct CellChangeList {
+    CellChangeEntry entries[CELL_CHANGE_MAX];
+    int32_t count;
+};
+extern CellChangeList g_CellChangeList;
+extern int32_t g_PlaceError;
+
+struct CellEventEntry {
+    BYTE used;
+    BYTE a1, a2, a3;
+    BYTE x, y, level;
+    BYTE a5;
+};
+static_assert(sizeof(CellEventEntry) == 8);
+struct CellEventList {
+    CellEventEntry entries[CELL_EVENT_MAX];
+    int32_t count;
+};
+extern CellEventList g_CellEventList;
+
+void RecordCellChange(int x, int y, int level);
+int FindCellChange(int x, int y, int level);
+void ClearCellChanges();
+void RecordCellChangesInRect(int x0, int x1, int y0, int y1, int level);
+void RecordCellChangesOnGround(int x0, int x1, int y0, int y1);
+void NotePlaceResult(int result);
+
+void AddCellEventEntry(int a1, int a2, int a3, int x, int y, int level, int a5);
+int FindCellEventEntry(int x, int y, int level);
+void ClearCellEventList();
+
+// The 496-byte population block of save section 7: the population and the
+// published numbers that follow it.
+constexpr size_t CITY_POPULATION_BLOCK_BYTES = 496;
+void WritePopulationBlock(BYTE* dest);
+void ReadPopulationBlock(const BYTE* source);

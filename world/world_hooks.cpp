@@ -1,5 +1,7 @@
 #include "world/world_hooks.h"
 
+#include "core/game_clock.h"
+
 WorldHooks& GetWorldHooks()
 {
     static WorldHooks hooks;
@@ -8,8 +10,9 @@ WorldHooks& GetWorldHooks()
 
 void PostWorldAdvisor(int row, int column, int displayMs)
 {
-    if (GetWorldHooks().postAdvisorMessage)
-        GetWorldHooks().postAdvisorMessage(row, column, displayMs);
+    const auto& post = GetClockEventHandlers().postAdvisorMessage;
+    if (post)
+        post(row, column, displayMs);
 }
 
 int IsWorldWindowOpen(int windowId)

@@ -1,7 +1,7 @@
-// The services of the upper subsystems that the world model calls: advisor
-// messages and window state (the in-game windows), the station-area
+// The services of the upper subsystems that the world model calls: window
+// state (the in-game windows), the station-area
 // development, the train slots and their catalogue records, the view's
-// corner and centre cells, the environment layer and the map-edge lines.
+// corner and centre cells, and the map-edge lines.
 // Each owner sets its entries when it is created; an empty entry answers
 // "nothing there" (0, -1 or no action), as the comment of each entry says.
 #pragma once
@@ -20,8 +20,6 @@ struct TrainSlotEconomy {
 };
 
 struct WorldHooks {
-    // Posts advisor message (row, column) with its display time in ms.
-    std::function<void(int row, int column, int displayMs)> postAdvisorMessage;
     // 1 when window id is open; empty: no window is open.
     std::function<int(int windowId)> isWindowOpen;
     // Row and column of the message shown in window 104; false when none.
@@ -44,9 +42,6 @@ struct WorldHooks {
     // map and its middle.
     std::function<void(int x[4], int y[4])> getViewCornerCells;
     std::function<void(int* x, int* y)> getMapViewCentreCell;
-    // Whether the environment layer lets the tall building at (x, y, level)
-    // earn (it is built up); empty: it does.
-    std::function<bool(int x, int y, int level)> envAllowsEarning;
     // Places or clears the cells of a station of the station table (the
     // object placement); empty: the record alone is made.
     std::function<void(int station)> placeStationCells;
@@ -59,7 +54,9 @@ struct WorldHooks {
 
 WorldHooks& GetWorldHooks();
 
-// Convenience forms of the hooks with their empty answers.
+// Posts advisor message (row, column) with its display time in ms through
+// the clock's message service.
 void PostWorldAdvisor(int row, int column, int displayMs);
+// Convenience forms of the hooks with their empty answers.
 int IsWorldWindowOpen(int windowId);
 int FindWorldTrainAtCell(int x, int y, int layer);

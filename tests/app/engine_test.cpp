@@ -3,6 +3,8 @@
 // engine object.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -117,8 +119,16 @@ TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
     for (const char* name : {"g_pD3DDevice", "g_pDeviceStateSnapshot", "g_pDXInput", "g_pTextRenderers",
                              "g_BenchResultPanel", "g_pCellMap", "g_PieceTypeTable", "g_TrackGeometry",
                              "g_pTimeOfDayPalette", "g_pMeshCache", "g_pTextureCache", "g_pTimeOfDayColour",
-                             "g_IsoView", "g_Land", "g_MapView"})
+                             "g_IsoView", "g_Land", "g_MapView", "g_SystemMonitor"})
         EXPECT_TRUE(PointerSet(name)) << name;
+    // The initialisation read the machine into the system record: the
+    // processor, the drawing device and its memory (the software renderer
+    // here may use far more than the 128 MB below which textures go 16-bit).
+    EXPECT_NE(BenchSystemText(game->m_SystemRecord, SYSTEM_PROCESSOR)[0], '\0');
+    EXPECT_NE(BenchSystemText(game->m_SystemRecord, SYSTEM_CARD_NAME)[0], '\0');
+    EXPECT_GE(BenchDisplayMemoryMb(game->m_SystemRecord), 128);
+    const char processor[] = "kept across a reset";
+    std::memcpy(game->m_SystemRecord.text + 1100, processor, sizeof(processor));
     // The shortcut keys came from the data file written by the generator.
     EXPECT_EQ(g_ShortcutKeys[12].key, 53);
 
@@ -129,6 +139,8 @@ TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
         }
     }
     EXPECT_EQ(game->m_pLoadingScreen, nullptr);
+    // The record outlives the release (the next initialisation fills it).
+    EXPECT_STREQ(BenchSystemText(game->m_SystemRecord, SYSTEM_PROCESSOR), processor);
     game->Release();  // nothing left: does nothing
     EXPECT_EQ(g_pD3DDevice, nullptr);
 }

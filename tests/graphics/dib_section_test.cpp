@@ -10,15 +10,26 @@
 
 namespace {
 
-// Runs a body once with the SSE2 path and once with the per-pixel path.
+// Sets the processor features for the scope so that the loops take the
+// given path by the feature rule (SSE: 16-byte blocks, MMX only: 8-byte
+// blocks, neither: per element); SSE2 alone chooses nothing.
 class WidePathSwitch {
 public:
-    explicit WidePathSwitch(bool wide) : m_saved(GetCpuFeatures()) { GetCpuFeatures().m_bSSE2 = wide ? 1 : 0; }
+    explicit WidePathSwitch(PixelCopyPath path) : m_saved(GetCpuFeatures())
+    {
+        CCpuFeatures& f = GetCpuFeatures();
+        f.m_bSSE = path == PixelCopyPath::Block16 ? 1 : 0;
+        f.m_bMMX = path != PixelCopyPath::Plain ? 1 : 0;
+        f.m_bSSE2 = 1;
+    }
+    explicit WidePathSwitch(bool wide) : WidePathSwitch(wide ? PixelCopyPath::Block16 : PixelCopyPath::Plain) {}
     ~WidePathSwitch() { GetCpuFeatures() = m_saved; }
 
 private:
-    CpuFeatures m_saved;
+    CCpuFeatures m_saved;
 };
+
+constexpr PixelCopyPath kPaths[] = {PixelCopyPath::Plain, PixelCopyPath::Block8, PixelCopyPath::Block16};
 
 std::vector<uint8_t> Pixels(const CDibSection& dib)
 {
@@ -68,15 +79,15 @@ TEST(DibSection, FormatTableAndCreation)
     EXPECT_FALSE(dib.Create(0, 8, D3DFMT_A8R8G8B8));
 }
 
-// The per-pixel and the 128-bit loops leave identical pixels, for widths
-// that are and are not multiples of the 16-byte block.
+// The per-pixel, 64-bit and 128-bit loops leave identical pixels, for
+// widths that are and are not multiples of the 8- and 16-byte blocks.
 TEST(DibSection, WideAndPerPixelLoopsAgree)
 {
     for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_A4R4G4B4}) {
         for (int width : {1, 3, 4, 7, 8, 9, 16, 31, 64}) {
-            std::vector<uint8_t> results[2][2];
-            for (int wide = 0; wide < 2; ++wide) {
-                WidePathSwitch sw(wide != 0);
+            std::vector<uint8_t> results[3][2];
+            for (int wide = 0; wide < 3; ++wide) {
+                WidePathSwitch sw(kPaths[wide]);
                 CDibSection dib;
                 ASSERT_TRUE(dib.Create(64, 6, format));
                 Scramble(dib, 7u + static_cast<unsigned>(width));
@@ -85,8 +96,10 @@ TEST(DibSection, WideAndPerPixelLoopsAgree)
                 FillOpaqueBlack(&dib, width, 4);
                 results[wide][1] = Pixels(dib);
             }
-            EXPECT_EQ(results[0][0], results[1][0]) << "flip, format " << format << ", width " << width;
-            EXPECT_EQ(results[0][1], results[1][1]) << "fill, format " << format << ", width " << width;
+            for (int wide = 1; wide < 3; ++wide) {
+                EXPECT_EQ(results[0][0], results[wide][0]) << "flip, format " << format << ", width " << width;
+                EXPECT_EQ(results[0][1], results[wide][1]) << "fill, format " << format << ", width " << width;
+            }
         }
     }
     // The loops stay inside the rectangle they are given.
@@ -165,7 +178,7 @@ TEST(DibSection, CopyConvertsPixelFormats)
     }
     // Same-format copies: both paths move the same bytes, rows advance by
     // each side's own stride, and nothing past the width is written.
-    std::vector<uint8_t> src(40 * 3), wide(64 * 3, 0xEE), narrow(64 * 3, 0xEE);
+    std::vector<uint8_t> src(40 * 3), wide(64 * 3, 0xEE), middle(64 * 3, 0xEE), narrow(64 * 3, 0xEE);
     for (size_t i = 0; i < src.size(); ++i)
         src[i] = static_cast<uint8_t>(i * 7 + 1);
     {
@@ -173,10 +186,15 @@ TEST(DibSection, CopyConvertsPixelFormats)
         CopyDibPixels(src.data(), 40, D3DFMT_A8R8G8B8, wide.data(), 64, D3DFMT_A8R8G8B8, 9, 3);
     }
     {
+        WidePathSwitch sw(PixelCopyPath::Block8);
+        CopyDibPixels(src.data(), 40, D3DFMT_A8R8G8B8, middle.data(), 64, D3DFMT_A8R8G8B8, 9, 3);
+    }
+    {
         WidePathSwitch sw(false);
         CopyDibPixels(src.data(), 40, D3DFMT_A8R8G8B8, narrow.data(), 64, D3DFMT_A8R8G8B8, 9, 3);
     }
     EXPECT_EQ(wide, narrow);
+    EXPECT_EQ(middle, narrow);
     for (int y = 0; y < 3; ++y) {
         EXPECT_EQ(0, std::memcmp(&wide[y * 64], &src[y * 40], 36)) << y;
         EXPECT_EQ(wide[y * 64 + 36], 0xEE);

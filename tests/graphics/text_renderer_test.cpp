@@ -121,8 +121,8 @@ TEST_F(TextRenderers, CopiesIntoSixteenBitTexturesAndSubRectangles)
     for (D3DFORMAT dst : {D3DFMT_A1R5G5B5, D3DFMT_A4R4G4B4}) {
         std::vector<uint32_t> results[2];
         for (int wide = 0; wide < 2; ++wide) {
-            const CpuFeatures saved = GetCpuFeatures();
-            GetCpuFeatures().m_bSSE2 = wide;
+            const CCpuFeatures saved = GetCpuFeatures();
+            GetCpuFeatures().m_bSSE = wide;
             IDirect3DTexture9* tex = nullptr;
             ASSERT_EQ(dev->CreateTexture(32, 8, 1, 0, dst, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
             EXPECT_EQ(CopyDibToTexture(&dib, tex, 8, 2, 16, 4), D3D_OK);

@@ -86,6 +86,10 @@ protected:
         return D3D9TestGetStats(dev).glDrawCalls;
     }
 
+    // Draws 64 batches of 1.1 MB each (the vertex ring wraps twice) and one
+    // draw larger than a ring's segment, checking the pixels of each.
+    void WrapTheRings();
+
     // A quad with two coordinate sets: set 0 samples u0, set 1 u1 (v 0.5).
     void Quad2(float x, float w, float u0, float u1)
     {
@@ -381,7 +385,18 @@ TEST_F(D3D9Batching, ArraysGrowKeepTheirMembersAndGoWithTheirLastMember)
     EXPECT_EQ(st.layersInUse, 0u);
 }
 
-TEST_F(D3D9Batching, StreamingRingsWrapAndOversizedDrawsStillDraw)
+// The device of the fixture streams as plain OpenGL 3.3 does.
+class D3D9BatchingMappedRanges : public D3D9Batching {
+protected:
+    void SetUp() override
+    {
+        D3D9TestAllowBufferStorage(false);
+        D3D9Batching::SetUp();
+        D3D9TestAllowBufferStorage(true);
+    }
+};
+
+void D3D9Batching::WrapTheRings()
 {
     // Batches of 40,000 vertices (1.1 MB) one after another wrap the 32 MB
     // vertex ring twice; each batch paints one column its own colour, and
@@ -425,6 +440,14 @@ TEST_F(D3D9Batching, StreamingRingsWrapAndOversizedDrawsStillDraw)
     px = ReadBackBuffer();
     EXPECT_EQ(At(px, 1, 1), 0x00FF00u);
     EXPECT_EQ(At(px, 62, 46), static_cast<DWORD>((31 + 32) * 4));
+}
+
+TEST_F(D3D9Batching, StreamingRingsWrapAndOversizedDrawsStillDraw) { WrapTheRings(); }
+
+TEST_F(D3D9BatchingMappedRanges, StreamingRingsWrapAndOversizedDrawsStillDraw)
+{
+    EXPECT_FALSE(D3D9TestUsesBufferStorage(dev));
+    WrapTheRings();
 }
 
 TEST(D3D9DeviceLock, IsRecursiveAndExcludesOtherThreads)

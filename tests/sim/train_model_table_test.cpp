@@ -177,9 +177,12 @@ TEST_F(TrainModelTableTest, InitLoadsContainersBlackTextureAndWritesTheSetting)
         for (int x = 0; x < 32; ++x)
             ASSERT_EQ(reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x], 0xFF000000u);
     t.m_pBlackTexture->UnlockRect(0);
-    // The test device reports 512 MB: no sharing, and the setting is
-    // written back as 0.
-    EXPECT_EQ(ReadDisplayMemoryMegabytes(dev), 512);
+    // Without a controller the device's own figure decides: the renderer
+    // here reports far more than 128 MB (the software renderer may use the
+    // machine's memory), so no sharing, and the setting is written back as
+    // 0.
+    EXPECT_EQ(ReadDisplayMemoryMegabytes(dev), static_cast<int>(dev->GetAvailableTextureMem() >> 20));
+    EXPECT_GE(ReadDisplayMemoryMegabytes(dev), 128);
     EXPECT_EQ(t.m_bSharing, 0);
     EXPECT_EQ(t.m_aShared[0].texture, nullptr);
     EXPECT_EQ(CSettingsFile(settingsPath.c_str()).GetInt(SETTINGS_RENDERTEX, "SHARING", -1), 0);

@@ -1,0 +1,45 @@
+#include "app/window_wiring.h"
+
+#include "app/dx_input.h"
+#include "app/game_main.h"
+#include "app/main_frame.h"
+#include "platform/afxwin.h"
+#include "ui/ui_services.h"
+#include "ui/window_control.h"
+
+namespace {
+
+CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
+
+}  // namespace
+
+void ConnectInGameWindows()
+{
+    RegisterUiServices();
+    GetEngineHooks().initGameData = [](BenchResultPanelHolder* holder) { InitGameData(holder); };
+    WindowControlHooks& hooks = GetWindowControlHooks();
+    hooks.setFullScreen = [](BOOL on) {
+        if (CMainFrame* frame = Frame())
+            frame->SetFullScreen(on);
+    };
+    hooks.setFramed = [](BOOL framed) {
+        if (CMainFrame* frame = Frame())
+            frame->SetFramed(framed);
+    };
+    hooks.setTopMost = [](BOOL on) {
+        if (CMainFrame* frame = Frame())
+            frame->SetTopMost(on);
+    };
+    hooks.setControllerZoom = [](float zoom) {
+        if (g_pGameMain)
+            g_pGameMain->SetZoom(zoom);
+    };
+    hooks.loadShortcutKeys = [] {
+        ResetShortcutKeys();
+        LoadShortcutKeys(SHORTCUT_FILE_PATH);
+    };
+    hooks.drawLoadingScreen = [] {
+        if (g_pGameMain)
+            g_pGameMain->DrawLoadingScreen(0);
+    };
+}

@@ -1,0 +1,8 @@
+// The world data files of the demo data tree.
+#pragma once
+
+struct DataTree;
+
+// Writes "data\guidedata.dat" and "data\itemdata.dat" from the authored
+// guide balloons and item table, through the world's own writers.
+bool WriteWorldDataFiles(const DataTree& tree);

@@ -1,0 +1,244 @@
+// Opening, closing and animating windows with a fake frame time, the draw
+// order and the topmost window, the modal guard, the pause rules and the
+// draw pass over a consistent order.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui_test_support.h"
+
+namespace {
+
+std::vector<int>& DrawnIds()
+{
+    static std::vector<int> ids;
+    return ids;
+}
+
+void RecordDraw(int id, int, int, int, float) { DrawnIds().push_back(id); }
+
+class WindowControlTest : public UiTablesTest {
+protected:
+    void SetUp() override
+    {
+        UiTablesTest::SetUp();
+        DrawnIds().clear();
+        saved = GetWindowControlHooks();
+        GetWindowControlHooks() = WindowControlHooks{};
+        GetWindowControlHooks().drawWindowContents = &RecordDraw;
+    }
+    void TearDown() override
+    {
+        GetWindowControlHooks() = saved;
+        UiTablesTest::TearDown();
+    }
+    WindowControlHooks saved;
+};
+
+TEST_F(WindowControlTest, OpeningSlidesAndFadesByTheFrameTime)
+{
+    // Window 1 slides in from x 1600 and fades in from alpha 0.
+    g_WindowTable[1].m_iSlideX = 1600;
+    SetWindowOpen(1, 1, nullptr);
+    struct Step {
+        int slide, alpha;
+    } steps[] = {{1216, 62}, {924, 109}, {702, 145}, {533, 172}};
+    for (const Step& s : steps) {
+        AnimateWindow(1, nullptr);
+        EXPECT_EQ(g_WindowTable[1].m_iSlideX, s.slide);
+        EXPECT_EQ(g_WindowTable[1].m_iAlpha, s.alpha);
+    }
+    EXPECT_EQ(DrawnIds().size(), 4u);
+}
+
+TEST_F(WindowControlTest, SlowFramesAndNoAnimationsShowAtOnce)
+{
+    struct Case {
+        int frameMs, animations;
+    } cases[] = {{67, 1}, {200, 1}, {16, 0}};
+    for (const Case& c : cases) {
+        InitUiTables();
+        g_OptionBlock[72].value = c.animations;
+        g_iFrameMs = c.frameMs;
+        SetWindowOpen(107, 1, nullptr);
+        AnimateWindow(107, nullptr);
+        EXPECT_EQ(g_WindowTable[107].m_iAlpha, 255) << c.frameMs;
+        EXPECT_FLOAT_EQ(g_WindowTable[107].m_fScale, 1.0f) << c.frameMs;
+        // Closing takes the window away in the same frame.
+        g_WindowTable[107].m_iClosing = 1;
+        AnimateWindow(107, nullptr);
+        EXPECT_EQ(g_WindowTable[107].m_iOpen, 0) << c.frameMs;
+        SetWindowOpen(107, 0, nullptr);
+    }
+}
+
+TEST_F(WindowControlTest, AutoCloseStartsTheFadeAfterItsTime)
+{
+    SetWindowOpen(104, 1, nullptr);
+    for (int frame = 0; frame < 437; ++frame)
+        AnimateWindow(104, nullptr);
+    EXPECT_EQ(g_WindowTable[104].m_iAutoCloseMs, 8);
+    EXPECT_EQ(g_WindowTable[104].m_iClosing, 0);
+    AnimateWindow(104, nullptr);
+    EXPECT_EQ(g_WindowTable[104].m_iClosing, 1);
+    // The fade takes the alpha down by 0.6 a frame; at 0 the window closes
+    // and takes its template's values back (alpha 255).
+    const int alphas[] = {153, 91, 54, 32, 19, 11, 6, 3, 1, 255};
+    for (int alpha : alphas) {
+        AnimateWindow(104, nullptr);
+        EXPECT_EQ(g_WindowTable[104].m_iAlpha, alpha);
+    }
+    EXPECT_EQ(g_WindowTable[104].m_iOpen, 0);
+    EXPECT_EQ(g_WindowTable[104].m_iClosing, 0);
+    EXPECT_EQ(g_WindowTable[104].m_iAutoCloseMs, 7000);
+}
+
+TEST_F(WindowControlTest, DelayedOpenCountsDownTheFrameTime)
+{
+    g_WindowTable[68].m_iOpenDelayMs = 100;
+    for (int frame = 0; frame < 6; ++frame)
+        AnimateWindow(68, nullptr);
+    EXPECT_EQ(g_WindowTable[68].m_iOpen, 0);
+    EXPECT_EQ(g_WindowTable[68].m_iOpenDelayMs, 4);
+    AnimateWindow(68, nullptr);
+    EXPECT_EQ(g_WindowTable[68].m_iOpen, 1);
+    EXPECT_TRUE(DrawnIds().empty());
+}
+
+TEST_F(WindowControlTest, DrawOrderAndTopmost)
+{
+    SetWindowOpen(80, 1, nullptr);
+    SetWindowOpen(81, 1, nullptr);
+    SetWindowOpen(64, 1, nullptr);
+    EXPECT_EQ(g_WindowOrder[78], 80);
+    EXPECT_EQ(g_WindowOrder[79], 81);
+    EXPECT_EQ(g_WindowOrder[2], 64);
+    EXPECT_EQ(g_iTopmostWindow, 81);
+    // Opening an open window only moves it to the top.
+    SetWindowOpen(80, 1, nullptr);
+    EXPECT_EQ(g_WindowOrder[78], 81);
+    EXPECT_EQ(g_WindowOrder[79], 80);
+    EXPECT_EQ(g_iTopmostWindow, 80);
+    SetWindowOpen(80, 0, nullptr);
+    EXPECT_EQ(g_WindowOrder[78], 81);
+    EXPECT_EQ(g_WindowOrder[79], -1);
+    EXPECT_EQ(g_iTopmostWindow, 81);
+    EXPECT_EQ(g_iTopmostPanel, 81);
+    // A second close of a closed window changes nothing.
+    SetWindowOpen(80, 0, nullptr);
+    EXPECT_EQ(g_WindowOrder[78], 81);
+    EXPECT_EQ(g_WindowOrder[0], 0);
+    EXPECT_EQ(g_WindowOrder[110], 110);
+}
+
+TEST_F(WindowControlTest, ModalWindowGuardsOpeningOthers)
+{
+    SetWindowOpen(2, 1, nullptr);
+    SetWindowOpen(87, 1, nullptr);
+    EXPECT_EQ(g_bModalWindowOpen, 1);
+    EXPECT_EQ(g_iTopmostWindow, 87);
+    SetWindowOpen(3, 1, nullptr);
+    EXPECT_EQ(g_WindowTable[3].m_iOpen, 0);
+    SetWindowOpen(2, 0, nullptr);
+    EXPECT_EQ(g_WindowTable[2].m_iOpen, 0);
+    SetWindowOpen(104, 1, nullptr);
+    EXPECT_EQ(g_WindowTable[104].m_iOpen, 1);
+    SetWindowOpen(87, 0, nullptr);
+    EXPECT_EQ(g_bModalWindowOpen, 0);
+    // With a non-capture modal window on top, closing others is refused too.
+    SetWindowOpen(64, 1, nullptr);
+    SetWindowOpen(94, 1, nullptr);
+    SetWindowOpen(64, 0, nullptr);
+    EXPECT_EQ(g_WindowTable[64].m_iOpen, 1);
+}
+
+TEST_F(WindowControlTest, ClosingTheAdvisorWindowEndsTheMessagePause)
+{
+    SetWindowOpen(104, 1, nullptr);
+    g_bEventPause = 1;
+    SetWindowOpen(104, 0, nullptr);
+    EXPECT_EQ(g_bEventPause, 0);
+}
+
+TEST_F(WindowControlTest, PauseRulesFollowOptionsSixteenToEighteen)
+{
+    struct Case {
+        int rules, flagged, setup, window;
+        BOOL paused;
+    } cases[] = {
+        {0, 1, 1, 78, FALSE}, {1, 1, 0, 78, TRUE},  {1, 0, 0, 78, FALSE}, {1, 0, 1, 76, TRUE},
+        {1, 1, 0, 76, TRUE},  {1, 0, 0, 76, FALSE}, {1, 1, 1, 64, FALSE}, {1, 0, 1, 77, TRUE},
+    };
+    for (const Case& c : cases) {
+        InitUiTables();
+        ResetWindowOrder();
+        g_OptionBlock[16].value = c.rules;
+        g_OptionBlock[17].value = c.flagged;
+        g_OptionBlock[18].value = c.setup;
+        g_bGamePaused = 0;
+        SetWindowOpen(c.window, 1, nullptr);
+        EXPECT_EQ(IsPauseWindowOpen(), c.paused) << c.rules << c.flagged << c.setup << " " << c.window;
+        SetWindowOpen(c.window, 0, nullptr);
+        EXPECT_EQ(IsPauseWindowOpen(), FALSE);
+        if (c.rules) {
+            EXPECT_EQ(g_bGamePaused, 0);
+        }
+    }
+}
+
+// Window 64's drawing closes window 66 and opens window 68, as the title
+// card closes every window when it loads a scenario.
+void ClosesOthersWhileDrawing(int id, int, int, int, float)
+{
+    DrawnIds().push_back(id);
+    if (id == 64) {
+        SetWindowOpen(66, 0, nullptr);
+        SetWindowOpen(68, 1, nullptr);
+    }
+}
+
+TEST_F(WindowControlTest, TheDrawPassKeepsTheOrderItStartedWith)
+{
+    GetWindowControlHooks().drawWindowContents = &ClosesOthersWhileDrawing;
+    g_iFrameMs = 100;
+    SetWindowOpen(64, 1, nullptr);
+    SetWindowOpen(66, 1, nullptr);
+    AnimateAllWindows(nullptr);
+    // Window 0 (alpha 0, open), 64; 66 was closed before its turn and 68,
+    // opened during the pass, waits for the next frame.
+    EXPECT_EQ(DrawnIds(), (std::vector<int>{0, 64}));
+    DrawnIds().clear();
+    AnimateAllWindows(nullptr);
+    EXPECT_EQ(DrawnIds(), (std::vector<int>{0, 64, 68}));
+}
+
+TEST_F(WindowControlTest, ClampKeepsWindowsOnTheClientArea)
+{
+    struct Case {
+        int id, x, y, wantX, wantY;
+    } cases[] = {
+        {64, -258, 105, 20, 105},   {62, 0, 1200, 20, 701},   {103, 1600, 1200, 572, 593},
+        {80, -50, -10, -6, -4},     {80, 1500, 900, 989, 733}, {68, 5, 52, 20, 52},
+    };
+    for (const Case& c : cases) {
+        g_WindowTable[c.id].m_iX = c.x;
+        g_WindowTable[c.id].m_iY = c.y;
+        ClampWindowToScreen(c.id);
+        EXPECT_EQ(g_WindowTable[c.id].m_iX, c.wantX) << c.id;
+        EXPECT_EQ(g_WindowTable[c.id].m_iY, c.wantY) << c.id;
+    }
+}
+
+TEST_F(WindowControlTest, ClearWindowPartStatesTouchesOnlyItsWindow)
+{
+    for (int part = 0; part < UI_PART_COUNT; ++part)
+        g_UiParts[part].m_cState = 1;
+    FindWindowPartRange(64);
+    ClearWindowPartStates(64);
+    EXPECT_EQ(g_UiParts[96].m_cState, 1);
+    EXPECT_EQ(g_UiParts[97].m_cState, 0);
+    EXPECT_EQ(g_UiParts[108].m_cState, 0);
+    EXPECT_EQ(g_UiParts[109].m_cState, 1);
+}
+
+}  // namespace

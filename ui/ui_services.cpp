@@ -1,0 +1,57 @@
+#include "ui/ui_services.h"
+
+#include <algorithm>
+
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/options.h"
+#include "graphics/ui_pictures.h"
+#include "sim/train_manager.h"
+#include "ui/advisor.h"
+#include "ui/window_contents.h"
+#include "ui/window_control.h"
+#include "ui/window_state.h"
+#include "ui/window_tables.h"
+#include "world/overview_draw.h"
+
+namespace {
+
+void ClearQueues()
+{
+    ClearAdvisorQueue();
+    ClearNoticeQueue();
+}
+
+// The lead car of every train slot in use and in service; the error mark
+// for a slot whose status byte is 1.
+int ListTrainMarkers(OverviewMarker* out, int capacity)
+{
+    const CTrainManager* trains = g_TrainManager;
+    if (!trains)
+        return 0;
+    int count = 0;
+    for (int slot = 0; slot < TRAIN_SLOTS && count < capacity; ++slot) {
+        if (trains->m_byType[slot] == 0xFF || trains->m_byInService[slot] != 1)
+            continue;
+        const int car = std::min<int>(trains->m_byLeadCar[slot], TRAIN_SLOT_CARS - 1);
+        int32_t x = 0, y = 0, level = 0;
+        GetCarPosition(trains->m_Cars[slot][car], &x, &y, &level);
+        out[count++] = OverviewMarker{x, y, trains->m_byStatus[slot] == 1 ? 1 : 0};
+    }
+    return count;
+}
+
+}  // namespace
+
+void RegisterUiServices()
+{
+    InitUiTables();
+    ResetWindowOrder();
+    RegisterWindowRoutines();
+    g_UiPictureServices.initAdvisorQueues = &ClearQueues;
+    ClockEventHandlers& clock = GetClockEventHandlers();
+    clock.postAdvisorMessage = [](int row, int column, int displayMs) { PostAdvisorMessage(row, column, displayMs); };
+    clock.resetTitleCardTimer = [] { g_nCardTimerMs = 0; };
+    GetOverviewMarkerSources().trains = &ListTrainMarkers;
+    SetApplyWindowOptionsHandler([](BenchResultPanelHolder* holder) { ApplyWindowOptions(holder); });
+}

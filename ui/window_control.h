@@ -1,0 +1,115 @@
+// In-game window control: opening and closing the records of g_WindowTable,
+// their draw order, the per-frame animation (slide, fade, scale, delayed
+// open, auto-close), keeping windows on screen, whether open windows pause
+// the game, applying the option block to the windows and the map view
+// (ApplyWindowOptions) and the game data of a new world (InitGameData).
+//
+// Everything runs on the main thread, except InitGameData, which the loader
+// thread runs during world creation before the main thread draws a window.
+#pragma once
+
+#include <cstdint>
+
+#include "core/bench_holder.h"
+#include "platform/wintypes.h"
+
+// Draw-order slots, -1 when empty. Slot 0 holds window 0, slot 1 window 1,
+// slots 102..110 windows 102..110; windows 2..77 take slots 2..77 and
+// windows 78..101 slots 78..101 in the order they were opened.
+constexpr int WINDOW_ORDER_SLOTS = 111;
+extern int32_t g_WindowOrder[WINDOW_ORDER_SLOTS];
+extern int32_t g_iTopmostWindow;   // last filled slot of 101..78, else 0
+extern int32_t g_iTopmostPanel;    // the same among ids up to 85
+extern int32_t g_bModalWindowOpen;
+extern int32_t g_iUiFocusItem;
+
+// The frame's layout: the client area of the main window (pixels) and the
+// HUD's height. Written by the per-frame UI step; `known` is 0 until then.
+struct FrameLayout {
+    int32_t known;
+    int32_t clientLeft, clientRight, clientBottom;
+    int32_t hudHeight;
+    RECT screenRect;  // the client rectangle in screen coordinates
+};
+extern FrameLayout g_FrameLayout;
+// The screen size the windows place themselves by.
+int ScreenWidth();
+int ScreenHeight();
+
+// Operations of the shell and of subsystems not in this folder that the
+// window control calls. Each owner fills its entry; an empty entry is
+// skipped.
+struct WindowControlHooks {
+    // UI one-shot sound (sound id, volume) through the keyed player.
+    void (*playUiSound)(int soundId, float volume) = nullptr;
+    // The frame window's modes: full screen, framed, top-most.
+    void (*setFullScreen)(BOOL on) = nullptr;
+    void (*setFramed)(BOOL framed) = nullptr;
+    void (*setTopMost)(BOOL on) = nullptr;
+    // Zoom: the step kept within the options' limits, and the controller's
+    // zoom value.
+    void (*clampZoomStep)() = nullptr;
+    void (*setControllerZoom)(float zoom) = nullptr;
+    // Shortcut keys from their defaults and the shortcut file.
+    void (*loadShortcutKeys)() = nullptr;
+    // Item data and guide data files.
+    void (*loadItemAndGuideData)() = nullptr;
+    // A back-buffer copy for the capture panels.
+    void (*captureScaledBackBuffer)() = nullptr;
+    // The result panel made for the holder (FALSE when it cannot be).
+    BOOL (*createResultPanel)(BenchResultPanelHolder* holder) = nullptr;
+    // Draws the holder's result panel with opacity 0..1.
+    void (*drawResultPanel)(BenchResultPanelHolder* holder, float opacity) = nullptr;
+    // Switches of other subsystems the options drive.
+    void (*setStationDevelopment)(BOOL on) = nullptr;
+    void (*setTimetableSingleTrack)(BOOL on) = nullptr;
+    // The engine controller's loading screen, drawn by the screen layer
+    // between runs.
+    void (*drawLoadingScreen)() = nullptr;
+    // Background music (sound id, volume, loop count, three flags).
+    void (*playBgm)(int soundId, float volume, int loopCount, int f1, int f2, int f3) = nullptr;
+    // Runs once per window drawing: the window dispatcher.
+    void (*drawWindowContents)(int id, int x, int y, int alpha, float scale) = nullptr;
+};
+WindowControlHooks& GetWindowControlHooks();
+
+// Window drawing values kept after the option block: {4, 50, 1,054,752};
+// ApplyWindowOptions writes the third each time.
+extern int32_t g_WindowDrawValues[3];
+
+// Zoom step of the view and the indicator count shown beside it.
+extern int32_t g_iZoomStep;
+extern int32_t g_iZoomIndicatorCount;
+
+void SetWindowOpen(int id, int open, BenchResultPanelHolder* holder);
+void ToggleWindowOpen(int id, BenchResultPanelHolder* holder);
+void AnimateWindow(int id, BenchResultPanelHolder* holder);
+// Draws every window of the draw order, slot 0 first. The order is taken
+// as it stands when the call begins, so a window that opens or closes
+// others while it draws (the title card closes them all when it loads a
+// scenario) does not disturb this frame's pass; windows it opened are drawn
+// from the next frame on.
+void AnimateAllWindows(BenchResultPanelHolder* holder);
+void ApplyWindowOptions(BenchResultPanelHolder* holder);
+BOOL InitGameData(BenchResultPanelHolder* holder);
+void UpdateWindowOrder(int id);
+void ResetWindowRecord(int id);
+void ResetAllWindowRecords();
+void ClampWindowToScreen(int id);
+void FindWindowPartRange(int id);
+void ClearWindowPartStates(int id);
+BOOL IsPauseWindowOpen();
+BOOL RecheckPause();
+void DrawResultPanelIfAny(BenchResultPanelHolder* holder, float opacity);
+// Half the alpha (by `percent`) for panels 78..86 that are not the topmost.
+int ScaleForInactiveWindow(int alpha, int window, int percent);
+
+BOOL IsWindowOpen(int id);
+BOOL GetWindowPosition(int id, int* x, int* y);
+BOOL SetWindowPosition(int id, int x, int y);
+BOOL GetWindowSize(int id, int* width, int* height);
+BOOL SetWindowSize(int id, int width, int height);
+
+// Sets the order to its start: windows 0 and 1 and 102..110 in their own
+// slots, every other slot empty, nothing topmost.
+void ResetWindowOrder();
