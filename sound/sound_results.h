@@ -5,8 +5,6 @@
 
 #include "platform/dsound.h"
 
-// A stream thread holds a buffer already.
-constexpr HRESULT CO_E_ALREADYINITIALIZED = static_cast<HRESULT>(0x800401F1u);
 // The voice's stream thread has ended; the voice can no longer play.
 constexpr HRESULT VOICE_E_THREAD_ENDED = static_cast<HRESULT>(0x80010125u);
 
