@@ -121,6 +121,7 @@ void CSoundEngine::Shutdown()
         CSingleLock lock(&m_EngineLock, TRUE);
         m_Pending.clear();
         m_Active.clear();
+        m_nActive = 0;
     }
     for (auto& [id, voice] : m_StaticVoices)
         delete voice;
@@ -265,6 +266,7 @@ void CSoundEngine::Tick()
     MergePendingSounds();
     SweepSounds();
     UpdateCues();
+    m_nActive = m_Active.size();
 }
 
 void CSoundEngine::MergePendingSounds()

@@ -11,6 +11,7 @@
 // locks; the engine lock (pending set) is never held with an object lock.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <set>
 
@@ -140,7 +141,8 @@ public:
 
     const CSoundTableMap* GetTableMap() const { return m_pTableMap; }
     IDirectSound8* GetDevice() const { return m_pDeviceRef; }
-    size_t GetActiveCount() const { return m_Active.size(); }
+    // Live sounds as of the last tick (any thread may ask).
+    size_t GetActiveCount() const { return m_nActive.load(); }
     size_t GetPendingCount();
     // Whether the engine thread runs (tests drive ticks themselves when not).
     void SetThreadEnabled(bool enabled) { m_bThreadEnabled = enabled; }
@@ -167,6 +169,7 @@ private:
     CCriticalSection m_EngineLock;
     std::set<CSoundRef> m_Pending;
     std::set<CSoundRef> m_Active;
+    std::atomic<size_t> m_nActive{0};
     bool m_bThreadEnabled = true;
 };
 
