@@ -269,6 +269,9 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
 // service) at the middle of its lead and trailing cars; other follow modes
 // go on to the lookup registered before.
 void RegisterTrainFollowTarget();
+// The piece drawing's car entries: the manager's UpdateCarImage and the
+// car sprites' node drawing (on), or cleared (off).
+void RegisterTrainCarImages(bool on);
 
 extern CTrainManager* g_TrainManager;
 

@@ -188,3 +188,73 @@ TEST_F(Market, SectionsRoundTripAndRefuseOtherSizes)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Market, EconomyIndexStepAndMarketNotices)
+{
+    // At game time 0 with the phase at 90 degrees the wave is 100, at 270
+    // degrees -100 (no bonuses): the index moves a third of the way.
+    g_StockTable[0].phase = 1;
+    g_StockTable[0].shares = 5;
+    g_OptionBlock[63].value = 1;
+    struct Case {
+        int phase, old, index, column;  // column 0: no notice
+    } cases[] = {
+        {90, 0, 33, 4}, {90, 85, 90, 3}, {90, 90, 93, 0},
+        {270, 0, -33, 7}, {270, -85, -90, 6}, {270, -90, -93, 0},
+    };
+    for (const Case& c : cases) {
+        advisor.clear();
+        g_ClimatePhase = c.phase;
+        g_EconomyIndex = c.old;
+        StepEconomyIndex(0);
+        EXPECT_EQ(g_EconomyIndex, c.index) << c.phase << " from " << c.old;
+        if (c.column)
+            EXPECT_EQ(Count(5, c.column), 1) << c.phase << " from " << c.old;
+        else
+            EXPECT_TRUE(advisor.empty()) << c.phase << " from " << c.old;
+    }
+    // Not repeated while window 104 shows the same notice or its stronger twin.
+    GetWorldHooks().isWindowOpen = [](int id) { return id == 104 ? 1 : 0; };
+    GetWorldHooks().getShownAdvisorMessage = [](int* row, int* column) {
+        *row = 5;
+        *column = 4;
+        return true;
+    };
+    advisor.clear();
+    g_ClimatePhase = 90;
+    g_EconomyIndex = 85;  // a mild rise while the sharp one is shown
+    StepEconomyIndex(0);
+    EXPECT_TRUE(advisor.empty());
+    // Without shares, or with the option off, no notice at all.
+    GetWorldHooks() = WorldHooks{};
+    g_StockTable[0].shares = 0;
+    g_EconomyIndex = 0;
+    StepEconomyIndex(0);
+    EXPECT_TRUE(advisor.empty());
+    EXPECT_EQ(g_EconomyIndex, 33);
+}
+
+TEST_F(Market, NewStocksStartNearTheirBase)
+{
+    InitStocks();
+    for (const StockRecord& s : g_StockTable) {
+        EXPECT_GE(s.phase, 1);
+        EXPECT_LE(s.phase, 63);
+        EXPECT_EQ(s.shares, 0);
+        for (int64_t h : s.history) {
+            EXPECT_GE(h, 900 - 200);
+            EXPECT_LT(h, 1300 + 200);
+        }
+        EXPECT_EQ(s.price, s.history[0]);
+        EXPECT_EQ(s.change, s.history[0] - s.history[1]);
+    }
+    InitEconomyRateHistory();
+    for (int64_t e : g_EconomyRateHistory) {
+        EXPECT_GE(e, 550);
+        EXPECT_LT(e, 650);
+    }
+}
+
+}  // namespace

@@ -177,3 +177,55 @@ TEST_F(StructureRecords, SectionLayoutAndRefusal)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StructureRecords, ScreenLimitedSearchFollowsTheView)
+{
+    // Own condominiums around (100, 100) and far away at (10, 10).
+    for (int i = 0; i < 5; ++i) {
+        for (const int base : {100, 10}) {
+            Put(base + i, base, 2, 13, 0);
+            SetCellFlag(base + i, base);
+            SetStructureRecord(base + i, base, 13, 0, 0, 2, 0);
+        }
+    }
+    int centreX = 100, centreY = 100;
+    GetWorldHooks().getMapViewCentreCell = [&](int* x, int* y) {
+        *x = centreX;
+        *y = centreY;
+    };
+    GetWorldHooks().getViewCornerCells = [&](int x[4], int y[4]) {
+        const int xs[4] = {centreX - 20, centreX + 20, centreX - 20, centreX + 20};
+        const int ys[4] = {centreY - 20, centreY - 20, centreY + 20, centreY + 20};
+        for (int i = 0; i < 4; ++i) {
+            x[i] = xs[i];
+            y[i] = ys[i];
+        }
+    };
+    bool follows = true;
+    GetWorldHooks().subsidiaryWindowFollowsView = [&] { return follows; };
+    g_OptionBlock[68].value = 1;
+    g_StructureSearch.wantedCategory = 3;
+    RestartStructureSearch();
+    // The spiral (100 steps at most) ends within the view: only the near five,
+    // shifted by the level (2 x 62 / 100 = 1, 2 x 85 / 100 = 1).
+    EXPECT_EQ(g_StructureSearch.closed, 1);
+    EXPECT_EQ(g_StructureSearch.count, 5);
+    EXPECT_EQ(g_StructureSearch.entries[0].x, 100);
+    EXPECT_EQ(g_StructureSearch.shownRows, 13);
+
+    // Scrolling restarts the search around the new centre; an unmoved view
+    // or a closed window does not.
+    RefreshStructureSearchOnScroll();
+    centreX = centreY = 10;
+    follows = false;
+    RefreshStructureSearchOnScroll();
+    EXPECT_EQ(g_StructureSearch.entries[0].x, 100);
+    follows = true;
+    RefreshStructureSearchOnScroll();
+    EXPECT_EQ(g_StructureSearch.entries[0].x, 10);
+    EXPECT_EQ(g_StructureSearch.count, 5);
+}
+
+}  // namespace
