@@ -22,6 +22,7 @@
 #include "platform/afxwin.h"
 #include "platform/msgbox.h"
 #include "sound/sound_manager.h"
+#include "ui/window_control.h"
 #include "world/land.h"
 
 namespace {
@@ -66,6 +67,13 @@ CGameMain::CGameMain()
     hooks.controllerPhase = ControllerPhase;
     hooks.controllerZoom = ControllerZoom;
     hooks.clockPausedForSound = ClockPausedForSound;
+    // Window sounds go to the keyed player, the event cards' music to the
+    // music player.
+    GetWindowControlHooks().playUiSound = PlayUiSound;
+    GetWindowControlHooks().playBgm = [](int id, float volume, int fadeOutMs, int relative, int keep, int restart) {
+        if (g_SoundManager)
+            g_SoundManager->m_BgmPlayer.Play(id, volume, fadeOutMs, relative, keep, restart);
+    };
     hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
 }
 

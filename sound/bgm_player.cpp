@@ -143,14 +143,7 @@ int CBgmPlayer::GetTuneState() const
         return -1;
     if (m_Current.IsEmpty())
         return 0;
-    switch (GetSoundState(m_Current)) {
-    case VOICE_IDLE:
-    case VOICE_STOPPING: return 0;
-    case VOICE_PLAYING:
-    case VOICE_STARTING: return 1;
-    case VOICE_PAUSED: return 2;
-    default: return -1;
-    }
+    return PlayerStateOfVoice(GetSoundState(m_Current));
 }
 
 int CBgmPlayer::GetPlayingTuneId() const

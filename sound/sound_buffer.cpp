@@ -225,14 +225,18 @@ HRESULT CSoundBuffer::CreateLike(CSoundBuffer* target) const
                              caps.dwFlags & ~(DSBCAPS_LOCSOFTWARE | DSBCAPS_LOCHARDWARE), &format, algorithm);
 }
 
-HRESULT CSoundBuffer::NewLike(CSoundBuffer** target) const
+namespace {
+
+// A heap record filled by `make`, or nothing when that fails.
+template <class Make>
+HRESULT NewRecord(CSoundBuffer** target, Make make)
 {
     if (!target)
         return E_POINTER;
     auto* r = new (std::nothrow) CSoundBuffer();
     if (!r)
         return E_OUTOFMEMORY;
-    HRESULT hr = CreateLike(r);
+    HRESULT hr = make(r);
     if (FAILED(hr)) {
         delete r;
         return hr;
@@ -241,20 +245,16 @@ HRESULT CSoundBuffer::NewLike(CSoundBuffer** target) const
     return hr;
 }
 
+}  // namespace
+
+HRESULT CSoundBuffer::NewLike(CSoundBuffer** target) const
+{
+    return NewRecord(target, [this](CSoundBuffer* r) { return CreateLike(r); });
+}
+
 HRESULT CSoundBuffer::NewDuplicate(CSoundBuffer** target) const
 {
-    if (!target)
-        return E_POINTER;
-    auto* r = new (std::nothrow) CSoundBuffer();
-    if (!r)
-        return E_OUTOFMEMORY;
-    HRESULT hr = Duplicate(r, this);
-    if (FAILED(hr)) {
-        delete r;
-        return hr;
-    }
-    *target = r;
-    return hr;
+    return NewRecord(target, [this](CSoundBuffer* r) { return Duplicate(r, this); });
 }
 
 HRESULT CSoundBuffer::Duplicate(CSoundBuffer* target, const CSoundBuffer* source)

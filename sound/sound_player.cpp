@@ -16,6 +16,18 @@ uint32_t SoundPlayerMask(int index)
     return 0xFFFFFFFFu;
 }
 
+int PlayerStateOfVoice(int voiceState)
+{
+    switch (voiceState) {
+    case VOICE_IDLE:
+    case VOICE_STOPPING: return 0;
+    case VOICE_PLAYING:
+    case VOICE_STARTING: return 1;
+    case VOICE_PAUSED: return 2;
+    default: return -1;
+    }
+}
+
 // ---- Base ---------------------------------------------------------------------------------------------
 
 CSoundEngine* CSoundPlayer::Engine() const { return m_pManager ? &m_pManager->m_Engine : nullptr; }
@@ -99,14 +111,7 @@ int CKeyedSoundPlayer::GetSoundState(const CSoundRef& handle) const
 {
     if (!IsReady() || !m_Sounds.count(handle))
         return -1;
-    switch (::GetSoundState(handle)) {
-    case VOICE_IDLE:
-    case VOICE_STOPPING: return 0;
-    case VOICE_PLAYING:
-    case VOICE_STARTING: return 1;
-    case VOICE_PAUSED: return 2;
-    default: return -1;
-    }
+    return PlayerStateOfVoice(::GetSoundState(handle));
 }
 
 BOOL CKeyedSoundPlayer::SetSoundVolume(const CSoundRef& handle, float volume)

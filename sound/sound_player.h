@@ -29,6 +29,9 @@ enum SoundPlayerIndex : int32_t {
 
 // The mask of an index or group (0 for a negative index).
 uint32_t SoundPlayerMask(int index);
+// A voice state as the players report it: 0 stopped (idle or stopping),
+// 1 playing (or starting), 2 paused, -1 anything else.
+int PlayerStateOfVoice(int voiceState);
 
 class CSoundPlayer {
 public:

@@ -436,9 +436,8 @@ HRESULT CBufferVoice::GetBaseVolume(float* volume)
     return S_OK;
 }
 
-HRESULT CBufferVoice::VolumeRamp(float target, DWORD ms)
+HRESULT CBufferVoice::InstallRamp(::VoiceRamp*& slot, float target, DWORD ms, HRESULT (CBufferVoice::*readStart)(float*))
 {
-    target = Clamp(target, 0.0f, 1.0f);
     auto* ramp = new (std::nothrow) ::VoiceRamp();
     if (!ramp)
         return E_OUTOFMEMORY;
@@ -446,14 +445,37 @@ HRESULT CBufferVoice::VolumeRamp(float target, DWORD ms)
     float start = 0.0f;
     HRESULT hr = ReadyCheck();
     if (SUCCEEDED(hr))
-        hr = GetBaseVolume(&start);
+        hr = (this->*readStart)(&start);
     if (SUCCEEDED(hr) && !ramp->Setup(start, target, ms, 0))
         hr = E_INVALIDARG;
     if (FAILED(hr)) {
         delete ramp;
         return hr;
     }
-    return ReplaceRamp(m_pVolumeRamp, ramp);
+    return ReplaceRamp(slot, ramp);
+}
+
+HRESULT CBufferVoice::ReadBufferPan(float* pan)
+{
+    LONG p = 0;
+    HRESULT hr = m_pBuffer->GetPan(&p);
+    if (SUCCEEDED(hr))
+        *pan = PanFromDirectSound(p);
+    return hr;
+}
+
+HRESULT CBufferVoice::ReadFrequencyValue(float* hz)
+{
+    DWORD f = 0;
+    HRESULT hr = ReadFrequency(&f);
+    if (SUCCEEDED(hr))
+        *hz = static_cast<float>(f);
+    return hr;
+}
+
+HRESULT CBufferVoice::VolumeRamp(float target, DWORD ms)
+{
+    return InstallRamp(m_pVolumeRamp, Clamp(target, 0.0f, 1.0f), ms, &CBufferVoice::GetBaseVolume);
 }
 
 HRESULT CBufferVoice::GetVolumeRamp(::VoiceRamp* ramp)
@@ -491,31 +513,12 @@ HRESULT CBufferVoice::GetPan(float* pan)
         return hr;
     if (!pan)
         return E_POINTER;
-    LONG p = 0;
-    HRESULT hr = m_pBuffer->GetPan(&p);
-    if (SUCCEEDED(hr))
-        *pan = PanFromDirectSound(p);
-    return hr;
+    return ReadBufferPan(pan);
 }
 
 HRESULT CBufferVoice::PanRamp(float target, DWORD ms)
 {
-    target = Clamp(target, -1.0f, 1.0f);
-    auto* ramp = new (std::nothrow) ::VoiceRamp();
-    if (!ramp)
-        return E_OUTOFMEMORY;
-    CSingleLock lock(&m_Lock, TRUE);
-    LONG p = 0;
-    HRESULT hr = ReadyCheck();
-    if (SUCCEEDED(hr))
-        hr = m_pBuffer->GetPan(&p);
-    if (SUCCEEDED(hr) && !ramp->Setup(PanFromDirectSound(p), target, ms, 0))
-        hr = E_INVALIDARG;
-    if (FAILED(hr)) {
-        delete ramp;
-        return hr;
-    }
-    return ReplaceRamp(m_pPanRamp, ramp);
+    return InstallRamp(m_pPanRamp, Clamp(target, -1.0f, 1.0f), ms, &CBufferVoice::ReadBufferPan);
 }
 
 HRESULT CBufferVoice::GetPanRamp(::VoiceRamp* ramp)
@@ -590,22 +593,7 @@ HRESULT CBufferVoice::GetDefaultFrequency(DWORD* hz)
 
 HRESULT CBufferVoice::FrequencyRamp(DWORD target, DWORD ms)
 {
-    target = ClampRate(target);
-    auto* ramp = new (std::nothrow) ::VoiceRamp();
-    if (!ramp)
-        return E_OUTOFMEMORY;
-    CSingleLock lock(&m_Lock, TRUE);
-    DWORD start = 0;
-    HRESULT hr = ReadyCheck();
-    if (SUCCEEDED(hr))
-        hr = ReadFrequency(&start);
-    if (SUCCEEDED(hr) && !ramp->Setup(static_cast<float>(start), static_cast<float>(target), ms, 0))
-        hr = E_INVALIDARG;
-    if (FAILED(hr)) {
-        delete ramp;
-        return hr;
-    }
-    return ReplaceRamp(m_pFrequencyRamp, ramp);
+    return InstallRamp(m_pFrequencyRamp, static_cast<float>(ClampRate(target)), ms, &CBufferVoice::ReadFrequencyValue);
 }
 
 HRESULT CBufferVoice::GetFrequencyRamp(::VoiceRamp* ramp)

@@ -174,6 +174,11 @@ protected:
     void AdvanceStateTime(DWORD ms);
     void DeleteRamps();
     HRESULT ReadBufferVolume(float* volume);
+    HRESULT ReadBufferPan(float* pan);
+    HRESULT ReadFrequencyValue(float* hz);
+    // Sets up a ramp from the value `readStart` gives to `target` and puts it
+    // in its slot: S_FALSE when it replaced one, E_INVALIDARG for 0 ms.
+    HRESULT InstallRamp(::VoiceRamp*& slot, float target, DWORD ms, HRESULT (CBufferVoice::*readStart)(float*));
     HRESULT WriteBufferVolume(float volume);
     HRESULT ReadyCheck() const { return Ready() ? S_OK : CO_E_NOTINITIALIZED; }
     // Buffer, format and settings of a newly attached buffer; the state is
