@@ -6,12 +6,16 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
+#include "platform/afxwin.h"
+#include "saveload/save_file.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
 #include "graphics/mesh_cache.h"
+#include "graphics/text_edit_box.h"
 #include "graphics/texture_cache.h"
 #include "graphics/text_renderer.h"
 #include "graphics/time_of_day.h"
@@ -205,6 +209,15 @@ BOOL CreateEnvLayer()
     return TRUE;
 }
 
+BOOL CreateSaveLoad()
+{
+    g_pSaveLoad = new (std::nothrow) CSaveLoad();
+    if (!g_pSaveLoad)
+        return FALSE;
+    g_pSaveLoad->Init(AfxGetMainWnd());
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -221,11 +234,7 @@ BOOL CreateTrainManager()
         return FALSE;
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
-    GetWorldHooks().trainAtCell = &FindTrainAtCell;
-    GetWorldHooks().trainSlotEntry = [](int slot) {
-        const int type = g_TrainManager ? g_TrainManager->GetSlotType(slot) : -1;
-        return type < 0 ? 255 : type;
-    };
+    InstallWorldTrainHooks();
     return g_TrainManager->AllocCarTables();
 }
 
@@ -299,7 +308,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"scaled capture", nullptr},
     {"environment layer", &CreateEnvLayer},
     {"edge lines", nullptr},
-    {"save/load state", nullptr},
+    {"save/load state", &CreateSaveLoad},
 };
 
 BOOL CGameMain::CreateWorld()
@@ -428,6 +437,10 @@ void CGameMain::Release()
         g_PieceTypeTable->Release();
         DeleteAndClear(g_PieceTypeTable);
     }
+    if (g_pSaveLoad) {
+        g_pSaveLoad->Shutdown();
+        DeleteAndClear(g_pSaveLoad);
+    }
     if (g_BenchResultPanel) {
         ReleaseUiTextures();
         DeleteAndClear(g_BenchResultPanel->m_pPanel);
@@ -443,6 +456,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_pTextEditBox)
+        DeleteAndClear(g_pTextEditBox);
     if (g_SystemMonitor)
         DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)

@@ -15,6 +15,7 @@
 #include "graphics/device_state_snapshot.h"
 #include "graphics/loading_screen.h"
 #include "graphics/mesh_cache.h"
+#include "graphics/text_edit_box.h"
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
@@ -24,6 +25,7 @@
 #include "sound/sound_manager.h"
 #include "ui/window_control.h"
 #include "world/land.h"
+#include "world/scenario_identity.h"
 
 namespace {
 
@@ -75,6 +77,7 @@ CGameMain::CGameMain()
             g_SoundManager->m_BgmPlayer.Play(id, volume, fadeOutMs, relative, keep, restart);
     };
     hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
+    hooks.deviceReady = []() -> BOOL { return g_pGameMain && !g_pGameMain->m_bReloadRequested ? TRUE : FALSE; };
 }
 
 CGameMain::~CGameMain()
@@ -143,6 +146,14 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
     if (!g_SoundManager)
         return FALSE;
     g_SoundManager->Init(renderWindow ? renderWindow : mainWindow);
+
+    // The text-entry box over the render window; the program cannot run
+    // without it.
+    g_pTextEditBox = new (std::nothrow) CTextEditBox();
+    if (!g_pTextEditBox)
+        return FALSE;
+    if (!g_pTextEditBox->Create(renderWindow ? renderWindow : mainWindow))
+        return FALSE;
 
     g_pMeshCache = new (std::nothrow) CMeshCache();
     if (!g_pMeshCache)
@@ -353,6 +364,7 @@ void CGameMain::OnDeviceNotReset()
 {
     m_bReloadRequested = 1;
     m_bStateSaved = 0;
+    g_bNewGame = 0;  // the working file is a save
     if (m_iPhase == PHASE_RUNNING && GetEngineHooks().saveWorkingState && GetEngineHooks().saveWorkingState())
         m_bStateSaved = 1;
     Release();

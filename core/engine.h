@@ -138,6 +138,9 @@ struct EngineHooks {
     // The clock-paused flag as the sound sees it: while the frame window's
     // paint handler runs its own frame, the value from before that frame.
     int32_t (*clockPausedForSound)() = nullptr;
+    // TRUE when the engine controller exists and no device reload is
+    // pending: the device may draw now (the save's thumbnail).
+    BOOL (*deviceReady)() = nullptr;
     // The input state polled this frame; null while there is no input.
     const DXInputState* (*inputState)() = nullptr;
 };
