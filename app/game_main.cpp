@@ -22,6 +22,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "platform/msgbox.h"
+#include "saveload/save_file.h"
 #include "sound/sound_manager.h"
 #include "ui/window_control.h"
 #include "world/land.h"
@@ -352,8 +353,13 @@ void CGameMain::Frame()
     default: break;
     }
 
-    if (g_SoundManager)
+    if (g_SoundManager) {
+        // Loads (on the loader thread too) ask for every player to stop;
+        // the stop runs here, on the main thread, with the update.
+        if (g_nPendingSoundStops.exchange(0, std::memory_order_acquire) > 0)
+            StopAllSoundPlayers();
         g_SoundManager->Update();
+    }
     dev->EndScene();
     dev->Present(&client, &client, nullptr, nullptr);
     m_bInFrame = 0;
