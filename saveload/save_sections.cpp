@@ -7,6 +7,9 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/time_of_day.h"
+#include "graphics/ui_tables.h"
+#include "graphics/weather_state.h"
+#include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
 #include "saveload/save_file.h"
 #include "world/cell_flag_map.h"
@@ -24,7 +27,27 @@
 #include "world/structure_records.h"
 #include "world/world_data_files.h"
 
+SaveChunkFields& GetSaveChunkFields()
+{
+    static SaveChunkFields fields;
+    return fields;
+}
+
 namespace {
+
+// The windows' part of chunk `chunk`.
+void WriteWindowFields(int chunk, BYTE* d)
+{
+    if (GetSaveChunkFields().write) GetSaveChunkFields().write(chunk, d);
+}
+BOOL CheckWindowFields(int chunk, const BYTE* s)
+{
+    return GetSaveChunkFields().check ? GetSaveChunkFields().check(chunk, s) : TRUE;
+}
+void ReadWindowFields(int chunk, const BYTE* s)
+{
+    if (GetSaveChunkFields().read) GetSaveChunkFields().read(chunk, s);
+}
 
 // Fixed sizes of the game-state chunks 1..8 and of the station-area value map.
 constexpr uint64_t kChunkSizes[9] = {0, 904, 1432, 20824, 21880, 34808, 2528, 1836712, 9832};
@@ -137,6 +160,7 @@ BOOL Chunk2Write(BYTE* d, uint64_t size)
     Put(d, 424, g_ClimatePhase);
     std::memcpy(d + 428, g_ClimatePeriods, sizeof g_ClimatePeriods);
     Put(d, 440, g_EconomyIndex);
+    WriteWindowFields(2, d);
     std::memcpy(store.data(), d, store.size());
     return TRUE;
 }
@@ -157,7 +181,7 @@ BOOL Chunk2Read(const BYTE* s, uint64_t size)
     // A calendar the clock cannot step from is refused.
     if (calendar.month < 1 || calendar.month > 12 || calendar.day < 1 || calendar.day > 31 || calendar.hour < 0 ||
         calendar.hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || calendar.weekday < 0 ||
-        calendar.weekday > 6)
+        calendar.weekday > 6 || !CheckWindowFields(2, s))
         return FALSE;
     std::memcpy(store.data(), s, store.size());
     Take(s, 8, &g_nGameTimeMs);
@@ -178,24 +202,84 @@ BOOL Chunk2Read(const BYTE* s, uint64_t size)
     Take(s, 424, &g_ClimatePhase);
     std::memcpy(g_ClimatePeriods, s + 428, sizeof g_ClimatePeriods);
     Take(s, 440, &g_EconomyIndex);
+    ReadWindowFields(2, s);
     return TRUE;
 }
 
-// ---- Chunks 3 and 4: kept whole until the windows and the sky take them ----
-template <int Chunk>
-BOOL StoredChunkWrite(BYTE* d, uint64_t size)
+// ---- Chunk 4: weather and sky ----
+BOOL Chunk4Write(BYTE* d, uint64_t size)
 {
-    const std::vector<BYTE>& store = ChunkStore(Chunk);
+    std::vector<BYTE>& store = ChunkStore(4);
     if (size != store.size()) return FALSE;
     std::memcpy(d, store.data(), store.size());
+    Put(d, 0, g_WeatherForecast);
+    Put(d, 4, g_WeatherKind);
+    Put(d, 24, g_nWeatherHoldMs);
+    Put(d, 68, g_Temperature);
+    static_assert(sizeof g_Precip == 21600 && sizeof g_WeatherWave == 20 && sizeof g_WeatherHistory == 104);
+    std::memcpy(d + 72, &g_Precip, sizeof g_Precip);
+    Put(d, 21716, g_PrecipStartState);
+    Put(d, 21720, g_PrecipSoundState);
+    std::memcpy(d + 21724, &g_WeatherWave, sizeof g_WeatherWave);
+    std::memcpy(d + 21744, &g_WeatherHistory, sizeof g_WeatherHistory);
+    std::memcpy(store.data(), d, store.size());
     return TRUE;
 }
-template <int Chunk>
-BOOL StoredChunkRead(const BYTE* s, uint64_t size)
+BOOL Chunk4Read(const BYTE* s, uint64_t size)
 {
-    std::vector<BYTE>& store = ChunkStore(Chunk);
+    std::vector<BYTE>& store = ChunkStore(4);
     if (!s || size != store.size()) return FALSE;
+    int32_t kind = 0, forecast = 0;
+    Take(s, 0, &forecast);
+    Take(s, 4, &kind);
+    WeatherHistoryRecord history{};
+    std::memcpy(&history, s + 21744, sizeof history);
+    // Weather kinds index the sky's tables: refuse kinds it cannot show.
+    auto validKind = [](int32_t k) { return k >= WEATHER_FINE && k <= WEATHER_SNOW; };
+    if (!validKind(kind) || !validKind(forecast)) return FALSE;
+    for (int32_t k : history.kind)
+        if (!validKind(k)) return FALSE;
+    // So do the falling drops: their kind and size pick their pictures.
+    PrecipitationField field;
+    std::memcpy(&field, s + 72, sizeof field);
+    for (int i = 0; i < PRECIP_SLOTS; ++i)
+        if (field.active[i] && ((field.kind[i] != WEATHER_RAIN && field.kind[i] != WEATHER_SNOW) ||
+                                field.size[i] < 0 || field.size[i] > 2))
+            return FALSE;
     std::memcpy(store.data(), s, store.size());
+    g_WeatherForecast = forecast;
+    g_WeatherKind = kind;
+    Take(s, 24, &g_nWeatherHoldMs);
+    Take(s, 68, &g_Temperature);
+    g_Precip = field;
+    Take(s, 21716, &g_PrecipStartState);
+    Take(s, 21720, &g_PrecipSoundState);
+    std::memcpy(&g_WeatherWave, s + 21724, sizeof g_WeatherWave);
+    g_WeatherHistory = history;
+    return TRUE;
+}
+
+// ---- Chunk 3: windows and list state ----
+BOOL Chunk3Write(BYTE* d, uint64_t size)
+{
+    std::vector<BYTE>& store = ChunkStore(3);
+    if (size != store.size()) return FALSE;
+    std::memcpy(d, store.data(), store.size());
+    static_assert(sizeof g_WindowTable == 9768);
+    std::memcpy(d + 444, g_WindowTable, sizeof g_WindowTable);
+    std::memcpy(d + 10212, g_WindowTable, 3520);  // a copy of the first 40 records
+    WriteWindowFields(3, d);
+    std::memset(d + 19800, 0, 1024);
+    std::memcpy(store.data(), d, store.size());
+    return TRUE;
+}
+BOOL Chunk3Read(const BYTE* s, uint64_t size)
+{
+    std::vector<BYTE>& store = ChunkStore(3);
+    if (!s || size != store.size() || !CheckWindowFields(3, s)) return FALSE;
+    std::memcpy(store.data(), s, store.size());
+    std::memcpy(g_WindowTable, s + 444, sizeof g_WindowTable);
+    ReadWindowFields(3, s);
     return TRUE;
 }
 
@@ -355,8 +439,8 @@ SaveSectionOwner* DefaultOwners()
         {IdSize, IdWrite, EmptyRead},
         {[](uint64_t* s) { return FixedSize(1, s); }, Chunk1Write, Chunk1Read},
         {[](uint64_t* s) { return FixedSize(2, s); }, Chunk2Write, Chunk2Read},
-        {[](uint64_t* s) { return FixedSize(3, s); }, StoredChunkWrite<3>, StoredChunkRead<3>},
-        {[](uint64_t* s) { return FixedSize(4, s); }, StoredChunkWrite<4>, StoredChunkRead<4>},
+        {[](uint64_t* s) { return FixedSize(3, s); }, Chunk3Write, Chunk3Read},
+        {[](uint64_t* s) { return FixedSize(4, s); }, Chunk4Write, Chunk4Read},
         {StockSize, StockWrite, StockRead},
         {ContractSize, ContractWrite, ContractRead},
         {StructureSize, StructureWrite, StructureRead},
