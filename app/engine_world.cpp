@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "bench/result_panel.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
@@ -18,12 +19,14 @@
 #include "graphics/weather_state.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
 #include "sim/train_model_table.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
 #include "sim/edge_lines.h"
 #include "sim/train_world_hooks.h"
+#include "ui/window_control.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -98,6 +101,7 @@ BOOL CreateResultPanelHolder()
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
         LoadItemDataFile(ITEM_DATA_FILE);
         LoadGuideData(GUIDE_DATA_FILE);
+        g_BenchResultPanel->m_pPanel = new (std::nothrow) CBenchResultPanel();
     }
     return TRUE;
 }
@@ -217,6 +221,7 @@ BOOL CreateTrainManager()
     if (!g_TrainManager)
         return FALSE;
     RegisterTrainFollowTarget();
+    RegisterTrainCarImages(true);
     RegisterTrainRotationRelink();
     RegisterTrainWorldHooks();
     GetEngineHooks().refreshWorldAfterLoad = &RefreshTrainTypesAfterLoad;
@@ -247,6 +252,9 @@ BOOL CreateMapView()
     if (!g_MapView)
         return FALSE;
     g_MapView->Init(g_Land);
+    GetClockEventHandlers().updateWeather = &UpdateWeather;
+    // The shown weather holds while the title card (window 110) shows.
+    GetSkyServices().isTitleCardShowing = [] { return IsWindowOpen(110); };
     GetWorldHooks().getViewCornerCells = [](int x[4], int y[4]) { GetViewCornerCells(x, y); };
     GetWorldHooks().getMapViewCentreCell = [](int* x, int* y) { GetMapViewCentreCell(x, y); };
     return TRUE;
@@ -387,8 +395,11 @@ void CGameMain::Release()
         DeleteAndClear(g_TrainModelTable);
     if (g_CraneTargets)
         DeleteAndClear(g_CraneTargets);
-    if (g_MapView)
+    if (g_MapView) {
+        GetClockEventHandlers().updateWeather = nullptr;
+        GetSkyServices().isTitleCardShowing = nullptr;
         DeleteAndClear(g_MapView);
+    }
     if (g_Land) {
         g_Land->Release();
         DeleteAndClear(g_Land);
@@ -417,6 +428,7 @@ void CGameMain::Release()
         DeleteAndClear(g_TrainSpeedTable);
     }
     if (g_TrainManager) {
+        RegisterTrainCarImages(false);
         if (g_TrainManager->m_pCarScreen) {
             g_TrainManager->ReleaseDrawNodes();
             DeleteAndClear(g_TrainManager->m_pCarScreen);
@@ -437,6 +449,7 @@ void CGameMain::Release()
     }
     if (g_BenchResultPanel) {
         ReleaseUiTextures();
+        DeleteAndClear(g_BenchResultPanel->m_pPanel);
         DeleteAndClear(g_BenchResultPanel);
     }
     if (g_pTimeOfDayPalette)

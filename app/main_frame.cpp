@@ -10,6 +10,7 @@
 #include "core/game_clock.h"
 #include "app/game_main.h"
 #include "core/options.h"
+#include "core/profile.h"
 #include "graphics/d3d_device.h"
 #include "platform/instance.h"
 #include "platform/path.h"
@@ -35,20 +36,6 @@ RECT WorkArea()
 }
 
 }  // namespace
-
-const char* GetSettingsIniPath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char exe[260];
-        DWORD n = GetModuleFileNameA(nullptr, exe, sizeof(exe));
-        std::string folder = (n > 0 && n < sizeof(exe)) ? std::string(exe, n) : std::string();
-        size_t cut = folder.find_last_of('\\');
-        folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
-        path = folder + "TessaronBench.ini";
-    }
-    return path.c_str();
-}
 
 SIZE GetMaxClientSize()
 {
@@ -139,7 +126,8 @@ RECT FitWindowRect(RECT r, const RECT& desktop, const RECT& workArea, SIZE maxWi
 
 RECT ComputeInitialWindowRect(DWORD style, DWORD exStyle)
 {
-    const char* ini = GetSettingsIniPath();
+    const std::string settings = GetSettingsIniPath();
+    const char* ini = settings.c_str();
     LONG x = static_cast<LONG>(static_cast<INT>(GetPrivateProfileIntA("WINDOW", "PosX", 0, ini)));
     LONG y = static_cast<LONG>(static_cast<INT>(GetPrivateProfileIntA("WINDOW", "PosY", 0, ini)));
     LONG w = static_cast<LONG>(static_cast<INT>(GetPrivateProfileIntA("WINDOW", "SizeX", 0, ini)));
@@ -157,7 +145,8 @@ void SaveWindowPlacement()
     wp.length = sizeof(wp);
     if (!main->GetWindowPlacement(&wp))
         return;
-    const char* ini = GetSettingsIniPath();
+    const std::string settings = GetSettingsIniPath();
+    const char* ini = settings.c_str();
     const RECT& r = wp.rcNormalPosition;
     char value[32];
     std::snprintf(value, sizeof(value), "%d", static_cast<int>(r.left));

@@ -63,8 +63,6 @@ RECT ComputeInitialWindowRect(DWORD style, DWORD exStyle);
 // Writes the frame's normal-position rectangle to the settings file.
 void SaveWindowPlacement();
 void ResizeMapViewport(int width, int height);
-// The settings file beside the executable.
-const char* GetSettingsIniPath();
 
 class CDXForm : public CDialog {
 public:

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 
+#include "platform/sysinfo.h"
 #include "platform/wintypes.h"
 
 // "Sun" .. "Sat".
@@ -12,6 +13,9 @@ extern const char* const g_WeekdayNames[7];
 constexpr size_t LOCAL_DATE_TIME_SIZE = 64;
 
 // Writes "%4d/%02d/%02d/(%s) %02d:%02d:%02d" (year, month, day, weekday,
-// hour, minute, second) of the local time into `text`, which holds
-// LOCAL_DATE_TIME_SIZE bytes; 0 for a null text.
+// hour, minute, second) of `time` into `text`, which holds
+// LOCAL_DATE_TIME_SIZE bytes; a weekday outside 0..6 (Sunday 0) is written
+// as an empty name. FALSE for a null time or text.
+BOOL FormatDateTime(const SYSTEMTIME* time, char* text);
+// The same text of the local time now.
 BOOL FormatLocalDateTime(char* text);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/file.h"
@@ -119,7 +120,36 @@ BOOL CheckSettingsSectionNames()
     return TRUE;
 }
 
-CSettingsFile::CSettingsFile() { m_profile.SetIniFile(APPLICATION_NAME); }
+namespace {
+
+std::mutex g_settingsPathLock;
+std::string g_settingsPath;  // empty: beside the executable
+
+} // namespace
+
+std::string GetSettingsIniPath()
+{
+    {
+        std::lock_guard lock(g_settingsPathLock);
+        if (!g_settingsPath.empty())
+            return g_settingsPath;
+    }
+    CProfile beside;
+    beside.SetIniFile(APPLICATION_NAME);
+    return std::string(beside.GetIniPath());
+}
+
+void SetSettingsIniPath(const std::string& path)
+{
+    std::lock_guard lock(g_settingsPathLock);
+    g_settingsPath = path;
+}
+
+CSettingsFile::CSettingsFile()
+{
+    m_profile.SetIniFile(APPLICATION_NAME);
+    m_profile.SetIniPath(GetSettingsIniPath().c_str());
+}
 
 CSettingsFile::CSettingsFile(LPCSTR iniPath) { m_profile.SetIniPath(iniPath); }
 

@@ -2,6 +2,8 @@
 // kept in a private .ini file, and the settings file of the program over it.
 #pragma once
 
+#include <string>
+
 #include "platform/afx.h"
 #include "platform/wintypes.h"
 
@@ -58,8 +60,18 @@ LPCSTR GetSettingsSectionName(int index);
 BOOL IsValidSettingsSection(int index);
 BOOL CheckSettingsSectionNames();
 
-// The program's settings file "TessaronBench.ini" beside the executable, with
-// its eight sections chosen by index. Every write first makes the file
+// Where the program's settings file is: "TessaronBench.ini" beside the
+// executable unless SetSettingsIniPath named another file. The settings
+// file object, the window placement and the font setting all take their
+// path from here.
+std::string GetSettingsIniPath();
+// Moves the settings file for the whole program (the tests give every test
+// a file of its own); an empty path goes back to the one beside the
+// executable.
+void SetSettingsIniPath(const std::string& path);
+
+// The program's settings file (GetSettingsIniPath), with its eight
+// sections chosen by index. Every write first makes the file
 // writable and visible.
 class CSettingsFile {
 public:

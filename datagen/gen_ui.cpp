@@ -7,6 +7,7 @@
 
 #include "datagen/canvas.h"
 #include "graphics/ui_picture_table.h"
+#include "ui/window_tables.h"
 
 namespace {
 
@@ -32,12 +33,12 @@ uint32_t Mix(uint32_t a, uint32_t b, float t)
     return out;
 }
 
-// One colour per frame style 0..11.
+// The colour of frame style 0..11, from the windows' frame colour records
+// (style 0, which has none, keeps the window layer's blue).
 uint32_t StyleColour(int style)
 {
-    static const uint32_t kColours[12] = {0xFF4B799E, 0xFF3E8E5A, 0xFF9E5A3E, 0xFF6A4B9E, 0xFF2F7F8F, 0xFF8F7A2F,
-                                          0xFF9E3E6A, 0xFF56606E, 0xFF3E5A9E, 0xFF7F8F2F, 0xFF2F8F6A, 0xFFB05A1E};
-    return kColours[((style % 12) + 12) % 12];
+    const int s = ((style % 12) + 12) % 12;
+    return s == 0 ? kBlue : 0xFF000000u | g_FrameColours[s].colour[FRAME_MEDIUM];
 }
 
 // A rounded button face: gradient, rim and a soft highlight.
@@ -167,23 +168,6 @@ void DrawMenuIcon(Canvas& c, char which, uint32_t ink)
     }
 }
 
-void DrawSpeedIcon(Canvas& c, int level, uint32_t ink)
-{
-    const float cx = c.width / 2.0f, cy = c.height / 2.0f, s = c.width * 0.16f;
-    if (level == 1) {  // pause
-        c.FillRect(static_cast<int>(cx - s * 1.1f), static_cast<int>(cy - s * 1.4f), static_cast<int>(s * 0.8f),
-                   static_cast<int>(s * 2.8f), ink);
-        c.FillRect(static_cast<int>(cx + s * 0.3f), static_cast<int>(cy - s * 1.4f), static_cast<int>(s * 0.8f),
-                   static_cast<int>(s * 2.8f), ink);
-        return;
-    }
-    const int arrows = level - 1;  // one to five arrowheads
-    const float step = s * 1.1f;
-    const float start = cx - (arrows - 1) * step / 2;
-    for (int i = 0; i < arrows; ++i)
-        Arrow(c, start + i * step, cy, s * (arrows > 3 ? 0.8f : 1.1f), 0.0f, ink);
-}
-
 void DrawWeatherIcon(Canvas& c, int kind)
 {
     const float w = static_cast<float>(c.width);
@@ -214,42 +198,180 @@ void DrawWeatherIcon(Canvas& c, int kind)
     }
 }
 
+int PartWidth(int part) { return std::max(1, static_cast<int>(BuiltInUiPart(part).m_iWidth)); }
+int PartHeight(int part) { return std::max(1, static_cast<int>(BuiltInUiPart(part).m_iHeight)); }
+
+// Icons of the HUD's option indicators: 0 tool palette, 1 pause, 2 cross
+// section, 3 cut-away, 4 camera, 5 overview map.
+void DrawIndicatorIcon(Canvas& c, int which, uint32_t ink)
+{
+    const float cx = c.width / 2.0f, cy = c.height / 2.0f;
+    switch (which) {
+    case 0:
+        for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j)
+                c.FillRect(static_cast<int>(cx - 8 + i * 6), static_cast<int>(cy - 8 + j * 6), 4, 4, ink);
+        break;
+    case 1:
+        c.FillRect(static_cast<int>(cx - 6), static_cast<int>(cy - 7), 4, 14, ink);
+        c.FillRect(static_cast<int>(cx + 2), static_cast<int>(cy - 7), 4, 14, ink);
+        break;
+    case 2:
+        c.Polygon({{cx - 9, cy + 2}, {cx, cy - 5}, {cx + 9, cy + 2}, {cx, cy + 9}}, ink);
+        c.Line(cx - 10, cy - 8, cx + 10, cy + 8, 1.5f, 0xFFC11D1Du);
+        break;
+    case 3:
+        c.Polygon({{cx - 9, cy}, {cx, cy - 6}, {cx + 9, cy}, {cx, cy + 6}}, ink);
+        c.Line(cx - 10, cy + 4, cx + 10, cy + 4, 1.5f, 0xFFC11D1Du);
+        c.FillRect(static_cast<int>(cx - 9), static_cast<int>(cy + 5), 18, 3, Mix(ink, 0xFF000000u, 0.3f));
+        break;
+    case 4:
+        c.RoundRect(cx - 9, cy - 5, 14, 11, 2, ink);
+        c.Polygon({{cx + 5, cy}, {cx + 10, cy - 5}, {cx + 10, cy + 6}}, ink);
+        c.Disc(cx - 2, cy, 2.5f, 0xFF30485Eu);
+        break;
+    default:
+        c.Outline(static_cast<int>(cx - 8), static_cast<int>(cy - 8), 16, 16, ink, 1);
+        c.Polygon({{cx - 7, cy + 3}, {cx - 2, cy - 4}, {cx + 3, cy + 1}, {cx + 7, cy - 6}, {cx + 7, cy + 7},
+                   {cx - 7, cy + 7}},
+                  ink);
+        break;
+    }
+}
+
+// One piece of a framed window's frame in frame style `style`: a title left,
+// middle or right piece (a, b, c), the side edges (d, e), the bottom left
+// and middle (f, i), the bottom right (g), the resize grip (h) or the label
+// plate (k). Sizes are those of the shared parts 1241..1282.
+Canvas FramePiece(int style, char k)
+{
+    const uint32_t dark = 0xFF000000u | g_FrameColours[style].colour[FRAME_DARK];
+    const uint32_t medium = 0xFF000000u | g_FrameColours[style].colour[FRAME_MEDIUM];
+    const uint32_t light = Mix(medium, kWhite, 0.45f);
+    const uint32_t body = 0xFFF3F6EBu;
+    auto title = [&](int part, bool left, bool right) {
+        Canvas c(PartWidth(part), PartHeight(part));
+        c.GradientRect(0, 0, c.width, c.height - 4, light, medium);
+        c.FillRect(0, c.height - 4, c.width, 4, body);
+        c.FillRect(0, 0, c.width, 1, Mix(light, kWhite, 0.5f));
+        c.FillRect(0, c.height - 5, c.width, 1, dark);
+        if (left) {
+            c.FillRect(0, 0, 2, c.height, dark);
+            c.FillRect(2, 1, 1, c.height - 6, Mix(light, kWhite, 0.5f));
+        }
+        if (right)
+            c.FillRect(c.width - 2, 0, 2, c.height, dark);
+        return c;
+    };
+    switch (k) {
+    case 'a':
+        return title(1241 + style, true, false);
+    case 'b':
+        return title(1253 + style, false, false);
+    case 'c':
+        return title(1265 + style, false, true);
+    case 'd':
+    case 'e': {
+        Canvas c(PartWidth(1277), PartHeight(1277));
+        c.FillRect(0, 0, c.width, c.height, body);
+        const int x = k == 'd' ? 0 : c.width - 2;
+        c.FillRect(x, 0, 2, c.height, 0xFF6A7A86u);
+        return c;
+    }
+    case 'f':
+    case 'i': {
+        Canvas c(PartWidth(1279), PartHeight(1279));
+        c.FillRect(0, 0, c.width, c.height - 14, body);
+        c.FillRect(0, c.height - 16, c.width, 2, 0xFF6A7A86u);
+        if (k == 'f')
+            c.FillRect(0, 0, 2, c.height - 14, 0xFF6A7A86u);
+        return c;
+    }
+    case 'g':
+    case 'h': {
+        Canvas c(PartWidth(1281), PartHeight(1281));
+        c.FillRect(0, 0, c.width - 14, c.height - 14, body);
+        c.FillRect(0, c.height - 16, c.width - 14, 2, 0xFF6A7A86u);
+        c.FillRect(c.width - 16, 0, 2, c.height - 14, 0xFF6A7A86u);
+        if (k == 'h')
+            for (int i = 0; i < 3; ++i)
+                c.Line(c.width - 27.0f + i * 4, c.height - 18.0f, c.width - 18.0f, c.height - 27.0f + i * 4, 1.2f,
+                       0xFF6A7A86u);
+        return c;
+    }
+    default: {  // the label plate of a window's name
+        Canvas c(120, 24);
+        c.RoundRect(0, 0, 120, 24, 6, medium);
+        return c;
+    }
+    }
+}
+
 Canvas MenuPicture(const std::string& n)
 {
     auto starts = [&](const char* p) { return n.rfind(p, 0) == 0; };
-    if (n == "menu00") {  // the HUD bar
-        Canvas c(1024, 64);
-        c.GradientRect(0, 8, 1024, 56, 0xE0385C7Cu, 0xE01E3248u);
-        c.FillRect(0, 8, 1024, 2, 0xC0A8C8E0u);
-        c.FillRect(0, 62, 1024, 2, 0xC0101C28u);
+    if (n == "menu00") {  // the shadow under the HUD bar (part 2)
+        Canvas c(PartWidth(2), PartHeight(2));
+        c.GradientRect(0, 0, c.width, c.height, 0x90000000u, 0x00000000u);
         return c;
     }
-    if (n == "menu01" || n == "menu06") {  // panels of the HUD
-        Canvas c(256, 64);
-        c.RoundRect(1, 1, 254, 62, 10, 0xE0F4F8FBu);
-        c.RoundRect(4, 4, 248, 24, 8, 0x40FFFFFFu);
-        c.Outline(8, 34, 240, 22, kPale, 1);
+    if (n == "menu01") {  // the HUD's left cap with the program's name (part 4)
+        Canvas c(PartWidth(4), PartHeight(4));
+        c.GradientRect(0, 0, c.width, c.height, 0xFF3A6688u, 0xFF1C3347u);
+        c.FillRect(0, 0, c.width, 1, 0xFF9CC0DAu);
+        c.FillRect(0, c.height - 1, c.width, 1, 0xFF0E1A24u);
+        c.FillRect(c.width - 2, 0, 2, c.height, 0xFF0E1A24u);
+        c.Text(c.width / 2, 8, "TESSARON", kFaceSans, 17, true, kWhite, Canvas::Centre);
+        c.Text(c.width / 2, 28, "BENCH MARK", kFaceSans, 10, true, 0xFFB8D0E4u, Canvas::Centre);
         return c;
     }
-    if (starts("menu02")) {
-        Canvas c(64, 32);
+    if (n == "menu06") {  // the title-bar shading of the small windows (part 204)
+        Canvas c(PartWidth(204), PartHeight(204));
+        c.GradientRect(0, 0, c.width, c.height, 0x00FFFFFFu, 0x60B4C4D2u);
+        return c;
+    }
+    if (starts("menu02")) {  // the eight HUD buttons, normal and lit (parts 5..12)
+        Canvas c(PartWidth(5), PartHeight(5));
         const bool lit = n.size() == 8;
-        ButtonFace(c, kBlue, lit ? 1 : 0);
-        DrawMenuIcon(c, n[6], lit ? 0xFF1C3044u : kWhite);
+        const uint32_t top = lit ? 0xFF5B8DB4u : 0xFF406E92u, bottom = lit ? 0xFF2F5777u : 0xFF223F57u;
+        c.GradientRect(0, 0, c.width, c.height, top, bottom);
+        c.FillRect(0, 0, c.width, 1, 0xFFA9C8E0u);
+        c.FillRect(0, 0, 1, c.height, 0xFF7FA6C6u);
+        c.FillRect(1, 0, 1, c.height, 0xFF14283Au);
+        c.FillRect(0, c.height - 1, c.width, 1, 0xFF0E1A24u);
+        Canvas icon(22, 22);
+        DrawMenuIcon(icon, n[6], lit ? 0xFFFFE9A0u : kWhite);
+        for (int y = 0; y < icon.height; ++y)
+            for (int x = 0; x < icon.width; ++x)
+                c.Blend(8 + x, 22 + y, icon.pixels[static_cast<size_t>(y) * icon.width + x]);
         return c;
     }
-    if (n == "menu04a") {  // speed slider track
-        Canvas c(128, 32);
-        c.RoundRect(4, 12, 120, 8, 4, 0xFF1E3248u);
-        for (int i = 0; i <= 10; ++i)
-            c.FillRect(8 + i * 11, 22, 1, i % 5 == 0 ? 8 : 4, kPale);
+    if (n == "menu04a") {  // the date, speed and clock panel (part 14)
+        Canvas c(PartWidth(14), PartHeight(14));
+        c.GradientRect(0, 0, c.width, c.height, 0xFF35607Fu, 0xFF1D3448u);
+        c.FillRect(0, 0, c.width, 1, 0xFFA9C8E0u);
+        c.FillRect(0, 0, 2, c.height, 0xFF0E1A24u);
+        c.FillRect(0, c.height - 1, c.width, 1, 0xFF0E1A24u);
+        // Speed gauge track under the date.
+        c.RoundRect(6, 35, 104, 8, 4, 0xFF0E1A24u);
+        for (int i = 0; i <= 9; ++i)
+            c.FillRect(10 + i * 11, 30, 1, i % 3 == 0 ? 4 : 2, kPale);
+        // Clock dial centred on (138, 23).
+        c.Disc(138, 23, 21, 0xFF0E1A24u);
+        c.Disc(138, 23, 19.5f, 0xFFF4F8FBu);
+        for (int h = 0; h < 12; ++h) {
+            const float a = h * kPi / 6;
+            const float r0 = h % 3 == 0 ? 13.5f : 16.0f;
+            c.Line(138 + std::cos(a) * r0, 23 + std::sin(a) * r0, 138 + std::cos(a) * 18, 23 + std::sin(a) * 18,
+                   h % 3 == 0 ? 2.0f : 1.0f, 0xFF30485Eu);
+        }
         return c;
     }
-    if (n == "menu04b") {  // slider knob
-        Canvas c(32, 32);
-        c.Disc(16, 16, 12, 0xFF1E3248u);
-        c.Disc(16, 16, 10.5f, 0xFFE8F0F6u);
-        c.Disc(14, 13, 5, 0x80FFFFFFu);
+    if (n == "menu04b") {  // the speed gauge's knob (part 15)
+        Canvas c(PartWidth(15), PartHeight(15));
+        c.RoundRect(0.5f, 0.5f, c.width - 1.0f, c.height - 1.0f, 4, 0xFF0E1A24u);
+        c.RoundRect(1.5f, 1.5f, c.width - 3.0f, c.height - 3.0f, 3, 0xFFFFD45Au);
+        c.FillRect(c.width / 2, 3, 1, c.height - 6, 0xFF8A6A10u);
         return c;
     }
     if (n == "am" || n == "pm") {
@@ -258,12 +380,17 @@ Canvas MenuPicture(const std::string& n)
         c.Text(16, 1, n == "am" ? "AM" : "PM", kFaceSans, 12, true, kWhite, Canvas::Centre);
         return c;
     }
-    if (starts("sci")) {  // game speed buttons: pause and five speeds, three states
-        Canvas c(32, 32);
-        const int level = n[4] - '0';
-        const int state = n[5] - 'a';
-        ButtonFace(c, 0xFF3E6E94u, state);
-        DrawSpeedIcon(c, level, state == 1 ? 0xFFFFE070u : kWhite);
+    if (starts("sci")) {  // the HUD's option indicators, three looks each (parts 18..23)
+        Canvas c(PartWidth(18), PartHeight(18));
+        const int which = n[4] - '1';
+        const int look = n[5] - 'a';  // a: option set, b: normal, c: pointed at
+        const uint32_t base = look == 0 ? 0xFF4F9A5Eu : look == 2 ? 0xFF6D98BAu : 0xFF4B6F8Cu;
+        Canvas face(c.width - 4, c.height - 4, 0);
+        ButtonFace(face, base, look == 0 ? 2 : look == 2 ? 1 : 0);
+        for (int y = 0; y < face.height; ++y)
+            for (int x = 0; x < face.width; ++x)
+                c.Blend(2 + x, 2 + y, face.pixels[static_cast<size_t>(y) * face.width + x]);
+        DrawIndicatorIcon(c, which, look == 0 ? 0xFFFFF2B0u : kWhite);
         return c;
     }
     if (starts("sign")) {
@@ -311,18 +438,23 @@ Canvas MenuPicture(const std::string& n)
         c.Text(8, 1, d, kFaceSans, 20, true, kWhite, Canvas::Centre);
         return c;
     }
-    if (n == "close01" || n == "help01" || n == "help01b" || n == "sort") {
-        Canvas c(24, 24);
-        ButtonFace(c, n == "close01" ? 0xFFB03A3Au : kBlue, n == "help01b" ? 1 : 0);
+    if (n == "close01" || n == "help01" || n == "help01b") {  // title-bar buttons (parts 95, 101, 102, 205)
+        Canvas c(12, 12);
+        const uint32_t ink = n == "close01" ? 0xFF23303Cu : n == "help01b" ? 0xFF3D5DC7u : 0xFF23303Cu;
         if (n == "close01") {
-            c.Line(7, 7, 17, 17, 2.5f, kWhite);
-            c.Line(17, 7, 7, 17, 2.5f, kWhite);
-        } else if (n == "sort") {
-            Arrow(c, 12, 7, 5, -kPi / 2, kWhite);
-            Arrow(c, 12, 17, 5, kPi / 2, kWhite);
+            c.Line(2, 2, 10, 10, 2.0f, ink);
+            c.Line(10, 2, 2, 10, 2.0f, ink);
         } else {
-            c.Text(12, 3, "?", kFaceSans, 17, true, n == "help01b" ? 0xFF1C3044u : kWhite, Canvas::Centre);
+            c.Ring(6, 6, 5.5f, 1.2f, ink);
+            c.Text(6, 0, "?", kFaceSans, 10, true, ink, Canvas::Centre);
         }
+        return c;
+    }
+    if (n == "sort") {
+        Canvas c(24, 24);
+        ButtonFace(c, kBlue, 0);
+        Arrow(c, 12, 7, 5, -kPi / 2, kWhite);
+        Arrow(c, 12, 17, 5, kPi / 2, kWhite);
         return c;
     }
     if (n == "skip") {
@@ -355,27 +487,26 @@ Canvas MenuPicture(const std::string& n)
         c.Outline(7, 7, 19, 19, kWhite, 1);
         return c;
     }
-    if (n == "compus" || n == "compus02") {
-        Canvas c(64, 64);
-        if (n == "compus") {
-            c.Disc(32, 32, 30, 0xE0F4F8FBu);
-            c.Ring(32, 32, 30, 2, kBlue);
-            for (int i = 0; i < 4; ++i) {
-                const float a = i * kPi / 2;
-                c.Line(32 + std::cos(a) * 22, 32 + std::sin(a) * 22, 32 + std::cos(a) * 28,
-                       32 + std::sin(a) * 28, 2, kBlue);
-            }
-            c.Text(32, 3, "N", kFaceSans, 12, true, 0xFFC11D1Du, Canvas::Centre);
-        } else {
-            c.Polygon({{32, 8}, {38, 32}, {26, 32}}, 0xFFC11D1Du);
-            c.Polygon({{32, 56}, {38, 32}, {26, 32}}, 0xFF30485Eu);
-            c.Disc(32, 32, 3, kWhite);
-        }
+    if (n == "compus" || n == "compus02") {  // the overview's needle (part 108), the compass (part 187)
+        const int size = n == "compus" ? PartWidth(108) : PartWidth(187);
+        Canvas c(size, size);
+        const float m = size / 2.0f, r = m - 1;
+        c.Disc(m, m, r, 0xD0F4F8FBu);
+        c.Ring(m, m, r, 1.2f, 0xFF30485Eu);
+        c.Polygon({{m, m - r + 2}, {m + r * 0.22f, m}, {m - r * 0.22f, m}}, 0xFFC11D1Du);
+        c.Polygon({{m, m + r - 2}, {m + r * 0.22f, m}, {m - r * 0.22f, m}}, 0xFF30485Eu);
+        c.Disc(m, m, std::max(1.5f, r * 0.12f), kWhite);
+        if (n == "compus02")
+            c.Text(static_cast<int>(m) + 7, 1, "N", kFaceSans, 9, true, 0xFFC11D1Du, Canvas::Centre);
         return c;
     }
-    if (starts("weather")) {
-        Canvas c(32, 32);
-        DrawWeatherIcon(c, n[8] - '0');
+    if (starts("weather")) {  // weather kinds 0..3 and the forecast arrow (parts 103..107)
+        Canvas c(PartWidth(103), PartHeight(103));
+        const int k = n[8] - '0';
+        if (k == 5)
+            Arrow(c, c.width / 2.0f, c.height / 2.0f, c.width * 0.35f, 0, 0xFF30485Eu);
+        else
+            DrawWeatherIcon(c, k);
         return c;
     }
     if (n == "vw02") {  // view: an eye
@@ -440,79 +571,47 @@ Canvas MenuPicture(const std::string& n)
         }
         return c;
     }
-    if (starts("secr")) {  // the secretary's message window
+    if (starts("secr")) {  // the message area of the advisor window: left, middle, right (parts 1211..1213)
         const char k = n[6];
+        Canvas c(PartWidth(1211), PartHeight(1211));
+        const uint32_t edge = 0xFFB08A3Eu, paper = 0xFFFFFDF6u;
+        c.FillRect(0, 0, c.width, c.height, paper);
+        c.FillRect(0, 0, c.width, 1, edge);
+        c.FillRect(0, c.height - 1, c.width, 1, edge);
+        c.FillRect(0, 17, c.width, 1, 0xFFF0E2C4u);
+        for (int line = 1; line < 7; ++line)
+            c.FillRect(0, 17 + line * 16, c.width, 1, 0xFFF0E2C4u);
         if (k == 'a') {
-            Canvas c(128, 128);
-            c.RoundRect(2, 2, 124, 124, 12, 0xF0FFFFFFu);
-            c.Outline(6, 6, 116, 116, 0xFFE6A0B4u, 2);
-            return c;
+            c.FillRect(0, 0, 1, c.height, edge);
+            c.Polygon({{1, 52}, {-6, 60}, {1, 68}}, edge);
         }
-        if (k == 'b') {
-            Canvas c(128, 64);
-            c.RoundRect(2, 2, 124, 52, 14, 0xF0FFFFFFu);
-            c.Polygon({{20, 52}, {36, 52}, {18, 63}}, 0xF0FFFFFFu);
-            return c;
-        }
-        Canvas c(128, 32);
-        c.RoundRect(0, 0, 128, 32, 10, 0xFFE6A0B4u);
-        c.Text(64, 7, "\xE7\xA7\x98\xE6\x9B\xB8 Secretary", kFacePGothic, 16, true, kWhite, Canvas::Centre);
+        if (k == 'c')
+            c.FillRect(c.width - 1, 0, 1, c.height, edge);
         return c;
     }
-    if (starts("corner")) {  // frame corners: 12 styles, plain and with the resize grip
+    if (starts("corner")) {  // rounded box corners, 12 styles, plain and again (parts 1217..1240)
         const int style = std::stoi(n.substr(6, 2));
-        const bool grip = n.size() == 9;
-        Canvas c(32, 32);
+        Canvas c(16, 16);
         const uint32_t col = StyleColour(style);
-        c.RoundRect(0, 0, 64, 64, 10, col);
-        c.RoundRect(3, 3, 64, 64, 7, Mix(col, kWhite, 0.75f));
-        c.FillRect(6, 6, 26, 26, 0xFFFFFFFFu);
-        if (grip)
-            for (int i = 0; i < 3; ++i)
-                c.Line(18 + i * 4, 30, 30, 18 + i * 4, 1.2f, col);
+        c.RoundRect(0, 0, 32, 32, 4, col);
+        c.RoundRect(1, 1, 32, 32, 3, kWhite);
         return c;
     }
     if (starts("win")) {
         const int style = std::stoi(n.substr(3, 2));
         const char k = n[5];
-        const uint32_t col = StyleColour(style);
-        if (style >= 50) {  // the message window's pieces
+        if (style >= 50) {  // the pieces of the full game's message windows
+            const uint32_t col = 0xFF2F7F8Fu;
             Canvas c(64, 64);
             c.RoundRect(0, 0, 64, 64, 12, 0xF0FFFFFFu);
-            c.RoundRect(2, 2, 60, 60, 10, Mix(0xFF2F7F8Fu, kWhite, 0.85f));
+            c.RoundRect(2, 2, 60, 60, 10, Mix(col, kWhite, 0.85f));
             if (k == 'b')
-                c.Line(8, 56, 56, 56, 2, 0xFF2F7F8Fu);
+                c.Line(8, 56, 56, 56, 2, col);
             if (n == "win53a")
-                Arrow(c, 32, 32, 10, kPi / 2, 0xFF2F7F8Fu);
+                Arrow(c, 32, 32, 10, kPi / 2, col);
             return c;
         }
-        if (k == 'a') {  // top edge
-            Canvas c(32, 32);
-            c.FillRect(0, 0, 32, 3, col);
-            c.FillRect(0, 3, 32, 3, Mix(col, kWhite, 0.75f));
-            c.FillRect(0, 6, 32, 26, kWhite);
-            return c;
-        }
-        if (k == 'b') {  // side edge
-            Canvas c(32, 32);
-            c.FillRect(0, 0, 3, 32, col);
-            c.FillRect(3, 0, 3, 32, Mix(col, kWhite, 0.75f));
-            c.FillRect(6, 0, 26, 32, kWhite);
-            return c;
-        }
-        if (k == 'c') {  // title bar
-            Canvas c(256, 32);
-            c.GradientRect(0, 0, 256, 32, Mix(col, kWhite, 0.35f), col);
-            c.FillRect(0, 0, 256, 1, Mix(col, kWhite, 0.7f));
-            c.FillRect(0, 31, 256, 1, Mix(col, 0xFF000000u, 0.4f));
-            return c;
-        }
-        // win01d..k: tabs and dividers of the framed windows
-        Canvas c(64, 32);
-        const int idx = k - 'd';
-        c.RoundRect(0, 0, 64, 40, 8, Mix(col, kWhite, 0.2f * (idx % 4)));
-        c.FillRect(4, 26, 56, 1, 0x80FFFFFFu);
-        return c;
+        return FramePiece(style, k);
     }
     Canvas c(32, 32);
     ButtonFace(c, kBlue, 0);
@@ -521,23 +620,56 @@ Canvas MenuPicture(const std::string& n)
 
 // --- Weather overlays ---------------------------------------------------------
 
+// One soft snow flake: a bright core fading out.
+void SnowFlake(Canvas& c, float x, float y, float r)
+{
+    c.Disc(x, y, r, 0x50FFFFFFu);
+    c.Disc(x, y, r * 0.7f, 0x90FFFFFFu);
+    c.Disc(x, y, r * 0.4f, 0xF0FFFFFFu);
+}
+
+// One rain streak: a thin line whose tail fades upwards.
+void RainStreak(Canvas& c, float x, float y, float length, float width)
+{
+    const int steps = 8;
+    for (int i = 0; i < steps; ++i) {
+        const float t0 = float(i) / steps, t1 = float(i + 1) / steps;
+        const uint32_t alpha = uint32_t(40 + 150 * t1);
+        c.Line(x, y + length * t0, x, y + length * t1, width, alpha << 24 | 0xD8E6F5u);
+    }
+}
+
+// The particle pictures of the rain and snow field: a single flake
+// (16 x 16) or streak (8 x 256) for the far particles, and a falling group
+// of 4 or 8 flakes or streaks (64 x 256) for the near ones.
 Canvas PrecipitationPicture(bool snow, int density)
 {
-    Canvas c(256, 256);
-    uint32_t seed = snow ? 1234u : 4321u;
+    if (density <= 1) {
+        if (snow) {
+            Canvas c(16, 16);
+            SnowFlake(c, 8, 8, 6);
+            return c;
+        }
+        Canvas c(8, 256);
+        RainStreak(c, 4, 40, 200, 1.6f);
+        return c;
+    }
+    Canvas c(64, 256);
+    uint32_t seed = (snow ? 1234u : 4321u) + uint32_t(density);
     auto next = [&seed]() {
         seed = seed * 1103515245u + 12345u;
         return (seed >> 8) & 0xFFFF;
     };
-    const int count = density * 24;
-    for (int i = 0; i < count; ++i) {
-        const float x = next() % 256, y = next() % 256;
+    for (int i = 0; i < density; ++i) {
+        // Spread over the picture's height so a group reads as many
+        // particles, not one cluster.
+        const float x = 6.0f + float(next() % 52);
+        const float y = 256.0f * (float(i) + 0.5f) / float(density) + float(int(next() % 24) - 12);
         if (snow) {
-            const float r = 1.0f + (next() % 100) / 60.0f;
-            c.Disc(x, y, r, 0xE0FFFFFFu);
+            SnowFlake(c, x, std::clamp(y, 6.0f, 250.0f), 2.5f + float(next() % 100) / 40.0f);
         } else {
-            const float len = 10 + next() % 14;
-            c.Line(x, y, x - len * 0.25f, y + len, 1.0f, 0x90DCE8FFu);
+            const float length = 40.0f + float(next() % 50);
+            RainStreak(c, x, std::clamp(y - length / 2, 0.0f, 255.0f - length), length, 1.3f);
         }
     }
     return c;
@@ -581,20 +713,21 @@ Canvas OpeningPicture(const std::string& base)
         return c;
     }
     if (base == "logo_b02") {
+        // The banner keeps above row 85, where the panel lays its upper bar.
         Canvas c(512, 128);
-        c.GradientRect(0, 24, 512, 80, 0xFF2E5A80u, 0xFF1E3E5Cu);
-        c.FillRect(0, 24, 512, 3, 0xFFE0C060u);
-        c.FillRect(0, 101, 512, 3, 0xFFE0C060u);
-        c.Text(256, 34, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
-               kFacePGothic, 30, true, kWhite, Canvas::Centre);
-        c.Text(256, 72, "BENCHMARK RESULT", kFaceSans, 22, true, 0xFFE0C060u, Canvas::Centre);
+        c.GradientRect(0, 6, 512, 72, 0xFF2E5A80u, 0xFF1E3E5Cu);
+        c.FillRect(0, 6, 512, 3, 0xFFE0C060u);
+        c.FillRect(0, 76, 512, 3, 0xFFE0C060u);
+        c.Text(256, 12, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
+               kFacePGothic, 28, true, kWhite, Canvas::Centre);
+        c.Text(256, 46, "BENCHMARK RESULT", kFaceSans, 20, true, 0xFFE0C060u, Canvas::Centre);
         return c;
     }
     if (base == "logo_b03") {
         Canvas c(64, 128);
-        c.Polygon({{0, 24}, {40, 24}, {60, 64}, {40, 104}, {0, 104}}, 0xFF1E3E5Cu);
-        c.FillRect(0, 24, 40, 3, 0xFFE0C060u);
-        c.FillRect(0, 101, 40, 3, 0xFFE0C060u);
+        c.Polygon({{0, 6}, {40, 6}, {60, 42}, {40, 79}, {0, 79}}, 0xFF1E3E5Cu);
+        c.FillRect(0, 6, 40, 3, 0xFFE0C060u);
+        c.FillRect(0, 76, 40, 3, 0xFFE0C060u);
         return c;
     }
     if (base == "title_logo_a") {

@@ -2,7 +2,9 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -218,5 +220,50 @@ bool ReadPngImage(const std::string& path, ArgbImage& image)
     png_read_end(png, nullptr);
     png_destroy_read_struct(&png, &info, nullptr);
     std::fclose(f);
+    return true;
+}
+
+ImageDifference CompareImages(const ArgbImage& a, const ArgbImage& b)
+{
+    ImageDifference d;
+    if (a.width != b.width || a.height != b.height || a.pixels.empty() || a.pixels.size() != b.pixels.size()) {
+        d.meanAbs = d.farShare = 1e9;
+        return d;
+    }
+    double sum = 0;
+    size_t far = 0;
+    for (size_t i = 0; i < a.pixels.size(); ++i) {
+        int worst = 0;
+        for (int shift : {0, 8, 16}) {
+            const int diff = std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
+            sum += diff;
+            worst = std::max(worst, diff);
+        }
+        far += worst > 32;
+    }
+    d.meanAbs = sum / (3.0 * double(a.pixels.size()));
+    d.farShare = double(far) / double(a.pixels.size());
+    return d;
+}
+
+CInstalledSceneDevice::~CInstalledSceneDevice()
+{
+    if (!m_pWrapper)
+        return;
+    g_pD3DDevice = m_pPrevious;
+    m_pWrapper->m_pDevice = nullptr;
+    delete m_pWrapper;
+    ReleaseSceneDevice(m_device);
+    PlatformVideoQuit();
+}
+
+bool CInstalledSceneDevice::Open(int width, int height)
+{
+    if (m_pWrapper || !CreateSceneDevice(width, height, m_device))
+        return false;
+    m_pWrapper = new CD3DDevice();
+    m_pWrapper->m_pDevice = m_device.device;
+    m_pPrevious = g_pD3DDevice;
+    g_pD3DDevice = m_pWrapper;
     return true;
 }

@@ -68,5 +68,33 @@ bool CreateSceneDevice(int width, int height, SceneDevice& out);
 // Releases the device (returning its last reference count) and the window.
 ULONG ReleaseSceneDevice(SceneDevice& device);
 
+// A scene device installed as the program's device wrapper (g_pD3DDevice)
+// while it lives, for the drawing benchmark programs; the previous wrapper
+// comes back and the video layer is shut down when it goes.
+class CInstalledSceneDevice {
+public:
+    CInstalledSceneDevice() = default;
+    ~CInstalledSceneDevice();
+    CInstalledSceneDevice(const CInstalledSceneDevice&) = delete;
+    CInstalledSceneDevice& operator=(const CInstalledSceneDevice&) = delete;
+    // FALSE when the device cannot be made.
+    bool Open(int width, int height);
+    IDirect3DDevice9* Device() const { return m_device.device; }
+
+private:
+    SceneDevice m_device;
+    class CD3DDevice* m_pWrapper = nullptr;
+    class CD3DDevice* m_pPrevious = nullptr;
+};
+
+// How far two pictures of the same size are apart: the mean absolute
+// difference over all colour channels, and the share of pixels with a
+// channel off by more than 32. Pictures of different sizes are 1e9 apart.
+struct ImageDifference {
+    double meanAbs = 0;
+    double farShare = 0;
+};
+ImageDifference CompareImages(const ArgbImage& a, const ArgbImage& b);
+
 // Reads an 8-bit RGB or RGBA PNG into `image`; FALSE for a missing or bad file.
 bool ReadPngImage(const std::string& path, ArgbImage& image);

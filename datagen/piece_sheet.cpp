@@ -3,6 +3,7 @@
 #include <png.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <vector>
 
 bool WritePngImage(const std::string& path, const ArgbImage& image)
@@ -38,10 +39,16 @@ bool WritePngImage(const std::string& path, const ArgbImage& image)
     return std::fclose(f) == 0;
 }
 
+std::string NightSheetPath(const std::string& path)
+{
+    const std::filesystem::path day(path);
+    std::filesystem::path night = day;
+    night.replace_filename(day.stem().string() + "_night" + day.extension().string());
+    return night.string();
+}
+
 bool WritePieceContactSheets(const std::string& path)
 {
-    std::string night = path;
-    size_t dot = night.rfind('.');
-    night.insert(dot == std::string::npos ? night.size() : dot, "_night");
-    return WritePngImage(path, BuildPieceContactSheet(false)) && WritePngImage(night, BuildPieceContactSheet(true));
+    return WritePngImage(path, BuildPieceContactSheet(false)) &&
+           WritePngImage(NightSheetPath(path), BuildPieceContactSheet(true));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "core/profile.h"
 #include "platform/file.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -138,24 +139,14 @@ LOGFONTA TextFontDescription(int font)
     return lf;
 }
 
-std::string FontSettingsFile()
-{
-    char exe[MAX_PATH] = {};
-    const DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
-    std::string path(exe, n < sizeof exe ? n : 0);
-    const size_t slash = path.find_last_of('\\');
-    path = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-    return path + "TessaronBench.ini";
-}
-
 int ReadFontFixedSetting()
 {
-    return static_cast<int>(GetPrivateProfileIntA("FONT", "FIXED", 0, FontSettingsFile().c_str()));
+    return static_cast<int>(GetPrivateProfileIntA("FONT", "FIXED", 0, GetSettingsIniPath().c_str()));
 }
 
 void WriteFontFixedSetting(int value)
 {
-    WritePrivateProfileStringA("FONT", "FIXED", std::to_string(value).c_str(), FontSettingsFile().c_str());
+    WritePrivateProfileStringA("FONT", "FIXED", std::to_string(value).c_str(), GetSettingsIniPath().c_str());
 }
 
 // ---------------------------------------------------------------------------

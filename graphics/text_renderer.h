@@ -155,9 +155,8 @@ private:
 
 extern CTextRendererSet* g_pTextRenderers;
 
-// The "FIXED" key of section "FONT" in the settings file beside the
-// executable ("TessaronBench.ini").
-std::string FontSettingsFile();
+// The "FIXED" key of section "FONT" in the program's settings file
+// (GetSettingsIniPath).
 int ReadFontFixedSetting();
 void WriteFontFixedSetting(int value);
 

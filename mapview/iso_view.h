@@ -122,6 +122,8 @@ public:
     int32_t m_iScrollY = 0;
     int32_t m_iCellMode = 0;
     int32_t m_bLevelFollow = 0;
+    // What the piece drawing did with the last cell piece (PieceDrawResult).
+    int32_t m_iPieceResult = 0;
 
 private:
     // The head slot whose list holds `node`, found from the node's own

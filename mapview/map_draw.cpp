@@ -11,12 +11,23 @@
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "mapview/map_view_draw.h"
+#include "mapview/piece_draw.h"
+#include "mapview/sky_weather.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 
 MapDrawHooks& GetMapDrawHooks()
 {
-    static MapDrawHooks hooks;
+    // The map view's own passes are there from the start; the owners of the
+    // other entries set them when they join.
+    static MapDrawHooks hooks = [] {
+        MapDrawHooks h;
+        h.drawCellContents = &DrawCellContents;
+        h.drawCellContentsWithAmbient = &DrawCellContentsWithAmbient;
+        h.updateRainEvent = &UpdateRainEventOfView;
+        h.drawPrecipitation = &DrawPrecipitationOfView;
+        return h;
+    }();
     return hooks;
 }
 
@@ -26,7 +37,6 @@ namespace {
 constexpr int kTrackPortal = 121;       // tunnel portal
 constexpr int kTrackHiddenFirst = 215;  // track pieces that bring their own ground
 constexpr int kTrackHiddenLast = 218;
-constexpr int kShoreWorksGround = 7;
 
 bool IsOwnGroundTrack(int subtype)
 {
@@ -191,31 +201,19 @@ void CMapView::DrawCell(int x, int y, int sx, int sy)
     const bool hiddenByCut = m_bCut && m_iViewLevel < ground;
     int code = 0, subtype = 0, platform = 0;
     ReadCellObject(hiddenByCut ? m_iViewLevel : ground, mx, my, &code, &subtype, &platform);
+    (void)platform;
     const int index = y * MAPVIEW_CELLS + x;
 
-    bool before = false, portal = false;
-    switch (code) {
-    case CELL_EMPTY:
-    case CELL_TREE:
-    case CELL_GROVE:
-    case CELL_FOREST:
-    case CELL_BULLET_TRAIN:
-    case CELL_MAGLEV:
-        before = true;
-        break;
-    case CELL_RAIL:
-        if (subtype == kTrackPortal)
-            portal = !hiddenByCut;
-        before = !IsOwnGroundTrack(subtype) || (subtype == kTrackPortal && hiddenByCut);
-        break;
-    case CELL_SHORE_WORKS:
-        before = subtype == kShoreWorksGround;
-        break;
-    case CELL_STATION:
-        before = platform == 1;
-        break;
-    default:
-        break;
+    // The ground goes under the pieces of its cell: a piece's picture stands
+    // on the cell's diamond, so ground drawn after it would hide the piece's
+    // foot (road and track pictures entirely). Only the tunnel portal and
+    // the track openings bring their own ground: the portal gets its flat
+    // quad before and the cell's ground after its picture, the openings the
+    // ground after.
+    bool before = true, portal = false;
+    if (code == CELL_RAIL && IsOwnGroundTrack(subtype)) {
+        before = subtype == kTrackPortal && hiddenByCut;
+        portal = subtype == kTrackPortal && !hiddenByCut;
     }
     if (before)
         DrawCellTerrain(index, x, y, sx, sy);
@@ -226,7 +224,7 @@ void CMapView::DrawCell(int x, int y, int sx, int sy)
     if (g_pCellMap && hooks.drawCellContents)
         hooks.drawCellContents(this, x, y);
 
-    if (code == CELL_STATION || !before) {
+    if (!before) {
         // Corner offsets and the land cell are the cell's still: the contents
         // draw through their own context.
         m_Context.m_pLandCell = m_pLand->m_Grid.Cell(mx, my);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
@@ -53,6 +54,29 @@ struct PerfFrameResult {
     double maxFrameMs = 0;  // the slowest timed frame (a spike shows here)
     D3D9TestStats stats{};
 };
+
+// Times `frames` calls of `draw()` (after one warm-up call), each until the
+// GPU has finished; for draws that open their own scene.
+template <class Draw>
+PerfFrameResult TimeDraws(IDirect3DDevice9* dev, int frames, Draw draw)
+{
+    PerfFrameResult result;
+    draw();
+    double totalMs = 0;
+    for (int frame = 0; frame < frames; ++frame) {
+        D3D9TestFinish(dev);
+        D3D9TestResetStats(dev);
+        const auto t0 = std::chrono::steady_clock::now();
+        draw();
+        D3D9TestFinish(dev);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        totalMs += ms;
+        result.maxFrameMs = std::max(result.maxFrameMs, ms);
+        result.stats = D3D9TestGetStats(dev);
+    }
+    result.frameMs = totalMs / frames;
+    return result;
+}
 
 // Draws `frames` timed frames (after two warm-up frames) of a cleared scene
 // filled by `drawScene(dev)`; the time runs until the GPU has finished.

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <ctime>
@@ -74,6 +75,7 @@ struct FolderNames {
     std::unordered_map<std::string, std::string> byUpperName;
 };
 std::mutex g_folderCacheMutex;
+std::atomic<int> g_folderSettleSeconds{2};
 std::unordered_map<std::string, FolderNames>& FolderCache()
 {
     static std::unordered_map<std::string, FolderNames> cache;
@@ -130,7 +132,8 @@ std::string FindNameIgnoringCase(const std::string& folder, std::string_view nam
 
     struct timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
-    const bool settled = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >= 2;
+    const bool settled = now.tv_sec - std::max(st.st_mtim.tv_sec, st.st_ctim.tv_sec) >=
+                         g_folderSettleSeconds.load(std::memory_order_relaxed);
     if (settled) {
         std::lock_guard lock(g_folderCacheMutex);
         if (FolderCache().size() >= 512)
@@ -408,6 +411,11 @@ std::string ResolvePath(std::string_view path)
     if (trailing && out.back() != '/')
         out += '/';
     return out;
+}
+
+int SetFolderSettleSeconds(int seconds)
+{
+    return g_folderSettleSeconds.exchange(std::max(seconds, 0), std::memory_order_relaxed);
 }
 
 std::string ToWindowsPath(std::string_view path)

@@ -52,6 +52,13 @@ struct WIN32_FIND_DATAA {
 // in upper-case byte order is taken.
 std::string ResolvePath(std::string_view path);
 
+// Seconds a folder must have stood unchanged before ResolvePath keeps its
+// listing between calls (2 unless set): a change made within the same tick
+// of the file system's clock leaves the folder's times as they were, so a
+// folder changed more recently is read afresh on every call. Returns the
+// previous value; negative values count as 0.
+int SetFolderSettleSeconds(int seconds);
+
 // The same text with every "/" turned into "\".
 std::string ToWindowsPath(std::string_view path);
 

@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
+#include "mapview/piece_draw.h"
 #include "sim/train_model_table.h"
 #include "sim/train_sprites.h"
 #include "sim/train_catalogue.h"
@@ -381,6 +382,22 @@ BOOL CTrainManager::UpdateCarImage(int renderSlot, int car)
         m_byImageState[renderSlot][car] = 2;
     }
     return TRUE;
+}
+
+namespace {
+
+BOOL UpdateManagerCarImage(int renderSlot, int car)
+{
+    return g_TrainManager ? g_TrainManager->UpdateCarImage(renderSlot, car) : FALSE;
+}
+
+}  // namespace
+
+void RegisterTrainCarImages(bool on)
+{
+    PieceDrawServices& services = GetPieceDrawServices();
+    services.updateCarImage = on ? &UpdateManagerCarImage : nullptr;
+    services.drawCarNode = on ? &DrawNodePolygon : nullptr;
 }
 
 void CTrainManager::ResetDrawNodes()

@@ -376,6 +376,9 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
 void RegisterTrainFollowTarget();
 // Relinks every car after each change of the map view's rotation.
 void RegisterTrainRotationRelink();
+// The piece drawing's car entries: the manager's UpdateCarImage and the
+// car sprites' node drawing (on), or cleared (off).
+void RegisterTrainCarImages(bool on);
 
 extern CTrainManager* g_TrainManager;
 

@@ -50,11 +50,7 @@ bool FindStationAtPoint(int x, int y, int z, StationAt* out)
     const int cx = x / U, cy = y / U, cl = z / U;
     if (cx < 0 || cy < 0 || cl < 0 || cx >= CELLMAP_SIZE || cy >= CELLMAP_SIZE || cl >= CELLMAP_LEVELS)
         return false;
-    int al = cl, ay = cy, ax = cx;
-    ResolveCellAnchor(&al, &ay, &ax, map);
-    if (al < 0)
-        return false;
-    const int index = FindStationIndexAt(g_StationTable, ax, ay, al);
+    const int index = FindStationIndexAt(g_StationTable, map, cx, cy, cl);
     StationRecord* station = GetStationRecord(g_StationTable, index);
     TimetableRecord* timetable = GetTimetableRecord(g_StationTimetables, index);
     if (!station || !timetable)

@@ -14,6 +14,7 @@
 #include "ui/window_routines.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
+#include "world/finances.h"
 
 namespace {
 
@@ -155,8 +156,8 @@ void DrawHudBar(const WindowDrawCall& call)
     for (int part = 26; part <= 29; ++part)
         DrawUiPartPlaced(part, alpha);
 
-    // The funds are drawn at W - w14 - 10, row 4, once the company books
-    // are part of the program.
+    if (W >= 760)
+        DrawUiMoney(W - w14 - 10, y + 4, g_Funds, g_iDigitGrouping, alpha, 0x101820);
 
     // Option indicators, right to left.
     const int pitch = std::min(kIndicatorPitchMax, (block.m_iWidth - 12) / 6);

@@ -21,6 +21,7 @@
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "core/calendar_rules.h"
+#include "world/finances.h"
 #include "world/overview_draw.h"
 
 namespace {
@@ -29,6 +30,10 @@ constexpr DWORD kInk = 0x101820;
 constexpr float kPi = 3.14159265358979f;
 constexpr float kNeedleSmoothing = 1.004f;
 constexpr int kFirstCalendarYear = 2004;
+static_assert(FINANCE_HISTORY == SERIES_REPORT_POINTS + 2);
+// Rows of the finance history the two reports show.
+constexpr int FINANCE_FUNDS_SERIES = 6;
+constexpr int FINANCE_RAIL_PROFIT_SERIES = 7;
 
 int Smooth() { return UiOptionValue(UI_OPT_ANIMATIONS); }
 
@@ -74,9 +79,9 @@ float TurnNeedle(float angle, float target, int frameMs, int smooth)
 
 void DrawReportWindow(const WindowDrawCall& call)
 {
-    // The 30-day series are drawn once the company books are part of the
-    // program; until then the report shows its frame and title.
-    DrawSeriesReport(call.id, call.x, call.y, 208, 67, nullptr, 0, call.alpha);
+    const bool funds = call.id == 62;
+    int64_t* series = g_FinanceHistory[funds ? FINANCE_FUNDS_SERIES : FINANCE_RAIL_PROFIT_SERIES];
+    DrawSeriesReport(call.id, call.x, call.y, 208, 67, series, funds ? g_Funds : series[0], call.alpha);
     DrawUiPartPlaced(call.id == 62 ? 91 : 92, call.alpha);
 }
 

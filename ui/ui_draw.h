@@ -72,9 +72,10 @@ void DrawCaptionedBarGraph(int window, int x, int y, int width, int height, int6
 void DrawCaptionedBarGraphRange(int window, int x, int y, int width, int height, const int64_t* series,
                                 int labelSlot, int alpha, int corners, int64_t minimum, int64_t maximum);
 void DrawTablePanel(int window, int x, int y, int width, int rows, int firstLabel, int alpha, int corners);
-// Windows 62 and 63: a series of 30 signed 64-bit values followed by its
-// running maximum and minimum; `current` is the figure shown in the title.
-constexpr int SERIES_REPORT_POINTS = 30;
+// Windows 62 and 63: a finance history of 60 signed 64-bit values (entry 0
+// today) followed by its running maximum and minimum, which the drawing
+// updates; `current` is the figure shown in the title.
+constexpr int SERIES_REPORT_POINTS = 60;
 void DrawSeriesReport(int window, int x, int y, int width, int height, int64_t* series, int64_t current,
                       int alpha);
 

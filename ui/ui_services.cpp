@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "bench/system_monitor.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/ui_pictures.h"
 #include "sim/train_manager.h"
 #include "ui/advisor.h"
+#include "ui/monitor_panel.h"
 #include "ui/window_contents.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
@@ -41,6 +43,18 @@ int ListTrainMarkers(OverviewMarker* out, int capacity)
     return count;
 }
 
+// The memory figures of the frame-rate monitor from the system monitor.
+BOOL ReadSystemMemory(SystemMemoryWords* out)
+{
+    SystemMemoryStatus status{};
+    if (!g_SystemMonitor || !g_SystemMonitor->GetMemoryStatus(&status))
+        return FALSE;
+    static_assert(sizeof status.words == sizeof out->words);
+    for (int k = 0; k < 9; ++k)
+        out->words[k] = status.words[k];
+    return TRUE;
+}
+
 }  // namespace
 
 void RegisterUiServices()
@@ -53,5 +67,6 @@ void RegisterUiServices()
     clock.postAdvisorMessage = [](int row, int column, int displayMs) { PostAdvisorMessage(row, column, displayMs); };
     clock.resetTitleCardTimer = [] { g_nCardTimerMs = 0; };
     GetOverviewMarkerSources().trains = &ListTrainMarkers;
+    g_pfnMonitorMemoryStatus = &ReadSystemMemory;
     SetApplyWindowOptionsHandler([](BenchResultPanelHolder* holder) { ApplyWindowOptions(holder); });
 }

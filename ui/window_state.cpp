@@ -21,7 +21,6 @@ int32_t g_iEventKind = 0;
 int32_t g_iSavedSpeedLevel = 0;
 int32_t g_iSavedGameSpeed = 0;
 int32_t g_bCardBgmStarted = 0;
-int32_t g_bPrecipPaused = 0;
 int32_t g_bResultsPending = 0;
 int32_t g_bTitlePending = 0;
 

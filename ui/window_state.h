@@ -49,6 +49,7 @@ extern int32_t g_iEventKind;     // 1..17 pending milestone, 0 none
 extern int32_t g_iSavedSpeedLevel;
 extern int32_t g_iSavedGameSpeed;
 extern int32_t g_bCardBgmStarted;
+// The falling pictures' switch; the sky owns it (mapview/sky_weather.h).
 extern int32_t g_bPrecipPaused;
 
 // Benchmark flags the windows read (the UI step and the title card set them).

@@ -148,9 +148,12 @@ StationRecord* FindStation(CStationTable* table, int x, int y, int layer)
     return nullptr;
 }
 
-int FindStationIndexAt(CStationTable* table, int x, int y, int layer)
+int FindStationIndexAt(CStationTable* table, CCellMap* map, int x, int y, int layer)
 {
-    return GetStationIndex(table, FindStation(table, x, y, layer));
+    int ax = x, ay = y, al = layer;
+    if (!StationAnchor(map, &ax, &ay, &al))
+        return -1;
+    return GetStationIndex(table, FindStation(table, ax, ay, al));
 }
 
 int GetStationIndex(const CStationTable* table, const StationRecord* record)

@@ -92,8 +92,9 @@ int GetStationIndex(const CStationTable* table, const StationRecord* record);
 int CountFreeStations(const CStationTable* table);
 // The record of slot 0..99, nullptr for any other index.
 StationRecord* GetStationRecord(CStationTable* table, int slot);
-// Index of the station whose anchor is cell (x, y, layer), -1 when none.
-int FindStationIndexAt(CStationTable* table, int x, int y, int layer);
+// Index of the station that the station-part cell (x, y, layer) belongs
+// to (the cell is resolved to its anchor), -1 when none.
+int FindStationIndexAt(CStationTable* table, CCellMap* map, int x, int y, int layer);
 // 1 when a station was found at that anchor and removed.
 int RemoveStation(CStationTable* table, int x, int y, int layer);
 void SetStationName(StationRecord* record, const char* name);

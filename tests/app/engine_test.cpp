@@ -15,6 +15,7 @@
 #include "core/game_clock.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
+#include "core/profile.h"
 #include "core/message_text.h"
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
@@ -26,81 +27,11 @@
 #include "platform/path.h"
 #include "platform/profile.h"
 #include "support/scratch_dir.h"
-#include "support/settings_file_lock.h"
+#include "shell_fixture.h"
 
 namespace {
 
-class EngineTest : public ::testing::Test {
-protected:
-    // Held from before set-up until after tear-down.
-    SettingsFileLock settingsLock;
-
-    void SetUp() override
-    {
-        // A data folder of its own that holds only the shortcut file: the
-        // engine runs on whatever data exists, and the world's pictures
-        // are not what these tests are about.
-        home = std::filesystem::current_path();
-        std::filesystem::create_directories(scratch / "Data");
-        std::error_code ec;
-        std::filesystem::copy_file(home / "Data" / "shortcut.dat", scratch / "Data/shortcut.dat", ec);
-        std::filesystem::current_path(scratch.Path());
-        ASSERT_TRUE(PlatformVideoInit());
-        RegisterBenchResources();
-        app = new CBenchApp();
-        frame = new CMainFrame();
-        app->m_pMainWnd = frame;
-        ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE));
-        PlatformSetMainWindow(frame->m_hWnd);
-        frame->ShowWindow(SW_SHOW);
-        SetForegroundWindow(frame->m_hWnd);
-        app->ReadScreenSize();
-        ASSERT_TRUE(app->CreateRenderDialog());
-        app->m_pGameMain = new CGameMain();
-        game = app->m_pGameMain;
-        ASSERT_TRUE(game->Init(app->m_pRenderDialog->m_hWnd, app->m_iScreenWidth, app->m_iScreenHeight));
-        savedBox = CMessageText::s_pfnMessageBox;
-    }
-    void TearDown() override
-    {
-        CMessageText::s_pfnMessageBox = savedBox;
-        GetEngineHooks() = EngineHooks{};
-        app->ExitInstance();
-        if (CWnd* main = AfxGetMainWnd())
-            main->DestroyWindow();
-        PlatformPumpEvents();
-        delete app;
-        g_bBenchStarted = 0;
-        g_bSceneSwitching = 0;
-        std::filesystem::current_path(home);
-    }
-    // Runs frames until the phase is reached or the loader has had ample time.
-    bool FramesUntilPhase(int phase)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
-        while (std::chrono::steady_clock::now() < until) {
-            game->Frame();
-            if (game->m_iPhase == phase)
-                return true;
-        }
-        return false;
-    }
-    static bool PointerSet(const char* name)
-    {
-        for (const EnginePointer& p : g_EnginePointers)
-            if (std::string(p.name) == name)
-                return *p.pointer != nullptr;
-        ADD_FAILURE() << "no pointer " << name;
-        return false;
-    }
-
-    ScratchDir scratch;
-    std::filesystem::path home;
-    CBenchApp* app = nullptr;
-    CMainFrame* frame = nullptr;
-    CGameMain* game = nullptr;
-    int (*savedBox)(HWND, LPCSTR, LPCSTR, UINT) = nullptr;
-};
+class EngineTest : public ShellFixture {};
 
 TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
 {
@@ -272,7 +203,8 @@ TEST_F(EngineTest, AWorldThatCannotBeMadeEndsTheProgramWithAMessage)
 
 TEST_F(EngineTest, CloseIsRefusedWhileLoadingAndSavesThePlacementAfterwards)
 {
-    const char* ini = GetSettingsIniPath();
+    const std::string settings = GetSettingsIniPath();
+    const char* ini = settings.c_str();
     WritePrivateProfileStringA("WINDOW", "SizeX", "1", ini);
     game->m_iPhase = PHASE_LOADING;
     SendMessageA(frame->m_hWnd, WM_CLOSE, 0, 0);
@@ -290,7 +222,6 @@ TEST_F(EngineTest, CloseIsRefusedWhileLoadingAndSavesThePlacementAfterwards)
     // The frame's destruction released the engine while its window existed.
     EXPECT_EQ(app->m_pGameMain, nullptr);
     EXPECT_EQ(g_pD3DDevice, nullptr);
-    std::remove(ResolvePath(ini).c_str());
 }
 
 int g_newGameListBuilds = 0;

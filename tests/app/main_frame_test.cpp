@@ -3,7 +3,6 @@
 #include "app/bench_app.h"
 #include "app/main_frame.h"
 #include "core/options.h"
-#include "support/settings_file_lock.h"
 
 namespace {
 
@@ -42,8 +41,6 @@ TEST(WindowPlacement, SavedRectanglesAreFittedToTheDesktop)
 
 class FrameTest : public ::testing::Test {
 protected:
-    // Held from before set-up until after tear-down.
-    SettingsFileLock settingsLock;
 
     void SetUp() override
     {

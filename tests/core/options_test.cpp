@@ -8,6 +8,7 @@
 
 #include "core/options.h"
 #include "datagen/datagen.h"
+#include "datagen/gen_options.h"
 #include "platform/profile.h"
 #include "platform/path.h"
 #include "support/scratch_dir.h"
@@ -197,10 +198,16 @@ TEST_F(OptionsTest, RecordCopies)
 
 namespace {
 
-TEST(OptionsData, GeneratedTreeHoldsTheBuiltInBlockAndTheSettingsFile)
+TEST(OptionsData, GeneratorWritesTheBuiltInBlockAndLeavesTheRunningOne)
 {
     ScratchDir dir;
-    ASSERT_TRUE(GenerateDataTree(dir.Path()));
+    const DataTree tree{dir.Path()};
+    std::filesystem::create_directories(dir / "Data");
+    g_OptionBlock[22].value = 9;  // the running block is not what is written
+    ASSERT_TRUE(GenerateOptionsFile(tree));
+    EXPECT_EQ(g_OptionBlock[22].value, 9);
+    ResetOptionBlock();
+
     const auto bytes = ScratchDir::ReadAll(dir / "Data/option.dat");
     ASSERT_EQ(bytes.size(), 2160u);
     int32_t version = 0;
@@ -209,13 +216,36 @@ TEST(OptionsData, GeneratedTreeHoldsTheBuiltInBlockAndTheSettingsFile)
     OptionRecord defaults[OPTION_COUNT];
     GetDefaultOptionBlock(defaults);
     EXPECT_EQ(std::memcmp(bytes.data() + 4, defaults, sizeof defaults), 0);
+    // Read back, the file gives the built-in block.
+    g_OptionBlock[75].value = 0;
+    ASSERT_TRUE(LoadOptions((dir / "Data/option.dat").c_str()));
+    EXPECT_EQ(g_OptionBlock[75].value, 1);
+    ResetOptionBlock();
+}
 
+TEST(OptionsData, GeneratorWritesTheSettingsFileOnlyWhenThereIsNone)
+{
+    ScratchDir dir;
+    const DataTree tree{dir.Path()};
     const std::string ini = dir / "TessaronBench.ini";
-    EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "SizeX", 0, ini.c_str()), 1024u);
-    EXPECT_EQ(GetPrivateProfileIntA("RENDERTEX", "SHARING", 7, ini.c_str()), 0u);
+    ASSERT_TRUE(GenerateSettingsFile(tree));
+    struct Value {
+        const char* section;
+        const char* key;
+        const char* value;
+    } values[] = {
+        {"WINDOW", "PosX", "0"},    {"WINDOW", "PosY", "0"},  {"WINDOW", "SizeX", "1024"},
+        {"WINDOW", "SizeY", "768"}, {"SAVE LOAD", "DIR", ""}, {"SAVE LOAD", "FILE", ""},
+        {"FONT", "FIXED", "0"},     {"RENDERTEX", "SHARING", "0"},
+    };
+    for (const Value& v : values) {
+        char text[64] = {};
+        GetPrivateProfileStringA(v.section, v.key, "missing", text, sizeof text, ini.c_str());
+        EXPECT_STREQ(text, v.value) << v.section << " " << v.key;
+    }
     // A second run keeps the settings that the program wrote meanwhile.
     WritePrivateProfileStringA("WINDOW", "PosX", "33", ini.c_str());
-    ASSERT_TRUE(GenerateDataTree(dir.Path()));
+    ASSERT_TRUE(GenerateSettingsFile(tree));
     EXPECT_EQ(GetPrivateProfileIntA("WINDOW", "PosX", 0, ini.c_str()), 33u);
 }
 

@@ -87,6 +87,25 @@ TEST(Profile, ValuesRoundTrip)
     EXPECT_EQ(profile.GetString("L", "Long", "").GetLength(), 4095);
 }
 
+// The program's file lies beside the executable until it is moved (every
+// test runs with a file of its own); the settings object follows it.
+TEST(SettingsFile, PathIsBesideTheExecutableUnlessMoved)
+{
+    const std::string own = GetSettingsIniPath();
+    const std::string beside = std::string(Win(fs::canonical("/proc/self/exe").parent_path().string())) +
+                               "\\TessaronBench.ini";
+    EXPECT_NE(own, beside);
+    EXPECT_STREQ(CSettingsFile().GetIniPath(), own.c_str());
+
+    SetSettingsIniPath("");
+    EXPECT_EQ(GetSettingsIniPath(), beside);
+    EXPECT_STREQ(CSettingsFile().GetIniPath(), beside.c_str());
+    SetSettingsIniPath("\\elsewhere\\Other.ini");
+    EXPECT_STREQ(CSettingsFile().GetIniPath(), "\\elsewhere\\Other.ini");
+    SetSettingsIniPath(own);
+    EXPECT_STREQ(CSettingsFile().GetIniPath(), own.c_str());
+}
+
 TEST(SettingsFile, SectionsAttributesAndFirstWrite)
 {
     EXPECT_STREQ(GetSettingsSectionName(0), "WINDOW");
@@ -96,10 +115,6 @@ TEST(SettingsFile, SectionsAttributesAndFirstWrite)
     EXPECT_STREQ(GetSettingsSectionName(-1), "--ERROR SECTION--");
     EXPECT_TRUE(CheckSettingsSectionNames());
 
-    // The program's file lies beside the executable; other tests of this
-    // folder use it, so the behaviour is checked on a file of our own.
-    const std::string exeFolder = fs::canonical("/proc/self/exe").parent_path().string();
-    EXPECT_EQ(CSettingsFile().GetIniPath(), Win(exeFolder + "/TessaronBench.ini"));
     ScratchDir dir;
     const std::string file = dir / "TessaronBench.ini";
     CSettingsFile settings(Win(file));

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <cstdio>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "datagen/piece_art.h"
 #include "datagen/piece_sheet.h"
+#include "platform/scratch_folder.h"
 #include "world/piece_type_data.h"
 
 namespace {
@@ -69,18 +72,47 @@ TEST(PieceArt, VariantsShowTheObjectTurned)
     EXPECT_NE(RenderPiecePicture(9, 1, 0, false).pixels, RenderPiecePicture(9, 1, 2, false).pixels);
 }
 
-TEST(PieceArt, ContactSheetIsWritten)
+// The contact sheets are written by "datagen --piece-sheet"; here the
+// PNG writer they go through is read back with libpng.
+TEST(PieceSheet, PngFilesReadBackPixelForPixel)
 {
-    const std::string path = "piece_contact_sheet.png";
-    ASSERT_TRUE(WritePieceContactSheets(path));
-    FILE* f = std::fopen(path.c_str(), "rb");
-    ASSERT_NE(f, nullptr);
-    unsigned char sig[8] = {};
-    EXPECT_EQ(std::fread(sig, 1, 8, f), 8u);
-    std::fclose(f);
-    EXPECT_EQ(sig[1], 'P');
-    EXPECT_EQ(sig[2], 'N');
-    EXPECT_EQ(sig[3], 'G');
+    ScratchFolder dir;
+    ArgbImage image;
+    image.Resize(3, 2);
+    image.pixels = {0xFF102030u, 0x80FF0000u, 0x00000000u,  // top row
+                    0xFFFFFFFFu, 0x4000FF00u, 0xC00000FFu};
+    const std::string path = dir.Real("small.png");
+    ASSERT_TRUE(WritePngImage(path, image));
+
+    png_image read{};
+    read.version = PNG_IMAGE_VERSION;
+    ASSERT_TRUE(png_image_begin_read_from_file(&read, path.c_str()));
+    EXPECT_EQ(read.width, 3u);
+    EXPECT_EQ(read.height, 2u);
+    read.format = PNG_FORMAT_BGRA;  // bytes of a little-endian 0xAARRGGBB
+    std::vector<uint32_t> pixels(6);
+    ASSERT_TRUE(png_image_finish_read(&read, nullptr, pixels.data(), 0, nullptr));
+    EXPECT_EQ(pixels, image.pixels);
+
+    // Nothing is written for an empty image or where no file can be made.
+    EXPECT_FALSE(WritePngImage(dir.Real("empty.png"), ArgbImage{}));
+    EXPECT_FALSE(dir.Exists("empty.png"));
+    EXPECT_FALSE(WritePngImage(dir.Real("no/such/folder.png"), image));
+}
+
+TEST(PieceSheet, EveningSheetLiesBesideTheDaySheet)
+{
+    struct Case {
+        const char* day;
+        const char* night;
+    } cases[] = {
+        {"piece_contact_sheet.png", "piece_contact_sheet_night.png"},
+        {"/tmp/sheets/piece.png", "/tmp/sheets/piece_night.png"},
+        {"build.d/sheet", "build.d/sheet_night"},
+        {"a.b.png", "a.b_night.png"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(NightSheetPath(c.day), c.night) << c.day;
 }
 
 }  // namespace

@@ -77,6 +77,7 @@ TEST_F(LoadingScreen, LayoutScalesWithTheWidthAndTheSymbolTurns)
     EXPECT_NEAR(LoadingWaitAngle(4000000000u), -8000000.0f, 1.0f);  // unsigned milliseconds
 
     CLoadingScreen screen(dev);
+    g_memoryCalls = g_systemCalls = 0;
     g_LoadingScreenPanels.drawMemoryStatus = [](float x, float) {
         ++g_memoryCalls;
         g_memoryX = x;
@@ -124,6 +125,7 @@ TEST_F(LoadingScreen, LayoutFollowsTheMainWindowsClientArea)
     wrapper.m_hWnd = hwnd;  // the device's own window is 64 x 48
 
     CLoadingScreen screen(dev);
+    g_memoryCalls = g_systemCalls = 0;
     g_LoadingScreenPanels.drawMemoryStatus = [](float x, float) { g_memoryX = x; };
     g_LoadingScreenPanels.drawSystemInfo = [](float x, float) { g_systemX = x; };
     ASSERT_EQ(dev->BeginScene(), D3D_OK);

@@ -1,5 +1,5 @@
-// The ground of a cell goes before or after the cell's contents by what
-// stands on it.
+// The ground of a cell goes under its contents, except for the track
+// pieces that bring their own ground (the tunnel portal and the openings).
 #include <gtest/gtest.h>
 
 #include "core/engine.h"
@@ -30,11 +30,12 @@ protected:
         saved = g_pCellMap;
         g_pCellMap = &cells;
         g_OrderDevice = dev;
+        savedHook = GetMapDrawHooks().drawCellContents;
         GetMapDrawHooks().drawCellContents = &RecordContents;
     }
     void TearDown() override
     {
-        GetMapDrawHooks().drawCellContents = nullptr;
+        GetMapDrawHooks().drawCellContents = savedHook;
         g_pCellMap = saved;
         FreeCellMap(&cells);
         MapViewFixture::TearDown();
@@ -42,6 +43,7 @@ protected:
 
     CCellMap cells;
     CCellMap* saved = nullptr;
+    BOOL (*savedHook)(CMapView*, int, int) = nullptr;
 };
 
 TEST_F(CellOrderTest, GroundBeforeOrAfterTheContents)
@@ -65,15 +67,15 @@ TEST_F(CellOrderTest, GroundBeforeOrAfterTheContents)
     } cases[] = {
         {"empty", CELL_EMPTY, 0, 0, 1, 1},
         {"forest", CELL_FOREST, 0, 0, 1, 1},
-        {"road", CELL_ROAD, 0, 0, 0, 1},
-        {"houses", CELL_HOUSES, 2, 0, 0, 1},
+        {"road", CELL_ROAD, 0, 0, 1, 1},
+        {"houses", CELL_HOUSES, 2, 0, 1, 1},
         {"plain track", CELL_RAIL, 10, 0, 1, 1},
         {"track with its own ground", CELL_RAIL, 216, 0, 0, 1},
         {"tunnel portal", CELL_RAIL, 121, 0, 1, 2},
         {"shore works with ground", CELL_SHORE_WORKS, 7, 0, 1, 1},
-        {"other shore works", CELL_SHORE_WORKS, 1, 0, 0, 1},
-        {"station platform part", CELL_STATION, 6, 1, 1, 2},
-        {"other station part", CELL_STATION, 5, 0, 0, 1},
+        {"other shore works", CELL_SHORE_WORKS, 1, 0, 1, 1},
+        {"station platform part", CELL_STATION, 6, 1, 1, 1},
+        {"other station part", CELL_STATION, 5, 0, 1, 1},
     };
     const int sx = 38 * x - 25 * y + 6374, sy = 19 * x + 25 * y;
     for (const auto& c : cases) {

@@ -11,40 +11,13 @@
 #include <string>
 
 #include "datagen/map_scene.h"
+#include "golden_picture.h"
 #include "datagen/piece_sheet.h"
 #include "map_view_fixture.h"
 
 namespace {
 
 std::filesystem::path GoldenFolder() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
-
-struct Difference {
-    double meanAbs = 0;   // over all channels of all pixels
-    double farShare = 0;  // share of pixels with a channel off by more than 32
-};
-
-Difference Compare(const ArgbImage& a, const ArgbImage& b)
-{
-    Difference d;
-    if (a.width != b.width || a.height != b.height || a.pixels.empty()) {
-        d.meanAbs = d.farShare = 1e9;
-        return d;
-    }
-    double sum = 0;
-    size_t far = 0;
-    for (size_t i = 0; i < a.pixels.size(); ++i) {
-        int worst = 0;
-        for (int shift : {0, 8, 16}) {
-            const int diff = std::abs(int((a.pixels[i] >> shift) & 0xFF) - int((b.pixels[i] >> shift) & 0xFF));
-            sum += diff;
-            worst = std::max(worst, diff);
-        }
-        far += worst > 32;
-    }
-    d.meanAbs = sum / (3.0 * double(a.pixels.size()));
-    d.farShare = double(far) / double(a.pixels.size());
-    return d;
-}
 
 class MapDrawGoldenTest : public MapViewFixture {
 protected:
@@ -53,19 +26,7 @@ protected:
         scene.DrawFrame(0xFF000000u, false);
         const ArgbImage actual = scene.ReadBackBuffer();
         ASSERT_EQ(actual.width, kW);
-        const std::string path = (GoldenFolder() / (name + ".png")).string();
-        const char* update = std::getenv("TB_UPDATE_GOLDEN");
-        if (update && std::string(update) == "1") {
-            ASSERT_TRUE(WritePngImage(path, actual));
-            return;
-        }
-        ArgbImage expected;
-        ASSERT_TRUE(ReadPngImage(path, expected)) << path;
-        const Difference d = Compare(actual, expected);
-        EXPECT_LT(d.meanAbs, 2.0) << name;
-        EXPECT_LT(d.farShare, 0.01) << name;
-        if (d.meanAbs >= 2.0 || d.farShare >= 0.01)
-            WritePngImage(name + "_actual.png", actual);
+        ExpectGoldenPicture(GoldenFolder(), name, actual, 2.0, 0.01);
     }
 };
 
@@ -118,7 +79,7 @@ TEST_F(MapDrawGoldenTest, AllFramesDifferAcrossRotations)
     }
     for (int a = 0; a < 4; ++a)
         for (int b = a + 1; b < 4; ++b)
-            EXPECT_GT(Compare(frames[a], frames[b]).meanAbs, 5.0) << a << " " << b;
+            EXPECT_GT(CompareImages(frames[a], frames[b]).meanAbs, 5.0) << a << " " << b;
 }
 
 }  // namespace

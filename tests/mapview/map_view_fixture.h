@@ -9,24 +9,20 @@
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 
-class MapViewFixture : public ::testing::Test {
+// A hidden window with a device of its own size, installed as the engine's
+// device wrapper while the test runs.
+class SceneDeviceTest : public ::testing::Test {
 protected:
-    static constexpr int kW = 192, kH = 144;
-
-    void SetUp() override
+    void OpenDevice(int width, int height)
     {
-        ASSERT_TRUE(CreateSceneDevice(kW, kH, device));
+        ASSERT_TRUE(CreateSceneDevice(width, height, device));
         dev = device.device;
         wrapper.m_pDevice = dev;
         previous = g_pD3DDevice;
         g_pD3DDevice = &wrapper;
-        ASSERT_TRUE(scene.Create(kW, kH));
-        view = scene.View();
     }
-
-    void TearDown() override
+    void CloseDevice()
     {
-        scene.Release();
         g_pD3DDevice = previous;
         wrapper.m_pDevice = nullptr;
         EXPECT_EQ(ReleaseSceneDevice(device), 0u);
@@ -38,6 +34,25 @@ protected:
     IDirect3DDevice9* dev = nullptr;
     CD3DDevice wrapper;
     CD3DDevice* previous = nullptr;
+};
+
+class MapViewFixture : public SceneDeviceTest {
+protected:
+    static constexpr int kW = 192, kH = 144;
+
+    void SetUp() override
+    {
+        OpenDevice(kW, kH);
+        ASSERT_TRUE(scene.Create(kW, kH));
+        view = scene.View();
+    }
+
+    void TearDown() override
+    {
+        scene.Release();
+        CloseDevice();
+    }
+
     CTestMapScene scene;
     CMapView* view = nullptr;
 };

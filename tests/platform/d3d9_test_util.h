@@ -56,6 +56,9 @@ protected:
         if (d3d)
             d3d->Release();
         PlatformDestroyWindow(hwnd);
+        // The next test, of this fixture or another, starts from a fresh
+        // video layer with no windows or messages left from this one.
+        PlatformVideoQuit();
     }
 
     // The pixels of a render target, top row first, as A8R8G8B8.

@@ -53,6 +53,11 @@ TEST(MessageBox, Cp932TextsReachStderrAsUtf8)
 
 TEST(MessageBox, OwnedByAWindowOnTheOffscreenDriver)
 {
+    // Without the test runner's variable (put back afterwards, so that the
+    // tests after this one in the same process run as before).
+    struct TestVariableRestored {
+        ~TestVariableRestored() { setenv("TB_TEST", "1", 1); }
+    } restore;
     unsetenv("TB_TEST");
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     HWND w = PlatformCreateWindow("owner", 200, 100, TRUE);

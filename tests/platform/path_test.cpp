@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/path.h"
@@ -76,14 +76,31 @@ TEST(PathResolver, MapsWindowsPathsOntoTheNamesOnDisk)
     EXPECT_EQ(ResolvePath("\\"), "/");
 }
 
-TEST(PathResolver, SeesChangesToFoldersItHasReadBefore)
+// Folder listings are kept between calls at once, and every folder's times
+// are set a minute back after each change, so that the next change shows in
+// its times even within the same tick of the file system's clock.
+class FolderChanges : public ::testing::Test {
+protected:
+    void SetUp() override { savedSettle = SetFolderSettleSeconds(0); }
+    void TearDown() override { SetFolderSettleSeconds(savedSettle); }
+    void Backdate(const std::string& root)
+    {
+        const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::minutes(1);
+        std::filesystem::last_write_time(root, past);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+            if (entry.is_directory())
+                std::filesystem::last_write_time(entry.path(), past);
+    }
+    int savedSettle = 2;
+};
+
+TEST_F(FolderChanges, ResolverSeesChangesToFoldersItHasReadBefore)
 {
     ScratchFolder dir;
     dir.Write("Graphics/Land/grass.tga", "x");
     dir.Write("one/Data/opt.dat", "x");
     dir.Write("two/Data/OPT.DAT", "x");
-    // Let the folders settle, so that their names are remembered between calls.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    Backdate(dir.Real());
 
     // The same relative folder names different folders after a change of
     // the current directory.
@@ -98,11 +115,14 @@ TEST(PathResolver, SeesChangesToFoldersItHasReadBefore)
     EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/Water.TGA"));
     EXPECT_EQ(ResolvePath(dir.Win("GRAPHICS\\land\\GRASS.tga")), dir.Real("Graphics/Land/grass.tga"));
 
+    // A new name, a renamed one, and a folder replaced by another of the
+    // same name are each seen at the next call.
     dir.Write("Graphics/Land/water.tga", "x");
+    Backdate(dir.Real());
     EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/water.tga"));
     std::filesystem::rename(dir.Real("Graphics/Land/grass.tga"), dir.Real("Graphics/Land/Grass2.tga"));
+    Backdate(dir.Real());
     EXPECT_EQ(ResolvePath(dir.Win("GRAPHICS\\land\\GRASS.tga")), dir.Real("Graphics/Land/GRASS.tga"));
-    // A folder replaced by another of the same name is read afresh.
     std::filesystem::remove_all(dir.Real("Graphics/Land"));
     dir.Write("Graphics/Land/WATER.tga", "x");
     EXPECT_EQ(ResolvePath(written), dir.Real("Graphics/Land/WATER.tga"));

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "core/engine.h"
 #include "app/game_main.h"
@@ -19,9 +20,9 @@
 #include "mapview/iso_view.h"
 #include "sim/train_model_table.h"
 #include "sim/train_sprites.h"
+#include "platform/profile.h"
 #include "platform/rand.h"
 #include "sim/train_catalogue.h"
-#include "support/settings_file_lock.h"
 
 namespace {
 
@@ -477,9 +478,10 @@ TEST_F(TrainModelTableTest, NightLightDimsTheBody)
 
 TEST_F(TrainModelTableTest, WorldStepMakesTheTableAndReleaseFreesIt)
 {
-    // The step writes "SHARING" back to the settings file beside the
-    // executable, which the frame tests of another test program write too.
-    SettingsFileLock settingsLock;
+    // The step reads "SHARING" from the program's settings file (this
+    // test's own) and writes it back as 0 or 1.
+    const std::string settings = GetSettingsIniPath();
+    ASSERT_TRUE(WritePrivateProfileStringA("RENDERTEX", "SHARING", "5", settings.c_str()));
     const WorldStep& step = g_WorldSteps[20];
     ASSERT_STREQ(step.name, "train model table");
     ASSERT_NE(step.create, nullptr);
@@ -492,6 +494,8 @@ TEST_F(TrainModelTableTest, WorldStepMakesTheTableAndReleaseFreesIt)
     EXPECT_NE(g_TrainModelTable->m_pRenderer, nullptr);
     EXPECT_NE(g_TrainModelTable->m_pBlackTexture, nullptr);
     EXPECT_NE(g_TrainModelTable->m_apContainer[4][2], nullptr);
+    EXPECT_EQ(g_TrainModelTable->m_bSharing, 1);
+    EXPECT_EQ(GetPrivateProfileIntA("RENDERTEX", "SHARING", 7, settings.c_str()), 1u);
     ASSERT_TRUE(g_TrainModelTable->LoadRow(0, Authored("ec01").typeId, 4));
 
     g_pD3DDevice = nullptr;     // the fixture's

@@ -14,6 +14,7 @@
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/weather_state.h"
+#include "world/bookings.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/city_statistics.h"

@@ -228,6 +228,14 @@ TEST_F(StationGeometryFixture, PlatformCellIndexThroughContinuationCells)
     EXPECT_EQ(GetStationRailPiece(&map, 50, 60, 2), 32);
     GetCellAddress(&map, 2, 50, 60)[2] = 3;
     EXPECT_EQ(GetStationRailPiece(&map, 50, 60, 2), 37);
+    // The station a part cell belongs to.
+    CStationTable table;
+    ASSERT_TRUE(table.Construct());
+    ResetStationTable(&table);
+    ASSERT_EQ(CreateStation(&table, nullptr, 0, 3, 50, 60, 2, 0, 0, 5), 0);
+    EXPECT_EQ(FindStationIndexAt(&table, &map, 50, 58, 2), 0);
+    EXPECT_EQ(FindStationIndexAt(&table, &map, 50, 60, 2), 0);
+    EXPECT_EQ(FindStationIndexAt(&table, &map, 10, 10, 2), -1);
     // No station part here.
     EXPECT_EQ(GetPlatformCellIndex(&map, 10, 10, 2, nullptr), -1);
     EXPECT_EQ(GetPlatformCellOffset(&map, 10, 10, 2), 0);

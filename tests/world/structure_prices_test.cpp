@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "world/cell_queries.h"
 #include "world/piece_type_data.h"
@@ -115,29 +117,59 @@ TEST(StructurePrices, EveryPieceTypeIsListedUnderItsOwnName)
 
 TEST(StructurePrices, FigureAccessors)
 {
-    for (int k = 0; k < 8; ++k) EXPECT_EQ(GetStructureFigure(41, 3, k), g_StructurePriceTable[41][3].figures[k]) << k;
-    EXPECT_GT(GetStructureFigure(11, 0, 6), 0);  // residents of a house
-    EXPECT_EQ(GetStructureSmallFigure(19, 0, 0), 35);
-    EXPECT_EQ(GetStructureSmallFigure(19, 0, 1), 30);
-    const int outside[][3] = {{19, 0, 8}, {19, 0, -1}, {58, 0, 0}, {-1, 0, 0}, {19, 32, 0}};
-    for (const auto& o : outside) EXPECT_EQ(GetStructureFigure(o[0], o[1], o[2]), 0);
+    struct Case {
+        int code, subtype;
+        int figures[8];
+        int small[2];
+    } cases[] = {
+        {41, 3, {120, 0, 60, 30, 260, 5, 120, 280}, {54, 90}},  // "QZ Hills"
+        {19, 0, {10, 0, 0, 0, 60, 0, 0, 40}, {35, 30}},         // "High Bldg.A"
+        {11, 0, {0, 0, 0, 0, 0, 0, 4, 2}, {2, 4}},              // "House 1": 4 residents
+    };
+    for (const Case& c : cases) {
+        for (int k = 0; k < 8; ++k)
+            EXPECT_EQ(GetStructureFigure(c.code, c.subtype, k), c.figures[k]) << c.code << "/" << c.subtype << " f" << k;
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(GetStructureSmallFigure(c.code, c.subtype, k), c.small[k]) << c.code << "/" << c.subtype << " s" << k;
+    }
+    const int outside[][3] = {{19, 0, 8}, {19, 0, -1}, {58, 0, 0}, {-1, 0, 0}, {19, 32, 0}, {19, -1, 0}};
+    for (const auto& o : outside) {
+        EXPECT_EQ(GetStructureFigure(o[0], o[1], o[2]), 0) << o[0] << "/" << o[1] << " f" << o[2];
+    }
     EXPECT_EQ(GetStructureSmallFigure(19, 0, 2), 0);
+    EXPECT_EQ(GetStructureSmallFigure(19, 0, -1), 0);
     EXPECT_EQ(GetStructureSmallFigure(58, 0, 0), 0);
     EXPECT_EQ(GetStructurePriceRecord(57, 32), nullptr);
 }
 
+// The building category of each cell code, as the categories are listed:
+// every code not named has none.
 TEST(StructurePrices, SubsidiaryCategories)
 {
-    const int expected[] = {
-        -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,  // 0..12
-        3,  2,  2,  2,  4,  4,  4,  5,  1,  1,  1,           // 13..23
-        7,  7,  6,  7,  9,  9,  8,  6,  6,  6,  9,  6,       // 24..35
-        0,  -1, 0,  -1, -1, 9,  4,  -1, -1,                  // 36..44
+    struct Group {
+        int category;
+        std::vector<int> codes;
+    } groups[] = {
+        {3, {13}},
+        {2, {14, 15, 16}},
+        {4, {17, 18, 19, 42}},
+        {5, {20}},
+        {1, {21, 22, 23}},
+        {7, {24, 25, 27}},
+        {6, {26, 31, 32, 33, 35}},
+        {9, {28, 29, 34, 41}},
+        {8, {30}},
+        {0, {36, 38}},
     };
-    for (int code = 0; code < int(sizeof expected / sizeof expected[0]); ++code)
-        EXPECT_EQ(GetStructureCategory(code), expected[code]) << code;
-    EXPECT_EQ(GetStructureCategory(-5), -1);
-    EXPECT_EQ(GetStructureCategory(57), -1);
+    std::map<int, int> named;
+    for (const Group& g : groups)
+        for (int code : g.codes)
+            named[code] = g.category;
+    ASSERT_EQ(named.size(), 27u);
+    for (int code = -5; code <= 60; ++code) {
+        const auto it = named.find(code);
+        EXPECT_EQ(GetStructureCategory(code), it == named.end() ? -1 : it->second) << code;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,110 @@
+// Draws a dense generated city (high-rise core, offices and flats, houses,
+// two stations on their lines, a road grid, a port with piles, factories)
+// at 1024 x 768, at zooms 0.25, 0.5, 1.0 and 1.5 in all four rotations, by
+// day and by night, and prints per case the milliseconds per frame, the
+// Direct3D draw calls and the OpenGL draws they became; then the same view
+// with rain and with snow falling. With "--png <folder>" it also writes
+// each case's picture there; "--only <text>" measures only the cases whose
+// names contain the text.
+#include <cstdio>
+
+#include "core/game_clock.h"
+#include "core/options.h"
+#include "datagen/city_scene.h"
+#include "graphics/ui_pictures.h"
+#include "mapview/sky_weather.h"
+#include "perf/perf_device.h"
+#include "perf/scene_harness.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kFrames = 8;
+constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
+
+// The weather shown with the field filled at once, then half a minute of
+// game time of falling.
+void StartWeather(int kind)
+{
+    g_OptionBlock[2].value = 1;
+    g_OptionBlock[4].value = 1;
+    g_OptionBlock[5].value = 1;
+    g_WeatherKind = kind;
+    for (int& k : g_WeatherHistory.kind)
+        k = kind;
+    g_nWeatherHoldMs = 0;
+    g_PrecipTiming.previousKind = kind;
+    g_PrecipTiming.restart = 1;
+    g_PrecipTiming.frameToggle = 0;
+    g_iGameSpeed = 1800;
+    g_nGameStepMs = 60000;
+    for (int frame = 0; frame < 40; ++frame) {
+        g_nGameTimeMs += g_nGameStepMs;
+        UpdateSkyAndSun();
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    CInstalledSceneDevice device;
+    if (!device.Open(kWidth, kHeight))
+        return 1;
+    IDirect3DDevice9* dev = device.Device();
+
+    int status = 0;
+    {
+        CTestCityScene city;
+        if (!city.Create(kWidth, kHeight)) {
+            std::fprintf(stderr, "the city scene could not be made (run from the data folder)\n");
+            status = 1;
+        } else {
+            city.BuildCity();
+            double sum = 0;
+            int cases = 0;
+            for (int night = 0; night < 2; ++night) {
+                city.SetHour(night ? 22 : 12);
+                for (float zoom : kZooms)
+                    for (int rot = 0; rot < 4; ++rot) {
+                        city.Map().SetCamera(rot, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+                        char name[64];
+                        std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
+                        if (!options.Selected(name))
+                            continue;
+                        const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
+                        PrintFrameFigures(name, r);
+                        WriteScenePicture(options.pngFolder, "city", name, city.Map());
+                        sum += r.frameMs;
+                        ++cases;
+                    }
+            }
+            if (cases > 0)
+                std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
+
+            // Rain by day and snow in the evening, drawn with the field.
+            LoadUiResources();
+            CTestCityScene::InstallWeatherParts();
+            const struct {
+                const char* name;
+                int kind;
+                int hour;
+            } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}};
+            for (const auto& w : weather) {
+                if (!options.Selected(w.name))
+                    continue;
+                city.Map().SetCamera(0, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+                StartWeather(w.kind);
+                city.SetHour(w.hour);
+                char name[64];
+                std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
+                const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
+                PrintFrameFigures(name, r);
+                WriteScenePicture(options.pngFolder, "city", name, city.Map());
+            }
+        }
+    }
+
+    return status;
+}

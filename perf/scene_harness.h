@@ -1,0 +1,56 @@
+// What the map view's drawing benchmarks share: their command line
+// ("--png <folder>" writes each case's picture there, "--only <text>"
+// measures only the cases whose names contain the text), each case's
+// figures and its picture.
+#pragma once
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "datagen/map_scene.h"
+#include "datagen/piece_sheet.h"
+#include "perf/perf_device.h"
+
+struct PerfOptions {
+    std::string pngFolder;
+    std::string only;
+
+    static PerfOptions Parse(int argc, char** argv)
+    {
+        PerfOptions o;
+        for (int i = 1; i + 1 < argc; ++i) {
+            if (std::strcmp(argv[i], "--png") == 0)
+                o.pngFolder = argv[++i];
+            else if (std::strcmp(argv[i], "--only") == 0)
+                o.only = argv[++i];
+        }
+        if (!o.pngFolder.empty())
+            std::filesystem::create_directories(o.pngFolder);
+        return o;
+    }
+    bool Selected(const char* name) const { return only.empty() || std::strstr(name, only.c_str()); }
+};
+
+// A case's figures: frame_ms_<name>, frame_ms_max_<name>,
+// d3d_draw_calls_<name> and gl_draw_calls_<name>.
+inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
+{
+    std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
+    std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
+    std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
+    std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
+}
+
+// With a picture folder: draws one more frame of the scene and writes it as
+// "<folder>/<prefix>_<name>.png".
+inline void WriteScenePicture(const std::string& folder, const char* prefix, const char* name, CTestMapScene& scene)
+{
+    if (folder.empty())
+        return;
+    scene.DrawFrame(0xFF000000u, false);
+    const std::string path = folder + "/" + prefix + "_" + name + ".png";
+    if (!WritePngImage(path, scene.ReadBackBuffer()))
+        std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}

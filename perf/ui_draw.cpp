@@ -1,0 +1,67 @@
+// Draws the in-game windows of a running benchmark (HUD, frame-rate
+// monitor, overview map and an advisor message) over the map view at
+// 1024 x 768 and prints the milliseconds per frame of the map alone and of
+// the map with the windows, with the draw calls of the windows. With
+// "--png <file>" it also writes the picture.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "datagen/map_scene.h"
+#include "datagen/piece_sheet.h"
+#include "datagen/ui_scene.h"
+#include "graphics/d3d_device.h"
+#include "perf/perf_device.h"
+#include "platform/d3d9.h"
+#include "platform/d3d9_test.h"
+#include "platform/window.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kFrames = 20;
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string png;
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
+            png = argv[++i];
+
+    CInstalledSceneDevice device;
+    if (!device.Open(kWidth, kHeight))
+        return 1;
+    IDirect3DDevice9* dev = device.Device();
+
+    int status = 0;
+    {
+        CTestMapScene map;
+        CTestUiScene ui;
+        if (!map.Create(kWidth, kHeight) || !ui.Create(kWidth, kHeight)) {
+            std::fprintf(stderr, "the test scene could not be made\n");
+            status = 1;
+        } else {
+            map.SetCamera(0, 0.5f, 120, 128);
+            ui.OpenWindows(CTestUiScene::Windows{});
+            const PerfFrameResult mapOnly = TimeDraws(dev, kFrames, [&] { map.DrawFrame(0xFF000000u, false); });
+            const PerfFrameResult all = TimeDraws(dev, kFrames, [&] { ui.DrawFrame(map); });
+            const PerfFrameResult windows = TimeDraws(dev, kFrames, [&] { ui.DrawWindows(); });
+            std::printf("frame_ms_map: %.2f\n", mapOnly.frameMs);
+            std::printf("frame_ms_map_and_windows: %.2f\n", all.frameMs);
+            std::printf("frame_ms_max_map_and_windows: %.2f\n", all.maxFrameMs);
+            std::printf("frame_ms_windows_only: %.2f\n", windows.frameMs);
+            std::printf("d3d_draw_calls_windows: %llu\n", static_cast<unsigned long long>(windows.stats.drawCalls));
+            std::printf("gl_draw_calls_windows: %llu\n", static_cast<unsigned long long>(windows.stats.glDrawCalls));
+            if (!png.empty()) {
+                ui.DrawFrame(map);
+                if (!WritePngImage(png, map.ReadBackBuffer())) {
+                    std::fprintf(stderr, "cannot write %s\n", png.c_str());
+                    status = 1;
+                }
+            }
+        }
+    }
+    return status;
+}

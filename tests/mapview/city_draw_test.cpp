@@ -1,0 +1,278 @@
+// The piece drawing in whole frames: a small town in the four rotations by
+// day and by night against reference pictures, the depth order of a tall
+// building and train cars, the level rules of the cut view, and the level
+// crossing's train mark.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "datagen/city_scene.h"
+#include "golden_picture.h"
+#include "map_view_fixture.h"
+#include "graphics/d3d_device.h"
+#include "mapview/iso_view.h"
+#include "mapview/map_view.h"
+#include "mapview/piece_draw.h"
+#include "platform/d3d9_test.h"
+#include "sim/train_sprites.h"
+#include "world/cell_map.h"
+
+namespace {
+
+class CityDrawTest : public SceneDeviceTest {
+protected:
+    static constexpr int kW = 320, kH = 240;
+
+    void SetUp() override
+    {
+        OpenDevice(kW, kH);
+        savedDrawCar = GetPieceDrawServices().drawCarNode;
+        GetPieceDrawServices().drawCarNode = &DrawNodePolygon;
+        ASSERT_TRUE(city.Create(kW, kH)) << "the piece textures of the data tree are needed";
+        city.BuildTown();
+    }
+
+    void TearDown() override
+    {
+        for (CIsoDrawNode& n : cars)
+            RemoveSpriteNode(&n);
+        if (red)
+            red->Release();
+        city.Release();
+        GetPieceDrawServices().drawCarNode = savedDrawCar;
+        CloseDevice();
+    }
+
+    ArgbImage Frame()
+    {
+        city.Map().DrawFrame(0xFF000000u, false);
+        return city.Map().ReadBackBuffer();
+    }
+
+    // An opaque red car picture, filed in map cell (x, y) at `level` and
+    // centred on that cell's diamond.
+    void AddCar(int index, int x, int y, int level)
+    {
+        if (!red) {
+            ASSERT_EQ(dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &red, nullptr), D3D_OK);
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(red->LockRect(0, &lr, nullptr, 0), D3D_OK);
+            for (int row = 0; row < 64; ++row) {
+                auto* p = reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + row * lr.Pitch);
+                for (int col = 0; col < 64; ++col)
+                    p[col] = 0xFFFF0000u;
+            }
+            red->UnlockRect(0);
+        }
+        CIsoDrawNode& n = cars[index];
+        n.m_pImage = red;
+        n.m_iCellX = x;
+        n.m_iCellY = y;
+        n.m_iLevel = level;
+        SetSpriteNodePosition(&n, float(PageX(x, y) + 32), float(PageY(x, y, level) + 22));
+        BuildTrainSpriteQuad(&n, 0, 0);
+        g_IsoView->InsertNode(level, &n, x, y);
+    }
+
+    // Unzoomed page position of a cell's box (rotation 0) and the screen
+    // pixel of a page point at zoom 1.
+    static int PageX(int x, int y) { return 38 * x - 25 * y + 6374; }
+    static int PageY(int x, int y, int level) { return 19 * x + 25 * y - 33 * level; }
+    static uint32_t At(const ArgbImage& image, int pageX, int pageY)
+    {
+        const int sx = pageX - g_IsoView->m_iScrollX, sy = pageY - g_IsoView->m_iScrollY;
+        if (sx < 0 || sy < 0 || sx >= image.width || sy >= image.height)
+            return 0;
+        return image.pixels[size_t(sy) * size_t(image.width) + size_t(sx)] & 0xFFFFFFu;
+    }
+
+    CTestCityScene city;
+    void (*savedDrawCar)(const CIsoDrawNode*) = nullptr;
+    IDirect3DTexture9* red = nullptr;
+    CIsoDrawNode cars[2];
+};
+
+TEST_F(CityDrawTest, TheTownInFourRotationsByDayAndByNight)
+{
+    for (int night = 0; night < 2; ++night) {
+        city.SetHour(night ? 22 : 12);
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            city.Map().SetCamera(rotation, 0.4f, city.CentreX() - 4, city.CentreY(), city.Level());
+            const ArgbImage frame = Frame();
+            ASSERT_EQ(frame.width, kW);
+            ExpectGoldenPicture(std::filesystem::path(__FILE__).parent_path() / "golden",
+                                std::string(night ? "town_night_r" : "town_day_r") + std::to_string(rotation), frame,
+                                2.0, 0.01);
+        }
+    }
+}
+
+TEST_F(CityDrawTest, NightIsDarkerThanDayAndLit)
+{
+    city.Map().SetCamera(0, 0.4f, city.CentreX() - 4, city.CentreY(), city.Level());
+    city.SetHour(12);
+    const ArgbImage day = Frame();
+    city.SetHour(22);
+    const ArgbImage night = Frame();
+    auto brightness = [](const ArgbImage& image, int* lit) {
+        double sum = 0;
+        *lit = 0;
+        for (uint32_t p : image.pixels) {
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            sum += r + g + b;
+            // Warm window light: bright red and green over blue.
+            *lit += r > 180 && g > 160 && b < g - 30;
+        }
+        return sum / double(image.pixels.size());
+    };
+    int litDay = 0, litNight = 0;
+    const double dayLevel = brightness(day, &litDay), nightLevel = brightness(night, &litNight);
+    EXPECT_LT(nightLevel, dayLevel * 0.7);
+    EXPECT_GT(litNight, 150);
+}
+
+TEST_F(CityDrawTest, ACarDrawsOverATallBuildingBehindItAndUnderOneInFront)
+{
+    // A four-level building between two cells of track (rotation 0): the
+    // cell at x + 1 lies in front of it, the cell at x - 1 behind it.
+    const int L = city.Level(), x = city.CentreX() + 6, y = city.CentreY() + 14;
+    ASSERT_TRUE(city.Place(17, 2, 0, x, y, L));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x + 1, y, L));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x - 1, y, L));
+    city.Map().SetCamera(0, 1.0f, x, y, L);
+    const int bx = PageX(x, y), by = PageY(x, y, L);
+
+    // Without cars: the probes show the building's walls, no red.
+    const ArgbImage bare = Frame();
+    const struct {
+        int dx, dy;
+    } wallRight{50, 30}, wallLeft{12, 5}, openBehind{-20, 3};
+    ASSERT_NE(At(bare, bx + wallRight.dx, by + wallRight.dy), 0xFF0000u);
+    ASSERT_NE(At(bare, bx + wallLeft.dx, by + wallLeft.dy), 0xFF0000u);
+
+    // The car in front covers the building's right wall.
+    AddCar(0, x + 1, y, L);
+    const ArgbImage front = Frame();
+    EXPECT_EQ(At(front, bx + wallRight.dx, by + wallRight.dy), 0xFF0000u);
+    RemoveSpriteNode(&cars[0]);
+
+    // The car behind is covered by the left wall where they overlap, and
+    // shows beside the building.
+    AddCar(1, x - 1, y, L);
+    const ArgbImage behind = Frame();
+    EXPECT_EQ(At(behind, bx + wallLeft.dx, by + wallLeft.dy), At(bare, bx + wallLeft.dx, by + wallLeft.dy));
+    EXPECT_EQ(At(behind, bx + openBehind.dx, by + openBehind.dy), 0xFF0000u);
+}
+
+TEST_F(CityDrawTest, ObjectsReachingAboveTheCutAreHidden)
+{
+    // A building of height class 4 on ground level 2, a station track and a
+    // plain straight: the pass threshold f decides.
+    const int L = city.Level(), x = city.CentreX() + 6, y = city.CentreY() + 16;
+    ASSERT_TRUE(city.Place(17, 2, 0, x, y, L));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x + 2, y, L));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x + 3, y, L - 1));
+    city.Map().SetCamera(0, 1.0f, x, y, L);
+    const struct {
+        int x, level, threshold;
+        int result;
+    } cases[] = {
+        {x, L, 16, PIECE_DRAW_DRAWN},
+        {x, L, 5, PIECE_DRAW_DRAWN},   // f = e + h - 1
+        {x, L, 4, PIECE_DRAW_HIDDEN},
+        {x + 2, L, 2, PIECE_DRAW_DRAWN},
+        {x + 2, L, 1, PIECE_DRAW_HIDDEN},
+        {x + 3, L - 1, 16, PIECE_DRAW_HIDDEN},  // track below the ground
+        {x + 3, L - 1, L - 1, PIECE_DRAW_DRAWN},
+        {x + 4, L, 16, PIECE_DRAW_EMPTY},
+    };
+    dev->BeginScene();
+    for (const auto& c : cases) {
+        EXPECT_EQ(DrawCellPiece(city.Map().View(), c.x, y, c.level, L, c.threshold, 0), c.result)
+            << "cell " << c.x - x << " threshold " << c.threshold;
+        EXPECT_EQ(g_IsoView->m_iPieceResult, c.result);
+    }
+    dev->EndScene();
+}
+
+TEST_F(CityDrawTest, ALevelCrossingTakesTheTrainMarkWhenDrawn)
+{
+    // The town's crossing lies 10 cells west of the centre on the line.
+    const int L = city.Level(), x = city.CentreX() - 10, y = city.CentreY();
+    BYTE* cell = city.Cells()->Cell(L, x, y);
+    ASSERT_EQ(cell[0], CELL_RAIL);
+    ASSERT_EQ(cell[1], 52);
+    city.Map().SetCamera(0, 1.0f, x, y, L);
+    const ArgbImage raised = Frame();
+    cell[4] = 1;  // a train marked the crossing
+    const ArgbImage lowered = Frame();
+    EXPECT_EQ(cell[4], 0);
+    // The lowered barriers change the picture of the crossing.
+    EXPECT_GT(CompareImages(raised, lowered).meanAbs, 0.005);
+    const ArgbImage again = Frame();
+    EXPECT_EQ(CompareImages(raised, again).meanAbs, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// What the pass handed to the hooks of the objects drawn into it.
+struct HookCall {
+    int level, x, y, piece;
+};
+std::vector<HookCall> g_RoadCalls;
+std::vector<HookCall> g_ShipCalls;
+int g_ShipCellX = -1, g_ShipCellY = -1;
+
+TEST_F(CityDrawTest, RoadTrafficAndShipsAreDrawnThroughTheirHooks)
+{
+    PieceDrawServices& services = GetPieceDrawServices();
+    const PieceDrawServices saved = services;
+    g_RoadCalls.clear();
+    g_ShipCalls.clear();
+    services.drawRoadCell = [](int level, int x, int y, float, float, int piece, float) {
+        g_RoadCalls.push_back({level, x, y, piece});
+    };
+    // One ship cell on the sea west of the town.
+    g_ShipCellX = city.CentreX() - 40;
+    g_ShipCellY = city.CentreY();
+    services.cellHasShips = [](int x, int y) { return BOOL(x == g_ShipCellX && y == g_ShipCellY); };
+    services.drawCellShips = [](int x, int y, float, float, float) { g_ShipCalls.push_back({2, x, y, 0}); };
+
+    const int L = city.Level(), cx = city.CentreX(), cy = city.CentreY();
+    // The crossing, with a train marked in it, and a road cell beside it.
+    city.Cells()->Cell(L, cx - 10, cy)[4] = 1;
+    city.Map().SetCamera(0, 1.0f, cx - 10, cy, L);
+    city.Map().DrawFrame(0xFF000000u, false);
+    auto find = [](const std::vector<HookCall>& calls, int x, int y) -> const HookCall* {
+        for (const HookCall& c : calls)
+            if (c.x == x && c.y == y)
+                return &c;
+        return nullptr;
+    };
+    const HookCall* crossing = find(g_RoadCalls, cx - 10, cy);
+    ASSERT_NE(crossing, nullptr);
+    EXPECT_EQ(crossing->piece, 54);  // lowered for the train
+    EXPECT_EQ(crossing->level, L);
+    const HookCall* road = find(g_RoadCalls, cx - 10, cy + 2);
+    ASSERT_NE(road, nullptr);
+    EXPECT_EQ(road->piece, 0);
+    // No other kind of cell reaches the road hook.
+    for (const HookCall& c : g_RoadCalls) {
+        const BYTE* cell = city.Cells()->Cell(c.level, c.x, c.y);
+        EXPECT_TRUE(cell[0] == CELL_ROAD || (cell[0] == CELL_RAIL && cell[1] >= 52 && cell[1] <= 54));
+    }
+
+    city.Map().SetCamera(0, 1.0f, g_ShipCellX, g_ShipCellY, L);
+    city.Map().DrawFrame(0xFF000000u, false);
+    ASSERT_EQ(g_ShipCalls.size(), 1u);
+    EXPECT_EQ(g_ShipCalls[0].x, g_ShipCellX);
+    EXPECT_EQ(g_ShipCalls[0].y, g_ShipCellY);
+    services = saved;
+}
+
+}  // namespace

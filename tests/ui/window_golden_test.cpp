@@ -1,0 +1,85 @@
+// Whole 1024 x 768 frames of the windows of a run over a plain background,
+// compared with reference pictures kept beside this file: the HUD, the
+// frame-rate monitor and an advisor message, each alone and all together.
+// The references were made by this drawing and checked by eye; set
+// TB_UPDATE_GOLDEN=1 to write them again. A frame that does not match is
+// written to the working folder as "<name>_actual.png".
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "datagen/map_scene.h"
+#include "golden_picture.h"
+#include "datagen/piece_sheet.h"
+#include "datagen/ui_scene.h"
+#include "graphics/d3d_device.h"
+#include "graphics/ui_tables.h"
+#include "platform/d3d9.h"
+
+namespace {
+
+constexpr int kW = 1024, kH = 768;
+
+std::filesystem::path GoldenFolder() { return std::filesystem::path(__FILE__).parent_path() / "golden"; }
+
+class WindowGoldenTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CreateSceneDevice(kW, kH, device));
+        wrapper.m_pDevice = device.device;
+        previous = g_pD3DDevice;
+        g_pD3DDevice = &wrapper;
+        ASSERT_TRUE(ui.Create(kW, kH));
+    }
+    void TearDown() override
+    {
+        ui.Release();
+        g_pD3DDevice = previous;
+        wrapper.m_pDevice = nullptr;
+        ReleaseSceneDevice(device);
+    }
+
+    void Check(const std::string& name, const CTestUiScene::Windows& windows)
+    {
+        ui.OpenWindows(windows);
+        IDirect3DDevice9* dev = device.device;
+        dev->BeginScene();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF3A5A44u, 1.0f, 0);
+        dev->EndScene();
+        ui.DrawWindows();
+        CTestMapScene reader;
+        const ArgbImage actual = reader.ReadBackBuffer();
+        ASSERT_EQ(actual.width, kW);
+        ExpectGoldenPicture(GoldenFolder(), name, actual, 1.0, 0.005);
+    }
+
+    SceneDevice device;
+    CD3DDevice wrapper;
+    CD3DDevice* previous = nullptr;
+    CTestUiScene ui;
+};
+
+TEST_F(WindowGoldenTest, Hud)
+{
+    Check("hud", CTestUiScene::Windows{true, false, false, false, 0, 0});
+    EXPECT_EQ(g_WindowTable[1].m_iSlideX, 0);
+    EXPECT_EQ(g_WindowTable[1].m_iAlpha, 255);
+}
+
+TEST_F(WindowGoldenTest, FrameRateMonitor)
+{
+    // The HUD is open whenever the monitor is: its slide offset moves every
+    // window.
+    Check("monitor", CTestUiScene::Windows{true, true, false, false, 0, 0});
+}
+
+TEST_F(WindowGoldenTest, AdvisorMessage)
+{
+    // The hourly notice of a train stopped on points.
+    Check("advisor", CTestUiScene::Windows{true, false, false, true, 7, 10});
+}
+
+}  // namespace
