@@ -41,6 +41,7 @@ CGameMain::CGameMain()
     hooks.enterDialogMode = EnterDialogMode;
     hooks.leaveDialogMode = LeaveDialogMode;
     hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
+    hooks.deviceReady = []() -> BOOL { return g_pGameMain && !g_pGameMain->m_bReloadRequested ? TRUE : FALSE; };
 }
 
 CGameMain::~CGameMain()

@@ -131,6 +131,9 @@ struct EngineHooks {
     // shell sets these); without them a box is shown over the frame as is.
     BOOL (*enterDialogMode)(CDialogModeState* state, int hudMode, float zoom) = nullptr;
     void (*leaveDialogMode)(CDialogModeState* state) = nullptr;
+    // TRUE when the engine controller exists and no device reload is
+    // pending: the device may draw now (the save's thumbnail).
+    BOOL (*deviceReady)() = nullptr;
     // The input state polled this frame; null while there is no input.
     const DXInputState* (*inputState)() = nullptr;
 };

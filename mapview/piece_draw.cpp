@@ -673,8 +673,9 @@ int DrawCellPiece(CMapView* view, int x, int y, int level, int ground, int thres
             piece = subtype ^ 1;
         }
         DrawPieceSlice(pc, code, piece, variant, pc.s1, pc.s2, 0);
-        // 11. The evening-light overlay of the slice.
-        if (code != CELL_AIRPORT)
+        // 11. The evening-light overlay of the slice (station parts and
+        // airports light their own records).
+        if (code != CELL_STATION && code != CELL_AIRPORT)
             DrawLightOverlay(pc, code, piece, variant, pc.s1, pc.s2, 0, light, 0);
     }
 

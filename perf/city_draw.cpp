@@ -3,7 +3,7 @@
 // at 1024 x 768, at zooms 0.25, 0.5, 1.0 and 1.5 in all four rotations, by
 // day and by night, and prints per case the milliseconds per frame, the
 // Direct3D draw calls and the OpenGL draws they became; then the same view
-// with rain and with snow falling. With "--png <folder>" it also writes
+// with rain and with snow falling, and in the evening. With "--png <folder>" it also writes
 // each case's picture there; "--only <text>" measures only the cases whose
 // names contain the text.
 #include <cstdio>
@@ -83,14 +83,15 @@ int main(int argc, char** argv)
             if (cases > 0)
                 std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
 
-            // Rain by day and snow in the evening, drawn with the field.
+            // Rain by day, snow at dusk and a clear evening with the lights
+            // coming on, drawn with the field.
             LoadUiResources();
             CTestCityScene::InstallWeatherParts();
             const struct {
                 const char* name;
                 int kind;
                 int hour;
-            } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}};
+            } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}, {"evening", WEATHER_FINE, 19}};
             for (const auto& w : weather) {
                 if (!options.Selected(w.name))
                     continue;
