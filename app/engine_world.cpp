@@ -6,12 +6,14 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
 #include "graphics/mesh_cache.h"
+#include "graphics/text_edit_box.h"
 #include "graphics/texture_cache.h"
 #include "graphics/text_renderer.h"
 #include "graphics/time_of_day.h"
@@ -223,7 +225,7 @@ BOOL CreateTrainManager()
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
     RegisterTrainRotationRelink();
-    RegisterTrainWorldHooks();
+    InstallWorldTrainHooks();
     GetEngineHooks().refreshWorldAfterLoad = &RefreshTrainTypesAfterLoad;
     return g_TrainManager->AllocCarTables();
 }
@@ -460,6 +462,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_pTextEditBox)
+        DeleteAndClear(g_pTextEditBox);
     if (g_SystemMonitor)
         DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)
