@@ -94,7 +94,7 @@ bool EdgeBlockIsRunnable(const BYTE* payload)
         for (int d = 0; d < 2; ++d)
             for (int e = 0; e < 2; ++e) {
                 const int slot = l.m_aiSlot[d][e];
-                if (slot != -1 && (slot < TRAIN_SLOTS || slot >= TRAIN_RENDER_SLOTS))
+                if (slot < -1 || slot >= TRAIN_RENDER_SLOTS)
                     return false;
                 if (l.m_aiCars[d][e] < 0 || l.m_aiCars[d][e] > TRAIN_RENDER_CARS)
                     return false;
