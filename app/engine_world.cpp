@@ -8,6 +8,8 @@
 #include "app/game_main.h"
 #include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
+#include "platform/afxwin.h"
+#include "saveload/save_file.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
@@ -208,6 +210,15 @@ BOOL CreateEnvLayer()
     return TRUE;
 }
 
+BOOL CreateSaveLoad()
+{
+    g_pSaveLoad = new (std::nothrow) CSaveLoad();
+    if (!g_pSaveLoad)
+        return FALSE;
+    g_pSaveLoad->Init(AfxGetMainWnd());
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -314,7 +325,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"scaled capture", nullptr},
     {"environment layer", &CreateEnvLayer},
     {"edge lines", &CreateEdgeLines},
-    {"save/load state", nullptr},
+    {"save/load state", &CreateSaveLoad},
 };
 
 BOOL CGameMain::CreateWorld()
@@ -448,6 +459,10 @@ void CGameMain::Release()
     if (g_PieceTypeTable) {
         g_PieceTypeTable->Release();
         DeleteAndClear(g_PieceTypeTable);
+    }
+    if (g_pSaveLoad) {
+        g_pSaveLoad->Shutdown();
+        DeleteAndClear(g_pSaveLoad);
     }
     if (g_BenchResultPanel) {
         ReleaseUiTextures();

@@ -24,6 +24,7 @@
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "world/land.h"
+#include "world/scenario_identity.h"
 
 namespace {
 
@@ -321,6 +322,7 @@ void CGameMain::OnDeviceNotReset()
 {
     m_bReloadRequested = 1;
     m_bStateSaved = 0;
+    g_bNewGame = 0;  // the working file is a save
     if (m_iPhase == PHASE_RUNNING && GetEngineHooks().saveWorkingState && GetEngineHooks().saveWorkingState())
         m_bStateSaved = 1;
     Release();

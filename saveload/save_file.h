@@ -1,0 +1,110 @@
+// The save file: one block container with 25 sections that together hold
+// the whole world state, and the header block with its thumbnail in the
+// container's caller area. Scenario files, save files and the hidden working
+// file are all of this kind. Sections 1 to 8 are the save code's game-state
+// chunks; 10, 11, 14, 15, 16 and 24 raw images; the others belong to the
+// objects that own the data, each through a size, a writer and a reader.
+// Every section is stored zlib-compressed (level 9) unless compression does
+// not shrink it, in which case it is stored raw.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "core/message_text.h"
+#include "platform/wintypes.h"
+
+constexpr int SAVE_SECTION_COUNT = 25;
+
+// The owner of one section. An empty size entry makes the section empty
+// (raw size 0); a reader given no data (an empty or absent section) decides
+// whether that is acceptable.
+struct SaveSectionOwner {
+    BOOL (*size)(uint64_t* size) = nullptr;
+    BOOL (*write)(BYTE* dest, uint64_t size) = nullptr;
+    BOOL (*read)(const BYTE* data, uint64_t size) = nullptr;
+};
+// The owner table; owners above this folder put their entries in when they
+// are made.
+SaveSectionOwner& GetSaveSectionOwner(int index);
+
+BOOL GetSaveSectionSize(int index, uint64_t* size);
+BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size);
+// Index 0 and indexes above 24 answer 1 without reading.
+BOOL ReadSaveSection(int index, const BYTE* data, uint64_t size);
+
+// The identification line of section 0.
+const char* GetFileIdText();
+
+struct BenchResultPanelHolder;
+
+// The engine's save/load object: the remembered folder and file name of the
+// save dialog (settings "SAVE LOAD", keys "DIR" and "FILE"), the chosen path,
+// the message of the last failure, and the flows the program calls: loading
+// a scenario quietly, saving safely through a temporary name, and keeping
+// the running world across a device reset in the hidden working file.
+class CSaveLoad {
+public:
+    CSaveLoad() = default;
+    virtual ~CSaveLoad() = default;
+
+    // Reads the remembered folder (kept only when it exists) and file name
+    // (kept only when it is a valid name); FALSE only when memory runs out.
+    BOOL Init(void* ownerWindow);
+    // Writes the chosen path's folder and name back when one was chosen.
+    void Shutdown();
+    int LoadWithMessage(BenchResultPanelHolder* holder, const char* path, int showErrors);
+    int LoadQuiet(BenchResultPanelHolder* holder, const char* path) { return LoadWithMessage(holder, path, 0); }
+    int SaveWithMessage(BenchResultPanelHolder* holder, const char* path, int showErrors);
+    // A complete file written under a temporary name in the target's folder
+    // and moved over the target.
+    int SaveToFile(const char* target);
+    // The running world into the hidden working file, and back.
+    int SaveWorkingState(BenchResultPanelHolder* holder);
+    int RestoreWorkingState(BenchResultPanelHolder* holder);
+
+    int32_t m_bInitialised = 0;
+    void* m_pOwner = nullptr;
+    std::string m_strFolder;
+    std::string m_strFileName;
+    std::string m_strChosenPath;
+
+    // Writes the whole world to `path`; 1, or 0 with the message set and no
+    // file left behind.
+    int Save(const char* path);
+    // Validates the file; with doLoad reads every section into the world.
+    // A file that fails on any section leaves the world as it was: the
+    // world is kept in a temporary snapshot first and put back.
+    int Load(const char* path, int doLoad);
+
+    CMessageText m_Message;
+    // Level 9 for files; the snapshot of a load takes a faster level.
+    int m_iCompression = 9;
+    // Off for the snapshot: no thumbnail.
+    int m_bThumbnail = 1;
+
+private:
+    int LoadSections(const char* path);
+};
+
+// The target's folder (with its backslash), 30 hexadecimal digits of a new
+// GUID, a dot and 2 more; FALSE for a target without a folder.
+BOOL MakeTempSaveName(std::string* out, const char* target);
+// Sets or clears the read-only and hidden attributes; 0 without the file.
+int SetFileAttributeBits(const char* path, int readOnly, int hidden);
+// The hidden working file in the user's own data folder; FALSE without one.
+BOOL GetWorkingFilePath(std::string* path);
+void DeleteWorkingFile();
+// Gives the engine controller the working-file save and restore of the
+// save/load object in the pointer table.
+void ConnectWorkingFileHooks();
+// Sound stops asked for by a load on the loader thread, carried out by the
+// main thread's next sound update.
+extern std::atomic<int32_t> g_nPendingSoundStops;
+
+// The internal-error lines of the pipelines.
+constexpr int SAVE_LINE_SECTION_SIZE = 844;
+constexpr int SAVE_LINE_SECTION_WRITE = 887;
+constexpr int SAVE_LINE_COMPRESS = 904;
+constexpr int SAVE_LINE_UNCOMPRESS = 1305;
