@@ -1,0 +1,158 @@
+#include "app/world_refresh.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/game_main.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/options.h"
+#include "graphics/d3d_device.h"
+#include "graphics/time_of_day.h"
+#include "mapview/map_view.h"
+#include "platform/afxwin.h"
+#include "saveload/save_file.h"
+#include "sim/train_roster.h"
+#include "sim/train_speed_table.h"
+#include "ui/window_control.h"
+#include "ui/window_tables.h"
+#include "world/cell_queries.h"
+#include "world/city_statistics.h"
+#include "world/land.h"
+#include "world/overview_map.h"
+#include "world/structure_records.h"
+#include "world/scenario_identity.h"
+#include "world/scenario_start.h"
+#include "world/economy_climate.h"
+#include "world/finances.h"
+#include "world/stock_market.h"
+#include "world/world_data_files.h"
+#include "world/world_hooks.h"
+#include "core/calendar_rules.h"
+#include "graphics/weather_state.h"
+#include "mapview/sky_weather.h"
+#include "ui/advisor.h"
+
+namespace {
+
+constexpr int kDefaultZoomStep = 28;
+constexpr int kSlowClockOption = 19;
+
+}  // namespace
+
+void RefreshWorldAfterLoad()
+{
+    g_bModalWindowOpen = 0;
+    for (int id : {90, 78})
+        if (IsWindowOpen(id)) SetWindowOpen(id, 0, g_BenchResultPanel);
+    if (g_MapView) g_MapView->UpdateVisibleArea();
+    if (g_Land) UpdateLandRegion(0, 0, 256, g_Land, 256, OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS);
+    if (g_pTimeOfDayPalette) {
+        const int32_t wanted = GetPaletteSetForMonth(g_Calendar.month);
+        if (wanted != g_pTimeOfDayPalette->m_iCurrentSet) {
+            g_pTimeOfDayPalette->RecolourAll(wanted);
+            g_pTimeOfDayPalette->m_iCurrentSet = wanted;
+        }
+    }
+    g_iZoomStep = kDefaultZoomStep;
+    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
+    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
+    const int rotation = GetLoadedViewRotation();
+    if (g_MapView) {
+        g_MapView->SetZoom(zoom);
+        g_MapView->SetRotation(rotation);
+    }
+    if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
+    RunFullRollUp();
+    UpdateAllLandValues();
+    RestartStructureSearch();
+    for (int id = 0; id < WINDOW_COUNT; ++id) FindWindowPartRange(id);
+    SortTrainTypeRoster(0);
+    ApplyTrainSpeedClasses(g_OptionBlock[kSlowClockOption].value);
+}
+
+void UpdateScreenLayout()
+{
+    CWnd* main = AfxGetMainWnd();
+    if (!main) return;
+    RECT rc{};
+    main->GetClientRect(&rc);
+    if (g_pD3DDevice && g_pD3DDevice->m_pDevice && rc.right > 0 && rc.bottom > 0) {
+        D3DVIEWPORT9 viewport{0, 0, DWORD(rc.right), DWORD(rc.bottom), 0.0f, 1.0f};
+        g_pD3DDevice->m_pDevice->SetViewport(&viewport);
+    }
+    g_bMeasurePaused = 0;
+}
+
+void StartScenario(int index)
+{
+    const int row = ScenarioRowOf(index);
+    const ScenarioRow& r = g_ScenarioTable[row];
+    g_bModalWindowOpen = 0;
+    for (int id = 1; id <= 104; ++id)
+        if (IsWindowOpen(id)) SetWindowOpen(id, 0, g_BenchResultPanel);
+    g_nScenarioNumber = row;
+    g_bNewGame = 1;
+    std::snprintf(g_szScenarioName, sizeof g_szScenarioName, "%s", r.title);
+    std::snprintf(g_szCityName, sizeof g_szCityName, "%s", r.city);
+    std::snprintf(g_szCompanyName, sizeof g_szCompanyName, "%s", r.company);
+    std::snprintf(g_szScenarioText, sizeof g_szScenarioText, "%s", r.description);
+
+    ResetGameClock();
+    g_Calendar.year = r.year;
+    g_Calendar.month = r.month;
+    g_Calendar.day = r.day;
+    g_Calendar.hour = r.hour;
+    const int64_t ms =
+        ((((int64_t(r.day) - 1) * 24 + r.hour) * 60 + g_iGameMinute) * 60 + g_iGameSecond) * int64_t{1000};
+    g_nGameTimeMs = g_nLastGameTimeMs = ms;
+    g_nGameStepMs = 0;
+    g_Calendar.weekday = (GetDaysSince2004(r.year, r.month, r.day) + 4) % 7;
+    g_Calendar.holiday =
+        (g_Calendar.weekday == 0 || g_Calendar.weekday == 6 ||
+         GetHolidayCode(r.year, r.month, r.day, g_Calendar.weekday) != 0)
+            ? 1
+            : 0;
+    g_iSpeedGauge = 10;
+    g_iGameSpeed = g_OptionBlock[kSlowClockOption].value ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
+    g_bGamePaused = 0;
+    g_iZoomStep = kDefaultZoomStep;
+    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
+    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
+    if (g_MapView) g_MapView->SetZoom(zoom);
+
+    ClearKeyedTable();
+    InitClimate();
+    InitWeather();
+    RunFullRollUp();
+    UpdateAllLandValues();
+    InitEconomyRateHistory();
+    InitStocks();
+    InitAllStructureRecords();
+    RestartStructureSearch();
+    ResetFinances();
+    g_CalendarViewDate = CalendarViewDate{r.year, r.month, r.day};
+    g_Funds = r.funds;
+    g_FinanceLedger[0][LV_CAPITAL] = r.funds;
+    g_WeatherKind = r.weatherKind;
+    g_WeatherHistory.kind[WEATHER_HISTORY_HOURS - 1] = r.weatherKind;
+    g_FundsMilestones = FundsMilestones{};
+    g_FundsMilestones.fundsLevel = 100000000;
+    std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
+    ClearItemSelection();
+    g_ItemSelection[0] = 1;
+    for (int id = 0; id < WINDOW_COUNT; ++id) CopyWindowTemplateFields(id);
+}
+
+void PrepareWorldForSave()
+{
+    g_bNewGame = 0;
+    if (GetWorldHooks().setStatisticsYear) GetWorldHooks().setStatisticsYear(g_Calendar.year);
+}
+
+void ConnectWorldRefreshHooks()
+{
+    EngineHooks& hooks = GetEngineHooks();
+    hooks.refreshWorldAfterLoad = RefreshWorldAfterLoad;
+    hooks.updateScreenLayout = UpdateScreenLayout;
+}

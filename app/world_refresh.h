@@ -1,0 +1,13 @@
+// Bringing the derived state of the whole world in line with what a load
+// has just put in place, and taking the main window's client area as the
+// drawing area after a world build. Both go to the engine hooks.
+#pragma once
+
+void RefreshWorldAfterLoad();
+void UpdateScreenLayout();
+void ConnectWorldRefreshHooks();
+// Sets a new game up from row `index` of the built-in scenario table.
+void StartScenario(int index);
+// What the world needs before it is saved: not a new game any more, the
+// statistics window showing the calendar year.
+void PrepareWorldForSave();
