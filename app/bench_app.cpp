@@ -9,6 +9,7 @@
 #include "app/install_info.h"
 #include "app/main_frame.h"
 #include "saveload/file_lists.h"
+#include "saveload/save_file.h"
 #include "app/window_wiring.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
@@ -166,6 +167,7 @@ BOOL CBenchApp::InitInstance()
     PlatformSetMainWindow(frame->m_hWnd);
     ConnectInGameWindows();
     ConnectNewGameListServices();
+    ConnectWorkingFileHooks();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);

@@ -96,6 +96,9 @@ int SetFileAttributeBits(const char* path, int readOnly, int hidden);
 // The hidden working file in the user's own data folder; FALSE without one.
 BOOL GetWorkingFilePath(std::string* path);
 void DeleteWorkingFile();
+// Gives the engine controller the working-file save and restore of the
+// save/load object in the pointer table.
+void ConnectWorkingFileHooks();
 // Sound stops asked for by a load on the loader thread, carried out by the
 // main thread's next sound update.
 extern std::atomic<int32_t> g_nPendingSoundStops;
