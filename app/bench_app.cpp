@@ -11,6 +11,7 @@
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "app/window_wiring.h"
+#include "app/world_refresh.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
 #include "platform/rand.h"
@@ -168,6 +169,7 @@ BOOL CBenchApp::InitInstance()
     ConnectInGameWindows();
     ConnectNewGameListServices();
     ConnectWorkingFileHooks();
+    ConnectWorldRefreshHooks();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);

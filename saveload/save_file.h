@@ -34,6 +34,9 @@ BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size);
 // Index 0 and indexes above 24 answer 1 without reading.
 BOOL ReadSaveSection(int index, const BYTE* data, uint64_t size);
 
+// The view rotation the last loaded file was saved with (0..3).
+int GetLoadedViewRotation();
+
 // The identification line of section 0.
 const char* GetFileIdText();
 
