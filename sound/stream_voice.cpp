@@ -99,6 +99,7 @@ HRESULT CStreamThread::Post(int32_t code, DWORD first, DWORD second)
     if (!m_pBuffer)
         return CO_E_NOTINITIALIZED;
     m_Commands.push_back({code, first, second});
+    ++m_nInFlight;
     SetEvent(m_hCommand);
     return S_OK;
 }
@@ -408,7 +409,9 @@ BOOL CStreamThread::Run()
                     c = m_Commands.front();
                     m_Commands.pop_front();
                 }
-                if (FAILED(Execute(c)))
+                const HRESULT hr = Execute(c);
+                --m_nInFlight;
+                if (FAILED(hr))
                     return FALSE;
             }
         } else if (w == WAIT_OBJECT_0 + 2) {

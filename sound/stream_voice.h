@@ -8,6 +8,7 @@
 // voice lock; it holds its own only while it takes a command off the queue.
 #pragma once
 
+#include <atomic>
 #include <deque>
 
 #include "core/worker_thread.h"
@@ -60,6 +61,9 @@ public:
 
     // For tests: the parts as the thread sees them.
     DWORD GetPartBytes() const { return m_nPartBytes; }
+    IDirectSoundBuffer* GetBuffer() const { return m_pBuffer; }
+    // Commands posted and not yet carried out.
+    int GetCommandsInFlight() const { return m_nInFlight.load(); }
     DWORD GetNextPart() const { return m_nNextPart; }
     int32_t GetEndPart() const { return m_iEndPart; }
 
@@ -89,8 +93,9 @@ private:
     DWORD m_nPartBytes = 0;
     WORD m_nBlockAlign = 0;
     DWORD m_nDataLength = 0;
-    DWORD m_nNextPart = 0;
-    int32_t m_iEndPart = -1;
+    std::atomic<DWORD> m_nNextPart{0};    // read by tests from other threads
+    std::atomic<int32_t> m_iEndPart{-1};
+    std::atomic<int> m_nInFlight{0};
     BOOL m_bPlaying = FALSE;
     BOOL m_bLoop = FALSE;
     WORD m_nBitsPerSample = 16;

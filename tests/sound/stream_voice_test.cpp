@@ -11,16 +11,33 @@ namespace {
 constexpr DWORD kFlags = DSBCAPS_LOCDEFER | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
 constexpr uint32_t kChunk = 512;
 
-// Mixes like the audio device does, at about real time, so that the stream
-// thread's refills (every 1/12 s) keep up as they do in the program.
-std::vector<int16_t> MixPaced(ManualDevice& dev, double seconds)
+// Waits (bounded) until `done` holds.
+template <class F>
+bool WaitFor(F done)
+{
+    for (int i = 0; i < 2500 && !done(); ++i)
+        Sleep(2);
+    return done();
+}
+
+// Mixes as the audio device does, chunk by chunk, but never ahead of the
+// stream thread: before each chunk the part after the one playing must have
+// been refilled (or the buffer have stopped), however busy the machine is.
+std::vector<int16_t> MixPaced(ManualDevice& dev, double seconds, CStreamThread* thread)
 {
     std::vector<int16_t> out;
     const int chunks = static_cast<int>(seconds * 22050 / kChunk);
     for (int i = 0; i < chunks; ++i) {
+        WaitFor([&] {
+            DWORD play = 0, status = 0;
+            thread->GetBuffer()->GetCurrentPosition(&play, nullptr);
+            thread->GetBuffer()->GetStatus(&status);
+            const DWORD current = play / thread->GetPartBytes() % 3;
+            return thread->GetNextPart() != (current + 1) % 3 || !(status & DSBSTATUS_PLAYING);
+        });
         std::vector<int16_t> c = dev.Mix(kChunk);
         out.insert(out.end(), c.begin(), c.end());
-        Sleep(20);
+        Sleep(1);
     }
     return out;
 }
@@ -32,6 +49,21 @@ size_t FirstSound(const std::vector<int16_t>& s)
     while (i < s.size() && s[i] == 0)
         ++i;
     return i;
+}
+
+// The thread has carried out the restart: the buffer plays.
+bool StartedPlaying(CStreamVoice& voice)
+{
+    return WaitFor([&] {
+        DWORD status = 0;
+        return SUCCEEDED(voice.GetThread()->GetBuffer()->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
+    });
+}
+
+// The thread has carried out every command posted so far.
+bool CommandsDone(CStreamVoice& voice)
+{
+    return WaitFor([&] { return voice.GetThread()->GetCommandsInFlight() == 0; });
 }
 
 struct StreamFixture : ::testing::Test {
@@ -54,8 +86,8 @@ TEST_F(StreamFixture, ASoundLongerThanItsBufferPlaysSampleExact)
 {
     Make(22050 * 5 / 2);  // 2.5 s through a 1 s buffer
     ASSERT_EQ(voice.Play(), S_OK);
-    Sleep(50);  // the thread prefills and starts the buffer
-    const std::vector<int16_t> out = MixPaced(dev, 3.0);
+    ASSERT_TRUE(StartedPlaying(voice));
+    const std::vector<int16_t> out = MixPaced(dev, 3.0, voice.GetThread());
     const size_t start = FirstSound(out);
     ASSERT_LT(start, out.size());
     ASSERT_GE(out.size() - start, data.size());
@@ -72,8 +104,8 @@ TEST_F(StreamFixture, ALoopingStreamJoinsItsEndToItsStart)
     Make(22050 * 4 / 5);  // 0.8 s: shorter than the buffer
     ASSERT_EQ(voice.SetLoop(TRUE), S_OK);
     ASSERT_EQ(voice.Play(), S_OK);
-    Sleep(50);
-    const std::vector<int16_t> out = MixPaced(dev, 3.0);
+    ASSERT_TRUE(StartedPlaying(voice));
+    const std::vector<int16_t> out = MixPaced(dev, 3.0, voice.GetThread());
     const size_t start = FirstSound(out);
     ASSERT_LT(start, out.size());
     for (size_t i = start; i < out.size(); ++i)
@@ -84,13 +116,15 @@ TEST_F(StreamFixture, TheEndPartStopsTheBufferAndTheVoiceGoesIdle)
 {
     Make(2000);  // shorter than one part
     ASSERT_EQ(voice.Play(), S_OK);
-    Sleep(50);
+    ASSERT_TRUE(StartedPlaying(voice));
     EXPECT_EQ(voice.GetThread()->GetEndPart(), 1);
     int32_t state = -1;
     ASSERT_EQ(voice.Update(8, &state), S_OK);
     EXPECT_EQ(state, VOICE_PLAYING);
-    MixPaced(dev, 1.0);
-    Sleep(200);  // the timer step sees the end part and stops the buffer
+    MixPaced(dev, 0.5, voice.GetThread());  // into the end part
+    // The timer step sees the end part and stops the buffer.
+    DWORD status = 1;
+    ASSERT_TRUE(WaitFor([&] { return SUCCEEDED(voice.GetThread()->GetBuffer()->GetStatus(&status)) && status == 0; }));
     voice.Update(8, &state);
     EXPECT_EQ(state, VOICE_STOPPING);
     voice.Update(8, &state);
@@ -101,15 +135,14 @@ TEST_F(StreamFixture, APauseHoldsThePlaceThatWasHeard)
 {
     Make(22050 * 3);
     ASSERT_EQ(voice.Play(), S_OK);
-    Sleep(50);
+    ASSERT_TRUE(StartedPlaying(voice));
     int32_t state = 0;
     voice.Update(8, &state);
-    std::vector<int16_t> before = MixPaced(dev, 1.2);
+    std::vector<int16_t> before = MixPaced(dev, 1.2, voice.GetThread());
     ASSERT_EQ(voice.Pause(0), S_OK);
-    Sleep(100);  // the thread stops the buffer and moves the source back
-    ASSERT_EQ(voice.Resume(0), S_OK);
-    Sleep(100);
-    std::vector<int16_t> after = MixPaced(dev, 1.0);
+    ASSERT_EQ(voice.Resume(0), S_OK);  // queued after the stop: in order
+    ASSERT_TRUE(CommandsDone(voice));
+    std::vector<int16_t> after = MixPaced(dev, 1.0, voice.GetThread());
     const size_t start = FirstSound(before);
     // Everything mixed before the pause, then the stream again from the
     // first frame not yet mixed: nothing of the buffer's lead is skipped.
@@ -154,12 +187,12 @@ TEST_F(StreamFixture, ASeekToTheDataLengthWithoutLoopEndsTheSoundNotTheThread)
     Make(22050);
     ASSERT_EQ(voice.SetPositionBytes(44100), S_OK);
     ASSERT_EQ(voice.Play(), S_OK);  // Play seeks to 0 again
-    Sleep(50);
+    ASSERT_TRUE(CommandsDone(voice));
     ASSERT_EQ(voice.SetPositionBytes(44100), S_OK);
-    Sleep(50);
+    ASSERT_TRUE(CommandsDone(voice));
     // The thread lives on: a new Play still plays from the start.
     EXPECT_EQ(voice.Stop(), S_OK);
-    Sleep(50);
+    ASSERT_TRUE(CommandsDone(voice));
     int32_t state = 0;
     voice.Update(8, &state);
     EXPECT_NE(voice.Play(), VOICE_E_THREAD_ENDED);
