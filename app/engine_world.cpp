@@ -13,6 +13,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
 #include "graphics/mesh_cache.h"
+#include "graphics/text_edit_box.h"
 #include "graphics/texture_cache.h"
 #include "graphics/text_renderer.h"
 #include "graphics/time_of_day.h"
@@ -437,6 +438,8 @@ void CGameMain::Release()
         DeleteAndClear(g_pMeshCache);
     if (g_pTextureCache)
         DeleteAndClear(g_pTextureCache);
+    if (g_pTextEditBox)
+        DeleteAndClear(g_pTextEditBox);
     if (g_SystemMonitor)
         DeleteAndClear(g_SystemMonitor);
     if (g_pTextRenderers)

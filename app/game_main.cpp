@@ -15,6 +15,7 @@
 #include "graphics/device_state_snapshot.h"
 #include "graphics/loading_screen.h"
 #include "graphics/mesh_cache.h"
+#include "graphics/text_edit_box.h"
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
@@ -102,6 +103,14 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
     if (!g_pTextRenderers)
         return FALSE;
     g_pTextRenderers->CreateRenderers();
+
+    // The text-entry box over the render window; the program cannot run
+    // without it.
+    g_pTextEditBox = new (std::nothrow) CTextEditBox();
+    if (!g_pTextEditBox)
+        return FALSE;
+    if (!g_pTextEditBox->Create(renderWindow ? renderWindow : mainWindow))
+        return FALSE;
 
     g_pMeshCache = new (std::nothrow) CMeshCache();
     if (!g_pMeshCache)

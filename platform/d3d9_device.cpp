@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "platform/d3d9_internal.h"
+#include "platform/edit_control.h"
 #include "platform/renderer_info.h"
 #include "platform/sdl_internal.h"
 #include "platform/window.h"
@@ -486,6 +487,8 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
         // bottom row. The back buffer is stretched over the client area.
         glBlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->width), static_cast<GLint>(m_backBuffer->height), x0,
                           dh - y0, x1, dh - y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        // Visible edit controls lie over the picture, as child windows do.
+        PlatformDrawEditControls(top, dw, dh, ww, wh);
         SDL_GL_SwapWindow(m_window);
     }
     m_dirty |= DirtyTarget | DirtyFixed;

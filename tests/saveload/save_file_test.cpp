@@ -1,0 +1,238 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "core/block_file.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "saveload/save_file.h"
+#include "saveload/save_header.h"
+#include "world/cell_flag_map.h"
+#include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/env_layer.h"
+#include "world/land.h"
+#include "world/piece_type_table.h"
+#include "world/point_table.h"
+#include "world/scenario_identity.h"
+#include "world/station_table.h"
+#include "world/station_timetables.h"
+
+namespace {
+
+// A small world of the objects the file holds today: land, cell map with a
+// few buildings, stations, timetables, track points and the site layer.
+struct SaveFileFixture : ::testing::Test {
+    std::unique_ptr<CCellMap> map;
+    std::unique_ptr<CLand> land;
+    std::unique_ptr<CPieceTypeTable> types;
+    std::unique_ptr<CStationTable> stations;
+    std::unique_ptr<CStationTimetables> timetables;
+    std::unique_ptr<CPointTable> points;
+    std::unique_ptr<CEnvLayer> env;
+    std::string path;
+
+    void SetUp() override
+    {
+        map = std::make_unique<CCellMap>();
+        ASSERT_TRUE(AllocCellMap(map.get()));
+        land = std::make_unique<CLand>();
+        for (BYTE& h : land->m_Grid.m_Heights) h = 8;  // level 2
+        land->m_Grid.DeriveAllCells();
+        types = std::make_unique<CPieceTypeTable>();
+        types->Load(nullptr, nullptr);
+        stations = std::make_unique<CStationTable>();
+        ASSERT_TRUE(stations->Construct());
+        ResetStationTable(stations.get());
+        timetables = std::make_unique<CStationTimetables>();
+        ASSERT_TRUE(timetables->Construct());
+        points = std::make_unique<CPointTable>();
+        ASSERT_TRUE(points->Construct());
+        env = std::make_unique<CEnvLayer>();
+        g_pCellMap = map.get();
+        g_Land = land.get();
+        g_PieceTypeTable = types.get();
+        g_StationTable = stations.get();
+        g_StationTimetables = timetables.get();
+        g_PointTable = points.get();
+        g_EnvLayer = env.get();
+        InitEnvLayerGlobals(env.get());
+        ResetScenarioIdentity();
+        ResetGameClock();
+        path = std::string("scratch_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".qzd";
+    }
+
+    void TearDown() override
+    {
+        std::remove(path.c_str());
+        g_pCellMap = nullptr;
+        g_Land = nullptr;
+        g_PieceTypeTable = nullptr;
+        g_StationTable = nullptr;
+        g_StationTimetables = nullptr;
+        g_PointTable = nullptr;
+        g_EnvLayer = nullptr;
+    }
+
+    void BuildWorld()
+    {
+        PlaceCellObject(map.get(), 13, 0, 0, 50, 50, 2, 0, 0);
+        PlaceCellObject(map.get(), 19, 0, 0, 80, 90, 2, 0, 0);
+        PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 60, 60, 2, 0, 0);
+        ASSERT_GE(CreateStation(stations.get(), timetables.get(), 1, 2, 100, 100, 2, 0, 0, 7), 0);
+        SetCellFlag(50, 50);
+        land->m_Grid.Height(10, 10) = 20;
+        land->m_Grid.DeriveAllCells();
+        g_Calendar.year = 2012;
+        g_Calendar.month = 12;
+        g_Calendar.day = 24;
+        g_nGameTimeMs = 123456789;
+        g_bNewGame = 1;
+        g_nScenarioNumber = 2;
+        std::strcpy(g_szCityName, "Harbour");
+    }
+
+    std::vector<BYTE> WorldBytes()
+    {
+        std::vector<BYTE> bytes(map->m_pCells, map->m_pCells + CELLMAP_BYTES);
+        bytes.insert(bytes.end(), g_CellFlagMap, g_CellFlagMap + CELL_FLAG_MAP_BYTES);
+        const BYTE* s = reinterpret_cast<const BYTE*>(stations->m_pRecords);
+        bytes.insert(bytes.end(), s, s + STATION_TABLE_BYTES);
+        bytes.insert(bytes.end(), land->m_Grid.m_Heights.begin(), land->m_Grid.m_Heights.end());
+        bytes.insert(bytes.end(), env->m_Level, env->m_Level + sizeof env->m_Level);
+        return bytes;
+    }
+
+    std::vector<BYTE> ReadFile()
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<BYTE>(std::istreambuf_iterator<char>(in), {});
+    }
+    void WriteFile(const std::vector<BYTE>& bytes)
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+};
+
+TEST_F(SaveFileFixture, AWorldRoundTripsAndASecondSaveIsByteIdentical)
+{
+    BuildWorld();
+    const std::vector<BYTE> before = WorldBytes();
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    const std::vector<BYTE> first = ReadFile();
+    ASSERT_GT(first.size(), 1000u);
+    EXPECT_LT(first.size(), 4u << 20) << "the sections compress";
+
+    // Change the world, then load it back.
+    RemoveAllCellObjects(map.get());
+    ClearCellFlagMap();
+    ResetStationTable(stations.get());
+    land->m_Grid.Height(10, 10) = 0;
+    g_nGameTimeMs = 0;
+    std::strcpy(g_szCityName, "X");
+    ASSERT_EQ(state.Load(path.c_str(), 1), 1);
+    EXPECT_EQ(WorldBytes(), before);
+    EXPECT_EQ(g_nGameTimeMs, 123456789);
+    EXPECT_STREQ(g_szCityName, "Harbour");
+    EXPECT_EQ(g_Calendar.day, 24);
+
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    const std::vector<BYTE> second = ReadFile();
+    EXPECT_TRUE(second == first) << "saving the loaded world writes the same bytes";
+    if (second != first) {
+        CBlockFile a, b;
+        const std::string other = path + ".first";
+        { std::ofstream out(other, std::ios::binary); out.write(reinterpret_cast<const char*>(first.data()), std::streamsize(first.size())); }
+        ASSERT_TRUE(a.OpenRead(other.c_str()));
+        ASSERT_TRUE(b.OpenRead(path.c_str()));
+        for (uint32_t i = 0; i < 25; ++i) {
+            uint64_t ra = 0, rb = 0;
+            const BYTE* da = a.GetEntryData(i, &ra);
+            const BYTE* db = b.GetEntryData(i, &rb);
+            const uint64_t la = a.GetEntryStoredLength(i), lb = b.GetEntryStoredLength(i);
+            EXPECT_TRUE(ra == rb && la == lb && (la == 0 || std::memcmp(da, db, size_t(la)) == 0)) << "section " << i;
+        }
+        std::remove(other.c_str());
+    }
+
+    // Each section at an offset that is a multiple of 8, the header block checks.
+    CBlockFile file;
+    ASSERT_TRUE(file.OpenRead(path.c_str()));
+    EXPECT_EQ(file.GetEntryCount(), uint32_t(SAVE_SECTION_COUNT));
+    for (uint32_t i = 0; i < file.GetEntryCount(); ++i) EXPECT_EQ(file.GetEntry(i)->offset % 8, 0u);
+    EXPECT_EQ(file.GetEntry(24)->storedSize, 0u) << "four bytes never shrink";
+    EXPECT_EQ(file.GetEntry(10)->rawSize, uint64_t(CELLMAP_BYTES));
+    EXPECT_NE(file.GetEntry(10)->storedSize, 0u);
+    EXPECT_EQ(CheckSaveHeader(file.GetCallerArea()), 1);
+}
+
+TEST_F(SaveFileFixture, BrokenFilesAreRefusedAndTheWorldStaysAsItWas)
+{
+    BuildWorld();
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    const std::vector<BYTE> good = ReadFile();
+    CBlockFile probe;
+    ASSERT_TRUE(probe.OpenRead(path.c_str()));
+    const size_t dataOffset = probe.GetHeader()->dataOffset;
+    const size_t cellMapAt = dataOffset + size_t(probe.GetEntry(10)->offset) + 100;
+    probe.CloseRead();
+
+    // The world now differs from the file; a refused load must not touch it.
+    RemoveAllCellObjects(map.get());
+    PlaceCellObject(map.get(), 11, 0, 0, 30, 30, 2, 0, 0);
+    const std::vector<BYTE> world = WorldBytes();
+
+    struct Case {
+        const char* what;
+        size_t cut;       // bytes left (0: whole)
+        size_t at;        // byte changed (0: none)
+        BYTE value;
+    } const cases[] = {
+        {"one byte short of its total size", good.size() - 1, 0, 0},
+        {"a changed byte in a compressed section", 0, cellMapAt, 0x5A},
+        {"a header block of version 2", 0, 32 + 12, 2},
+        {"a bad container magic", 0, 0, 'X'},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<BYTE> bad(good.begin(), good.begin() + long(c.cut ? c.cut : good.size()));
+        if (c.at) bad[c.at] ^= c.value;
+        if (c.at == 0 && c.value) bad[0] = c.value;
+        WriteFile(bad);
+        EXPECT_EQ(state.Load(path.c_str(), 1), 0);
+        EXPECT_NE(state.m_Message.GetText(), nullptr);
+        EXPECT_EQ(WorldBytes(), world);
+    }
+    WriteFile(good);
+    EXPECT_EQ(state.Load(path.c_str(), 0), 1) << "validation only";
+    EXPECT_EQ(WorldBytes(), world);
+}
+
+TEST_F(SaveFileFixture, ASectionThatFailsHalfwayPutsTheWholeWorldBack)
+{
+    BuildWorld();
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    RemoveAllCellObjects(map.get());
+    PlaceCellObject(map.get(), 11, 0, 0, 30, 30, 2, 0, 0);
+    const std::vector<BYTE> world = WorldBytes();
+    // Section 22 (after the cell map and stations) refuses its data.
+    SaveSectionOwner saved = GetSaveSectionOwner(22);
+    GetSaveSectionOwner(22).read = [](const BYTE*, uint64_t) -> BOOL { return FALSE; };
+    EXPECT_EQ(state.Load(path.c_str(), 1), 0);
+    GetSaveSectionOwner(22) = saved;
+    EXPECT_EQ(WorldBytes(), world) << "the sections read before the failure were put back";
+}
+
+}  // namespace
