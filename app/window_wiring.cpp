@@ -1,8 +1,11 @@
 #include "app/window_wiring.h"
 
+#include <new>
+
 #include "app/dx_input.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
+#include "bench/result_panel.h"
 #include "platform/afxwin.h"
 #include "ui/ui_services.h"
 #include "ui/window_control.h"
@@ -37,6 +40,14 @@ void ConnectInGameWindows()
     hooks.loadShortcutKeys = [] {
         ResetShortcutKeys();
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
+    };
+    hooks.createResultPanel = [](BenchResultPanelHolder* holder) -> BOOL {
+        holder->m_pPanel = new (std::nothrow) CBenchResultPanel();
+        return holder->m_pPanel != nullptr ? TRUE : FALSE;
+    };
+    hooks.drawResultPanel = [](BenchResultPanelHolder* holder, float opacity) {
+        if (holder && holder->m_pPanel)
+            holder->m_pPanel->Draw(opacity);
     };
     hooks.drawLoadingScreen = [] {
         if (g_pGameMain)
