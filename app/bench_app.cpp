@@ -8,6 +8,7 @@
 #include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
+#include "saveload/file_lists.h"
 #include "app/window_wiring.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
@@ -164,6 +165,7 @@ BOOL CBenchApp::InitInstance()
     }
     PlatformSetMainWindow(frame->m_hWnd);
     ConnectInGameWindows();
+    ConnectNewGameListServices();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);
