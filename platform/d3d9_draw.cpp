@@ -254,6 +254,30 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         }
     }
 
+    // Pre-transformed lines join the triangles as thin quads where that
+    // lights the same pixels with the same colours.
+    if (mode == Mode::Lines) {
+        m_linePairs.clear();
+        for (UINT i = 0; i < count; ++i) {
+            const UINT first = type == D3DPT_LINELIST ? 2 * i : i;
+            m_linePairs.push_back(static_cast<uint32_t>(source(first)));
+            m_linePairs.push_back(static_cast<uint32_t>(source(first + 1)));
+        }
+        if (LinesAsQuads(vertices, stride)) {
+            if (m_lineIndices.empty())
+                return D3D_OK;
+            mode = Mode::Triangles;
+            type = D3DPT_TRIANGLELIST;
+            vertices = m_lineVertices.data();
+            numVertices = static_cast<UINT>(m_lineVertices.size() / stride);
+            indices = m_lineIndices.data();
+            indexFormat = D3DFMT_INDEX32;
+            minIndex = 0;
+            count = static_cast<UINT>(m_lineIndices.size() / 3);
+            idxCount = count * 3;
+        }
+    }
+
     // Textures changed on the CPU since their upload are written again
     // first; when the pending batch draws from one, it is drawn before, so
     // that its draws keep the earlier pixels. (Stages past the per-vertex

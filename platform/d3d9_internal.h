@@ -492,6 +492,14 @@ private:
     // bound array buffer, and the draw states at `states` (SIZE_MAX: none).
     void BindAttributes(size_t base, size_t states);
     void DrawBatch();
+    // Pre-transformed lines (the vertex pairs in m_linePairs) as thin quads
+    // of triangles in m_lineVertices and m_lineIndices, when the picture
+    // stays the same (d3d9_lines.cpp).
+    bool LinesAsQuads(const BYTE* vertices, UINT stride);
+    // Where the rasteriser puts a pre-transformed position (window pixels);
+    // false when that is outside the viewport (the rasteriser then cuts the
+    // line, moving its end).
+    bool WindowPosition(const float* pos, float out[2]) const;
     void ApplyFixedState();
     void ApplyTarget();
     void ApplyTextures(D3D9Program& prog);
@@ -598,6 +606,10 @@ private:
     std::vector<BYTE> m_batchVertices;
     std::vector<uint32_t> m_batchIndices;
     UINT m_batchVertexCount = 0;
+    // Lines becoming quads: the scratch of one draw.
+    std::vector<uint32_t> m_linePairs;
+    std::vector<BYTE> m_lineVertices;
+    std::vector<uint32_t> m_lineIndices;
 };
 
 class D3D9Object final : public RefCountedObject<IDirect3D9> {
@@ -641,4 +653,8 @@ struct D3D9FixedFunctionKey {
     bool opaqueMarks = false;  // with it, blended, draws made with blending off
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
+// The corners, on the rasteriser's 1/256-pixel grid (window pixels less the
+// pixel-centre offset), of the parallelogram it fills for the one-pixel line
+// between two window positions; false when the line has no length.
+bool D3D9LineQuad(const float p1[2], const float p2[2], int x[4], int y[4]);
 constexpr int kD3D9MaxLights = 8;

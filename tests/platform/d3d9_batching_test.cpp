@@ -4,6 +4,8 @@
 // with the pixels each way; texture lifetimes and updates while a batch
 // draws from them; the texture arrays' growth and release; the streaming
 // rings' wrap; the device lock.
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <thread>
 
@@ -472,4 +474,156 @@ TEST(D3D9DeviceLock, IsRecursiveAndExcludesOtherThreads)
         D3D9LockGuard g(lock);
         EXPECT_TRUE(lock.HeldHere());
     }
+}
+
+TEST_F(D3D9Batching, PreTransformedLinesJoinTheTrianglesLightingTheSamePixels)
+{
+    // Each family of 300 lines is drawn twice over a white texture after a
+    // triangle, adding 1 to blue for every pixel lit: once with like end
+    // points, once with end points that differ in their texture coordinates
+    // (so they stay lines). The pictures must be the same, pixel for pixel.
+    // Lines of the map's kinds (level, upright, half and whole slopes from
+    // whole and half pixels, inside the target) all join the triangle's
+    // draw; others join where that is sure to light the same pixels.
+    IDirect3DTexture9* white = SolidTexture(dev, 2, 2, D3DFMT_X8R8G8B8, 0xFFFFFFFF);
+    dev->SetTexture(0, white);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev->SetFVF(kTlFvf);
+    uint32_t seed = 12345;
+    auto next = [&seed] {
+        seed = seed * 1103515245u + 12345u;
+        return (seed >> 8) & 0xFFFF;
+    };
+    enum Family { AnyPlace, HalfPixels, WholePixels, MapSlopes, Straight, Short, Crossing };
+    struct Case {
+        Family family;
+        bool allJoin;
+    };
+    // A place inside the target (or up to 4 pixels round it when crossing).
+    auto coordinate = [&](Family f, float range) {
+        const float margin = f == Crossing ? 4.0f : 0.0f;
+        const float r = static_cast<float>(next()) / 65536.0f * (range - 1 + 2 * margin) - margin;
+        switch (f) {
+        case HalfPixels:
+        case MapSlopes:
+            return std::floor(r * 2) / 2;
+        case WholePixels:
+        case Straight:
+            return std::floor(r);
+        default:
+            return r;
+        }
+    };
+    const Case cases[] = {{AnyPlace, false}, {HalfPixels, false}, {WholePixels, false}, {MapSlopes, true},
+                          {Straight, true},  {Short, false},      {Crossing, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.family));
+        std::vector<TlVertex> lines;
+        while (lines.size() < 600) {
+            const float x0 = coordinate(c.family, kW), y0 = coordinate(c.family, kH);
+            float x1 = coordinate(c.family, kW), y1 = coordinate(c.family, kH);
+            if (c.family == MapSlopes) {
+                const float run = static_cast<float>(next() % 24) - 12.0f;
+                const float rise = (next() & 1) ? run : run / 2;
+                const bool across = next() & 1;
+                x1 = x0 + (across ? run : rise);
+                y1 = y0 + ((next() & 1) ? 1 : -1) * (across ? rise : run);
+                if (x1 < 0 || x1 > kW - 1 || y1 < 0 || y1 > kH - 1)
+                    continue;
+            } else if (c.family == Straight) {
+                if (next() & 1)
+                    y1 = y0;
+                else
+                    x1 = x0;
+            } else if (c.family == Short) {
+                x1 = std::clamp(x0 + static_cast<float>(next() % 300) / 100.0f - 1.5f, 0.0f, kW - 1.0f);
+                y1 = std::clamp(y0 + static_cast<float>(next() % 300) / 100.0f - 1.5f, 0.0f, kH - 1.0f);
+            }
+            lines.push_back({x0, y0, 0, 1, 0xFF000001, 0.5f, 0.5f});
+            lines.push_back({x1, y1, 0, 1, 0xFF000001, 0.5f, 0.5f});
+        }
+        std::vector<DWORD> pictures[2];
+        for (int pass = 0; pass < 2; ++pass) {
+            Begin();
+            Quad(0, 0, 1, 1, 0xFF000001);
+            for (size_t i = 0; i < lines.size(); i += 2) {
+                TlVertex v[2] = {lines[i], lines[i + 1]};
+                v[1].u = pass == 0 ? 0.5f : 0.25f;
+                ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, v, sizeof(TlVertex)), D3D_OK);
+            }
+            const uint64_t draws = GlDraws();
+            if (pass == 1) {
+                EXPECT_EQ(draws, 2u);  // the triangle, then every line in one draw
+            } else if (c.allJoin) {
+                EXPECT_EQ(draws, 1u);
+            }
+            pictures[pass] = ReadBackBuffer();
+        }
+        int differ = 0;
+        for (UINT y = 0; y < kH; ++y)
+            for (UINT x = 0; x < kW; ++x)
+                if (At(pictures[0], x, y) != At(pictures[1], x, y) && differ++ < 5)
+                    ADD_FAILURE() << "pixel (" << x << ", " << y << "): " << At(pictures[0], x, y) << " as quads, "
+                                  << At(pictures[1], x, y) << " as lines";
+        EXPECT_EQ(differ, 0);
+    }
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetTexture(0, nullptr);
+    white->Release();
+}
+
+TEST_F(D3D9Batching, WhichLinesJoinTheTriangles)
+{
+    // A triangle, then one line strip: the OpenGL draws it makes and the
+    // pixels of a level line at row 10 (x 4..12) where one is drawn.
+    dev->SetTexture(0, nullptr);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    struct Case {
+        const char* name;
+        TlVertex a, b;
+        uint64_t glDraws;
+        DWORD atRow10;  // pixel (8, 10)
+    };
+    const Case cases[] = {
+        {"like ends inside", {4, 10, 0, 1, 0xFF00FF00, 0, 0}, {12, 10, 0, 1, 0xFF00FF00, 1, 1}, 1, 0x00FF00},
+        {"ends of two colours", {4, 10, 0, 1, 0xFF00FF00, 0, 0}, {12, 10, 0, 1, 0xFF0000FF, 0, 0}, 2, 0x008080},
+        {"ends at two depths", {4, 10, 0, 1, 0xFF00FF00, 0, 0}, {12, 10, 0.5f, 1, 0xFF00FF00, 0, 0}, 2, 0x00FF00},
+        {"leaving the target", {4, 10, 0, 1, 0xFF00FF00, 0, 0}, {80, 10, 0, 1, 0xFF00FF00, 0, 0}, 2, 0x00FF00},
+        {"wholly beside the target", {70, 10, 0, 1, 0xFF00FF00, 0, 0}, {90, 10, 0, 1, 0xFF00FF00, 0, 0}, 1, 0},
+        {"no length", {8, 10, 0, 1, 0xFF00FF00, 0, 0}, {8, 10, 0, 1, 0xFF00FF00, 0, 0}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Begin();
+        Quad(0, 0, 2, 2, 0xFFFFFFFF);
+        TlVertex v[2] = {c.a, c.b};
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 1, v, sizeof(TlVertex)), D3D_OK);
+        EXPECT_EQ(GlDraws(), c.glDraws);
+        const std::vector<DWORD> px = ReadBackBuffer();
+        EXPECT_EQ(At(px, 1, 1), 0xFFFFFFu);
+        EXPECT_EQ(At(px, 8, 10), c.atRow10);
+        EXPECT_EQ(At(px, 8, 9), 0u);
+        EXPECT_EQ(At(px, 8, 11), 0u);
+    }
+    // Culling never takes a line, nor the quad it becomes, whichever way
+    // round it is drawn.
+    for (DWORD cull : {D3DCULL_CW, D3DCULL_CCW})
+        for (bool reversed : {false, true}) {
+            SCOPED_TRACE(cull);
+            dev->SetRenderState(D3DRS_CULLMODE, cull);
+            Begin();
+            TlVertex v[2] = {cases[0].a, cases[0].b};
+            if (reversed)
+                std::swap(v[0], v[1]);
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 1, v, sizeof(TlVertex)), D3D_OK);
+            const std::vector<DWORD> px = ReadBackBuffer();
+            EXPECT_EQ(At(px, 8, 10), 0x00FF00u);
+            EXPECT_EQ(At(px, 8, 9), 0u);
+        }
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 }
