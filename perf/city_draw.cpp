@@ -5,7 +5,10 @@
 // Direct3D draw calls and the OpenGL draws they became; then the same view
 // with rain and with snow falling, and in the evening. With "--png <folder>" it also writes
 // each case's picture there; "--only <text>" measures only the cases whose
-// names contain the text.
+// names contain the text. Each case also prints the process CPU time per
+// frame (cpu_ms_<case>), all threads of the software renderer included.
+#include <sys/resource.h>
+
 #include <cstdio>
 
 #include "core/game_clock.h"
@@ -44,6 +47,27 @@ void StartWeather(int kind)
     }
 }
 
+// Process CPU time in ms (every thread, the software renderer's included).
+double ProcessCpuMs()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+}
+
+// One case: its figures, and the CPU time a frame took, which a busy
+// machine inflates far less than the wall time.
+PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city)
+{
+    const double cpu0 = ProcessCpuMs();
+    const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
+    const double cpuMs = (ProcessCpuMs() - cpu0) / double(kFrames + 1);
+    PrintFrameFigures(name, r);
+    std::printf("cpu_ms_%s: %.2f\n", name, cpuMs);
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -73,8 +97,7 @@ int main(int argc, char** argv)
                         std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
                         if (!options.Selected(name))
                             continue;
-                        const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
-                        PrintFrameFigures(name, r);
+                        const PerfFrameResult r = MeasureCase(name, dev, city);
                         WriteScenePicture(options.pngFolder, "city", name, city.Map());
                         sum += r.frameMs;
                         ++cases;
@@ -100,8 +123,7 @@ int main(int argc, char** argv)
                 city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
-                PrintFrameFigures(name, r);
+                MeasureCase(name, dev, city);
                 WriteScenePicture(options.pngFolder, "city", name, city.Map());
             }
         }
