@@ -8,6 +8,8 @@
 #include "app/game_main.h"
 #include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
+#include "platform/afxwin.h"
+#include "saveload/save_file.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"
 #include "graphics/d3d_device.h"
@@ -206,6 +208,22 @@ BOOL CreateEnvLayer()
     return TRUE;
 }
 
+BOOL CreateSaveLoad()
+{
+    g_pSaveLoad = new (std::nothrow) CSaveLoad();
+    if (!g_pSaveLoad)
+        return FALSE;
+    g_pSaveLoad->Init(AfxGetMainWnd());
+    EngineHooks& hooks = GetEngineHooks();
+    hooks.saveWorkingState = []() -> BOOL {
+        return g_pSaveLoad && g_pSaveLoad->SaveWorkingState(g_BenchResultPanel) ? TRUE : FALSE;
+    };
+    hooks.restoreWorkingState = []() -> BOOL {
+        return g_pSaveLoad && g_pSaveLoad->RestoreWorkingState(g_BenchResultPanel) ? TRUE : FALSE;
+    };
+    return TRUE;
+}
+
 BOOL CreateTrainSpeedTable()
 {
     g_TrainSpeedTable = new (std::nothrow) CTrainSpeedTable();
@@ -296,7 +314,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"scaled capture", nullptr},
     {"environment layer", &CreateEnvLayer},
     {"edge lines", nullptr},
-    {"save/load state", nullptr},
+    {"save/load state", &CreateSaveLoad},
 };
 
 BOOL CGameMain::CreateWorld()
@@ -424,6 +442,10 @@ void CGameMain::Release()
     if (g_PieceTypeTable) {
         g_PieceTypeTable->Release();
         DeleteAndClear(g_PieceTypeTable);
+    }
+    if (g_pSaveLoad) {
+        g_pSaveLoad->Shutdown();
+        DeleteAndClear(g_pSaveLoad);
     }
     if (g_BenchResultPanel) {
         ReleaseUiTextures();

@@ -23,6 +23,7 @@
 #include "platform/afxwin.h"
 #include "platform/msgbox.h"
 #include "world/land.h"
+#include "world/scenario_identity.h"
 
 namespace {
 
@@ -318,6 +319,7 @@ void CGameMain::OnDeviceNotReset()
 {
     m_bReloadRequested = 1;
     m_bStateSaved = 0;
+    g_bNewGame = 0;  // the working file is a save
     if (m_iPhase == PHASE_RUNNING && GetEngineHooks().saveWorkingState && GetEngineHooks().saveWorkingState())
         m_bStateSaved = 1;
     Release();

@@ -8,7 +8,9 @@
 // not shrink it, in which case it is stored raw.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <string>
 
 #include "core/message_text.h"
 #include "platform/wintypes.h"
@@ -35,11 +37,38 @@ BOOL ReadSaveSection(int index, const BYTE* data, uint64_t size);
 // The identification line of section 0.
 const char* GetFileIdText();
 
-// The save/load state: the message of the last failure.
+struct BenchResultPanelHolder;
+
+// The engine's save/load object: the remembered folder and file name of the
+// save dialog (settings "SAVE LOAD", keys "DIR" and "FILE"), the chosen path,
+// the message of the last failure, and the flows the program calls: loading
+// a scenario quietly, saving safely through a temporary name, and keeping
+// the running world across a device reset in the hidden working file.
 class CSaveLoad {
 public:
     CSaveLoad() = default;
     virtual ~CSaveLoad() = default;
+
+    // Reads the remembered folder (kept only when it exists) and file name
+    // (kept only when it is a valid name); FALSE only when memory runs out.
+    BOOL Init(void* ownerWindow);
+    // Writes the chosen path's folder and name back when one was chosen.
+    void Shutdown();
+    int LoadWithMessage(BenchResultPanelHolder* holder, const char* path, int showErrors);
+    int LoadQuiet(BenchResultPanelHolder* holder, const char* path) { return LoadWithMessage(holder, path, 0); }
+    int SaveWithMessage(BenchResultPanelHolder* holder, const char* path, int showErrors);
+    // A complete file written under a temporary name in the target's folder
+    // and moved over the target.
+    int SaveToFile(const char* target);
+    // The running world into the hidden working file, and back.
+    int SaveWorkingState(BenchResultPanelHolder* holder);
+    int RestoreWorkingState(BenchResultPanelHolder* holder);
+
+    int32_t m_bInitialised = 0;
+    void* m_pOwner = nullptr;
+    std::string m_strFolder;
+    std::string m_strFileName;
+    std::string m_strChosenPath;
 
     // Writes the whole world to `path`; 1, or 0 with the message set and no
     // file left behind.
@@ -58,6 +87,18 @@ public:
 private:
     int LoadSections(const char* path);
 };
+
+// The target's folder (with its backslash), 30 hexadecimal digits of a new
+// GUID, a dot and 2 more; FALSE for a target without a folder.
+BOOL MakeTempSaveName(std::string* out, const char* target);
+// Sets or clears the read-only and hidden attributes; 0 without the file.
+int SetFileAttributeBits(const char* path, int readOnly, int hidden);
+// The hidden working file in the user's own data folder; FALSE without one.
+BOOL GetWorkingFilePath(std::string* path);
+void DeleteWorkingFile();
+// Sound stops asked for by a load on the loader thread, carried out by the
+// main thread's next sound update.
+extern std::atomic<int32_t> g_nPendingSoundStops;
 
 // The internal-error lines of the pipelines.
 constexpr int SAVE_LINE_SECTION_SIZE = 844;

@@ -30,3 +30,15 @@ inline constexpr MessagePair kMsgNotSave = {{"\x83t\x83@\x83" "C\x83\x8B \"%1\" 
 // A defect is in the data of File "%1".%nThe file has broken o
 inline constexpr MessagePair kMsgOldOrBroken = {{"\x83t\x83@\x83" "C\x83\x8B \"%1\" \x82\xCC\x83" "f\x81[\x83^\x82\xC9\x95s\x94\xF5\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B%n\x83t\x83@\x83" "C\x83\x8B\x82\xAA\x89\xF3\x82\xEA\x82\xC4\x82\xA2\x82\xE9\x82\xA9\x81" "A\x83" "f\x81[\x83^\x82\xCC\x83o\x81[\x83W\x83\x87\x83\x93\x82\xAA\x8C\xC3\x82\xA2\x89\xC2\x94\x5C\x90\xAB\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7\x81" "B",
     "A defect is in the data of File \"%1\".%nThe file has broken or the version of data may be old."}};
+// %1 Error
+inline constexpr MessagePair kCaptionError = {{"%1 \x83G\x83\x89\x81[",
+    "%1 Error"}};
+// OPEN
+inline constexpr MessagePair kCaptionOpen = {{"\x8AJ\x82\xAD",
+    "OPEN"}};
+// SAVE
+inline constexpr MessagePair kCaptionSave = {{"\x95\xDB\x91\xB6",
+    "SAVE"}};
+// %2 file "%1" went wrong.
+inline constexpr MessagePair kMsgFileFailed = {{"\x83t\x83@\x83" "C\x83\x8B  \"%1\" \x82\xD6\x82\xCC%2\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B",
+    "%2 file \"%1\" went wrong."}};

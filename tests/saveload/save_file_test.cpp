@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -233,6 +235,43 @@ TEST_F(SaveFileFixture, ASectionThatFailsHalfwayPutsTheWholeWorldBack)
     EXPECT_EQ(state.Load(path.c_str(), 1), 0);
     GetSaveSectionOwner(22) = saved;
     EXPECT_EQ(WorldBytes(), world) << "the sections read before the failure were put back";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(SaveLoadFlows, TemporaryNamesSitBesideTheTarget)
+{
+    std::string name;
+    ASSERT_TRUE(MakeTempSaveName(&name, "User\\Data\\game.qzd"));
+    ASSERT_EQ(name.size(), std::string("User\\Data\\").size() + 33);
+    EXPECT_EQ(name.rfind("User\\Data\\", 0), 0u);
+    EXPECT_EQ(name[name.size() - 3], '.');
+    for (size_t i = 10; i < name.size(); ++i)
+        if (i != name.size() - 3) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(name[i]))) << name;
+    EXPECT_FALSE(MakeTempSaveName(&name, "game.qzd")) << "a bare file name has no folder";
+}
+
+TEST_F(SaveFileFixture, SavingOverAReadOnlyTargetFailsAndLeavesNoTemporaryFile)
+{
+    BuildWorld();
+    std::filesystem::create_directories("scratch_flows");
+    const std::string target = "scratch_flows\\game.qzd";
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    ASSERT_EQ(state.SaveToFile(target.c_str()), 1);
+    ASSERT_EQ(SetFileAttributeBits(target.c_str(), 1, 0), 1);
+    EXPECT_EQ(state.SaveToFile(target.c_str()), 0);
+    EXPECT_NE(state.m_Message.GetText(), nullptr);
+    int files = 0;
+    for (const auto& e : std::filesystem::directory_iterator("scratch_flows")) {
+        (void)e;
+        ++files;
+    }
+    EXPECT_EQ(files, 1) << "only the target remains";
+    SetFileAttributeBits(target.c_str(), 0, 0);
+    std::filesystem::remove_all("scratch_flows");
 }
 
 }  // namespace

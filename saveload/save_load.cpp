@@ -1,0 +1,161 @@
+// The save/load controller's flows.
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "core/folders.h"
+#include "core/profile.h"
+#include "platform/afxwin.h"
+#include "platform/file.h"
+#include "platform/msgbox.h"
+#include "platform/path.h"
+#include "saveload/save_file.h"
+#include "saveload/save_messages.h"
+#include "world/scenario_identity.h"
+
+std::atomic<int32_t> g_nPendingSoundStops{0};
+
+namespace {
+
+// The fixed name of the working file: 32 hexadecimal digits.
+constexpr char kWorkingFileName[] = "7d3f9a2c41e84b6b9c05d1e2f8a36b40.qzd";
+constexpr char kKeyFolder[] = "DIR";
+constexpr char kKeyFile[] = "FILE";
+
+void ShowFailure(CMessageText& message, const char* path, const char* op, const char* captionWord, int showErrors)
+{
+    if (!showErrors) return;
+    if (!message.GetText()) message.SetText(kMsgFileFailed.Get(), path, op);
+    message.SetCaption(kCaptionError.Get(), captionWord);
+    message.ShowMessage(MB_OK | MB_ICONEXCLAMATION, TRUE);
+}
+
+}  // namespace
+
+BOOL MakeTempSaveName(std::string* out, const char* target)
+{
+    if (!out || !target) return FALSE;
+    const char* slash = std::strrchr(target, '\\');
+    if (!slash) return FALSE;
+    GUID g{};
+    if (FAILED(CoCreateGuid(&g))) return FALSE;
+    char name[40];
+    std::snprintf(name, sizeof name, "%08x%04x%04x%02x%02x%02x%02x%02x%02x%02x.%02x", unsigned(g.Data1),
+                  unsigned(g.Data2), unsigned(g.Data3), g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3], g.Data4[4],
+                  g.Data4[5], g.Data4[6], g.Data4[7]);
+    *out = std::string(target, size_t(slash - target) + 1) + name;
+    return TRUE;
+}
+
+int SetFileAttributeBits(const char* path, int readOnly, int hidden)
+{
+    CFileStatus status;
+    if (!path || !CFile::GetStatus(path, status)) return 0;
+    status.m_attribute = BYTE(readOnly ? (status.m_attribute | 0x01) : (status.m_attribute & ~0x01));
+    status.m_attribute = BYTE(hidden ? (status.m_attribute | 0x02) : (status.m_attribute & ~0x02));
+    return CFile::SetStatus(path, status) ? 1 : 0;
+}
+
+BOOL GetWorkingFilePath(std::string* path)
+{
+    CString folder;
+    if (!path || !GetUserDataFolder(folder)) return FALSE;
+    std::string p = static_cast<const char*>(folder);
+    if (!p.empty() && p.back() != '\\') p += '\\';
+    *path = p + kWorkingFileName;
+    return TRUE;
+}
+
+void DeleteWorkingFile()
+{
+    std::string path;
+    if (!GetWorkingFilePath(&path)) return;
+    SetFileAttributeBits(path.c_str(), 0, 1);
+    DeleteFileA(path.c_str());
+}
+
+BOOL CSaveLoad::Init(void* ownerWindow)
+{
+    CSettingsFile settings;
+    CString folder = settings.GetString(SETTINGS_SAVE_LOAD, kKeyFolder, "");
+    CString name = settings.GetString(SETTINGS_SAVE_LOAD, kKeyFile, "");
+    m_strFolder = NormalizeFolderPath(folder) ? static_cast<const char*>(folder) : "";
+    m_strFileName = NormalizeFileName(name) ? static_cast<const char*>(name) : "";
+    m_strChosenPath.clear();
+    m_pOwner = ownerWindow;
+    m_bInitialised = 1;
+    return TRUE;
+}
+
+void CSaveLoad::Shutdown()
+{
+    if (!m_strChosenPath.empty()) {
+        const size_t slash = m_strChosenPath.rfind('\\');
+        const std::string folder = slash == std::string::npos ? "" : m_strChosenPath.substr(0, slash + 1);
+        const std::string name = slash == std::string::npos ? m_strChosenPath : m_strChosenPath.substr(slash + 1);
+        CSettingsFile settings;
+        settings.WriteString(SETTINGS_SAVE_LOAD, kKeyFolder, folder.c_str());
+        settings.WriteString(SETTINGS_SAVE_LOAD, kKeyFile, name.c_str());
+    }
+    m_strFolder.clear();
+    m_strFileName.clear();
+    m_strChosenPath.clear();
+    m_bInitialised = 0;
+    m_pOwner = nullptr;
+}
+
+int CSaveLoad::LoadWithMessage(BenchResultPanelHolder*, const char* path, int showErrors)
+{
+    if (!path) return 0;
+    if (!m_bInitialised && !Init(AfxGetMainWnd())) return 0;
+    // The sound players stop with the next sound update on the main thread:
+    // this may run on the loader thread.
+    g_nPendingSoundStops.fetch_add(1, std::memory_order_release);
+    m_Message.ClearText();
+    const int result = Load(path, 1);
+    if (!result) ShowFailure(m_Message, path, kOpRead.Get(), kCaptionOpen.Get(), showErrors);
+    return result;
+}
+
+int CSaveLoad::SaveWithMessage(BenchResultPanelHolder*, const char* path, int showErrors)
+{
+    if (!path) return 0;
+    if (!m_bInitialised && !Init(AfxGetMainWnd())) return 0;
+    m_Message.ClearText();
+    const int result = SaveToFile(path);
+    if (!result) ShowFailure(m_Message, path, kOpWrite.Get(), kCaptionSave.Get(), showErrors);
+    return result;
+}
+
+int CSaveLoad::SaveToFile(const char* target)
+{
+    std::string temp;
+    if (!MakeTempSaveName(&temp, target)) return 0;
+    if (!Save(temp.c_str())) return 0;
+    if (!MoveFileExA(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        DeleteFileA(temp.c_str());
+        m_Message.SetText(kMsgOpen.Get(), target);
+        return 0;
+    }
+    return 1;
+}
+
+int CSaveLoad::SaveWorkingState(BenchResultPanelHolder* holder)
+{
+    std::string path;
+    if (!GetWorkingFilePath(&path)) return 0;
+    SetFileAttributeBits(path.c_str(), 0, 1);
+    if (!SaveWithMessage(holder, path.c_str(), 0)) return 0;
+    return SetFileAttributeBits(path.c_str(), 1, 1);
+}
+
+int CSaveLoad::RestoreWorkingState(BenchResultPanelHolder* holder)
+{
+    std::string path;
+    if (!GetWorkingFilePath(&path)) return 0;
+    const int result = LoadWithMessage(holder, path.c_str(), 0);
+    // The file goes only once it has served: a failed restore keeps it for
+    // a later attempt (the next successful save replaces it).
+    if (result) DeleteWorkingFile();
+    return result;
+}
