@@ -9,7 +9,9 @@
 #include "app/install_info.h"
 #include "app/main_frame.h"
 #include "saveload/file_lists.h"
+#include "saveload/save_file.h"
 #include "app/window_wiring.h"
+#include "app/world_refresh.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
 #include "platform/rand.h"
@@ -166,6 +168,8 @@ BOOL CBenchApp::InitInstance()
     PlatformSetMainWindow(frame->m_hWnd);
     ConnectInGameWindows();
     ConnectNewGameListServices();
+    ConnectWorkingFileHooks();
+    ConnectWorldRefreshHooks();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);

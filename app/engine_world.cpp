@@ -214,13 +214,6 @@ BOOL CreateSaveLoad()
     if (!g_pSaveLoad)
         return FALSE;
     g_pSaveLoad->Init(AfxGetMainWnd());
-    EngineHooks& hooks = GetEngineHooks();
-    hooks.saveWorkingState = []() -> BOOL {
-        return g_pSaveLoad && g_pSaveLoad->SaveWorkingState(g_BenchResultPanel) ? TRUE : FALSE;
-    };
-    hooks.restoreWorkingState = []() -> BOOL {
-        return g_pSaveLoad && g_pSaveLoad->RestoreWorkingState(g_BenchResultPanel) ? TRUE : FALSE;
-    };
     return TRUE;
 }
 

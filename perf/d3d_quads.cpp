@@ -53,9 +53,10 @@ void Corners(const Quad& q, Vertex* v)
     v[3] = {x + w, y + h, 0, 1, c, 1, 1};
 }
 
-PerfFrameResult Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::vector<Quad>& scene, bool oneBatch)
+// The frame of `scene` as the map view draws it (a draw per quad), or as
+// one draw; `all` keeps the one draw's vertices.
+PerfScene Frame(IDirect3DTexture9** tex, const std::vector<Quad>& scene, bool oneBatch, std::vector<Vertex>& all)
 {
-    std::vector<Vertex> all;
     if (oneBatch) {
         // The same quads as one triangle list.
         all.reserve(scene.size() * 6);
@@ -66,7 +67,7 @@ PerfFrameResult Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::v
                 all.push_back(v[i]);
         }
     }
-    return TimeFrames(dev, kFrames, [&](IDirect3DDevice9*) {
+    return [tex, &scene, oneBatch, &all](IDirect3DDevice9* dev) {
         if (oneBatch) {
             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
             dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -88,7 +89,7 @@ PerfFrameResult Run(IDirect3DDevice9* dev, IDirect3DTexture9** tex, const std::v
                 dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(Vertex));
             }
         }
-    });
+    };
 }
 
 }  // namespace
@@ -121,9 +122,15 @@ int main()
 
     const std::vector<Quad> mapScene = MakeScene(false);
     const std::vector<Quad> atlasScene = MakeScene(true);
-    PerfFrameResult map = Run(dev, tex, mapScene, false);
-    PerfFrameResult atlas = Run(dev, tex, atlasScene, false);
-    PerfFrameResult ceiling = Run(dev, tex, atlasScene, true);
+    // The three frames take turns, so that the machine's load touches each
+    // alike.
+    std::vector<Vertex> unused, all;
+    const std::vector<PerfFrameResult> r =
+        TimeFramesInTurn(dev, kFrames, {Frame(tex, mapScene, false, unused), Frame(tex, atlasScene, false, unused),
+                                        Frame(tex, atlasScene, true, all)});
+    const PerfFrameResult& map = r[0];
+    const PerfFrameResult& atlas = r[1];
+    const PerfFrameResult& ceiling = r[2];
 
     std::printf("quads: %d\n", kQuads);
     std::printf("d3d_calls_per_frame: %llu\n",
@@ -132,15 +139,18 @@ int main()
     std::printf("d3d_state_changes_kept_per_frame: %llu\n", static_cast<unsigned long long>(map.stats.stateChanges));
     std::printf("gl_draw_calls_map_frame: %llu\n", static_cast<unsigned long long>(map.stats.glDrawCalls));
     std::printf("frame_ms_map_frame: %.2f\n", map.frameMs);
+    std::printf("frame_ms_median_map_frame: %.2f\n", map.medianFrameMs);
     std::printf("frame_ms_max_map_frame: %.2f\n", map.maxFrameMs);
     std::printf("gl_draw_calls_one_texture_frame: %llu\n", static_cast<unsigned long long>(atlas.stats.glDrawCalls));
     std::printf("frame_ms_one_texture_frame: %.2f\n", atlas.frameMs);
+    std::printf("frame_ms_median_one_texture_frame: %.2f\n", atlas.medianFrameMs);
     std::printf("frame_ms_max_one_texture_frame: %.2f\n", atlas.maxFrameMs);
     std::printf("gl_draw_calls_one_batch_ceiling: %llu\n", static_cast<unsigned long long>(ceiling.stats.glDrawCalls));
     std::printf("frame_ms_one_batch_ceiling: %.2f\n", ceiling.frameMs);
+    std::printf("frame_ms_median_one_batch_ceiling: %.2f\n", ceiling.medianFrameMs);
     std::printf("frame_ms_max_one_batch_ceiling: %.2f\n", ceiling.maxFrameMs);
 
-    std::printf("ratio_map_frame_over_ceiling: %.2f\n", map.frameMs / ceiling.frameMs);
+    std::printf("ratio_map_frame_over_ceiling: %.2f\n", map.medianFrameMs / ceiling.medianFrameMs);
     std::printf("ratio_gl_draws_over_d3d_draws_map_frame: %.6f\n",
                 static_cast<double>(map.stats.glDrawCalls) / static_cast<double>(map.stats.drawCalls));
 

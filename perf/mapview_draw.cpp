@@ -51,33 +51,43 @@ int main(int argc, char** argv)
             std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
 
             // One named case in each rotation at zoom 0.5, off the centre.
-            auto measureRotations = [&](const char* prefix, PerfFrameResult* results) {
-                for (int rot = 0; rot < 4; ++rot) {
-                    scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10);
-                    char name[64];
-                    std::snprintf(name, sizeof name, "%s_z0.50_r%d", prefix, rot);
-                    results[rot] = TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); });
-                    PrintFrameFigures(name, results[rot]);
-                    WriteScenePicture(options.pngFolder, "mapview", name, scene);
-                }
+            auto place = [&](int rot) { scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10); };
+            auto report = [&](const char* prefix, int rot, const PerfFrameResult& r) {
+                char name[64];
+                std::snprintf(name, sizeof name, "%s_z0.50_r%d", prefix, rot);
+                PrintFrameFigures(name, r);
+                WriteScenePicture(options.pngFolder, "mapview", name, scene);
             };
-            PerfFrameResult plain[4], multi[4], cut[4];
 
-            // The plain terrain at the same place and zoom, for comparison.
-            measureRotations("plain", plain);
-
-            // Multi-texturing by its default method: every textured ground
-            // polygon drawn a second time, blended, with the rock layer.
-            scene.View()->m_bMultiTexture = 1;
-            measureRotations("multi", multi);
-            scene.View()->m_bMultiTexture = 0;
-            for (int rot = 0; rot < 4; ++rot)
-                std::printf("ratio_multi_over_plain_z0.50_r%d: %.2f\n", rot, multi[rot].frameMs / plain[rot].frameMs);
+            // Multi-texturing by its default method (every textured ground
+            // polygon drawn a second time, blended, with the rock layer)
+            // beside the plain terrain at the same place and zoom, their
+            // frames taking turns so that the machine's load touches both
+            // alike.
+            for (int rot = 0; rot < 4; ++rot) {
+                place(rot);
+                auto withLayer = [&](int on) {
+                    return [&, on] {
+                        scene.View()->m_bMultiTexture = on;
+                        scene.DrawFrame();
+                    };
+                };
+                const std::vector<PerfFrameResult> r = TimeDrawsInTurn(dev, kFrames, 1, {withLayer(0), withLayer(1)});
+                scene.View()->m_bMultiTexture = 0;
+                report("plain", rot, r[0]);
+                scene.View()->m_bMultiTexture = 1;
+                report("multi", rot, r[1]);
+                scene.View()->m_bMultiTexture = 0;
+                std::printf("ratio_multi_over_plain_z0.50_r%d: %.2f\n", rot, r[1].medianFrameMs / r[0].medianFrameMs);
+            }
 
             // The cut-away view: everything above level 4 removed, with the
             // cut faces of the extended clip and the cross-section walls.
             scene.SetCutAway(4);
-            measureRotations("cut", cut);
+            for (int rot = 0; rot < 4; ++rot) {
+                place(rot);
+                report("cut", rot, TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); }));
+            }
         }
     }
     return status;

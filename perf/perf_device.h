@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
+#include <vector>
 
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
@@ -50,59 +52,77 @@ struct PerfDevice {
 };
 
 struct PerfFrameResult {
-    double frameMs = 0;     // mean of the timed frames
-    double maxFrameMs = 0;  // the slowest timed frame (a spike shows here)
+    double frameMs = 0;        // mean of the timed frames
+    double medianFrameMs = 0;  // their median
+    double maxFrameMs = 0;     // the slowest timed frame (a spike shows here)
     D3D9TestStats stats{};
 };
 
-// Times `frames` calls of `draw()` (after one warm-up call), each until the
-// GPU has finished; for draws that open their own scene.
-template <class Draw>
-PerfFrameResult TimeDraws(IDirect3DDevice9* dev, int frames, Draw draw)
+// Times several draws frame by frame in turn: `warmups` untimed rounds,
+// then `frames` rounds, each call timed until the GPU has finished. Taking
+// turns lets a change in the machine's load touch every draw alike; the
+// medians compare best.
+inline std::vector<PerfFrameResult> TimeDrawsInTurn(IDirect3DDevice9* dev, int frames, int warmups,
+                                                    const std::vector<std::function<void()>>& draws)
 {
-    PerfFrameResult result;
-    draw();
-    double totalMs = 0;
-    for (int frame = 0; frame < frames; ++frame) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        const auto t0 = std::chrono::steady_clock::now();
-        draw();
-        D3D9TestFinish(dev);
-        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-        totalMs += ms;
-        result.maxFrameMs = std::max(result.maxFrameMs, ms);
-        result.stats = D3D9TestGetStats(dev);
+    std::vector<PerfFrameResult> results(draws.size());
+    std::vector<std::vector<double>> samples(draws.size());
+    for (int round = -warmups; round < frames; ++round)
+        for (size_t i = 0; i < draws.size(); ++i) {
+            D3D9TestFinish(dev);
+            D3D9TestResetStats(dev);
+            const auto t0 = std::chrono::steady_clock::now();
+            draws[i]();
+            D3D9TestFinish(dev);
+            const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+            if (round >= 0) {
+                samples[i].push_back(ms);
+                results[i].stats = D3D9TestGetStats(dev);
+            }
+        }
+    for (size_t i = 0; i < draws.size(); ++i) {
+        std::vector<double>& v = samples[i];
+        if (v.empty())
+            continue;
+        std::sort(v.begin(), v.end());
+        double total = 0;
+        for (double ms : v)
+            total += ms;
+        results[i].frameMs = total / static_cast<double>(v.size());
+        results[i].medianFrameMs = v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+        results[i].maxFrameMs = v.back();
     }
-    result.frameMs = totalMs / frames;
-    return result;
+    return results;
 }
 
-// Draws `frames` timed frames (after two warm-up frames) of a cleared scene
-// filled by `drawScene(dev)`; the time runs until the GPU has finished.
-template <class DrawScene>
-PerfFrameResult TimeFrames(IDirect3DDevice9* dev, int frames, DrawScene drawScene)
+// Times `frames` calls of `draw()` (after one warm-up call); for draws that
+// open their own scene.
+inline PerfFrameResult TimeDraws(IDirect3DDevice9* dev, int frames, const std::function<void()>& draw)
 {
-    PerfFrameResult result;
-    double totalMs = 0;
-    for (int frame = -2; frame < frames; ++frame) {
-        D3D9TestFinish(dev);
-        D3D9TestResetStats(dev);
-        auto t0 = std::chrono::steady_clock::now();
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
-        dev->BeginScene();
-        drawScene(dev);
-        dev->EndScene();
-        dev->Present(nullptr, nullptr, nullptr, nullptr);
-        D3D9TestFinish(dev);
-        auto t1 = std::chrono::steady_clock::now();
-        if (frame >= 0) {
-            const double ms = std::chrono::duration<double, std::milli>(t1 - t0).count();
-            totalMs += ms;
-            result.maxFrameMs = std::max(result.maxFrameMs, ms);
-            result.stats = D3D9TestGetStats(dev);
-        }
-    }
-    result.frameMs = totalMs / frames;
-    return result;
+    return TimeDrawsInTurn(dev, frames, 1, {draw})[0];
+}
+
+// A scene drawn as a whole frame: cleared, filled, presented.
+using PerfScene = std::function<void(IDirect3DDevice9*)>;
+
+// Times several scenes as whole frames in turn (after two warm-up rounds).
+inline std::vector<PerfFrameResult> TimeFramesInTurn(IDirect3DDevice9* dev, int frames,
+                                                     const std::vector<PerfScene>& scenes)
+{
+    std::vector<std::function<void()>> draws;
+    for (const PerfScene& scene : scenes)
+        draws.push_back([dev, &scene] {
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+            dev->BeginScene();
+            scene(dev);
+            dev->EndScene();
+            dev->Present(nullptr, nullptr, nullptr, nullptr);
+        });
+    return TimeDrawsInTurn(dev, frames, 2, draws);
+}
+
+// Draws `frames` timed frames (after two warm-up frames) of one scene.
+inline PerfFrameResult TimeFrames(IDirect3DDevice9* dev, int frames, const PerfScene& scene)
+{
+    return TimeFramesInTurn(dev, frames, {scene})[0];
 }

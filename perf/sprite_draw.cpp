@@ -13,9 +13,10 @@ constexpr int kSprites = 20000;
 constexpr int kTextures = 16;
 constexpr int kFrames = 12;
 
-PerfFrameResult Run(IDirect3DDevice9* dev, ID3DXSprite* sprite, IDirect3DTexture9** tex, DWORD flags)
+// The frame of sprites drawn with the sprite flags `flags`.
+PerfScene Frame(ID3DXSprite* sprite, IDirect3DTexture9** tex, DWORD flags)
 {
-    return TimeFrames(dev, kFrames, [&](IDirect3DDevice9*) {
+    return [sprite, tex, flags](IDirect3DDevice9*) {
         sprite->Begin(flags);
         for (int i = 0; i < kSprites; ++i) {
             // Runs of four sprites share a texture, as icons in a list do.
@@ -25,7 +26,7 @@ PerfFrameResult Run(IDirect3DDevice9* dev, ID3DXSprite* sprite, IDirect3DTexture
             sprite->Draw(tex[(i / 4) % kTextures], &source, nullptr, &position, 0xE0FFFFFF);
         }
         sprite->End();
-    });
+    };
 }
 
 }  // namespace
@@ -51,19 +52,26 @@ int main()
         tex[t]->UnlockRect(0);
     }
 
-    const PerfFrameResult ordered = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND);
-    const PerfFrameResult sorted = Run(dev, sprite, tex, D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE);
+    // The two orders take turns, so that the machine's load touches each
+    // alike.
+    const std::vector<PerfFrameResult> r =
+        TimeFramesInTurn(dev, kFrames, {Frame(sprite, tex, D3DXSPRITE_ALPHABLEND),
+                                        Frame(sprite, tex, D3DXSPRITE_ALPHABLEND | D3DXSPRITE_SORT_TEXTURE)});
+    const PerfFrameResult& ordered = r[0];
+    const PerfFrameResult& sorted = r[1];
     std::printf("sprites: %d\n", kSprites);
     std::printf("frame_ms_in_order: %.2f\n", ordered.frameMs);
+    std::printf("frame_ms_median_in_order: %.2f\n", ordered.medianFrameMs);
     std::printf("frame_ms_max_in_order: %.2f\n", ordered.maxFrameMs);
     std::printf("d3d_draw_calls_in_order: %llu\n", static_cast<unsigned long long>(ordered.stats.drawCalls));
     std::printf("gl_draw_calls_in_order: %llu\n", static_cast<unsigned long long>(ordered.stats.glDrawCalls));
     std::printf("frame_ms_sorted_by_texture: %.2f\n", sorted.frameMs);
+    std::printf("frame_ms_median_sorted_by_texture: %.2f\n", sorted.medianFrameMs);
     std::printf("frame_ms_max_sorted_by_texture: %.2f\n", sorted.maxFrameMs);
     std::printf("d3d_draw_calls_sorted_by_texture: %llu\n", static_cast<unsigned long long>(sorted.stats.drawCalls));
     std::printf("gl_draw_calls_sorted_by_texture: %llu\n", static_cast<unsigned long long>(sorted.stats.glDrawCalls));
     std::printf("sprites_per_ms_sorted_by_texture: %.0f\n", kSprites / sorted.frameMs);
-    std::printf("ratio_in_order_over_sorted: %.2f\n", ordered.frameMs / sorted.frameMs);
+    std::printf("ratio_in_order_over_sorted: %.2f\n", ordered.medianFrameMs / sorted.medianFrameMs);
 
     for (IDirect3DTexture9* t : tex)
         t->Release();

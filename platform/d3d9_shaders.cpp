@@ -50,11 +50,33 @@ std::string VertexShader(const D3D9FixedFunctionKey& k)
     s << q << "out vec4 vDiffuse;\n" << q << "out vec4 vSpecular;\n";
     for (int i = 0; i < l.texCount; ++i)
         s << "out vec4 vTex" << i << ";\n";
-    if (k.perVertex)
-        s << "layout(location = " << d3d9state::kStateAttribute << ") in uint aState;\nflat out uint vState;\n";
+    if (k.perVertex) {
+        // The draw state of the vertex, read here: each per-vertex stage's
+        // coordinates (its coordinate set picked) and, constant over a
+        // primitive, the stages' layers, missing-texture marks and the
+        // opaque mark.
+        s << "layout(location = " << d3d9state::kStateAttribute << ") in uint aState;\n";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            s << "out vec2 vStage" << st << ";\n";
+        s << "flat out vec4 vDraw;\nflat out float vOpaque;\n";
+        s << "vec2 Coord(uint set) {\n";
+        for (int i = 0; i < l.texCount; ++i)
+            s << "  if (set == " << i << "u) return aTex" << i << ".xy;\n";
+        s << "  return vec2(0.0);\n}\n";
+        s << "float Bits(int shift, uint mask) { return float((aState >> uint(shift)) & mask); }\n";
+    }
     s << "void main() {\n";
-    if (k.perVertex)
-        s << "  vState = aState;\n";
+    if (k.perVertex) {
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            s << "  vStage" << st << " = Coord((aState >> " << d3d9state::kCoordShift[st] << "u) & "
+              << d3d9state::kCoordMask << "u);\n";
+        s << "  vDraw = vec4(";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            s << "Bits(" << d3d9state::kLayerShift[st] << ", " << d3d9state::kLayerMask << "u), ";
+        s << "(aState & " << d3d9state::kNoTexture[0] << "u) != 0u ? 1.0 : 0.0, (aState & "
+          << d3d9state::kNoTexture[1] << "u) != 0u ? 1.0 : 0.0);\n";
+        s << "  vOpaque = (aState & " << d3d9state::kOpaque << "u) != 0u ? 1.0 : 0.0;\n";
+    }
     if (l.pretransformed) {
         // Target pixels; integer coordinates are pixel centres.
         s << "  float w = aPos.w != 0.0 ? 1.0 / aPos.w : 1.0;\n";
@@ -250,13 +272,9 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
         s << "uniform sampler2D" << (k.arrayStages & (1u << i) ? "Array" : "") << " uS" << i << ";\n";
     s << "uniform float uAlphaRef;\nuniform vec4 uTFactor;\nuniform vec4 uStageConst[8];\nuniform int uLayer[8];\n";
     if (k.perVertex) {
-        // The draw state of the vertex: layers, missing textures, coordinate
-        // sets and the opaque mark.
-        s << "flat in uint vState;\n";
-        s << "vec2 Coord(uint set) {\n";
-        for (int i = 0; i < l.texCount; ++i)
-            s << "  if (set == " << i << "u) return vTex" << i << ".xy;\n";
-        s << "  return vec2(0.0);\n}\n";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            s << "in vec2 vStage" << st << ";\n";
+        s << "flat in vec4 vDraw;\nflat in float vOpaque;\n";
     }
     s << "out vec4 oColor;\n";
     s << "void main() {\n  vec4 cur = vDiffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 a0, a1, a2, c, a;\n";
@@ -264,10 +282,8 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
         const bool perVertex = k.perVertex && st < d3d9state::kStages;
         std::string coord, layer;
         if (perVertex) {
-            coord = "Coord((vState >> " + Num(d3d9state::kCoordShift[st]) + "u) & " +
-                    Num(static_cast<int>(d3d9state::kCoordMask)) + "u)";
-            layer = "float((vState >> " + Num(d3d9state::kLayerShift[st]) + "u) & " +
-                    Num(static_cast<int>(d3d9state::kLayerMask)) + "u)";
+            coord = "vStage" + Num(st);
+            layer = std::string("vDraw.") + "xy"[st];
         } else {
             DWORD tci = k.texCoordIndex[st];
             coord = static_cast<int>(tci) < l.texCount ? "vTex" + Num(static_cast<int>(tci)) + ".xy"
@@ -277,8 +293,8 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
         if (k.arrayStages & (1u << st))
             coord = "vec3(" + coord + ", " + layer + ")";
         s << "  vec4 t" << st << " = texture(uS" << st << ", " << coord << ");\n";
-        if (perVertex)
-            s << "  if ((vState & " << d3d9state::kNoTexture[st] << "u) != 0u) t" << st << " = vec4(1.0);\n";
+        if (perVertex)  // a missing texture reads white
+            s << "  t" << st << " = max(t" << st << ", vec4(vDraw." << "zw"[st] << "));\n";
         s << "  a1 = " << Arg(k.colorArg[st][0], st) << "; a2 = " << Arg(k.colorArg[st][1], st)
           << "; a0 = " << Arg(k.colorArg[st][2], st) << ";\n";
         s << "  c = clamp(" << Op(k.colorOp[st], st) << ", 0.0, 1.0);\n";
@@ -302,7 +318,7 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
     // A draw made with blending off, in a blended batch: the common blend
     // with alpha 1 keeps its colour.
     if (k.opaqueMarks)
-        s << "  if ((vState & " << d3d9state::kOpaque << "u) != 0u) oColor.a = 1.0;\n";
+        s << "  oColor.a = max(oColor.a, vOpaque);\n";
     s << "}\n";
     return s.str();
 }

@@ -34,6 +34,9 @@ BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size);
 // Index 0 and indexes above 24 answer 1 without reading.
 BOOL ReadSaveSection(int index, const BYTE* data, uint64_t size);
 
+// The view rotation the last loaded file was saved with (0..3).
+int GetLoadedViewRotation();
+
 // The identification line of section 0.
 const char* GetFileIdText();
 
@@ -96,6 +99,9 @@ int SetFileAttributeBits(const char* path, int readOnly, int hidden);
 // The hidden working file in the user's own data folder; FALSE without one.
 BOOL GetWorkingFilePath(std::string* path);
 void DeleteWorkingFile();
+// Gives the engine controller the working-file save and restore of the
+// save/load object in the pointer table.
+void ConnectWorkingFileHooks();
 // Sound stops asked for by a load on the loader thread, carried out by the
 // main thread's next sound update.
 extern std::atomic<int32_t> g_nPendingSoundStops;

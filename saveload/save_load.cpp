@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/engine.h"
 #include "core/folders.h"
 #include "core/profile.h"
 #include "platform/afxwin.h"
@@ -158,4 +159,15 @@ int CSaveLoad::RestoreWorkingState(BenchResultPanelHolder* holder)
     // a later attempt (the next successful save replaces it).
     if (result) DeleteWorkingFile();
     return result;
+}
+
+void ConnectWorkingFileHooks()
+{
+    EngineHooks& hooks = GetEngineHooks();
+    hooks.saveWorkingState = []() -> BOOL {
+        return g_pSaveLoad && g_pSaveLoad->SaveWorkingState(g_BenchResultPanel) ? TRUE : FALSE;
+    };
+    hooks.restoreWorkingState = []() -> BOOL {
+        return g_pSaveLoad && g_pSaveLoad->RestoreWorkingState(g_BenchResultPanel) ? TRUE : FALSE;
+    };
 }

@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/time_of_day.h"
+#include "mapview/map_view.h"
 #include "saveload/save_file.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -129,6 +130,7 @@ BOOL Chunk2Write(BYTE* d, uint64_t size)
     Put(d, 60, g_Calendar.holiday);
     static_assert(sizeof g_KeyedTable == 240);
     std::memcpy(d + 84, g_KeyedTable, sizeof g_KeyedTable);
+    Put(d, 332, g_MapView ? int32_t(g_MapView->m_iRotation & 3) : int32_t(0));
     Put(d, 368, g_iFrameMs);
     Put(d, 372, g_fAvgFrameMs);
     Put(d, 376, g_bEventPause);
@@ -380,6 +382,13 @@ SaveSectionOwner* DefaultOwners()
 }
 
 }  // namespace
+
+int GetLoadedViewRotation()
+{
+    int32_t rotation = 0;
+    Take(ChunkStore(2).data(), 332, &rotation);
+    return rotation & 3;
+}
 
 const char* GetFileIdText()
 {

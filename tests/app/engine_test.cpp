@@ -5,9 +5,12 @@
 
 #include <cstring>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/bench_app.h"
 #include "app/dx_input.h"
@@ -20,7 +23,9 @@
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
 #include "datagen/test_land.h"
+#include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
+#include "graphics/weather_state.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
 #include "platform/d3d9_test.h"
@@ -241,6 +246,82 @@ TEST_F(EngineTest, WorldCreationLoadsTheUiPicturesAndReleaseFreesThem)
     game->Release();
     EXPECT_EQ(g_newGameListReleases, 1);
     g_UiPictureServices = saved;
+}
+
+// The land texture's pixels as the palette wrote them.
+std::vector<DWORD> LandTexturePixels()
+{
+    std::vector<DWORD> pixels;
+    IDirect3DTexture9* texture = g_Land ? g_Land->m_pLandTexture : nullptr;
+    if (!texture)
+        return pixels;
+    D3DSURFACE_DESC desc{};
+    texture->GetLevelDesc(0, &desc);
+    D3DLOCKED_RECT locked{};
+    if (FAILED(texture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return pixels;
+    const UINT rowBytes = desc.Width * (desc.Format == D3DFMT_A8R8G8B8 ? 4 : 2);
+    for (UINT y = 0; y < desc.Height; ++y) {
+        const BYTE* row = static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch;
+        for (UINT i = 0; i < rowBytes; i += 4) {
+            DWORD v = 0;
+            std::memcpy(&v, row + i, std::min<UINT>(4, rowBytes - i));
+            pixels.push_back(v);
+        }
+    }
+    texture->UnlockRect(0);
+    return pixels;
+}
+
+// A device reset rebuilds the world: the light colour at the same clock
+// reading and the recolourable land texture come back as they were.
+TEST_F(EngineTest, TimeOfDayColoursAreTheSameAfterADeviceReset)
+{
+    // The palettes and the one recolourable land texture of the data tree.
+    std::filesystem::create_directories(scratch / "Graphics/land");
+    std::filesystem::copy(home / "Graphics" / "palette", scratch / "Graphics/palette",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(home / "Graphics" / "land" / "ln_h01_p02.tga", scratch / "Graphics/land/ln_h01_p02.tga");
+    struct ClockRestored {
+        CalendarRecord calendar = g_Calendar;
+        int32_t minute = g_iGameMinute, weather = g_WeatherKind;
+        ~ClockRestored()
+        {
+            g_Calendar = calendar;
+            g_iGameMinute = minute;
+            g_WeatherKind = weather;
+        }
+    } restore;
+    g_Calendar.month = 4;  // spring
+    g_Calendar.hour = 18;
+    g_iGameMinute = 0;
+    g_WeatherKind = 0;
+
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_pTimeOfDayColour, nullptr);
+    g_pTimeOfDayColour->Advance(60000);
+    const CTimeOfDayColour before = *g_pTimeOfDayColour;
+    // 18:00 in spring with clear weather: two thirds of the way to dusk.
+    EXPECT_EQ(before.m_colRaw, 0x50683A0Du);
+    EXPECT_EQ(before.m_colColour, 0xFFCFC1B3u);
+    EXPECT_EQ(before.m_iPhase, 1);
+    EXPECT_EQ(before.m_byBlend, 85);
+    const std::vector<DWORD> landBefore = LandTexturePixels();
+    ASSERT_FALSE(landBefore.empty());
+
+    D3D9TestSetLossState(g_pD3DDevice->m_pDevice, D3D9TestLossState::NotReset);
+    game->Frame();
+    EXPECT_EQ(game->m_iPhase, PHASE_START_RELOADING);
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_pTimeOfDayColour, nullptr);
+    g_pTimeOfDayColour->Advance(60000);
+    EXPECT_EQ(g_pTimeOfDayColour->m_colRaw, before.m_colRaw);
+    EXPECT_EQ(g_pTimeOfDayColour->m_colColour, before.m_colColour);
+    EXPECT_EQ(g_pTimeOfDayColour->m_iPhase, before.m_iPhase);
+    EXPECT_EQ(g_pTimeOfDayColour->m_byBlend, before.m_byBlend);
+    EXPECT_EQ(g_pTimeOfDayColour->m_colSavedColour, before.m_colSavedColour);
+    EXPECT_EQ(g_pTimeOfDayColour->m_iMode, before.m_iMode);
+    EXPECT_EQ(LandTexturePixels(), landBefore);
 }
 
 }  // namespace

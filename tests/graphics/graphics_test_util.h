@@ -2,6 +2,8 @@
 // scratch folder under the working directory for files a test writes.
 #pragma once
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -21,7 +23,9 @@ protected:
         previous = g_pD3DDevice;
         g_pD3DDevice = &wrapper;
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        scratch = std::string("scratch\\") + info->test_suite_name() + "_" + info->name();
+        // Named for the process too: the same test may run in two test
+        // processes at once.
+        scratch = "scratch\\" + std::to_string(getpid()) + "_" + info->test_suite_name() + "_" + info->name();
         std::filesystem::remove_all(RealPath(scratch));
         std::filesystem::create_directories(RealPath(scratch));
     }

@@ -8,7 +8,10 @@
 namespace {
 
 struct WorldDataFiles : EconomyFixture {
-    const std::string path = "world_data_files_test.dat";
+    // A file of each test's own: CTest runs the tests of this fixture side
+    // by side in the same working directory.
+    const std::string path =
+        std::string("world_data_files_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".dat";
     void TearDown() override
     {
         std::remove(path.c_str());

@@ -1,0 +1,8 @@
+// Bringing the derived state of the whole world in line with what a load
+// has just put in place, and taking the main window's client area as the
+// drawing area after a world build. Both go to the engine hooks.
+#pragma once
+
+void RefreshWorldAfterLoad();
+void UpdateScreenLayout();
+void ConnectWorldRefreshHooks();

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "app/world_refresh.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/options.h"
+#include "mapview/map_view.h"
+#include "saveload/save_file.h"
+
+namespace {
+
+TEST(WorldRefresh, ALoadBringsBackTheSavedViewRotationAtTheDefaultZoom)
+{
+    ResetOptionBlock();
+    ResetGameClock();
+    // Chunk 2 of a file saved in rotation 2.
+    std::vector<BYTE> chunk(1432, 0);
+    const int32_t values[][2] = {{32, 2005}, {36, 12}, {40, 24}, {44, 14}, {56, 6}, {332, 2}};
+    for (const auto& v : values) std::memcpy(&chunk[size_t(v[0])], &v[1], 4);
+    ASSERT_TRUE(ReadSaveSection(2, chunk.data(), chunk.size()));
+    EXPECT_EQ(GetLoadedViewRotation(), 2);
+    EXPECT_EQ(g_Calendar.day, 24);
+
+    CMapView view;
+    CMapView* saved = g_MapView;
+    g_MapView = &view;
+    view.SetZoom(0.5f);
+    RefreshWorldAfterLoad();
+    EXPECT_EQ(view.m_iRotation, 2);
+    EXPECT_FLOAT_EQ(view.m_fZoom, 1.0f) << "options 28 and 29 off: zoom step 28 is 1.0";
+    g_MapView = saved;
+
+    // A calendar the clock cannot step from is refused.
+    const int32_t month = 13;
+    std::memcpy(&chunk[36], &month, 4);
+    EXPECT_FALSE(ReadSaveSection(2, chunk.data(), chunk.size()));
+    EXPECT_EQ(g_Calendar.month, 12);
+}
+
+}  // namespace
