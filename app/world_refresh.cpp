@@ -1,5 +1,8 @@
 #include "app/world_refresh.h"
 
+#include <cstdio>
+#include <cstring>
+
 #include "app/game_main.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -18,6 +21,17 @@
 #include "world/land.h"
 #include "world/overview_map.h"
 #include "world/structure_records.h"
+#include "world/scenario_identity.h"
+#include "world/scenario_start.h"
+#include "world/economy_climate.h"
+#include "world/finances.h"
+#include "world/stock_market.h"
+#include "world/world_data_files.h"
+#include "world/world_hooks.h"
+#include "core/calendar_rules.h"
+#include "graphics/weather_state.h"
+#include "mapview/sky_weather.h"
+#include "ui/advisor.h"
 
 namespace {
 
@@ -68,6 +82,72 @@ void UpdateScreenLayout()
         g_pD3DDevice->m_pDevice->SetViewport(&viewport);
     }
     g_bMeasurePaused = 0;
+}
+
+void StartScenario(int index)
+{
+    const int row = ScenarioRowOf(index);
+    const ScenarioRow& r = g_ScenarioTable[row];
+    g_bModalWindowOpen = 0;
+    for (int id = 1; id <= 104; ++id)
+        if (IsWindowOpen(id)) SetWindowOpen(id, 0, g_BenchResultPanel);
+    g_nScenarioNumber = row;
+    g_bNewGame = 1;
+    std::snprintf(g_szScenarioName, sizeof g_szScenarioName, "%s", r.title);
+    std::snprintf(g_szCityName, sizeof g_szCityName, "%s", r.city);
+    std::snprintf(g_szCompanyName, sizeof g_szCompanyName, "%s", r.company);
+    std::snprintf(g_szScenarioText, sizeof g_szScenarioText, "%s", r.description);
+
+    ResetGameClock();
+    g_Calendar.year = r.year;
+    g_Calendar.month = r.month;
+    g_Calendar.day = r.day;
+    g_Calendar.hour = r.hour;
+    const int64_t ms =
+        ((((int64_t(r.day) - 1) * 24 + r.hour) * 60 + g_iGameMinute) * 60 + g_iGameSecond) * int64_t{1000};
+    g_nGameTimeMs = g_nLastGameTimeMs = ms;
+    g_nGameStepMs = 0;
+    g_Calendar.weekday = (GetDaysSince2004(r.year, r.month, r.day) + 4) % 7;
+    g_Calendar.holiday =
+        (g_Calendar.weekday == 0 || g_Calendar.weekday == 6 ||
+         GetHolidayCode(r.year, r.month, r.day, g_Calendar.weekday) != 0)
+            ? 1
+            : 0;
+    g_iSpeedGauge = 10;
+    g_iGameSpeed = g_OptionBlock[kSlowClockOption].value ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
+    g_bGamePaused = 0;
+    g_iZoomStep = kDefaultZoomStep;
+    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
+    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
+    if (g_MapView) g_MapView->SetZoom(zoom);
+
+    ClearKeyedTable();
+    InitClimate();
+    InitWeather();
+    RunFullRollUp();
+    UpdateAllLandValues();
+    InitEconomyRateHistory();
+    InitStocks();
+    InitAllStructureRecords();
+    RestartStructureSearch();
+    ResetFinances();
+    g_CalendarViewDate = CalendarViewDate{r.year, r.month, r.day};
+    g_Funds = r.funds;
+    g_FinanceLedger[0][LV_CAPITAL] = r.funds;
+    g_WeatherKind = r.weatherKind;
+    g_WeatherHistory.kind[WEATHER_HISTORY_HOURS - 1] = r.weatherKind;
+    g_FundsMilestones = FundsMilestones{};
+    g_FundsMilestones.fundsLevel = 100000000;
+    std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
+    ClearItemSelection();
+    g_ItemSelection[0] = 1;
+    for (int id = 0; id < WINDOW_COUNT; ++id) CopyWindowTemplateFields(id);
+}
+
+void PrepareWorldForSave()
+{
+    g_bNewGame = 0;
+    if (GetWorldHooks().setStatisticsYear) GetWorldHooks().setStatisticsYear(g_Calendar.year);
 }
 
 void ConnectWorldRefreshHooks()

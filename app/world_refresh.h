@@ -6,3 +6,8 @@
 void RefreshWorldAfterLoad();
 void UpdateScreenLayout();
 void ConnectWorldRefreshHooks();
+// Sets a new game up from row `index` of the built-in scenario table.
+void StartScenario(int index);
+// What the world needs before it is saved: not a new game any more, the
+// statistics window showing the calendar year.
+void PrepareWorldForSave();

@@ -7,6 +7,8 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/time_of_day.h"
+#include "graphics/weather_state.h"
+#include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
 #include "saveload/save_file.h"
 #include "world/cell_flag_map.h"
@@ -181,7 +183,60 @@ BOOL Chunk2Read(const BYTE* s, uint64_t size)
     return TRUE;
 }
 
-// ---- Chunks 3 and 4: kept whole until the windows and the sky take them ----
+// ---- Chunk 4: weather and sky ----
+BOOL Chunk4Write(BYTE* d, uint64_t size)
+{
+    std::vector<BYTE>& store = ChunkStore(4);
+    if (size != store.size()) return FALSE;
+    std::memcpy(d, store.data(), store.size());
+    Put(d, 0, g_WeatherForecast);
+    Put(d, 4, g_WeatherKind);
+    Put(d, 24, g_nWeatherHoldMs);
+    Put(d, 68, g_Temperature);
+    static_assert(sizeof g_Precip == 21600 && sizeof g_WeatherWave == 20 && sizeof g_WeatherHistory == 104);
+    std::memcpy(d + 72, &g_Precip, sizeof g_Precip);
+    Put(d, 21716, g_PrecipStartState);
+    Put(d, 21720, g_PrecipSoundState);
+    std::memcpy(d + 21724, &g_WeatherWave, sizeof g_WeatherWave);
+    std::memcpy(d + 21744, &g_WeatherHistory, sizeof g_WeatherHistory);
+    std::memcpy(store.data(), d, store.size());
+    return TRUE;
+}
+BOOL Chunk4Read(const BYTE* s, uint64_t size)
+{
+    std::vector<BYTE>& store = ChunkStore(4);
+    if (!s || size != store.size()) return FALSE;
+    int32_t kind = 0, forecast = 0;
+    Take(s, 0, &forecast);
+    Take(s, 4, &kind);
+    WeatherHistoryRecord history{};
+    std::memcpy(&history, s + 21744, sizeof history);
+    // Weather kinds index the sky's tables: refuse kinds it cannot show.
+    auto validKind = [](int32_t k) { return k >= WEATHER_FINE && k <= WEATHER_SNOW; };
+    if (!validKind(kind) || !validKind(forecast)) return FALSE;
+    for (int32_t k : history.kind)
+        if (!validKind(k)) return FALSE;
+    // So do the falling drops: their kind and size pick their pictures.
+    PrecipitationField field;
+    std::memcpy(&field, s + 72, sizeof field);
+    for (int i = 0; i < PRECIP_SLOTS; ++i)
+        if (field.active[i] && ((field.kind[i] != WEATHER_RAIN && field.kind[i] != WEATHER_SNOW) ||
+                                field.size[i] < 0 || field.size[i] > 2))
+            return FALSE;
+    std::memcpy(store.data(), s, store.size());
+    g_WeatherForecast = forecast;
+    g_WeatherKind = kind;
+    Take(s, 24, &g_nWeatherHoldMs);
+    Take(s, 68, &g_Temperature);
+    g_Precip = field;
+    Take(s, 21716, &g_PrecipStartState);
+    Take(s, 21720, &g_PrecipSoundState);
+    std::memcpy(&g_WeatherWave, s + 21724, sizeof g_WeatherWave);
+    g_WeatherHistory = history;
+    return TRUE;
+}
+
+// ---- Chunk 3: kept whole until the windows take it ----
 template <int Chunk>
 BOOL StoredChunkWrite(BYTE* d, uint64_t size)
 {
@@ -356,7 +411,7 @@ SaveSectionOwner* DefaultOwners()
         {[](uint64_t* s) { return FixedSize(1, s); }, Chunk1Write, Chunk1Read},
         {[](uint64_t* s) { return FixedSize(2, s); }, Chunk2Write, Chunk2Read},
         {[](uint64_t* s) { return FixedSize(3, s); }, StoredChunkWrite<3>, StoredChunkRead<3>},
-        {[](uint64_t* s) { return FixedSize(4, s); }, StoredChunkWrite<4>, StoredChunkRead<4>},
+        {[](uint64_t* s) { return FixedSize(4, s); }, Chunk4Write, Chunk4Read},
         {StockSize, StockWrite, StockRead},
         {ContractSize, ContractWrite, ContractRead},
         {StructureSize, StructureWrite, StructureRead},

@@ -41,3 +41,32 @@ TEST(WorldRefresh, ALoadBringsBackTheSavedViewRotationAtTheDefaultZoom)
 }
 
 }  // namespace
+
+#include "world/scenario_identity.h"
+#include "world/scenario_start.h"
+
+namespace {
+
+TEST(ScenarioStart, RowsDatesHolidaysAndFileNames)
+{
+    ResetOptionBlock();
+    struct Case {
+        int index, row, month, day, hour, holiday;
+    } const cases[] = {{7, 3, 4, 1, 7, 0}, {2, 2, 12, 24, 14, 1}, {0, 0, 10, 10, 7, 1}, {-1, 0, 10, 10, 7, 1}};
+    for (const Case& c : cases) {
+        StartScenario(c.index);
+        EXPECT_EQ(g_nScenarioNumber, c.row) << c.index;
+        EXPECT_EQ(g_bNewGame, 1);
+        EXPECT_EQ(g_Calendar.year, 2005);
+        EXPECT_EQ(g_Calendar.month, c.month);
+        EXPECT_EQ(g_Calendar.day, c.day);
+        EXPECT_EQ(g_Calendar.holiday, c.holiday) << "2005-12-24 is a Saturday, 2005-10-10 the sports day";
+        EXPECT_EQ(g_nGameTimeMs, ((int64_t(c.day) - 1) * 24 + c.hour) * 3600000);
+        EXPECT_STREQ(g_szScenarioName, g_ScenarioTable[c.row].title);
+    }
+    PrepareWorldForSave();
+    EXPECT_EQ(g_bNewGame, 0);
+    EXPECT_EQ(BuildNewGameFileName(4), "Data\\NewGame\\QZ-NewGame04.qzd");
+}
+
+}  // namespace

@@ -275,3 +275,46 @@ TEST_F(SaveFileFixture, SavingOverAReadOnlyTargetFailsAndLeavesNoTemporaryFile)
 }
 
 }  // namespace
+
+#include "graphics/weather_state.h"
+#include "mapview/sky_weather.h"
+
+namespace {
+
+TEST(SaveChunks, TheWeatherChunkRoundTripsAndRefusesKindsTheSkyCannotShow)
+{
+    g_WeatherKind = WEATHER_SNOW;
+    g_WeatherForecast = WEATHER_CLOUDY;
+    g_WeatherHistory.kind[8] = WEATHER_RAIN;
+    g_Precip.active[5] = 1;
+    g_Precip.kind[5] = WEATHER_SNOW;
+    g_Precip.size[5] = 2;
+    uint64_t size = 0;
+    ASSERT_TRUE(GetSaveSectionSize(4, &size));
+    ASSERT_EQ(size, 21880u);
+    std::vector<BYTE> chunk(size);
+    ASSERT_TRUE(WriteSaveSection(4, chunk.data(), size));
+    g_WeatherKind = WEATHER_FINE;
+    g_Precip.active[5] = 0;
+    ASSERT_TRUE(ReadSaveSection(4, chunk.data(), size));
+    EXPECT_EQ(g_WeatherKind, WEATHER_SNOW);
+    EXPECT_EQ(g_WeatherForecast, WEATHER_CLOUDY);
+    EXPECT_EQ(g_WeatherHistory.kind[8], WEATHER_RAIN);
+    EXPECT_EQ(g_Precip.active[5], 1);
+
+    struct Bad {
+        size_t offset;
+        int32_t value;
+    } const bad[] = {{4, 9}, {0, -1}, {21744 + 4 * 8, 4}, {72 + 4 * 900 + 4 * 5, 1}, {72 + 8 * 900 + 4 * 5, 3}};
+    for (const Bad& b : bad) {
+        std::vector<BYTE> broken = chunk;
+        std::memcpy(&broken[b.offset], &b.value, 4);
+        g_WeatherKind = WEATHER_CLOUDY;
+        EXPECT_FALSE(ReadSaveSection(4, broken.data(), size)) << b.offset;
+        EXPECT_EQ(g_WeatherKind, WEATHER_CLOUDY) << "nothing taken";
+    }
+    g_Precip = PrecipitationField{};
+    g_WeatherKind = WEATHER_FINE;
+}
+
+}  // namespace
