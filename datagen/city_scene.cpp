@@ -7,8 +7,6 @@
 #include "core/engine.h"
 #include "core/options.h"
 #include "graphics/time_of_day.h"
-#include "graphics/ui_picture_table.h"
-#include "graphics/ui_tables.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
 #include "world/cell_map.h"
@@ -304,27 +302,4 @@ void CTestCityScene::BuildCity()
         if (Place(CELL_PORT, 0, 1, kFlatX0 - 1, y, L))
             for (int i = 0; i < 3; ++i)
                 PlacePile(CELL_PORT, 3 + 4 * i, kFlatX0 - 2 - i, y + 2, L, kFlatX0 - 1, y);
-}
-
-void CTestCityScene::InstallWeatherParts()
-{
-    struct PartRow {
-        int part, row, width, height;
-    };
-    static constexpr PartRow kParts[] = {
-        {1293, 166, 16, 16}, {1294, 167, 64, 256}, {1295, 168, 64, 256}, {1296, 169, 8, 256},
-        {1297, 170, 64, 256}, {1298, 171, 64, 256}, {1302, 175, 256, 256}, {1303, 176, 256, 256},
-    };
-    auto set = [](int part, int row, int width, int height) {
-        UiPart& p = g_UiParts[part];
-        p.m_cFlags = 1;
-        p.m_cWindow = 110;
-        p.m_cTexture = uint8_t(row);
-        p.m_iWidth = width;
-        p.m_iHeight = height;
-    };
-    for (const PartRow& p : kParts)
-        set(p.part, p.row, p.width, p.height);
-    for (int part = 1304; part <= 1310; ++part)
-        set(part, 177 + (part - 1304), 256, 256);
 }

@@ -62,11 +62,6 @@ public:
     // follow at the next drawing.
     void SetHour(int hour);
 
-    // The UI parts the rain, snow and falling pictures draw (until the
-    // windows' part table exists): parts 1293..1298 and 1302..1310 on their
-    // picture rows with their sizes.
-    static void InstallWeatherParts();
-
     CTestMapScene& Map() { return m_Map; }
     CCellMap* Cells() const { return m_pCells; }
     CPieceTypeTable* Types() const { return m_pTypes; }

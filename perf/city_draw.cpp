@@ -16,6 +16,7 @@
 #include "datagen/city_scene.h"
 #include "graphics/ui_pictures.h"
 #include "mapview/sky_weather.h"
+#include "ui/window_tables.h"
 #include "perf/perf_device.h"
 #include "perf/scene_harness.h"
 
@@ -109,7 +110,7 @@ int main(int argc, char** argv)
             // Rain by day, snow at dusk and a clear evening with the lights
             // coming on, drawn with the field.
             LoadUiResources();
-            CTestCityScene::InstallWeatherParts();
+            InitUiTables();
             const struct {
                 const char* name;
                 int kind;
