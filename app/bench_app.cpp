@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "app/window_save_fields.h"
 #include "app/window_wiring.h"
 #include "app/world_refresh.h"
 #include "platform/cpu.h"
@@ -170,6 +171,7 @@ BOOL CBenchApp::InitInstance()
     ConnectNewGameListServices();
     ConnectWorkingFileHooks();
     ConnectWorldRefreshHooks();
+    ConnectWindowSaveFields();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);

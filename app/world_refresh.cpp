@@ -134,8 +134,12 @@ void StartScenario(int index)
     g_CalendarViewDate = CalendarViewDate{r.year, r.month, r.day};
     g_Funds = r.funds;
     g_FinanceLedger[0][LV_CAPITAL] = r.funds;
+    // The row's weather is shown at once and stays until the history brings
+    // the weather of eight hours later; the rain or snow field fills anew.
     g_WeatherKind = r.weatherKind;
-    g_WeatherHistory.kind[WEATHER_HISTORY_HOURS - 1] = r.weatherKind;
+    g_WeatherHistory.kind[WEATHER_SHOWN_AGE] = r.weatherKind;
+    g_nWeatherHoldMs = 0;
+    g_PrecipTiming.restart = 1;
     g_FundsMilestones = FundsMilestones{};
     g_FundsMilestones.fundsLevel = 100000000;
     std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);

@@ -29,6 +29,17 @@ struct SaveSectionOwner {
 // are made.
 SaveSectionOwner& GetSaveSectionOwner(int index);
 
+// The fields of the game-state chunks 2 and 3 that belong to the windows
+// above this folder: their owner fills these in. `check` refuses a chunk
+// whose fields the windows cannot take (nothing is taken then); `read` takes
+// them; `write` puts them into the chunk being written.
+struct SaveChunkFields {
+    void (*write)(int chunk, BYTE* dest) = nullptr;
+    BOOL (*check)(int chunk, const BYTE* src) = nullptr;
+    void (*read)(int chunk, const BYTE* src) = nullptr;
+};
+SaveChunkFields& GetSaveChunkFields();
+
 BOOL GetSaveSectionSize(int index, uint64_t* size);
 BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size);
 // Index 0 and indexes above 24 answer 1 without reading.

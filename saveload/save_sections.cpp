@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/time_of_day.h"
+#include "graphics/ui_tables.h"
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
@@ -26,7 +27,27 @@
 #include "world/structure_records.h"
 #include "world/world_data_files.h"
 
+SaveChunkFields& GetSaveChunkFields()
+{
+    static SaveChunkFields fields;
+    return fields;
+}
+
 namespace {
+
+// The windows' part of chunk `chunk`.
+void WriteWindowFields(int chunk, BYTE* d)
+{
+    if (GetSaveChunkFields().write) GetSaveChunkFields().write(chunk, d);
+}
+BOOL CheckWindowFields(int chunk, const BYTE* s)
+{
+    return GetSaveChunkFields().check ? GetSaveChunkFields().check(chunk, s) : TRUE;
+}
+void ReadWindowFields(int chunk, const BYTE* s)
+{
+    if (GetSaveChunkFields().read) GetSaveChunkFields().read(chunk, s);
+}
 
 // Fixed sizes of the game-state chunks 1..8 and of the station-area value map.
 constexpr uint64_t kChunkSizes[9] = {0, 904, 1432, 20824, 21880, 34808, 2528, 1836712, 9832};
@@ -139,6 +160,7 @@ BOOL Chunk2Write(BYTE* d, uint64_t size)
     Put(d, 424, g_ClimatePhase);
     std::memcpy(d + 428, g_ClimatePeriods, sizeof g_ClimatePeriods);
     Put(d, 440, g_EconomyIndex);
+    WriteWindowFields(2, d);
     std::memcpy(store.data(), d, store.size());
     return TRUE;
 }
@@ -159,7 +181,7 @@ BOOL Chunk2Read(const BYTE* s, uint64_t size)
     // A calendar the clock cannot step from is refused.
     if (calendar.month < 1 || calendar.month > 12 || calendar.day < 1 || calendar.day > 31 || calendar.hour < 0 ||
         calendar.hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || calendar.weekday < 0 ||
-        calendar.weekday > 6)
+        calendar.weekday > 6 || !CheckWindowFields(2, s))
         return FALSE;
     std::memcpy(store.data(), s, store.size());
     Take(s, 8, &g_nGameTimeMs);
@@ -180,6 +202,7 @@ BOOL Chunk2Read(const BYTE* s, uint64_t size)
     Take(s, 424, &g_ClimatePhase);
     std::memcpy(g_ClimatePeriods, s + 428, sizeof g_ClimatePeriods);
     Take(s, 440, &g_EconomyIndex);
+    ReadWindowFields(2, s);
     return TRUE;
 }
 
@@ -236,21 +259,27 @@ BOOL Chunk4Read(const BYTE* s, uint64_t size)
     return TRUE;
 }
 
-// ---- Chunk 3: kept whole until the windows take it ----
-template <int Chunk>
-BOOL StoredChunkWrite(BYTE* d, uint64_t size)
+// ---- Chunk 3: windows and list state ----
+BOOL Chunk3Write(BYTE* d, uint64_t size)
 {
-    const std::vector<BYTE>& store = ChunkStore(Chunk);
+    std::vector<BYTE>& store = ChunkStore(3);
     if (size != store.size()) return FALSE;
     std::memcpy(d, store.data(), store.size());
+    static_assert(sizeof g_WindowTable == 9768);
+    std::memcpy(d + 444, g_WindowTable, sizeof g_WindowTable);
+    std::memcpy(d + 10212, g_WindowTable, 3520);  // a copy of the first 40 records
+    WriteWindowFields(3, d);
+    std::memset(d + 19800, 0, 1024);
+    std::memcpy(store.data(), d, store.size());
     return TRUE;
 }
-template <int Chunk>
-BOOL StoredChunkRead(const BYTE* s, uint64_t size)
+BOOL Chunk3Read(const BYTE* s, uint64_t size)
 {
-    std::vector<BYTE>& store = ChunkStore(Chunk);
-    if (!s || size != store.size()) return FALSE;
+    std::vector<BYTE>& store = ChunkStore(3);
+    if (!s || size != store.size() || !CheckWindowFields(3, s)) return FALSE;
     std::memcpy(store.data(), s, store.size());
+    std::memcpy(g_WindowTable, s + 444, sizeof g_WindowTable);
+    ReadWindowFields(3, s);
     return TRUE;
 }
 
@@ -410,7 +439,7 @@ SaveSectionOwner* DefaultOwners()
         {IdSize, IdWrite, EmptyRead},
         {[](uint64_t* s) { return FixedSize(1, s); }, Chunk1Write, Chunk1Read},
         {[](uint64_t* s) { return FixedSize(2, s); }, Chunk2Write, Chunk2Read},
-        {[](uint64_t* s) { return FixedSize(3, s); }, StoredChunkWrite<3>, StoredChunkRead<3>},
+        {[](uint64_t* s) { return FixedSize(3, s); }, Chunk3Write, Chunk3Read},
         {[](uint64_t* s) { return FixedSize(4, s); }, Chunk4Write, Chunk4Read},
         {StockSize, StockWrite, StockRead},
         {ContractSize, ContractWrite, ContractRead},

@@ -42,6 +42,7 @@ TEST(WorldRefresh, ALoadBringsBackTheSavedViewRotationAtTheDefaultZoom)
 
 }  // namespace
 
+#include "mapview/sky_weather.h"
 #include "world/scenario_identity.h"
 #include "world/scenario_start.h"
 
@@ -63,10 +64,66 @@ TEST(ScenarioStart, RowsDatesHolidaysAndFileNames)
         EXPECT_EQ(g_Calendar.holiday, c.holiday) << "2005-12-24 is a Saturday, 2005-10-10 the sports day";
         EXPECT_EQ(g_nGameTimeMs, ((int64_t(c.day) - 1) * 24 + c.hour) * 3600000);
         EXPECT_STREQ(g_szScenarioName, g_ScenarioTable[c.row].title);
+        // The row's weather is the shown one and the history's entry eight
+        // hours old; the hold is over and the precipitation field restarts.
+        EXPECT_EQ(g_WeatherKind, g_ScenarioTable[c.row].weatherKind);
+        EXPECT_EQ(g_WeatherHistory.kind[8], g_ScenarioTable[c.row].weatherKind);
+        EXPECT_EQ(g_nWeatherHoldMs, 0);
+        EXPECT_EQ(g_PrecipTiming.restart, 1);
     }
     PrepareWorldForSave();
     EXPECT_EQ(g_bNewGame, 0);
     EXPECT_EQ(BuildNewGameFileName(4), "Data\\NewGame\\QZ-NewGame04.qzd");
+}
+
+}  // namespace
+
+#include "app/window_save_fields.h"
+#include "graphics/ui_tables.h"
+#include "ui/advisor.h"
+#include "ui/window_control.h"
+
+namespace {
+
+TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
+{
+    ConnectWindowSaveFields();
+    g_WindowOrder[0] = 64;
+    g_AdvisorCooldown[3][7] = 5;
+    g_WindowTable[64].m_iFrameStyle = 2;
+    uint64_t size = 0;
+    ASSERT_TRUE(GetSaveSectionSize(3, &size));
+    std::vector<BYTE> chunk(size);
+    ASSERT_TRUE(WriteSaveSection(3, chunk.data(), size));
+    g_WindowOrder[0] = -1;
+    g_AdvisorCooldown[3][7] = 0;
+    g_WindowTable[64].m_iFrameStyle = 0;
+    ASSERT_TRUE(ReadSaveSection(3, chunk.data(), size));
+    EXPECT_EQ(g_WindowOrder[0], 64);
+    EXPECT_EQ(g_AdvisorCooldown[3][7], 5);
+    EXPECT_EQ(g_WindowTable[64].m_iFrameStyle, 2);
+
+    struct Bad {
+        size_t offset;
+        int32_t value;
+        const char* what;
+    } const bad[] = {
+        {0, 111, "a window id past the table in the order"},
+        {13736, -3, "a negative topmost window"},
+        {444 + 88 * 5 + 12, 40, "a frame style past the colours"},
+        {444 + 88 * 5 + 80, 5000, "a first part past the part rows"},
+    };
+    for (const Bad& b : bad) {
+        std::vector<BYTE> broken = chunk;
+        std::memcpy(&broken[b.offset], &b.value, 4);
+        g_WindowOrder[0] = 7;
+        EXPECT_FALSE(ReadSaveSection(3, broken.data(), size)) << b.what;
+        EXPECT_EQ(g_WindowOrder[0], 7) << "nothing taken";
+    }
+    GetSaveChunkFields() = SaveChunkFields{};
+    g_WindowOrder[0] = -1;
+    g_AdvisorCooldown[3][7] = 0;
+    g_WindowTable[64].m_iFrameStyle = 0;
 }
 
 }  // namespace
