@@ -13,13 +13,11 @@ auto TableReader(const DxDiagFieldTable& table)
 // The fields of a named (dotted) container of the root.
 HRESULT ReadNamedFields(IDxDiagContainer* root, const wchar_t* name, const DxDiagFieldTable& table, void* record)
 {
-    IDxDiagContainer* container = nullptr;
-    HRESULT hr = OpenDxDiagChild(root, name, &container);
+    ScopedRef<IDxDiagContainer> container;
+    const HRESULT hr = OpenDxDiagChild(root, name, container.Out());
     if (FAILED(hr))
         return hr;
-    hr = ReadDxDiagFields(container, table.fields, table.count, record);
-    container->Release();
-    return hr;
+    return ReadDxDiagFields(container.Get(), table.fields, table.count, record);
 }
 
 // A record with its own fields and a driver-file list.
@@ -65,12 +63,13 @@ HRESULT ReadDxDiagDeviceNode(IDxDiagContainer* node, DxDiagDeviceNode* record, i
                                   &record->fields);
     if (FAILED(hr))
         return hr;
-    IDxDiagContainer* drivers = nullptr;
-    hr = OpenDxDiagChild(node, L"Drivers", &drivers);
-    if (FAILED(hr))
-        return hr;
-    hr = ReadDxDiagFileList(drivers, record->drivers);
-    drivers->Release();
+    {
+        ScopedRef<IDxDiagContainer> drivers;
+        hr = OpenDxDiagChild(node, L"Drivers", drivers.Out());
+        if (FAILED(hr))
+            return hr;
+        hr = ReadDxDiagFileList(drivers.Get(), record->drivers);
+    }
     if (FAILED(hr))
         return hr;
     // Every other child is a node of the tree below this one.
@@ -81,13 +80,12 @@ HRESULT ReadDxDiagDeviceNode(IDxDiagContainer* node, DxDiagDeviceNode* record, i
         hr = node->EnumChildContainerNames(i, name, 256);
         if (FAILED(hr) || std::wcscmp(name, L"Drivers") == 0)
             continue;
-        IDxDiagContainer* child = nullptr;
-        hr = OpenDxDiagChild(node, name, &child);
+        ScopedRef<IDxDiagContainer> child;
+        hr = OpenDxDiagChild(node, name, child.Out());
         if (FAILED(hr))
             break;
         DxDiagDeviceNode* below = AppendDxDiagRecord(record->children);
-        hr = below ? ReadDxDiagDeviceNode(child, below, depth + 1) : E_OUTOFMEMORY;
-        child->Release();
+        hr = below ? ReadDxDiagDeviceNode(child.Get(), below, depth + 1) : E_OUTOFMEMORY;
     }
     return hr;
 }
@@ -127,15 +125,14 @@ HRESULT ReadDxDiagDirectMusic(IDxDiagContainer* root, DxDiagDirectMusicInfo* inf
 
 HRESULT ReadDxDiagDirectXFiles(IDxDiagContainer* root, DxDiagDirectXFilesInfo* info)
 {
-    IDxDiagContainer* container = nullptr;
-    HRESULT hr = OpenDxDiagChild(root, L"DxDiag_DirectXFiles", &container);
+    ScopedRef<IDxDiagContainer> container;
+    HRESULT hr = OpenDxDiagChild(root, L"DxDiag_DirectXFiles", container.Out());
     if (FAILED(hr))
         return hr;
-    hr = ReadDxDiagFields(container, g_DxDiagDirectXFilesFields.fields, g_DxDiagDirectXFilesFields.count,
+    hr = ReadDxDiagFields(container.Get(), g_DxDiagDirectXFilesFields.fields, g_DxDiagDirectXFilesFields.count,
                           &info->fields);
     if (SUCCEEDED(hr))
-        hr = ReadDxDiagFileList(container, info->files);
-    container->Release();
+        hr = ReadDxDiagFileList(container.Get(), info->files);
     return hr;
 }
 

@@ -68,11 +68,11 @@ HRESULT ReadDxDiagSystemInfo(CDxDiagInfo* info)
     info->m_pSystemInfo = MakeZeroedDxDiagRecord<DxDiagSystemInfo>();
     if (!info->m_pSystemInfo)
         return E_OUTOFMEMORY;
-    IDxDiagContainer* container = nullptr;
-    if (FAILED(info->m_pRoot->GetChildContainer(L"DxDiag_SystemInfo", &container)) || !container)
+    ScopedRef<IDxDiagContainer> container;
+    if (FAILED(info->m_pRoot->GetChildContainer(L"DxDiag_SystemInfo", container.Out())) || !container)
         return E_FAIL;
     DxDiagSystemInfo* record = info->m_pSystemInfo.get();
-    HRESULT hr = ReadDxDiagFields(container, g_DxDiagSystemFields, g_DxDiagSystemFieldCount, record);
+    HRESULT hr = ReadDxDiagFields(container.Get(), g_DxDiagSystemFields, g_DxDiagSystemFieldCount, record);
     static const wchar_t* const kParts[4] = {L"0_31", L"32_63", L"64_95", L"96_127"};
     for (int k = 0; k < 16 && SUCCEEDED(hr); ++k) {
         wchar_t name[96];
@@ -80,10 +80,9 @@ HRESULT ReadDxDiagSystemInfo(CDxDiagInfo* info)
         const size_t base = std::wcslen(name);
         for (int part = 0; part < 4 && SUCCEEDED(hr); ++part) {
             std::wcsncpy(name + base, kParts[part], 96 - base);
-            hr = GetDxDiagPropDword(container, name, &record->m_ExtendedCpuMasks[k][part]);
+            hr = GetDxDiagPropDword(container.Get(), name, &record->m_ExtendedCpuMasks[k][part]);
         }
     }
-    container->Release();
     return hr;
 }
 

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "platform/com_object.h"
 #include "platform/dxdiag.h"
 
 // Each initialises a VARIANT, asks the container, returns its failure
@@ -73,14 +74,13 @@ HRESULT ForEachDxDiagChild(IDxDiagContainer* container, Visit visit)
         hr = container->EnumChildContainerNames(i, name, 256);
         if (FAILED(hr))
             return hr;
-        IDxDiagContainer* child = nullptr;
-        hr = container->GetChildContainer(name, &child);
+        ScopedRef<IDxDiagContainer> child;
+        hr = container->GetChildContainer(name, child.Out());
         if (FAILED(hr))
             return hr;
         if (!child)
             return E_FAIL;
-        hr = visit(child);
-        child->Release();
+        hr = visit(child.Get());
         if (FAILED(hr))
             return hr;
     }
@@ -133,13 +133,11 @@ template <class Record, class Read>
 HRESULT ReadDxDiagNamedChildren(IDxDiagContainer* parent, const wchar_t* name,
                                 std::vector<std::unique_ptr<Record>>& list, Read read)
 {
-    IDxDiagContainer* container = nullptr;
-    HRESULT hr = OpenDxDiagChild(parent, name, &container);
+    ScopedRef<IDxDiagContainer> container;
+    const HRESULT hr = OpenDxDiagChild(parent, name, container.Out());
     if (FAILED(hr))
         return hr;
-    hr = ReadDxDiagChildren(container, list, read);
-    container->Release();
-    return hr;
+    return ReadDxDiagChildren(container.Get(), list, read);
 }
 
 // A reader of a flat record by its field table.

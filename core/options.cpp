@@ -1,6 +1,8 @@
 #include "core/options.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "platform/file.h"
 #include "platform/path.h"
@@ -84,6 +86,36 @@ void GetDefaultOptionBlock(OptionRecord (&block)[OPTION_COUNT]) { BuildDefaultBl
 
 void ResetOptionBlock() { GetDefaultOptionBlock(g_OptionBlock); }
 
+namespace {
+
+// Options whose readers take more than a switch's 0 or 1, or that nothing
+// reads: the speed-gauge scale (15), option 26 and the window drawing
+// setting (70). Their values, like every second value (the view level of
+// option 44 is clamped by its reader, option 47 takes two bits) and the
+// records without an option, are taken as the file holds them.
+constexpr int kUnboundedOptions[] = {15, 26, 70};
+
+bool IsSwitchOption(int n)
+{
+    return kDefaults[n].value != kNoOption &&
+           std::find(std::begin(kUnboundedOptions), std::end(kUnboundedOptions), n) == std::end(kUnboundedOptions);
+}
+
+// A switch value from the file other than 0 or 1 takes the option's
+// built-in value: every reader of a switch sees one of the two.
+void BoundSwitchValues(OptionRecord (&block)[OPTION_COUNT])
+{
+    for (int n = 0; n < OPTION_COUNT; ++n) {
+        if (!IsSwitchOption(n))
+            continue;
+        for (int32_t* v : {&block[n].value, &block[n].committed, &block[n].defaultValue})
+            if (*v != 0 && *v != 1)
+                *v = kDefaults[n].value;
+    }
+}
+
+} // namespace
+
 BOOL ReadOptionsFromFile(CFile& file)
 {
     int32_t version = 0;
@@ -91,6 +123,7 @@ BOOL ReadOptionsFromFile(CFile& file)
         return FALSE;
     // A shorter file replaces only the bytes that it holds.
     file.Read(g_OptionBlock, sizeof g_OptionBlock);
+    BoundSwitchValues(g_OptionBlock);
     return TRUE;
 }
 

@@ -36,6 +36,8 @@ void ResetOptionBlock();
 
 // FALSE when the file is missing, unreadable or of another version; the
 // block is then left as it was. A short file replaces only what it holds.
+// A switch option's value, committed or default value other than 0 or 1
+// takes the option's built-in value; the rest is taken as stored.
 BOOL LoadOptions(LPCSTR path);
 BOOL ReadOptionsFromFile(CFile& file);
 // FALSE when the file cannot be created or any byte cannot be written.

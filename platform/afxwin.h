@@ -73,7 +73,8 @@ public:
     CWnd& operator=(const CWnd&) = delete;
 
     HWND m_hWnd = nullptr;
-    HWND GetSafeHwnd() const { return this ? m_hWnd : nullptr; }
+    // Call through a real object only; SafeHwnd() takes a pointer that may be null.
+    HWND GetSafeHwnd() const { return m_hWnd; }
     operator HWND() const { return m_hWnd; }
     // The object attached to a window of this library, or null.
     static CWnd* FromHandlePermanent(HWND hwnd);
@@ -115,6 +116,9 @@ public:
     // The library's window procedure of every window it creates.
     static LRESULT AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
+
+// The window handle of `wnd`, or null when `wnd` itself is null.
+inline HWND SafeHwnd(const CWnd* wnd) { return wnd ? wnd->m_hWnd : nullptr; }
 
 constexpr DWORD FWS_ADDTOTITLE = 0x00008000;
 

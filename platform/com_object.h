@@ -80,6 +80,30 @@ void SafeRelease(T*& p)
     p = nullptr;
 }
 
+// One reference held for a scope: given up when the scope ends, also when
+// an exception leaves it, so that no way out loses a reference.
+// `Out()` is the place a getter writes a new reference to.
+template <class T>
+class ScopedRef {
+public:
+    ScopedRef() = default;
+    ~ScopedRef() { SafeRelease(p_); }
+    ScopedRef(const ScopedRef&) = delete;
+    ScopedRef& operator=(const ScopedRef&) = delete;
+
+    T** Out()
+    {
+        SafeRelease(p_);
+        return &p_;
+    }
+    T* Get() const { return p_; }
+    T* operator->() const { return p_; }
+    explicit operator bool() const { return p_ != nullptr; }
+
+private:
+    T* p_ = nullptr;
+};
+
 // Points `slot` at `object` (or at nothing), holding a reference to it and
 // giving up the one to what the slot held. The new reference is taken first,
 // so that pointing a slot at what it already holds never ends the object.

@@ -419,6 +419,18 @@ struct BuiltMaterial {
     std::string texture;
 };
 
+// An r, g, b, a colour of 0 to 1 as a packed colour; values outside the range
+// (NaN included) are clamped.
+D3DCOLOR ColourFromFloats(const float rgba[4])
+{
+    auto byte = [](float v) -> DWORD {
+        if (!(v > 0.0f))
+            return 0;
+        return v >= 1.0f ? 255u : static_cast<DWORD>(v * 255.0f + 0.5f);
+    };
+    return D3DCOLOR_ARGB(byte(rgba[3]), byte(rgba[0]), byte(rgba[1]), byte(rgba[2]));
+}
+
 D3DMATERIAL9 ToMaterial(const XMaterialData& m)
 {
     D3DMATERIAL9 r{};
@@ -471,15 +483,17 @@ HRESULT BuildMeshFromXData(const XMeshData* const* meshes, const D3DMATRIX* tran
     if (!device || !mesh || (meshCount && (!meshes || !transforms)))
         return D3DERR_INVALIDCALL;
     *mesh = nullptr;
-    bool anyNormals = false, anyTex = false;
+    bool anyNormals = false, anyTex = false, anyColours = false;
     for (DWORD i = 0; i < meshCount; ++i) {
         anyNormals |= meshes[i]->hasNormals;
         anyTex |= meshes[i]->hasTexCoords;
+        anyColours |= meshes[i]->hasVertexColours;
     }
     struct Vertex {
         float p[3];
         float n[3];
         float t[2];
+        D3DCOLOR diffuse;  // white for a mesh without vertex colours
     };
     std::vector<Vertex> verts;
     std::vector<DWORD> tris;
@@ -500,6 +514,7 @@ HRESULT BuildMeshFromXData(const XMeshData* const* meshes, const D3DMATRIX* tran
                 out.t[0] = m.texCoords[v][0];
                 out.t[1] = m.texCoords[v][1];
             }
+            out.diffuse = m.hasVertexColours ? ColourFromFloats(m.vertexColours[v].data()) : 0xFFFFFFFFu;
             verts.push_back(out);
         }
         std::map<std::pair<uint32_t, uint32_t>, DWORD> copies;
@@ -550,7 +565,8 @@ HRESULT BuildMeshFromXData(const XMeshData* const* meshes, const D3DMATRIX* tran
     DWORD opts = options;
     if (verts.size() > 65535)
         opts |= D3DXMESH_32BIT;
-    const DWORD fvf = D3DFVF_XYZ | (anyNormals ? D3DFVF_NORMAL : 0) | (anyTex ? D3DFVF_TEX1 : 0);
+    const DWORD fvf = D3DFVF_XYZ | (anyNormals ? D3DFVF_NORMAL : 0) | (anyColours ? D3DFVF_DIFFUSE : 0) |
+                      (anyTex ? D3DFVF_TEX1 : 0);
     ID3DXMesh* out = nullptr;
     HRESULT hr = D3DXCreateMeshFVF(faceCount, static_cast<DWORD>(verts.size()), opts, fvf, device, &out);
     if (FAILED(hr))
@@ -562,6 +578,8 @@ HRESULT BuildMeshFromXData(const XMeshData* const* meshes, const D3DMATRIX* tran
         std::memcpy(dst, verts[v].p, 12);
         if (l.normal >= 0)
             std::memcpy(dst + l.normal, verts[v].n, 12);
+        if (l.diffuse >= 0)
+            std::memcpy(dst + l.diffuse, &verts[v].diffuse, 4);
         if (l.texCount)
             std::memcpy(dst + l.tex[0], verts[v].t, 8);
     }

@@ -6,6 +6,31 @@
 
 namespace {
 
+// Sets the facts every decoder fills and sizes the texel buffer, keeping
+// the memory `img` already has; the indices and palette start empty.
+void StartImage(CpuImage& img, const CpuImageInfo& info)
+{
+    img.width = info.width;
+    img.height = info.height;
+    img.fileFormat = info.fileFormat;
+    img.sourceFormat = info.sourceFormat;
+    img.hasAlpha = info.hasAlpha;
+    img.pixels.resize(static_cast<size_t>(info.width) * info.height);  // every texel is written by the caller
+    img.indexed = false;
+    img.indices.clear();
+    img.palette.fill(0);
+}
+
+// Decodes with `into` into a fresh image, handed to `out` only on success.
+bool DecodeFresh(bool (*into)(const void*, size_t, CpuImage&), const void* data, size_t size, CpuImage& out)
+{
+    CpuImage img;
+    if (!into(data, size, img))
+        return false;
+    out = std::move(img);
+    return true;
+}
+
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p)
 {
@@ -45,6 +70,7 @@ struct TgaHeader {
 };
 
 bool IsMappedType(uint8_t t) { return t == 1 || t == 9; }
+bool IsRleType(uint8_t t) { return t >= 9; }
 bool IsTrueType(uint8_t t) { return t == 2 || t == 10; }
 bool IsGreyType(uint8_t t) { return t == 3 || t == 11; }
 
@@ -89,7 +115,18 @@ bool ParseTgaHeader(const uint8_t* p, size_t size, TgaHeader& h)
     h.mapOffset = 18u + h.idLength;
     size_t mapBytes = h.mapType == 1 ? static_cast<size_t>(h.mapLength) * MapEntryBytes(h.mapBits) : 0;
     h.dataOffset = h.mapOffset + mapBytes;
-    return h.dataOffset <= size;
+    if (h.dataOffset > size)
+        return false;
+    // The texel data must be able to hold the picture the header promises,
+    // checked here so that no caller allocates for a lie: raw data holds
+    // every texel; a run-length packet is at least 1 + bpp bytes and covers
+    // at most 128 texels.
+    const size_t total = static_cast<size_t>(h.width) * h.height;
+    const size_t avail = size - h.dataOffset;
+    const size_t bpp = (h.bits + 7u) / 8u;
+    if (IsRleType(h.imageType))
+        return avail / (1 + bpp) * 128u >= total;
+    return avail / bpp >= total;
 }
 
 // The file's colour map as ARGB entries (index 0 = the map's first stored entry).
@@ -121,14 +158,7 @@ bool ReadTgaTexels(const uint8_t* p, size_t size, const TgaHeader& h, Convert co
 {
     const size_t total = static_cast<size_t>(h.width) * h.height;
     size_t pos = h.dataOffset;
-    const size_t avail = size - pos;
-    const bool rle = h.imageType >= 9;
-    // A packet of at least 1 + bpp bytes covers at most 128 texels.
-    if (!rle && avail / bpp < total)
-        return false;
-    if (rle && avail * 128u < total)
-        return false;
-    if (!rle) {
+    if (!IsRleType(h.imageType)) {
         const uint8_t* src = p + pos;
         for (size_t i = 0; i < total; ++i, src += bpp) {
             if (!convert(src, pixels[i]))
@@ -289,18 +319,10 @@ bool DecodeTgaInto(const void* data, size_t size, CpuImage& img)
     if (h.mapType == 1)
         map = ReadTgaMap(p, h);
 
-    img.width = h.width;
-    img.height = h.height;
-    img.fileFormat = info.fileFormat;
-    img.sourceFormat = info.sourceFormat;
-    img.hasAlpha = info.hasAlpha;
-    const size_t total = static_cast<size_t>(h.width) * h.height;
-    img.pixels.resize(total);  // every texel is written below
+    StartImage(img, info);
     img.indexed = IsMappedType(h.imageType) && h.bits == 8;
-    img.palette.fill(0);
-    img.indices.clear();
     if (img.indexed) {
-        img.indices.resize(total);
+        img.indices.resize(img.pixels.size());
         for (uint32_t i = 0; i < h.mapLength; ++i) {
             uint32_t idx = h.mapFirst + i;
             if (idx < 256)
@@ -319,14 +341,7 @@ bool DecodeTgaInto(const void* data, size_t size, CpuImage& img)
 
 }  // namespace
 
-bool DecodeTga(const void* data, size_t size, CpuImage& out)
-{
-    CpuImage img;
-    if (!DecodeTgaInto(data, size, img))
-        return false;
-    out = std::move(img);
-    return true;
-}
+bool DecodeTga(const void* data, size_t size, CpuImage& out) { return DecodeFresh(DecodeTgaInto, data, size, out); }
 
 bool ReadTgaColourMap(const void* data, size_t size, std::array<uint32_t, 256>& out)
 {
@@ -358,11 +373,22 @@ struct BmpHeader {
     uint32_t paletteEntries = 0;
     uint32_t paletteEntryBytes = 4;
     size_t dataOffset = 0;
+    size_t dataBytes = 0;  // run-length coded data: its length in the file
     size_t stride = 0;
 };
 
 constexpr uint32_t BMP_RGB = 0;
+constexpr uint32_t BMP_RLE8 = 1;
+constexpr uint32_t BMP_RLE4 = 2;
 constexpr uint32_t BMP_BITFIELDS = 3;
+
+// Largest area one code pair of run-length data may stand for in the size
+// check before decoding: a delta escape's full reach, 255 rows of 255. A
+// header promising more than this per pair is refused before any texel
+// memory is taken.
+constexpr size_t BMP_RLE_MAX_TEXELS_PER_PAIR = 255u * 255u;
+
+bool IsBmpRle(const BmpHeader& h) { return h.compression == BMP_RLE8 || h.compression == BMP_RLE4; }
 
 bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
 {
@@ -374,6 +400,7 @@ bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
         return false;
     const uint8_t* ih = p + 14;
     uint32_t clrUsed = 0;
+    uint32_t sizeImage = 0;
     if (infoSize == 12) {
         h.width = Le16(ih + 4);
         h.height = Le16(ih + 6);
@@ -387,6 +414,7 @@ bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
         h.height = static_cast<int32_t>(Le32(ih + 8));
         h.bits = Le16(ih + 14);
         h.compression = Le32(ih + 16);
+        sizeImage = Le32(ih + 20);
         clrUsed = Le32(ih + 32);
         if (h.compression == BMP_BITFIELDS) {
             // Masks live in the larger headers, or just after a 40-byte one.
@@ -410,7 +438,15 @@ bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
         static_cast<uint32_t>(h.height) > IMAGE_MAX_EDGE)
         return false;
     switch (h.bits) {
-    case 1: case 4: case 8: case 24:
+    case 4:
+    case 8:
+        // Run-length data is stored bottom-up only.
+        if (h.compression == (h.bits == 8 ? BMP_RLE8 : BMP_RLE4) && !h.topDown)
+            break;
+        if (h.compression != BMP_RGB)
+            return false;
+        break;
+    case 1: case 24:
         if (h.compression != BMP_RGB)
             return false;
         break;
@@ -438,9 +474,75 @@ bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
             return false;
     }
     h.stride = ((static_cast<size_t>(h.width) * h.bits + 31) / 32) * 4;
-    if (h.dataOffset > size || (size - h.dataOffset) / h.stride < static_cast<size_t>(h.height))
+    if (h.dataOffset > size)
         return false;
-    return true;
+    const size_t texels = static_cast<size_t>(h.width) * static_cast<size_t>(h.height);
+    if (IsBmpRle(h)) {
+        h.dataBytes = size - h.dataOffset;
+        if (sizeImage != 0 && sizeImage < h.dataBytes)
+            h.dataBytes = sizeImage;
+        return h.dataBytes / 2 * BMP_RLE_MAX_TEXELS_PER_PAIR >= texels;
+    }
+    return (size - h.dataOffset) / h.stride >= static_cast<size_t>(h.height);
+}
+
+// Expands run-length coded palette indices (8 or 4 bits each) into `idx`,
+// rows in file order (bottom row first). Runs, literal groups and deltas
+// must stay inside the picture; texels the data skips keep index 0. The data
+// ends at its end-of-bitmap escape or, without one, exactly at a code pair.
+bool ExpandBmpRle(const uint8_t* src, size_t n, const BmpHeader& h, uint8_t* idx)
+{
+    const size_t w = static_cast<size_t>(h.width), rows = static_cast<size_t>(h.height);
+    const bool four = h.bits == 4;
+    auto texel = [&](const uint8_t* bytes, size_t k) -> uint8_t {
+        return four ? static_cast<uint8_t>((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0x0F) : bytes[k];
+    };
+    size_t x = 0, y = 0, pos = 0;
+    while (n - pos >= 2) {
+        const uint8_t count = src[pos], value = src[pos + 1];
+        pos += 2;
+        if (count > 0) {  // a run: `count` texels of one byte's index (two alternating nibbles)
+            if (y >= rows || count > w - x)
+                return false;
+            for (size_t k = 0; k < count; ++k)
+                idx[y * w + x + k] = texel(&value, four ? k % 2 : 0);
+            x += count;
+            continue;
+        }
+        switch (value) {
+        case 0:  // end of line
+            if (y >= rows)
+                return false;
+            x = 0;
+            ++y;
+            break;
+        case 1:  // end of bitmap
+            return true;
+        case 2: {  // delta: move right and up
+            if (n - pos < 2)
+                return false;
+            const size_t dx = src[pos], dy = src[pos + 1];
+            pos += 2;
+            if (dx > w - x || dy > rows - y)
+                return false;
+            x += dx;
+            y += dy;
+            break;
+        }
+        default: {  // a literal group of `value` texels, padded to an even byte count
+            const size_t bytes = four ? (value + 1u) / 2u : value;
+            const size_t padded = bytes + (bytes & 1u);
+            if (n - pos < padded || y >= rows || value > w - x)
+                return false;
+            for (size_t k = 0; k < value; ++k)
+                idx[y * w + x + k] = texel(src + pos, k);
+            pos += padded;
+            x += value;
+            break;
+        }
+        }
+    }
+    return pos == n;
 }
 
 uint32_t MaskedChannel(uint32_t px, uint32_t mask)
@@ -474,7 +576,9 @@ void FillBmpInfo(const BmpHeader& h, CpuImageInfo& info)
 
 }  // namespace
 
-bool DecodeBmp(const void* data, size_t size, CpuImage& out)
+namespace {
+
+bool DecodeBmpInto(const void* data, size_t size, CpuImage& img)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     BmpHeader h;
@@ -482,13 +586,7 @@ bool DecodeBmp(const void* data, size_t size, CpuImage& out)
         return false;
     CpuImageInfo info;
     FillBmpInfo(h, info);
-    CpuImage img;
-    img.width = info.width;
-    img.height = info.height;
-    img.fileFormat = info.fileFormat;
-    img.sourceFormat = info.sourceFormat;
-    img.hasAlpha = info.hasAlpha;
-    img.pixels.resize(static_cast<size_t>(img.width) * img.height);
+    StartImage(img, info);
     std::vector<uint32_t> pal(h.paletteEntries);
     for (uint32_t i = 0; i < h.paletteEntries; ++i) {
         const uint8_t* e = p + h.paletteOffset + static_cast<size_t>(i) * h.paletteEntryBytes;
@@ -500,16 +598,29 @@ bool DecodeBmp(const void* data, size_t size, CpuImage& out)
         for (uint32_t i = 0; i < h.paletteEntries; ++i)
             img.palette[i] = pal[i];
     }
+    std::vector<uint8_t> expanded;  // run-length data as one index byte per texel, file row order
+    if (IsBmpRle(h)) {
+        expanded.assign(img.pixels.size(), 0);
+        if (!ExpandBmpRle(p + h.dataOffset, h.dataBytes, h, expanded.data()))
+            return false;
+    }
     for (int32_t y = 0; y < h.height; ++y) {
-        const uint8_t* row = p + h.dataOffset + static_cast<size_t>(y) * h.stride;
+        const bool rle = !expanded.empty();
+        const uint8_t* row = rle ? expanded.data() + static_cast<size_t>(y) * img.width
+                                 : p + h.dataOffset + static_cast<size_t>(y) * h.stride;
         size_t dstRow = h.topDown ? static_cast<size_t>(y) : static_cast<size_t>(h.height - 1 - y);
         uint32_t* dst = img.pixels.data() + dstRow * img.width;
         for (int32_t x = 0; x < h.width; ++x) {
             uint32_t argb;
             if (h.bits <= 8) {
-                uint32_t bitPos = static_cast<uint32_t>(x) * h.bits;
-                uint32_t byte = row[bitPos / 8];
-                uint32_t idx = (byte >> (8 - h.bits - bitPos % 8)) & ((1u << h.bits) - 1u);
+                uint32_t idx;
+                if (rle) {
+                    idx = row[x];
+                } else {
+                    uint32_t bitPos = static_cast<uint32_t>(x) * h.bits;
+                    uint32_t byte = row[bitPos / 8];
+                    idx = (byte >> (8 - h.bits - bitPos % 8)) & ((1u << h.bits) - 1u);
+                }
                 if (idx >= h.paletteEntries)
                     return false;  // index outside the palette
                 argb = pal[idx];
@@ -527,10 +638,12 @@ bool DecodeBmp(const void* data, size_t size, CpuImage& out)
             dst[x] = argb;
         }
     }
-    out = std::move(img);
     return true;
 }
 
+}  // namespace
+
+bool DecodeBmp(const void* data, size_t size, CpuImage& out) { return DecodeFresh(DecodeBmpInto, data, size, out); }
 
 namespace {
 
@@ -559,13 +672,38 @@ bool ParseDdsHeader(const uint8_t* p, size_t size, DdsHeader& h)
         h.masks[i] = Le32(p + 92 + 4 * i);
     if (h.width == 0 || h.height == 0 || h.width > IMAGE_MAX_EDGE || h.height > IMAGE_MAX_EDGE)
         return false;
-    if (h.pfFlags & DDPF_FOURCC)
-        return h.fourCC == IMAGE_SRC_DXT1 || h.fourCC == IMAGE_SRC_DXT3 || h.fourCC == IMAGE_SRC_DXT5;
+    const size_t avail = size - h.dataOffset;
+    // The top level must lie in the file, checked before anything is
+    // allocated for it.
+    if (h.pfFlags & DDPF_FOURCC) {
+        if (h.fourCC != IMAGE_SRC_DXT1 && h.fourCC != IMAGE_SRC_DXT3 && h.fourCC != IMAGE_SRC_DXT5)
+            return false;
+        const size_t blockBytes = h.fourCC == IMAGE_SRC_DXT1 ? 8 : 16;
+        return avail / blockBytes >= static_cast<size_t>((h.width + 3) / 4) * ((h.height + 3) / 4);
+    }
     if (!(h.pfFlags & DDPF_RGB) || (h.bits != 16 && h.bits != 24 && h.bits != 32))
         return false;
     if (!(h.pfFlags & DDPF_ALPHAPIXELS))
         h.masks[3] = 0;
-    return true;
+    return avail / (static_cast<size_t>(h.width) * (h.bits / 8)) >= h.height;
+}
+
+void FillDdsInfo(const DdsHeader& h, CpuImageInfo& info)
+{
+    info.width = h.width;
+    info.height = h.height;
+    info.fileFormat = IMAGE_FILE_DDS;
+    if (h.pfFlags & DDPF_FOURCC) {
+        info.sourceFormat = h.fourCC;
+        info.hasAlpha = true;
+        return;
+    }
+    info.hasAlpha = h.masks[3] != 0;
+    info.sourceFormat = h.bits == 32             ? (info.hasAlpha ? IMAGE_SRC_A8R8G8B8 : IMAGE_SRC_X8R8G8B8)
+                        : h.bits == 24           ? IMAGE_SRC_R8G8B8
+                        : h.masks[1] == 0x07E0   ? IMAGE_SRC_R5G6B5
+                        : info.hasAlpha          ? IMAGE_SRC_A1R5G5B5
+                                                 : IMAGE_SRC_X1R5G5B5;
 }
 
 uint32_t Rgb565(uint32_t v)
@@ -601,27 +739,22 @@ void DxtColours(const uint8_t* b, bool dxt1, uint32_t out[16])
 
 }  // namespace
 
-bool DecodeDds(const void* data, size_t size, CpuImage& out)
+namespace {
+
+bool DecodeDdsInto(const void* data, size_t size, CpuImage& img)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
     DdsHeader h;
     if (!ParseDdsHeader(p, size, h))
         return false;
-    CpuImage img;
-    img.width = h.width;
-    img.height = h.height;
-    img.fileFormat = IMAGE_FILE_DDS;
-    const size_t avail = size - h.dataOffset;
+    CpuImageInfo info;
+    FillDdsInfo(h, info);
+    StartImage(img, info);
     const uint8_t* src = p + h.dataOffset;
-    img.pixels.resize(static_cast<size_t>(h.width) * h.height);
     if (h.pfFlags & DDPF_FOURCC) {
         const bool dxt1 = h.fourCC == IMAGE_SRC_DXT1;
         const size_t blockBytes = dxt1 ? 8 : 16;
         const size_t bw = (h.width + 3) / 4, bh = (h.height + 3) / 4;
-        if (avail / blockBytes < bw * bh)
-            return false;
-        img.sourceFormat = h.fourCC;
-        img.hasAlpha = true;
         for (size_t by = 0; by < bh; ++by) {
             for (size_t bx = 0; bx < bw; ++bx) {
                 const uint8_t* blk = src + (by * bw + bx) * blockBytes;
@@ -657,14 +790,6 @@ bool DecodeDds(const void* data, size_t size, CpuImage& out)
     } else {
         const size_t bpp = h.bits / 8;
         const size_t stride = static_cast<size_t>(h.width) * bpp;
-        if (avail / stride < h.height)
-            return false;
-        img.hasAlpha = h.masks[3] != 0;
-        img.sourceFormat = h.bits == 32   ? (img.hasAlpha ? IMAGE_SRC_A8R8G8B8 : IMAGE_SRC_X8R8G8B8)
-                           : h.bits == 24 ? IMAGE_SRC_R8G8B8
-                           : h.masks[1] == 0x07E0 ? IMAGE_SRC_R5G6B5
-                           : img.hasAlpha        ? IMAGE_SRC_A1R5G5B5
-                                                 : IMAGE_SRC_X1R5G5B5;
         for (uint32_t y = 0; y < h.height; ++y)
             for (uint32_t x = 0; x < h.width; ++x) {
                 uint32_t px = ReadRaw(src + y * stride + x * bpp, static_cast<uint32_t>(bpp));
@@ -674,46 +799,68 @@ bool DecodeDds(const void* data, size_t size, CpuImage& out)
                                                                    MaskedChannel(px, h.masks[2]);
             }
     }
-    out = std::move(img);
     return true;
 }
 
+}  // namespace
+
+bool DecodeDds(const void* data, size_t size, CpuImage& out) { return DecodeFresh(DecodeDdsInto, data, size, out); }
+
+namespace {
+
+enum class ImageKind { Tga, Bmp, Dds };
+
+// The file kind by its signature: BMP "BM", DDS "DDS ", anything else TGA.
+ImageKind KindOf(const void* data, size_t size)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (p && size >= 4 && std::memcmp(p, "DDS ", 4) == 0)
+        return ImageKind::Dds;
+    if (p && size >= 2 && p[0] == 'B' && p[1] == 'M')
+        return ImageKind::Bmp;
+    return ImageKind::Tga;
+}
+
+}  // namespace
+
 bool DecodeImage(const void* data, size_t size, CpuImage& out)
 {
-    if (data && size >= 4 && std::memcmp(data, "DDS ", 4) == 0)
-        return DecodeDds(data, size, out);
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (p && size >= 2 && p[0] == 'B' && p[1] == 'M')
-        return DecodeBmp(data, size, out);
-    return DecodeTga(data, size, out);
+    return DecodeFresh(DecodeImageReusing, data, size, out);
 }
 
 bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    const bool dds = p && size >= 4 && std::memcmp(p, "DDS ", 4) == 0;
-    const bool bmp = p && size >= 2 && p[0] == 'B' && p[1] == 'M';
-    if (dds || bmp)
-        return DecodeImage(data, size, scratch);
-    return DecodeTgaInto(data, size, scratch);
+    bool ok = false;
+    switch (KindOf(data, size)) {
+    case ImageKind::Dds: ok = DecodeDdsInto(data, size, scratch); break;
+    case ImageKind::Bmp: ok = DecodeBmpInto(data, size, scratch); break;
+    case ImageKind::Tga: ok = DecodeTgaInto(data, size, scratch); break;
+    }
+    if (!ok)
+        scratch = CpuImage{};  // a failed decode leaves no memory behind
+    return ok;
 }
 
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out)
 {
     const uint8_t* p = static_cast<const uint8_t*>(data);
-    if (p && size >= 4 && std::memcmp(p, "DDS ", 4) == 0) {
-        CpuImage img;
-        if (!DecodeDds(data, size, img))
+    switch (KindOf(data, size)) {
+    case ImageKind::Dds: {
+        DdsHeader h;
+        if (!ParseDdsHeader(p, size, h))
             return false;
-        out = {img.width, img.height, img.fileFormat, img.sourceFormat, img.hasAlpha};
+        FillDdsInfo(h, out);
         return true;
     }
-    if (p && size >= 2 && p[0] == 'B' && p[1] == 'M') {
+    case ImageKind::Bmp: {
         BmpHeader h;
         if (!ParseBmpHeader(p, size, h))
             return false;
         FillBmpInfo(h, out);
         return true;
+    }
+    case ImageKind::Tga:
+        break;
     }
     TgaHeader h{};
     if (!ParseTgaHeader(p, size, h))

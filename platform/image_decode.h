@@ -1,7 +1,11 @@
 // Decoders for the image files textures are loaded from: TGA (colour-mapped,
-// true-colour and greyscale, raw or run-length encoded, either origin) and
-// BMP. Every header field, colour-map index and run length is checked
-// against the file; a bad file is a failed decode, never a read outside it.
+// true-colour and greyscale, raw or run-length encoded, either origin), BMP
+// (1 to 32 bits, 4- and 8-bit run-length coded) and DDS. Every header
+// field, colour-map index and run length is checked against the file; a bad
+// file is a failed decode, never a read outside it. The header check also
+// makes sure the file can hold the texels it promises (raw data in full,
+// run-length data within a bounded expansion) before any texel memory is
+// taken.
 #pragma once
 
 #include <array>
@@ -64,9 +68,9 @@ bool DecodeBmp(const void* data, size_t size, CpuImage& out);
 bool DecodeDds(const void* data, size_t size, CpuImage& out);
 // Chooses the decoder by the file's signature (BMP "BM", DDS "DDS ", else TGA).
 bool DecodeImage(const void* data, size_t size, CpuImage& out);
-// DecodeImage for a caller that decodes one image after another: the TGA
-// decoder writes into `scratch`'s buffers, keeping the memory they have.
-// After a failure `scratch` holds nothing of use.
+// DecodeImage for a caller that decodes one image after another: the
+// decoders write into `scratch`'s buffers, keeping the memory they have.
+// After a failure `scratch` is empty, its memory given back.
 bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch);
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out);
 

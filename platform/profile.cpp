@@ -120,9 +120,11 @@ struct IniFile {
         return out;
     }
 
-    // Index of the first header of the section, or none.
+    // Index of the first header of the section, or none. The caller's name
+    // is trimmed like the names read from the file.
     std::optional<size_t> FindSection(std::string_view section) const
     {
+        section = Trim(section);
         for (size_t i = 0; i < lines.size(); ++i)
             if (lines[i].kind == Section && EqualNoCase(lines[i].name, section))
                 return i;
@@ -143,6 +145,7 @@ struct IniFile {
         std::optional<size_t> header = FindSection(section);
         if (!header)
             return std::nullopt;
+        key = Trim(key);
         for (size_t i = *header + 1, end = SectionEnd(*header); i < end; ++i)
             if (lines[i].kind == Entry && EqualNoCase(lines[i].name, key))
                 return i;
@@ -389,7 +392,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
             ini.lines.insert(ini.lines.begin() + static_cast<ptrdiff_t>(at),
                              IniFile::Classify(keyText + "=" + value));
         } else {
-            ini.lines.push_back(IniFile::Classify("[" + std::string(section) + "]"));
+            ini.lines.push_back(IniFile::Classify("[" + std::string(Trim(section)) + "]"));
             ini.lines.push_back(IniFile::Classify(keyText + "=" + value));
         }
         changed = true;

@@ -86,9 +86,11 @@ std::string Upper(const char* s)
     return r;
 }
 
+// A handle may name a window already destroyed and freed: it is looked up
+// among the live windows before any of its fields is read.
 bool Live(HWND w)
 {
-    return w && !w->desktop && std::find(g_windows.begin(), g_windows.end(), w) != g_windows.end();
+    return w && std::find(g_windows.begin(), g_windows.end(), w) != g_windows.end() && !w->desktop;
 }
 
 HWND TopLevel(HWND w)

@@ -40,6 +40,32 @@ public:
         return t;
     }
 
+    // Skips the rest of a brace-enclosed block whose opening brace has been
+    // read, without making tokens of it: template bodies declare array
+    // members ("array DWORD faceIndexes[nFaceIndexes];") and restrictions
+    // ("[...]", "[Mesh <guid>]") that are no data values. Strings, GUIDs and
+    // comments are passed over whole, so a brace inside them does not count.
+    bool SkipBlock()
+    {
+        int depth = 1;
+        while (pos_ < n_) {
+            char c = p_[pos_];
+            if (SkipComment())
+                continue;
+            if (c == '"' || c == '<') {
+                if (Enclosed(c == '"' ? '"' : '>', Tok::String).kind == Tok::Bad)
+                    return false;
+                continue;
+            }
+            ++pos_;
+            if (c == '{')
+                ++depth;
+            else if (c == '}' && --depth == 0)
+                return true;
+        }
+        return false;
+    }
+
     Token Next()
     {
         SkipSpace();
@@ -89,18 +115,26 @@ public:
     }
 
 private:
+    // A comment ("#" or "//" up to the end of the line) at the read position
+    // is passed over; false when there is none.
+    bool SkipComment()
+    {
+        char c = p_[pos_];
+        if (c != '#' && !(c == '/' && pos_ + 1 < n_ && p_[pos_ + 1] == '/'))
+            return false;
+        while (pos_ < n_ && p_[pos_] != '\n')
+            ++pos_;
+        return true;
+    }
+
     void SkipSpace()
     {
         while (pos_ < n_) {
             char c = p_[pos_];
-            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v') {
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v')
                 ++pos_;
-            } else if (c == '#' || (c == '/' && pos_ + 1 < n_ && p_[pos_ + 1] == '/')) {
-                while (pos_ < n_ && p_[pos_] != '\n')
-                    ++pos_;
-            } else {
+            else if (!SkipComment())
                 break;
-            }
         }
     }
 
@@ -202,16 +236,11 @@ private:
         Advance();
         if (cur_.kind != Tok::Open)
             return Fail("template without a body");
-        int depth = 0;
-        do {
-            if (cur_.kind == Tok::Open)
-                ++depth;
-            else if (cur_.kind == Tok::Close)
-                --depth;
-            else if (cur_.kind == Tok::End || cur_.kind == Tok::Bad)
-                return Fail("unterminated template");
-            Advance();
-        } while (depth > 0);
+        // The lexer stands just after the opening brace (templates are met
+        // only at the top level, where nothing has been peeked).
+        if (hasNext_ || !lex_.SkipBlock())
+            return Fail("unterminated template");
+        Advance();
         return true;
     }
 
@@ -489,6 +518,21 @@ struct Builder {
                     if (!tv.Floats(t.data(), 2))
                         return Fail("short MeshTextureCoords");
                 mesh.hasTexCoords = true;
+            } else if (SameType(c.type, "MeshVertexColors")) {
+                // Index and RGBA per listed vertex; vertices not listed stay white.
+                Values cv(c);
+                uint32_t nc;
+                if (!cv.Count(nc, 5))
+                    return Fail("short MeshVertexColors");
+                mesh.vertexColours.assign(mesh.positions.size(), {1, 1, 1, 1});
+                for (uint32_t i = 0; i < nc; ++i) {
+                    uint32_t at;
+                    if (!cv.Uint(at) || at >= mesh.positions.size())
+                        return Fail("MeshVertexColors index outside the mesh");
+                    if (!cv.Floats(mesh.vertexColours[at].data(), 4))
+                        return Fail("short MeshVertexColors");
+                }
+                mesh.hasVertexColours = true;
             } else if (SameType(c.type, "MeshMaterialList")) {
                 if (!ReadMaterialList(c, mesh))
                     return false;
@@ -636,8 +680,22 @@ bool ParseXFile(const void* data, size_t size, XFileData& out, std::string* erro
     const char* p = static_cast<const char*>(data);
     if (!p || size < 16 || std::memcmp(p, "xof ", 4) != 0 || std::memcmp(p + 4, "03", 2) != 0)
         return fail("not an X file");
-    if (std::memcmp(p + 8, "txt ", 4) != 0)
-        return fail("only the text form of X files is read");
+    // The four-character form after the version: text, binary, or either
+    // compressed. Only text is read; the message names the form refused.
+    static const struct {
+        const char tag[5];
+        const char* refusal;
+    } kForms[] = {
+        {"bin ", "binary X files are not read"},
+        {"tzip", "compressed text X files are not read"},
+        {"bzip", "compressed binary X files are not read"},
+    };
+    if (std::memcmp(p + 8, "txt ", 4) != 0) {
+        for (const auto& f : kForms)
+            if (std::memcmp(p + 8, f.tag, 4) == 0)
+                return fail(f.refusal);
+        return fail("unknown X file form");
+    }
     if (std::memcmp(p + 12, "0032", 4) != 0 && std::memcmp(p + 12, "0064", 4) != 0)
         return fail("unknown float size");
     Parser parser(p + 16, size - 16);

@@ -39,6 +39,10 @@ struct XMeshData {
     std::vector<std::vector<uint32_t>> normalFaces;  // one per face, same corner count
     bool hasTexCoords = false;
     std::vector<std::array<float, 2>> texCoords;  // one per position
+    // Diffuse colour per position (r, g, b, a from 0 to 1); positions the
+    // file lists no colour for are opaque white.
+    bool hasVertexColours = false;
+    std::vector<std::array<float, 4>> vertexColours;
     // Per face material index (all 0 when the mesh has no material list).
     std::vector<uint32_t> faceMaterials;
     std::vector<XMaterialData> materials;
@@ -94,6 +98,7 @@ struct XFileData {
     std::vector<XAnimationSetData> animationSets;
 };
 
-// Parses a text X file ("xof 03xxtxt 0032" or "0064"). Binary and
-// compressed variants are refused. On failure `error` (when given) says why.
+// Parses a text X file ("xof 03xxtxt 0032" or "0064"). Template declarations
+// are passed over. Binary and compressed variants are refused, the message
+// naming the form. On failure `error` (when given) says why.
 bool ParseXFile(const void* data, size_t size, XFileData& out, std::string* error = nullptr);

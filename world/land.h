@@ -206,8 +206,10 @@ public:
     size_t SectionSize() const { return 4 + m_Effects.size() * sizeof(LandEffectRecord); }
     void WriteSection(std::vector<uint8_t>& out) const;
     // Refuses (FALSE, list unchanged) a section whose size is not that of
-    // its count, a count past the bound, a record naming no cloud image or
-    // one holding a second or more of time not yet stepped.
+    // its count, a count past the bound, or a record with a field outside
+    // what the layer holds: no cloud image, a second or more of time not
+    // yet stepped, an edge, path end, scale, rate, angle or time out of
+    // bounds, or a progress past its path.
     BOOL LoadSection(const uint8_t* data, size_t size);
 
     std::vector<std::unique_ptr<LandEffectRecord>> m_Effects;  // list order

@@ -209,6 +209,46 @@ void CCloudLayer::WriteSection(std::vector<uint8_t>& out) const
     }
 }
 
+namespace {
+
+// Bounds of a stored cloud, each wide of what the layer itself makes (images
+// 0..2, edges of 40..73, scales of 1 to 5, path ends a few hundred cells
+// from the view, times of a couple of days) yet narrow enough that the step
+// and the drawing never overflow: times times 255 stay inside 64 bits, path
+// ends times the scale inside the cell arithmetic's int.
+constexpr int32_t CLOUD_MAX_EDGE = 1024;
+constexpr int32_t CLOUD_MAX_COORD = 65536;
+constexpr float CLOUD_MAX_SCALE = 64.0f;
+constexpr float CLOUD_MAX_PATH = 1.0e8f;
+constexpr float CLOUD_MAX_RATE = 1.0e4f;
+constexpr float CLOUD_MAX_ANGLE = 64.0f;
+constexpr int64_t CLOUD_MAX_TIME = int64_t(1) << 48;  // game ms, about 8,900 years
+
+bool InRange(float v, float lo, float hi) { return v >= lo && v <= hi; }  // false for NaN
+bool TimeOrNone(int64_t t) { return t == -1 || (t >= 0 && t <= CLOUD_MAX_TIME); }
+
+// A record read from a file, checked field by field against what the layer
+// can hold.
+bool StoredCloudIsSound(const LandEffectRecord& r)
+{
+    const int32_t coords[4] = {r.startX, r.startY, r.endX, r.endY};
+    for (int32_t c : coords)
+        if (c < -CLOUD_MAX_COORD || c > CLOUD_MAX_COORD)
+            return false;
+    // The drawing picks the sprite by the image number; the time not yet
+    // stepped is always below one second after a step, and a larger one
+    // would make the next step loop over every second it holds.
+    return r.image >= 0 && r.image <= 2 && r.width >= 1 && r.width <= CLOUD_MAX_EDGE && r.height >= 1 &&
+           r.height <= CLOUD_MAX_EDGE && InRange(r.scale, 1.0f, CLOUD_MAX_SCALE) &&
+           InRange(r.pathLength, 0.0f, CLOUD_MAX_PATH) && InRange(r.progress, 0.0f, r.pathLength) &&
+           InRange(r.rate, 0.0f, CLOUD_MAX_RATE) && InRange(r.startAngle, -CLOUD_MAX_ANGLE, CLOUD_MAX_ANGLE) &&
+           InRange(r.endAngle, -CLOUD_MAX_ANGLE, CLOUD_MAX_ANGLE) && r.startTime >= 0 &&
+           r.startTime <= CLOUD_MAX_TIME && TimeOrNone(r.endTime) && TimeOrNone(r.fadeDuration) &&
+           r.accumulated >= 0 && r.accumulated < 1000;
+}
+
+}  // namespace
+
 BOOL CCloudLayer::LoadSection(const uint8_t* data, size_t size)
 {
     if (!data || size < 4)
@@ -222,10 +262,7 @@ BOOL CCloudLayer::LoadSection(const uint8_t* data, size_t size)
     for (int32_t i = 0; i < count; ++i) {
         auto rec = std::make_unique<LandEffectRecord>();
         std::memcpy(rec.get(), data + 4 + size_t(i) * sizeof(LandEffectRecord), sizeof(LandEffectRecord));
-        // The drawing picks the sprite by this number; the time not yet
-        // stepped is always below one second after a step, and a larger
-        // one would make the next step loop over every second it holds.
-        if (rec->image < 0 || rec->image > 2 || rec->accumulated < 0 || rec->accumulated >= 1000)
+        if (!StoredCloudIsSound(*rec))
             return FALSE;
         records.push_back(std::move(rec));
     }

@@ -83,7 +83,13 @@ TEST(ProgramClose, SignalsEndTheProgramThroughItsClosePath)
         }
         int status = 0;
         pid_t done = 0;
+        // Only keeps a hung program from hanging the test; the sanitizer
+        // build runs the program several times slower.
+#ifdef TB_SANITIZED
+        auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(900);
+#else
         auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+#endif
         while (std::chrono::steady_clock::now() < give_up) {
             done = waitpid(pid, &status, WNOHANG);
             if (done == pid)

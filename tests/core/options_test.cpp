@@ -26,15 +26,18 @@ protected:
         SetApplyWindowOptionsHandler(nullptr);
     }
 
-    // A file of `size` bytes: the version, then records whose every field is
-    // 1000 + the record number.
+    // A file of `size` bytes: the version, then records whose value,
+    // committed and default value are 1 - the built-in value (a switch
+    // flipped) and whose other fields are 1000 + the record number.
     std::string MakeFile(int32_t version, size_t size)
     {
+        OptionRecord builtIn[OPTION_COUNT];
+        GetDefaultOptionBlock(builtIn);
         std::vector<unsigned char> bytes(4 + sizeof(OptionRecord) * OPTION_COUNT);
         std::memcpy(bytes.data(), &version, 4);
         for (int n = 0; n < OPTION_COUNT; ++n) {
             for (int f = 0; f < 7; ++f) {
-                const int32_t v = 1000 + n;
+                const int32_t v = f < 3 ? 1 - builtIn[n].value : 1000 + n;
                 std::memcpy(bytes.data() + 4 + n * 28 + f * 4, &v, 4);
             }
         }
@@ -97,14 +100,59 @@ TEST_F(OptionsTest, FullFileReplacesEveryRecordAndShortFileOnlyItsOwn)
     ASSERT_TRUE(LoadOptions(MakeFile(34, 2160).c_str()));
     for (int n = 0; n < OPTION_COUNT; ++n)
         EXPECT_EQ(g_OptionBlock[n].defaultSecond, 1000 + n);
+    EXPECT_EQ(g_OptionBlock[19].value, 1);
+    EXPECT_EQ(g_OptionBlock[75].defaultValue, 0);
+    EXPECT_EQ(g_OptionBlock[6].value, 2);  // a record without an option keeps what it holds
 
     ResetOptionBlock();
     ASSERT_TRUE(LoadOptions(MakeFile(34, 116).c_str()));
     for (int n = 0; n < 4; ++n)
-        EXPECT_EQ(g_OptionBlock[n].value, 1000 + n);
+        EXPECT_EQ(g_OptionBlock[n].value, 0);
+    EXPECT_EQ(g_OptionBlock[3].position, 1003);
     EXPECT_EQ(g_OptionBlock[4].value, 1);
     EXPECT_EQ(g_OptionBlock[6].value, -1);
     EXPECT_EQ(g_OptionBlock[75].value, 1);
+}
+
+// A switch holding anything but 0 or 1 in the file takes its built-in
+// value; options read as more than a switch, second values and records
+// without an option keep what the file holds; the file still loads.
+TEST_F(OptionsTest, SwitchValuesOutsideZeroAndOneTakeTheBuiltInValue)
+{
+    struct Case {
+        int option;
+        int field;  // 0 value, 1 committed, 2 default, 4 second
+        int32_t stored;
+        int32_t expected;
+    } cases[] = {
+        {0, 0, 5, 1},
+        {7, 0, -1, 0},
+        {19, 0, 2, 0},
+        {75, 0, 0x7FFFFFFF, 1},
+        {21, 1, 1000, 0},
+        {41, 2, -7, 1},
+        {22, 0, 0, 0},        // in range: kept
+        {73, 0, 1, 1},        // in range: kept
+        {15, 0, 9, 9},        // the speed-gauge scale is no switch
+        {70, 0, 6, 6},        // the window drawing setting is no switch
+        {44, 4, 250, 250},    // the view level is clamped by its reader
+        {47, 4, -3, -3},      // the cross-sections take two bits
+        {6, 0, 17, 17},       // a record without an option
+    };
+    OptionRecord block[OPTION_COUNT];
+    GetDefaultOptionBlock(block);
+    for (const Case& c : cases)
+        reinterpret_cast<int32_t*>(&block[c.option])[c.field] = c.stored;
+    std::vector<unsigned char> bytes(4 + sizeof block);
+    const int32_t version = OPTIONS_FILE_VERSION;
+    std::memcpy(bytes.data(), &version, 4);
+    std::memcpy(bytes.data() + 4, block, sizeof block);
+    const std::string path = dir / "option.dat";
+    ScratchDir::WriteAll(path, bytes);
+    ASSERT_TRUE(LoadOptions(path.c_str()));
+    for (const Case& c : cases)
+        EXPECT_EQ(reinterpret_cast<const int32_t*>(&g_OptionBlock[c.option])[c.field], c.expected)
+            << "option " << c.option << " field " << c.field;
 }
 
 TEST_F(OptionsTest, SaveWritesVersionAndBlockOverAReadOnlyHiddenFile)

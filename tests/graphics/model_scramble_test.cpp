@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -25,7 +26,7 @@ std::vector<BYTE> Scramble(const std::vector<BYTE>& data, DWORD& scrambled, DWOR
 {
     DWORD size = ScrambledSizeBound(static_cast<DWORD>(data.size())) + slack;
     std::vector<BYTE> buf(size);
-    std::memcpy(buf.data(), data.data(), data.size());
+    std::copy(data.begin(), data.end(), buf.begin());
     EXPECT_TRUE(ScrambleModelData(buf.data(), static_cast<DWORD>(data.size()), size, &scrambled));
     return buf;
 }
@@ -88,7 +89,7 @@ TEST(ModelScramble, RoundTripsEveryLengthIncludingRawTails)
             std::unique_ptr<BYTE[]> exact(new BYTE[buf.size()]);
             std::memcpy(exact.get(), buf.data(), buf.size());
             ASSERT_TRUE(UnscrambleModelData(exact.get(), static_cast<DWORD>(buf.size()), static_cast<DWORD>(n)));
-            ASSERT_EQ(std::memcmp(exact.get(), data.data(), n), 0);
+            ASSERT_TRUE(std::equal(data.begin(), data.begin() + static_cast<ptrdiff_t>(n), exact.get()));
         }
     }
     // Short data end in the escape, the byte 0 and the raw bytes.

@@ -27,8 +27,8 @@ struct Tl2Vertex {  // XYZRHW | DIFFUSE | TEX2
 };
 static_assert(sizeof(Tl2Vertex) == 36);
 
-}  // namespace
-
+// The fixture lives in this file's own namespace: the stand-in's device class
+// of the same name is linked into this test program too.
 class D3D9Device : public D3D9Fixture {
 protected:
     // Orthographic camera: world (x, y) = (-32, 24) is the centre of pixel
@@ -54,6 +54,8 @@ protected:
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
     }
 };
+
+}  // namespace
 
 TEST_F(D3D9Device, TransformedVerticesUseTheDirect3DViewportMapping)
 {

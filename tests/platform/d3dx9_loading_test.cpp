@@ -379,6 +379,38 @@ Mesh {
     mesh->Release();
 }
 
+TEST_F(D3DXLoading, MeshFromXGivesVertexColoursAsTheDiffuseColour)
+{
+    // Colours for corners 0 and 2; corner 1 has none and comes out white.
+    const char* text = R"(xof 0303txt 0032
+Mesh {
+ 3; 0;0;0;, 1;0;0;, 0;1;0;;
+ 1; 3;0,1,2;;
+ MeshNormals { 1; 0;0;1;; 1; 3;0,0,0;; }
+ MeshVertexColors { 2; 0; 1.0;0.0;0.0;1.0;;, 2; 0.0;1.0;0.0;0.5;;; }
+}
+)";
+    ID3DXMesh* mesh = nullptr;
+    ASSERT_EQ(D3DXLoadMeshFromXInMemory(text, static_cast<DWORD>(std::strlen(text)), D3DXMESH_MANAGED, dev, nullptr,
+                                        nullptr, nullptr, nullptr, &mesh),
+              D3D_OK);
+    EXPECT_EQ(mesh->GetFVF(), static_cast<DWORD>(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE));
+    ASSERT_EQ(mesh->GetNumBytesPerVertex(), 28u);
+    struct V {
+        float p[3], n[3];
+        DWORD diffuse;
+    };
+    V* v = nullptr;
+    ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, reinterpret_cast<LPVOID*>(&v)), D3D_OK);
+    EXPECT_EQ(v[0].diffuse, 0xFFFF0000u);
+    EXPECT_EQ(v[1].diffuse, 0xFFFFFFFFu);
+    EXPECT_EQ(v[2].diffuse, 0x8000FF00u);
+    EXPECT_FLOAT_EQ(v[2].p[1], 1.0f);
+    EXPECT_FLOAT_EQ(v[2].n[2], 1.0f);
+    mesh->UnlockVertexBuffer();
+    mesh->Release();
+}
+
 TEST_F(D3DXLoading, DrawSubsetDrawsOnlyItsMaterialsFaces)
 {
     // Two quads side by side in view space, material 0 on the left, 1 on the right.

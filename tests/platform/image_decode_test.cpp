@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -329,7 +330,7 @@ TEST(TgaDecode, RefusesDamagedFilesWithoutReadingOutsideThem)
         SCOPED_TRACE(std::string(c.label) + " size " + std::to_string(c.bytes.size()));
         // A copy in a buffer of its own exact size, so a sanitizer sees any over-read.
         std::unique_ptr<uint8_t[]> buf(new uint8_t[c.bytes.size() + 1]);
-        std::memcpy(buf.get(), c.bytes.data(), c.bytes.size());
+        std::copy(c.bytes.begin(), c.bytes.end(), buf.get());
         CpuImage img;
         EXPECT_FALSE(DecodeTga(buf.get(), c.bytes.size(), img));
         EXPECT_FALSE(DecodeImage(buf.get(), c.bytes.size(), img));
@@ -419,11 +420,130 @@ TEST(BmpDecode, RefusesTruncatedFilesAndIndicesPastThePalette)
     // Two palette entries declared, while the picture uses more colours.
     std::vector<uint8_t> shortPal = EncodeBmp(8, false, 2);
     EXPECT_FALSE(DecodeBmp(shortPal.data(), shortPal.size(), img));
-    // Run-length compressed bitmaps are not read.
-    std::vector<uint8_t> rle = EncodeBmp(8, false);
-    rle[30] = 1;
-    EXPECT_FALSE(DecodeBmp(rle.data(), rle.size(), img));
 }
+
+namespace {
+
+// A run-length coded BMP with a four-colour palette (black, red, green,
+// blue) and the given coded data.
+std::vector<uint8_t> RleBmp(int bits, int32_t w, int32_t h, const std::vector<uint8_t>& coded,
+                            uint32_t compression = 0)
+{
+    if (compression == 0)
+        compression = bits == 8 ? 1 : 2;
+    std::vector<uint8_t> b = {'B', 'M'};
+    const uint32_t off = 14 + 40 + 4 * 4;
+    PutN(b, off + static_cast<uint32_t>(coded.size()), 4);
+    PutN(b, 0, 4);
+    PutN(b, off, 4);
+    PutN(b, 40, 4);
+    PutN(b, static_cast<uint32_t>(w), 4);
+    PutN(b, static_cast<uint32_t>(h), 4);
+    PutN(b, 1, 2);
+    PutN(b, static_cast<uint32_t>(bits), 2);
+    PutN(b, compression, 4);
+    PutN(b, static_cast<uint32_t>(coded.size()), 4);
+    PutN(b, 0, 4);
+    PutN(b, 0, 4);
+    PutN(b, 4, 4);  // colours used
+    PutN(b, 0, 4);
+    for (uint32_t c : {0x000000u, 0xFF0000u, 0x00FF00u, 0x0000FFu})
+        PutN(b, c, 4);
+    b.insert(b.end(), coded.begin(), coded.end());
+    return b;
+}
+
+constexpr uint32_t K = 0xFF000000u, R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu;
+
+}  // namespace
+
+TEST(BmpDecode, RunLengthCodedPicturesWithEveryEscape)
+{
+    struct Case {
+        const char* label;
+        int bits;
+        int32_t w, h;
+        std::vector<uint8_t> coded;
+        std::vector<uint32_t> expected;  // top row first
+    } cases[] = {
+        {"8-bit: runs, an odd literal group with its pad byte, delta, end of line and of bitmap", 8, 5, 3,
+         {0x02, 0x01, 0x00, 0x03, 0x02, 0x03, 0x02, 0x00, 0x00, 0x00,  // bottom row: run, literal, end of line
+          0x00, 0x02, 0x01, 0x00, 0x04, 0x03, 0x00, 0x00,              // delta one right, run of four
+          0x01, 0x02, 0x00, 0x01},                                     // one texel, end of bitmap
+         {G, K, K, K, K,  //
+          K, B, B, B, B,  //
+          R, R, G, B, G}},
+        {"4-bit: alternating run, odd literal group padded to a word", 4, 5, 2,
+         {0x05, 0x12, 0x00, 0x00,                    // 1,2,1,2,1 then end of line
+          0x00, 0x05, 0x31, 0x23, 0x00, 0x00,        // literal 3,1,2,3,0 and its pad byte
+          0x00, 0x01},
+         {B, R, G, B, K,  //
+          R, G, R, G, R}},
+        {"delta across rows and data ending without its end-of-bitmap escape", 8, 3, 3,
+         {0x01, 0x03, 0x00, 0x02, 0x00, 0x02, 0x02, 0x01},  // texel, delta straight up two rows, run
+         {K, R, R,  //
+          K, K, K,  //
+          B, K, K}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> file = RleBmp(c.bits, c.w, c.h, c.coded);
+        CpuImage img;
+        ASSERT_TRUE(DecodeImage(file.data(), file.size(), img));
+        EXPECT_EQ(img.sourceFormat, IMAGE_SRC_P8);
+        ASSERT_EQ(img.width, static_cast<uint32_t>(c.w));
+        ASSERT_EQ(img.height, static_cast<uint32_t>(c.h));
+        EXPECT_EQ(img.pixels, c.expected);
+        CpuImageInfo info;
+        ASSERT_TRUE(ReadImageInfo(file.data(), file.size(), info));
+        EXPECT_EQ(info.width, static_cast<uint32_t>(c.w));
+    }
+    // The 8-bit form keeps its indices like an uncoded 8-bit picture.
+    std::vector<uint8_t> file = RleBmp(8, 3, 3, cases[2].coded);
+    CpuImage img;
+    ASSERT_TRUE(DecodeImage(file.data(), file.size(), img));
+    ASSERT_TRUE(img.indexed);
+    EXPECT_EQ(img.indices, (std::vector<uint8_t>{0, 1, 1, 0, 0, 0, 3, 0, 0}));
+    EXPECT_EQ(img.palette[3], B);
+}
+
+TEST(BmpDecode, RunLengthDataMustStayInsideThePictureAndTheFile)
+{
+    struct Case {
+        const char* label;
+        int bits;
+        int32_t w, h;
+        std::vector<uint8_t> coded;
+        uint32_t compression;
+    } cases[] = {
+        {"run past the end of its row", 8, 5, 3, {0x06, 0x01, 0x00, 0x01}, 0},
+        {"run after the last row", 8, 5, 1, {0x00, 0x00, 0x01, 0x01, 0x00, 0x01}, 0},
+        {"literal group past the end of its row", 8, 5, 3, {0x00, 0x06, 1, 1, 1, 1, 1, 1, 0x00, 0x01}, 0},
+        {"literal group cut by the end of the data", 8, 5, 3, {0x00, 0x05, 0x01, 0x02}, 0},
+        {"4-bit literal group without its pad byte", 4, 5, 2, {0x00, 0x05, 0x31, 0x23, 0x00, 0x00, 0x01}, 0},
+        {"delta past the right edge", 8, 5, 3, {0x00, 0x02, 0x06, 0x00, 0x00, 0x01}, 0},
+        {"delta past the top row", 8, 5, 3, {0x00, 0x02, 0x00, 0x04, 0x00, 0x01}, 0},
+        {"delta cut by the end of the data", 8, 5, 3, {0x00, 0x02, 0x01}, 0},
+        {"end of line after the last row", 8, 2, 1, {0x00, 0x00, 0x00, 0x00, 0x00, 0x01}, 0},
+        {"a dangling byte after the last code", 8, 5, 3, {0x05, 0x01, 0x00}, 0},
+        {"index past the palette", 8, 5, 3, {0x05, 0x07, 0x00, 0x01}, 0},
+        {"8-bit coding of a 4-bit picture", 4, 5, 3, {0x05, 0x01, 0x00, 0x01}, 1},
+        {"4-bit coding of an 8-bit picture", 8, 5, 3, {0x05, 0x11, 0x00, 0x01}, 2},
+        {"top-down run-length picture", 8, 5, -3, {0x05, 0x01, 0x00, 0x01}, 0},
+        {"huge picture promised by two bytes", 8, 16384, 16384, {0x00, 0x01}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<uint8_t> file = RleBmp(c.bits, c.w, c.h, c.coded, c.compression);
+        // A copy in a buffer of its own exact size, so a sanitizer sees any over-read.
+        std::unique_ptr<uint8_t[]> buf(new uint8_t[file.size()]);
+        std::memcpy(buf.get(), file.data(), file.size());
+        CpuImage img;
+        EXPECT_FALSE(DecodeBmp(buf.get(), file.size(), img));
+    }
+}
+
+
 
 namespace {
 
@@ -488,4 +608,46 @@ TEST(DdsDecode, UncompressedAndBlockCompressedTopLevel)
             std::memcpy(buf.get(), src->data(), n);
             EXPECT_FALSE(DecodeDds(buf.get(), n, img)) << n;
         }
+}
+
+// A header promising far more texels than its file holds is refused before
+// any texel memory is taken: the header check already fails, and a reused
+// image is left holding nothing.
+TEST(ImageDecode, HeadersPromisingMoreThanTheFileHoldsAreRefusedBeforeAllocating)
+{
+    const uint32_t none[4] = {0, 0, 0, 0};
+    const uint32_t rgbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0};
+    // 23 bytes: a run-length 32-bit TGA of 16383 x 16383 with one packet.
+    std::vector<uint8_t> tgaRle = {0, 0, 10, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0x3F, 0xFF, 0x3F, 32, 8,
+                                   0xFF, 1, 2, 3, 4};
+    std::vector<uint8_t> tgaRaw = tgaRle;
+    tgaRaw[2] = 2;
+    std::vector<uint8_t> dxt1 = DdsHeaderBytes(16384, 16384, 0x4, IMAGE_SRC_DXT1, 0, none);
+    PutN(dxt1, 0xF800001Fu, 4);
+    PutN(dxt1, 0xE4E4E4E4u, 4);
+    std::vector<uint8_t> ddsPlain = DdsHeaderBytes(16384, 16384, 0x40, 0, 32, rgbMasks);
+    PutN(ddsPlain, 0xFF00FF00u, 4);
+    struct Case {
+        const char* label;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"run-length TGA", tgaRle},
+        {"raw TGA", tgaRaw},
+        {"DXT1 DDS", dxt1},
+        {"uncompressed DDS", ddsPlain},
+        {"run-length BMP", RleBmp(8, 16384, 16384, {0x00, 0x01})},
+    };
+    ASSERT_EQ(cases[0].bytes.size(), 23u);
+    ASSERT_EQ(cases[2].bytes.size(), 136u);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        CpuImageInfo info;
+        EXPECT_FALSE(ReadImageInfo(c.bytes.data(), c.bytes.size(), info));
+        CpuImage scratch;
+        std::vector<uint8_t> small = EncodeTga(kSpecs[0]);
+        ASSERT_TRUE(DecodeImageReusing(small.data(), small.size(), scratch));
+        EXPECT_FALSE(DecodeImageReusing(c.bytes.data(), c.bytes.size(), scratch));
+        EXPECT_EQ(scratch.pixels.capacity(), 0u);
+        EXPECT_EQ(scratch.width, 0u);
+    }
 }

@@ -160,6 +160,40 @@ TEST(PrivateProfile, WritesKeepTheRestOfTheFile)
     EXPECT_EQ(dir.Read("hand.ini"), "; mine\n[B]\ny=two\n");
 }
 
+// Names given with leading or trailing blanks or tabs find the same section
+// and key as the trimmed names in the file, on reading and on writing:
+// rewriting never adds a second section or entry.
+TEST(PrivateProfile, CallerNamesAreTrimmedLikeTheFilesNames)
+{
+    ScratchFolder dir;
+    const std::string file = dir.Win("Trim.ini");
+    struct Case {
+        const char* section;
+        const char* key;
+        const char* value;
+    } writes[] = {
+        {" WINDOW", "PosX", "1"},
+        {"WINDOW\t", " PosX ", "2"},
+        {"\t WINDOW \t", "\tPosX", "3"},
+    };
+    for (const Case& w : writes) {
+        SCOPED_TRACE(w.value);
+        ASSERT_TRUE(WritePrivateProfileStringA(w.section, w.key, w.value, file.c_str()));
+        EXPECT_EQ(dir.Read("Trim.ini"), std::string("[WINDOW]\r\nPosX=") + w.value + "\r\n");
+    }
+    for (const Case& r : writes) {
+        SCOPED_TRACE(std::string("[") + r.section + "] " + r.key);
+        EXPECT_EQ(ReadString(file, r.section, r.key, "none"), "3");
+        EXPECT_EQ(GetPrivateProfileIntA(r.section, r.key, 0, file.c_str()), 3u);
+    }
+    DWORD count = 0;
+    EXPECT_EQ(ReadList(file, " WINDOW\t", 64, &count), (std::vector<std::string>{"PosX"}));
+    ASSERT_TRUE(WritePrivateProfileStringA(" WINDOW ", " PosX\t", nullptr, file.c_str()));
+    EXPECT_EQ(dir.Read("Trim.ini"), "[WINDOW]\r\n");
+    ASSERT_TRUE(WritePrivateProfileStringA("\tWINDOW", nullptr, nullptr, file.c_str()));
+    EXPECT_EQ(dir.Read("Trim.ini"), "");
+}
+
 TEST(PrivateProfile, RefusedWritesChangeNothing)
 {
     ScratchFolder dir;

@@ -872,3 +872,15 @@ TEST_F(WindowTest, StyleChangesReportWhetherTheyChangedAnything)
     EXPECT_EQ(wnd.GetExStyle(), exBefore);
     wnd.m_hWnd = nullptr;  // the window goes with the fixture's video shutdown
 }
+
+TEST_F(WindowTest, SafeHandleOfAnAbsentWindowObjectIsNull)
+{
+    HWND w = MakeTop(200, 100);
+    CWnd wnd;
+    wnd.m_hWnd = w;
+    const CWnd* absent = nullptr;
+    EXPECT_EQ(SafeHwnd(absent), nullptr);
+    EXPECT_EQ(SafeHwnd(&wnd), w);
+    EXPECT_EQ(wnd.GetSafeHwnd(), w);
+    wnd.m_hWnd = nullptr;
+}

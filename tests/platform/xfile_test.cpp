@@ -204,7 +204,6 @@ TEST(XFile, RefusesDamagedFiles)
         const char* label;
         std::string text;
     } cases[] = {
-        {"binary form", "xof 0303bin 0032"},
         {"not an X file", "abc 0303txt 0032 Mesh {}"},
         {"too short", "xof 0303"},
         {"face index past the vertices", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,3;; }"},
@@ -230,6 +229,12 @@ TEST(XFile, RefusesDamagedFiles)
              return s;
          }()},
         {"stray character", "xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; @ }"},
+        {"vertex colour for a missing vertex",
+         "xof 0303txt 0032 " + mesh + "MeshVertexColors { 1; 3; 1;0;0;1;;; } }"},
+        {"vertex colour list beyond its values", "xof 0303txt 0032 " + mesh + "MeshVertexColors { 2; 0; 1;0;0;1;;; } }"},
+        {"unterminated template", "xof 0303txt 0032 template T { <3D82AB5E-62DA-11cf-AB39-0020AF71E433> DWORD a;"},
+        {"template with an unterminated GUID", "xof 0303txt 0032 template T { <3D82AB5E-62DA DWORD a; }"},
+        {"template with an unterminated string", "xof 0303txt 0032 template T { \"} DWORD a; }"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -238,4 +243,125 @@ TEST(XFile, RefusesDamagedFiles)
         EXPECT_FALSE(Parse(c.text, x, &err));
         EXPECT_FALSE(err.empty());
     }
+}
+
+// Exporters put the standard template declarations at the top of their
+// files: array members, open and closed restrictions, GUID lines and
+// comments must all be passed over, leaving the data objects read as usual.
+TEST(XFile, SkipsTemplateDeclarationsWithArraysAndRestrictions)
+{
+    const char* text = R"(xof 0303txt 0032
+template Vector {
+ <3D82AB5E-62DA-11cf-AB39-0020AF71E433>
+ FLOAT x;
+ FLOAT y;
+ FLOAT z;
+}
+
+template MeshFace {
+ <3D82AB5F-62DA-11cf-AB39-0020AF71E433>
+ DWORD nFaceVertexIndices;
+ array DWORD faceVertexIndices[nFaceVertexIndices];
+}
+
+template Mesh {
+ <3D82AB44-62DA-11cf-AB39-0020AF71E433>
+ DWORD nVertices;
+ array Vector vertices[nVertices];
+ DWORD nFaces;
+ array MeshFace faces[nFaces];
+ [...]
+}
+
+template MeshMaterialList {
+ <F6F23F42-7686-11cf-8F52-0040333594A3>
+ DWORD nMaterials;
+ DWORD nFaceIndexes;
+ array DWORD faceIndexes[nFaceIndexes];
+ [Material <3D82AB4D-62DA-11cf-AB39-0020AF71E433>]
+}
+
+template FrameTransformMatrix {
+ <F6F23F41-7686-11cf-8F52-0040333594A3>
+ array FLOAT matrix[4][4];  // a brace } in a comment
+}
+
+template Labelled {
+ <00000000-0000-0000-0000-000000000001>
+ STRING label;  # "}" and { in a comment
+ [ Frame, Mesh ]
+}
+
+Frame Root {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 5,0,0,1;; }
+ Mesh Tri {
+  3; 0;0;0;, 1;0;0;, 0;1;0;;
+  1; 3;0,1,2;;
+  MeshMaterialList { 1; 1; 0;; Material { 1;0;0;1;; 0; 0;0;0;; 0;0;0;; } }
+ }
+}
+)";
+    XFileData x;
+    std::string err;
+    ASSERT_TRUE(Parse(text, x, &err)) << err;
+    ASSERT_EQ(x.frames.size(), 1u);
+    EXPECT_EQ(x.frames[0].name, "Root");
+    EXPECT_FLOAT_EQ(x.frames[0].transform[12], 5.0f);
+    ASSERT_EQ(x.frames[0].meshes.size(), 1u);
+    const XMeshData& m = x.frames[0].meshes[0];
+    EXPECT_EQ(m.name, "Tri");
+    EXPECT_EQ(m.positions.size(), 3u);
+    EXPECT_EQ(m.faces.size(), 1u);
+    ASSERT_EQ(m.materials.size(), 1u);
+    EXPECT_FLOAT_EQ(m.materials[0].faceColour[0], 1.0f);
+}
+
+TEST(XFile, RefusedFormsSayWhichFormTheyAre)
+{
+    struct Case {
+        const char* header;
+        const char* error;
+    } cases[] = {
+        {"xof 0303bin 0032", "binary X files are not read"},
+        {"xof 0303tzip0032", "compressed text X files are not read"},
+        {"xof 0303bzip0064", "compressed binary X files are not read"},
+        {"xof 0303abcd0032", "unknown X file form"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.header);
+        XFileData x;
+        std::string err;
+        EXPECT_FALSE(Parse(std::string(c.header) + "\x01\x02\x03\x04 binary payload", x, &err));
+        EXPECT_EQ(err, c.error);
+    }
+}
+
+TEST(XFile, ReadsVertexColoursAndLeavesUnlistedVerticesWhite)
+{
+    const char* text = R"(xof 0303txt 0032
+Mesh {
+ 3; 0;0;0;, 1;0;0;, 0;1;0;;
+ 1; 3;0,1,2;;
+ MeshVertexColors {
+  2;
+  2; 0.0;1.0;0.0;0.5;;,
+  0; 1.0;0.0;0.0;1.0;;;
+ }
+}
+)";
+    XFileData x;
+    std::string err;
+    ASSERT_TRUE(Parse(text, x, &err)) << err;
+    ASSERT_EQ(x.meshes.size(), 1u);
+    const XMeshData& m = x.meshes[0];
+    ASSERT_TRUE(m.hasVertexColours);
+    ASSERT_EQ(m.vertexColours.size(), 3u);
+    EXPECT_EQ(m.vertexColours[0], (std::array<float, 4>{1, 0, 0, 1}));
+    EXPECT_EQ(m.vertexColours[1], (std::array<float, 4>{1, 1, 1, 1}));
+    EXPECT_EQ(m.vertexColours[2], (std::array<float, 4>{0, 1, 0, 0.5f}));
+
+    XFileData plain;
+    ASSERT_TRUE(Parse("xof 0303txt 0032 Mesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,2;; }", plain));
+    EXPECT_FALSE(plain.meshes[0].hasVertexColours);
+    EXPECT_TRUE(plain.meshes[0].vertexColours.empty());
 }

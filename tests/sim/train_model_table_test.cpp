@@ -422,6 +422,34 @@ TEST_F(TrainModelTableTest, CarsAreDrawnInTheirColoursFacingTheirHeading)
     EXPECT_EQ(t.RenderCar(1, 0, angles, 0), nullptr);
 }
 
+// The type file's car model bytes and mirror rows index the model rows: a
+// byte past the record's model count draws no picture instead of reading
+// past the rows.
+TEST_F(TrainModelTableTest, ModelBytesPastTheModelRowsDrawNothing)
+{
+    TrainTypeRecord bad = MakeTrainTypeRecord(Authored("ec02"));
+    ASSERT_GE(bad.m_iModelCount, 2);
+    TrainFormationRow& four = bad.m_aFormation[3];
+    four.m_abCarModel[0] = 200;  // no such model row
+    four.m_abMirror[0] = 0;
+    four.m_abCarModel[1] = 0;    // turned round, through a mirror row past the models
+    four.m_abMirror[1] = 1;
+    bad.m_aModelRow[0].m_byMirrorRow = 255;
+    four.m_abCarModel[2] = 1;  // a good row whose mirror row lies past the models
+    four.m_abMirror[2] = 0;
+    bad.m_aModelRow[1].m_byMirrorRow = 100;
+    UseRecords({bad});
+    CTrainModelTable& t = MakeTable(0);
+    ASSERT_TRUE(t.LoadRow(0, 0, 4));
+    const float angles[2] = {0, 90};
+    EXPECT_EQ(t.RenderCar(0, 0, angles, 0), nullptr);
+    EXPECT_EQ(t.RenderCar(0, 1, angles, 0), nullptr);
+    EXPECT_NE(t.RenderCar(0, 2, angles, 0), nullptr);
+    // The alternate set goes through the mirror row as well.
+    t.SetAlternateSet(0, 1);
+    EXPECT_EQ(t.RenderCar(0, 2, angles, 0), nullptr);
+}
+
 TEST_F(TrainModelTableTest, ContainersFollowTheLoadBytes)
 {
     // Group "e": two boxes red-brown and green (load index 0), one long

@@ -74,6 +74,7 @@ struct PlacementFixture : ::testing::Test {
         GetCellObjectMirrors() = CellObjectMirrors{};
         GetWorldViewLink() = WorldViewLink{};
         g_pCellMap = nullptr;
+        FreeCellMap(map.get());
         g_Land = nullptr;
         g_PieceTypeTable = nullptr;
         g_StationTable = nullptr;

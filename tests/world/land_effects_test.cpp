@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "core/game_clock.h"
@@ -286,4 +287,60 @@ TEST(CloudSection, RoundTripAndBadImagesRefused)
     const uint8_t empty[4] = {0, 0, 0, 0};
     ASSERT_TRUE(back.LoadSection(empty, 4));
     EXPECT_TRUE(back.m_Effects.empty());
+}
+
+// Every stored field is bounded: a file cannot hand the step a fade or end
+// time whose product with 255 overflows, nor the drawing a scale or path end
+// that leaves the int range.
+TEST(CloudSection, FieldsOutsideWhatTheLayerHoldsAreRefused)
+{
+    CCloudLayer layer;
+    layer.Add(1, 50, 60, 10, 20, 30, 40, 48, 8, 1.4f, 14.0f, 0.1f, -0.3f, 255);
+    layer.Update(At(123456, 2500));
+    const std::vector<uint8_t> image = Bytes(layer);
+    ASSERT_EQ(image.size(), 4u + 96);
+    auto with = [&](size_t offset, auto value) {
+        std::vector<uint8_t> b = image;
+        std::memcpy(b.data() + 4 + offset, &value, sizeof(value));
+        return b;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"fade length whose step product overflows", with(80, int64_t(1) << 62)},
+        {"end time far past any game", with(64, int64_t(1) << 62)},
+        {"end time below the no-end mark", with(64, int64_t(-2))},
+        {"negative fade length", with(80, int64_t(-5))},
+        {"negative start time", with(56, int64_t(-1))},
+        {"zero width", with(8, int32_t(0))},
+        {"huge height", with(12, int32_t(1) << 20)},
+        {"start far off the map", with(16, int32_t(1) << 30)},
+        {"end far off the map", with(28, -(int32_t(1) << 30))},
+        {"scale below one", with(32, 0.5f)},
+        {"huge scale", with(32, 1.0e9f)},
+        {"scale not a number", with(32, nan)},
+        {"negative progress", with(36, -1.0f)},
+        {"progress past the path", with(36, 1.0e7f)},
+        {"infinite path", with(40, inf)},
+        {"rate not a number", with(44, nan)},
+        {"negative rate", with(44, -3.0f)},
+        {"start angle not a number", with(48, nan)},
+        {"infinite end angle", with(52, -inf)},
+    };
+    CCloudLayer back;
+    ASSERT_TRUE(back.LoadSection(image.data(), image.size()));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_FALSE(back.LoadSection(c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(Bytes(back), image);
+    }
+    // The edges of the bounds still load: no end and no fade, a scale of one.
+    std::vector<uint8_t> edges = with(64, int64_t(-1));
+    std::memcpy(edges.data() + 4 + 80, "\xff\xff\xff\xff\xff\xff\xff\xff", 8);
+    const float one = 1.0f;
+    std::memcpy(edges.data() + 4 + 32, &one, 4);
+    EXPECT_TRUE(back.LoadSection(edges.data(), edges.size()));
 }

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages of a build kind that are not installed yet
+# (as root or through sudo):
+#   install_packages.sh build       what the ordinary build and tests need
+#   install_packages.sh sanitizer   that, plus clang with its sanitizer and
+#                                   fuzzer runtimes and the symbolizer
+set -euo pipefail
+build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libfreetype-dev
+                libfontconfig-dev fonts-ipafont-gothic zlib1g-dev libpng-dev libgtest-dev libgl1-mesa-dri
+                libegl-mesa0 libegl-dev)
+sanitizer_packages=(clang libclang-rt-14-dev llvm)
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  sanitizer) wanted=("${build_packages[@]}" "${sanitizer_packages[@]}") ;;
+  *) echo "install_packages.sh: unknown kind $1" >&2; exit 2 ;;
+esac
+missing=()
+for p in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install: ${missing[*]}"
+  sudo_cmd=()
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
+fi
