@@ -14,6 +14,8 @@
 #include "world/cell_queries.h"
 #include "world/land.h"
 #include "world/overview_map.h"
+#include "world/station_timetables.h"
+#include "world/world_data_files.h"
 
 int32_t g_WindowOrder[WINDOW_ORDER_SLOTS];
 int32_t g_iTopmostWindow = 0;
@@ -393,8 +395,7 @@ void ApplyWindowOptions(BenchResultPanelHolder* holder)
         if (hooks.setTopMost)
             hooks.setTopMost(Option(OPT_TOPMOST) != 0);
     }
-    if (hooks.setTimetableSingleTrack)
-        hooks.setTimetableSingleTrack(Option(OPT_TIMETABLE) == 0);
+    g_TimetableSingleTrack = Option(OPT_TIMETABLE) == 0 ? 1 : 0;
     SetWindowOpen(62, Option(OPT_FUNDS_REPORT), holder);
     SetWindowOpen(63, Option(OPT_PROFIT_REPORT), holder);
     if (Option(OPT_NOTICES) == 0 && g_WindowTable[103].m_iOpen)
@@ -433,8 +434,8 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     g_bModalWindowOpen = 0;
     if (hooks.loadShortcutKeys)
         hooks.loadShortcutKeys();
-    if (hooks.loadItemAndGuideData)
-        hooks.loadItemAndGuideData();
+    LoadItemDataFile(ITEM_DATA_FILE);
+    LoadGuideData(GUIDE_DATA_FILE);
     g_iSpeedGauge = 10;
     g_iGameSpeed = Option(OPT_SLOW_CLOCK) ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;

@@ -52,8 +52,6 @@ struct WindowControlHooks {
     void (*setControllerZoom)(float zoom) = nullptr;
     // Shortcut keys from their defaults and the shortcut file.
     void (*loadShortcutKeys)() = nullptr;
-    // Item data and guide data files.
-    void (*loadItemAndGuideData)() = nullptr;
     // A back-buffer copy for the capture panels.
     void (*captureScaledBackBuffer)() = nullptr;
     // The result panel made for the holder (FALSE when it cannot be).
@@ -62,7 +60,6 @@ struct WindowControlHooks {
     void (*drawResultPanel)(BenchResultPanelHolder* holder, float opacity) = nullptr;
     // Switches of other subsystems the options drive.
     void (*setStationDevelopment)(BOOL on) = nullptr;
-    void (*setTimetableSingleTrack)(BOOL on) = nullptr;
     // The engine controller's loading screen, drawn by the screen layer
     // between runs.
     void (*drawLoadingScreen)() = nullptr;

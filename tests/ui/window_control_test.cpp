@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui_test_support.h"
+#include "world/station_timetables.h"
 
 namespace {
 
@@ -239,6 +240,52 @@ TEST_F(WindowControlTest, ClearWindowPartStatesTouchesOnlyItsWindow)
     EXPECT_EQ(g_UiParts[97].m_cState, 0);
     EXPECT_EQ(g_UiParts[108].m_cState, 0);
     EXPECT_EQ(g_UiParts[109].m_cState, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowControlTest, ApplyWindowOptionsOpensTheOptionWindows)
+{
+    struct Case {
+        int option, window;
+    } cases[] = {{38, 64}, {42, 65}, {51, 66}, {52, 67}, {53, 68}, {73, 74}, {65, 62}, {66, 63}};
+    for (const Case& c : cases)
+        g_OptionBlock[c.option].value = 1;
+    g_OptionBlock[71].value = 1;
+    g_OptionBlock[25].value = 0;
+    g_WindowDrawValues[2] = 0;
+    g_Calendar.secondLength = 5;
+    ApplyWindowOptions(nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(g_WindowTable[c.window].m_iOpen, 1) << c.window;
+    EXPECT_EQ(g_WindowTable[107].m_iOpen, 1);
+    EXPECT_EQ(g_TimetableSingleTrack, 1);
+    EXPECT_EQ(g_WindowDrawValues[2], 1054752);
+    EXPECT_EQ(g_Calendar.secondLength, 1000);
+    // Switched off again: the windows close, the logo gets 100 ms.
+    for (const Case& c : cases)
+        g_OptionBlock[c.option].value = 0;
+    g_OptionBlock[71].value = 0;
+    g_OptionBlock[25].value = 1;
+    ApplyWindowOptions(nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(g_WindowTable[c.window].m_iOpen, 0) << c.window;
+    EXPECT_EQ(g_WindowTable[107].m_iOpen, 1);
+    EXPECT_EQ(g_WindowTable[107].m_iAutoCloseMs, 100);
+    EXPECT_EQ(g_TimetableSingleTrack, 0);
+}
+
+TEST_F(WindowControlTest, OpeningTheCalendarTakesTodaysDate)
+{
+    g_Calendar.year = 2006;
+    g_Calendar.month = 8;
+    g_Calendar.day = 15;
+    SetWindowOpen(67, 1, nullptr);
+    EXPECT_EQ(g_CalendarViewDate.year, 2006);
+    EXPECT_EQ(g_CalendarViewDate.month, 8);
+    EXPECT_EQ(g_CalendarViewDate.day, 15);
 }
 
 }  // namespace
