@@ -28,6 +28,8 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
+#include "sim/edge_lines.h"
+#include "sim/train_world_hooks.h"
 #include "ui/window_control.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -233,7 +235,9 @@ BOOL CreateTrainManager()
         return FALSE;
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
+    RegisterTrainRotationRelink();
     InstallWorldTrainHooks();
+    GetEngineHooks().refreshWorldAfterLoad = &RefreshTrainTypesAfterLoad;
     return g_TrainManager->AllocCarTables();
 }
 
@@ -278,6 +282,20 @@ BOOL CreateTrainModelTable()
     return TRUE;
 }
 
+BOOL CreateEdgeLines()
+{
+    g_EdgeLines = new (std::nothrow) CEdgeLines();
+    if (!g_EdgeLines)
+        return FALSE;
+    g_EdgeLines->Init();
+    RegisterEdgeLineWorldHooks();
+    GetClockEventHandlers().extendEdgeLines = [] {
+        if (g_EdgeLines)
+            g_EdgeLines->ExtendLines();
+    };
+    return TRUE;
+}
+
 }  // namespace
 
 const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
@@ -306,7 +324,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"fireworks manager", nullptr},
     {"scaled capture", nullptr},
     {"environment layer", &CreateEnvLayer},
-    {"edge lines", nullptr},
+    {"edge lines", &CreateEdgeLines},
     {"save/load state", &CreateSaveLoad},
 };
 
@@ -377,6 +395,12 @@ void CGameMain::Release()
         ClearEnvLayer(g_EnvLayer);
         FreeEnvEntries(g_EnvLayer);
         DeleteAndClear(g_EnvLayer);
+    }
+    if (g_EdgeLines) {
+        GetClockEventHandlers().extendEdgeLines = nullptr;
+        GetWorldHooks().edgeLineSlot = nullptr;
+        g_EdgeLines->ReleaseTrains();
+        DeleteAndClear(g_EdgeLines);
     }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);

@@ -21,6 +21,7 @@
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "world/land.h"
 #include "world/scenario_identity.h"
@@ -184,6 +185,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayColour->Advance(step);
     if (g_pTimeOfDayPalette)
         g_pTimeOfDayPalette->Update(step);
+    if (g_TrainManager)
+        g_TrainManager->Step();
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <new>
 
+#include "core/engine.h"
+#include "mapview/iso_view.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 
@@ -246,6 +248,8 @@ void CMapView::SetZoom(float zoom)
     UpdateVisibleArea();
 }
 
+void (*CMapView::s_pfnRotationChanged)(int rotation) = nullptr;
+
 void CMapView::SetRotation(int rotation)
 {
     if (rotation == m_iRotation || rotation < 0 || rotation > 3)
@@ -265,6 +269,10 @@ void CMapView::SetRotation(int rotation)
     RecomputeCentres(v);
     UpdateCentreCell();
     UpdateVisibleArea();
+    if (g_IsoView)
+        g_IsoView->SetRotation(rotation);
+    if (s_pfnRotationChanged)
+        s_pfnRotationChanged(rotation);
 }
 
 void CMapView::ScreenToCell(int x, int y, int* cellX, int* cellY) const

@@ -179,6 +179,9 @@ public:
     // at zoom 1 (and the level of a train); FALSE when it cannot be followed.
     using FollowTargetFn = BOOL (*)(int mode, int index, int rotation, float* px, float* py, int* level);
     static FollowTargetFn s_pfnFollowTarget;
+    // Called after every change of the view rotation (the train cars link
+    // their sprites into the cells of the new rotation); empty: nothing.
+    static void (*s_pfnRotationChanged)(int rotation);
 
     // ---- Display settings ----
 

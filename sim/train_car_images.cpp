@@ -417,3 +417,11 @@ BOOL CTrainManager::IsCarMirrored(int slot, int car) const
     }
     return FALSE;
 }
+
+void RegisterTrainRotationRelink()
+{
+    CMapView::s_pfnRotationChanged = [](int) {
+        if (g_TrainManager)
+            g_TrainManager->RelinkCarDrawNodes();
+    };
+}

@@ -1,0 +1,25 @@
+// The world model's view of the map-edge lines (the milestones look at
+// their slots) and the train half of the world refresh after a load.
+#include "sim/train_world_hooks.h"
+
+#include "core/engine.h"
+#include "sim/edge_lines.h"
+#include "sim/train_roster.h"
+#include "sim/train_speed_table.h"
+#include "world/world_hooks.h"
+
+void RegisterEdgeLineWorldHooks()
+{
+    GetWorldHooks().edgeLineSlot = [](int line) {
+        if (!g_EdgeLines || line < 0 || line >= EDGE_LINES)
+            return -1;
+        return int(g_EdgeLines->m_Lines[line].m_aiSlot[0][0]);
+    };
+}
+
+void RefreshTrainTypesAfterLoad()
+{
+    SortTrainTypeRoster(TRAIN_ROSTER_BY_CATEGORY);
+    if (g_TrainSpeedTable)
+        ApplyTrainSpeedClasses(GetSlowClockOption());
+}
