@@ -74,7 +74,7 @@ int main()
     g_StationTable = stations.get();
     g_PieceTypeTable = types.get();
     for (int i = 0; i < 40; ++i)
-        CreateStation(stations.get(), nullptr, nullptr, i % 4, 1 + i % 5, 0, 10 + 6 * i, 20 + 5 * (i % 40), 2, 0, 0, 5);
+        CreateStation(stations.get(), nullptr, i % 4, 1 + i % 5, 10 + 6 * i, 20 + 5 * (i % 40), 2, 0, 0, 5);
     BuildCity(map.get(), land.get());
     ResetFinances();
     RunFullRollUp();

@@ -205,8 +205,15 @@ void SetStationName(StationRecord* record, const char* name)
     std::memcpy(record->name, name, length);
 }
 
-int CreateStation(CStationTable* table, CStationTimetables* timetables, CCellMap* map, int style, int tracks,
-                  int orientation, int x, int y, int layer, int replace, int replaceSlot, int platformLength)
+int CreateStation(CStationTable* table, CStationTimetables* timetables, int style, int tracks, int x, int y,
+                  int layer, int replace, int replaceSlot, int platformLength)
+{
+    return CreateStationOnMap(table, timetables, nullptr, style, tracks, 0, x, y, layer, replace, replaceSlot,
+                              platformLength);
+}
+
+int CreateStationOnMap(CStationTable* table, CStationTimetables* timetables, CCellMap* map, int style, int tracks,
+                       int orientation, int x, int y, int layer, int replace, int replaceSlot, int platformLength)
 {
     if (!table || !table->m_pRecords)
         return -1;

@@ -100,13 +100,16 @@ int RemoveStation(CStationTable* table, int x, int y, int layer);
 void SetStationName(StationRecord* record, const char* name);
 
 // Creates a station in the first free record (or, with the replace flag,
-// in `replaceSlot`): when a cell map is given the station's cells are
-// placed on it first (anchor subtype tracks - 1, with the orientation), then
-// the record is filled and its timetable record reset; the platform length
-// is brought to 5 or 7. Returns the slot, or -1 when no record is free.
+// in `replaceSlot`) and resets its timetable record; the platform length is
+// brought to 5 or 7. Returns the slot, or -1 when no record is free.
 class CStationTimetables;
-int CreateStation(CStationTable* table, CStationTimetables* timetables, CCellMap* map, int style, int tracks,
-                  int orientation, int x, int y, int layer, int replace, int replaceSlot, int platformLength);
+int CreateStation(CStationTable* table, CStationTimetables* timetables, int style, int tracks, int x, int y,
+                  int layer, int replace, int replaceSlot, int platformLength);
+// The same with the station's cells: they are placed on the cell map
+// first (anchor subtype tracks - 1, with the orientation), then the record
+// is filled.
+int CreateStationOnMap(CStationTable* table, CStationTimetables* timetables, CCellMap* map, int style, int tracks,
+                       int orientation, int x, int y, int layer, int replace, int replaceSlot, int platformLength);
 
 // Problems of a prospective station site.
 enum StationSiteProblem : int {

@@ -86,7 +86,7 @@ struct SaveFileFixture : ::testing::Test {
         PlaceCellObject(map.get(), 13, 0, 0, 50, 50, 2, 0, 0);
         PlaceCellObject(map.get(), 19, 0, 0, 80, 90, 2, 0, 0);
         PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 60, 60, 2, 0, 0);
-        ASSERT_GE(CreateStation(stations.get(), timetables.get(), nullptr, 1, 2, 0, 100, 100, 2, 0, 0, 7), 0);
+        ASSERT_GE(CreateStation(stations.get(), timetables.get(), 1, 2, 100, 100, 2, 0, 0, 7), 0);
         SetCellFlag(50, 50);
         land->m_Grid.Height(10, 10) = 20;
         land->m_Grid.DeriveAllCells();

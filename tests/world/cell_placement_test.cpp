@@ -486,7 +486,7 @@ TEST_F(PlacementFixture, ASmallTownBuiltThroughThePlacementValidates)
         if (x < 40 || x > 46) PlaceCellObject(map.get(), CELL_RAIL, 37, 1, x, 100, 2, 0, 0);
     ASSERT_EQ(CanPlaceCellObject(map.get(), CELL_STATION, 0, 1, 46, 100, 2, 5), 0);
     PlaceCellObject(map.get(), CELL_STATION, 0, 1, 46, 100, 2, 0, 0);
-    ASSERT_GE(CreateStation(stations.get(), nullptr, nullptr, 1, 1, 0, 46, 100, 2, 0, 0, 5), 0);
+    ASSERT_GE(CreateStation(stations.get(), nullptr, 1, 1, 46, 100, 2, 0, 0, 5), 0);
     for (int y = 80; y < 120; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 60, y, 2, 0, 0);
     for (int x = 50; x < 75; ++x)
         if (x != 60) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, x, 90, 2, 0, 0);

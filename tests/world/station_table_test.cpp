@@ -37,8 +37,8 @@ TEST_F(StationTableFixture, ResetLeavesEveryRecordFree)
 
 TEST_F(StationTableFixture, CreateFindAndRemove)
 {
-    const int a = CreateStation(&table, &timetables, nullptr, 1, 3, 0, 40, 50, 2, 0, 0, 6);
-    const int b = CreateStation(&table, &timetables, nullptr, 0, 2, 0, 60, 70, 2, 0, 0, 3);
+    const int a = CreateStation(&table, &timetables, 1, 3, 40, 50, 2, 0, 0, 6);
+    const int b = CreateStation(&table, &timetables, 0, 2, 60, 70, 2, 0, 0, 3);
     ASSERT_EQ(a, 0);
     ASSERT_EQ(b, 1);
     EXPECT_STREQ(table.m_pRecords[0].name, "Station 001");
@@ -58,16 +58,16 @@ TEST_F(StationTableFixture, CreateFindAndRemove)
     EXPECT_EQ(GetStationIndex(&table, &table.m_pRecords[0]), -1);
     EXPECT_EQ(FindStation(&table, -1, -1, -1), nullptr);
     // The next station takes the freed first slot.
-    EXPECT_EQ(CreateStation(&table, &timetables, nullptr, 2, 1, 0, 10, 10, 4, 0, 0, 5), 0);
+    EXPECT_EQ(CreateStation(&table, &timetables, 2, 1, 10, 10, 4, 0, 0, 5), 0);
 }
 
 TEST_F(StationTableFixture, TableFullAndBadSlots)
 {
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(CreateStation(&table, &timetables, nullptr, 0, 1, 0, i, 0, 2, 0, 0, 5), i);
+    for (int i = 0; i < 100; ++i) ASSERT_EQ(CreateStation(&table, &timetables, 0, 1, i, 0, 2, 0, 0, 5), i);
     EXPECT_EQ(CountFreeStations(&table), 0);
-    EXPECT_EQ(CreateStation(&table, &timetables, nullptr, 0, 1, 0, 5, 5, 2, 0, 0, 5), -1);
-    EXPECT_EQ(CreateStation(&table, &timetables, nullptr, 0, 1, 0, 5, 5, 2, 1, -1, 5), -1);
-    EXPECT_EQ(CreateStation(&table, &timetables, nullptr, 0, 1, 0, 5, 5, 2, 1, 100, 5), -1);
+    EXPECT_EQ(CreateStation(&table, &timetables, 0, 1, 5, 5, 2, 0, 0, 5), -1);
+    EXPECT_EQ(CreateStation(&table, &timetables, 0, 1, 5, 5, 2, 1, -1, 5), -1);
+    EXPECT_EQ(CreateStation(&table, &timetables, 0, 1, 5, 5, 2, 1, 100, 5), -1);
     EXPECT_EQ(GetStationRecord(&table, -1), nullptr);
     EXPECT_EQ(GetStationRecord(&table, 100), nullptr);
     StationRecord outside{};
@@ -79,7 +79,7 @@ TEST_F(StationTableFixture, CreatingResetsTheTimetableRecord)
     TimetableRecord* tt = GetTimetableRecord(&timetables, 0);
     SetTimetableMinutes(8, 0, 1, tt, 3, 10);
     ASSERT_EQ(TestTimetableMinute(1, 8, 5, tt, 3), 1);
-    ASSERT_EQ(CreateStation(&table, &timetables, nullptr, 0, 1, 0, 5, 5, 2, 0, 0, 5), 0);
+    ASSERT_EQ(CreateStation(&table, &timetables, 0, 1, 5, 5, 2, 0, 0, 5), 0);
     EXPECT_EQ(TestTimetableMinute(1, 8, 5, tt, 3), 0);
     EXPECT_EQ(TestTimetableMinute(1, 0, 0, tt, 3), 1);
 }
@@ -232,7 +232,7 @@ TEST_F(StationGeometryFixture, PlatformCellIndexThroughContinuationCells)
     CStationTable table;
     ASSERT_TRUE(table.Construct());
     ResetStationTable(&table);
-    ASSERT_EQ(CreateStation(&table, nullptr, nullptr, 0, 3, 0, 50, 60, 2, 0, 0, 5), 0);
+    ASSERT_EQ(CreateStation(&table, nullptr, 0, 3, 50, 60, 2, 0, 0, 5), 0);
     EXPECT_EQ(FindStationIndexAt(&table, &map, 50, 58, 2), 0);
     EXPECT_EQ(FindStationIndexAt(&table, &map, 50, 60, 2), 0);
     EXPECT_EQ(FindStationIndexAt(&table, &map, 10, 10, 2), -1);
@@ -244,7 +244,7 @@ TEST_F(StationGeometryFixture, PlatformCellIndexThroughContinuationCells)
 
 TEST_F(StationTableFixture, SectionRefusesWrongSizes)
 {
-    ASSERT_EQ(CreateStation(&table, &timetables, nullptr, 3, 4, 0, 7, 8, 2, 0, 0, 7), 0);
+    ASSERT_EQ(CreateStation(&table, &timetables, 3, 4, 7, 8, 2, 0, 0, 7), 0);
     std::vector<BYTE> image(GetStationSectionSize());
     ASSERT_EQ(image.size(), 41200u);
     EXPECT_TRUE(WriteStationSection(&table, image.data(), image.size()));
@@ -283,7 +283,7 @@ TEST_F(StationTableFixture, CreatingWithAMapPlacesTheStationsCells)
     types.Load(nullptr, nullptr);
     g_PieceTypeTable = &types;  // the footprint of the station's piece type
     g_StationTable = &table;
-    const int slot = CreateStation(&table, &timetables, &map, 1, 3, 1, 120, 90, 4, 0, 0, 5);
+    const int slot = CreateStationOnMap(&table, &timetables, &map, 1, 3, 1, 120, 90, 4, 0, 0, 5);
     ASSERT_EQ(slot, 0);
     const BYTE* anchor = GetCellAddress(&map, 4, 120, 90);
     EXPECT_EQ(anchor[0], CELL_STATION);

@@ -46,7 +46,7 @@ TEST_F(WorldClock, MonthEndAndYearEndKeepTheBooks)
 {
     // A city station (kind 1) of two tracks, one level above the ground:
     // an hourly upkeep of 5 x 2 x 2 x 8,000 = 160,000.
-    ASSERT_EQ(CreateStation(g_StationTable, nullptr, nullptr, 1, 2, 0, 50, 50, 3, 0, 0, 5), 0);
+    ASSERT_EQ(CreateStation(g_StationTable, nullptr, 1, 2, 50, 50, 3, 0, 0, 5), 0);
     Put(50, 50, 3, CELL_STATION, 1);
     g_StationTable->m_pRecords[0].state.dailyA = 42;
     g_StationTable->m_pRecords[0].state.dailyB = 7;
