@@ -238,6 +238,7 @@ BOOL CreateTrainManager()
     RegisterTrainRotationRelink();
     InstallWorldTrainHooks();
     GetEngineHooks().refreshWorldAfterLoad = &RefreshTrainTypesAfterLoad;
+    GetClockEventHandlers().billTrainRunningCosts = &BillTrainRunningCosts;
     return g_TrainManager->AllocCarTables();
 }
 
@@ -442,6 +443,7 @@ void CGameMain::Release()
     }
     if (g_TrainManager) {
         RegisterTrainCarImages(false);
+        GetClockEventHandlers().billTrainRunningCosts = nullptr;
         if (g_TrainManager->m_pCarScreen) {
             g_TrainManager->ReleaseDrawNodes();
             DeleteAndClear(g_TrainManager->m_pCarScreen);

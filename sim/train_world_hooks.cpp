@@ -4,8 +4,10 @@
 
 #include "core/engine.h"
 #include "sim/edge_lines.h"
+#include "sim/train_manager.h"
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
+#include "world/bookings.h"
 #include "world/world_hooks.h"
 
 void RegisterEdgeLineWorldHooks()
@@ -22,4 +24,27 @@ void RefreshTrainTypesAfterLoad()
     SortTrainTypeRoster(TRAIN_ROSTER_BY_CATEGORY);
     if (g_TrainSpeedTable)
         ApplyTrainSpeedClasses(GetSlowClockOption());
+}
+
+bool BillTrainRunningCosts(bool midnight)
+{
+    CTrainManager* m = g_TrainManager;
+    if (!m)
+        return false;
+    bool halted = false;
+    for (int s = 0; s < TRAIN_SLOTS; ++s) {
+        if (!m->IsSlotValid(s))
+            continue;
+        TrainRun& run = m->m_Runs[s];
+        const int cells = run.moveSteps / TRAIN_UNITS_PER_CELL;
+        run.moveSteps %= TRAIN_UNITS_PER_CELL;
+        if (cells > 0)
+            run.runningCost += int32_t(BookTrainRunningCost(s, 1, cells));
+        if (midnight) {
+            run.revenue = 0;
+            run.runningCost = 0;
+        }
+        halted = halted || (m->m_byInService[s] && m->m_byStatus[s] == TRAIN_HALTED);
+    }
+    return halted;
 }

@@ -7,3 +7,8 @@ void RegisterEdgeLineWorldHooks();
 // in its first sort mode and the paces of every type by the slow-clock
 // option.
 void RefreshTrainTypesAfterLoad();
+// The clock's ten-minute billing: each used slot's running cost of the
+// whole cells moved since the last bill (the remainder of the steps kept)
+// booked and added to its day's cost; at midnight the day's revenue and
+// cost start again. TRUE while a train in service stands halted.
+bool BillTrainRunningCosts(bool midnight);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/world_train_hooks.h"
+#include "sim/train_world_hooks.h"
 #include "tests/sim/train_world_fixture.h"
 #include "world/city_statistics.h"
 #include "world/finances.h"
@@ -135,6 +136,31 @@ TEST_F(TrainTimetableRunTest, TheFirstArrivalBeforeAnyDepartureEarnsNoFare)
     EXPECT_EQ(manager->m_Runs[0].revenue, 0);
     EXPECT_EQ(g_Funds, funds0);
     EXPECT_EQ(manager->m_Runs[0].passengers, 0) << "they alighted";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrainTimetableRunTest, TheTenMinuteBillBooksWholeCellsAndMidnightStartsANewDay)
+{
+    TrainTypeRecord type = MakeTrainType(0, {100, 100, 100, 100, 100, 100, 100});
+    for (int32_t& c : type.m_aiCarRunCost)
+        c = 40;
+    SetTypes({type});
+    PutTrain(0, 0, 2);
+    manager->m_Runs[0].moveSteps = 100;  // three cells and 4 steps
+    manager->m_Runs[0].revenue = 900;
+    const int64_t funds0 = g_Funds;
+    EXPECT_FALSE(BillTrainRunningCosts(false));
+    // Half the formation's running value (2 x 40) a cell: 3 x 40.
+    EXPECT_EQ(manager->m_Runs[0].runningCost, 120);
+    EXPECT_EQ(manager->m_Runs[0].moveSteps, 4);
+    EXPECT_EQ(g_Funds, funds0 - 120);
+    manager->m_byStatus[0] = TRAIN_HALTED;
+    EXPECT_TRUE(BillTrainRunningCosts(true));
+    EXPECT_EQ(manager->m_Runs[0].runningCost, 0);
+    EXPECT_EQ(manager->m_Runs[0].revenue, 0);
 }
 
 }  // namespace
