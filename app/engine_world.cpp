@@ -237,7 +237,6 @@ BOOL CreateTrainManager()
     RegisterTrainCarImages(true);
     RegisterTrainRotationRelink();
     InstallWorldTrainHooks();
-    GetEngineHooks().refreshWorldAfterLoad = &RefreshTrainTypesAfterLoad;
     GetClockEventHandlers().billTrainRunningCosts = &BillTrainRunningCosts;
     return g_TrainManager->AllocCarTables();
 }

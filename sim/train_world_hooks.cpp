@@ -1,12 +1,10 @@
 // The world model's view of the map-edge lines (the milestones look at
-// their slots) and the train half of the world refresh after a load.
+// their slots) and the clock's billing of the trains' running costs.
 #include "sim/train_world_hooks.h"
 
 #include "core/engine.h"
 #include "sim/edge_lines.h"
 #include "sim/train_manager.h"
-#include "sim/train_roster.h"
-#include "sim/train_speed_table.h"
 #include "world/bookings.h"
 #include "world/world_hooks.h"
 
@@ -17,13 +15,6 @@ void RegisterEdgeLineWorldHooks()
             return -1;
         return int(g_EdgeLines->m_Lines[line].m_aiSlot[0][0]);
     };
-}
-
-void RefreshTrainTypesAfterLoad()
-{
-    SortTrainTypeRoster(TRAIN_ROSTER_BY_CATEGORY);
-    if (g_TrainSpeedTable)
-        ApplyTrainSpeedClasses(GetSlowClockOption());
 }
 
 bool BillTrainRunningCosts(bool midnight)

@@ -1,12 +1,8 @@
 // The world hook that answers for the map-edge lines (set with the edge
-// lines).
+// lines) and the clock's billing of the trains (set with the manager).
 #pragma once
 
 void RegisterEdgeLineWorldHooks();
-// The train half of the world refresh after a load: the train-type roster
-// in its first sort mode and the paces of every type by the slow-clock
-// option.
-void RefreshTrainTypesAfterLoad();
 // The clock's ten-minute billing: each used slot's running cost of the
 // whole cells moved since the last bill (the remainder of the steps kept)
 // booked and added to its day's cost; at midnight the day's revenue and
