@@ -644,6 +644,23 @@ void GetMapViewCentreCell(int* x, int* y)
     g_RotateMapCoord[g_MapView->m_iRotation & 3](vx, vy, x, y);
 }
 
+void GetMapViewCentre(int* x, int* y)
+{
+    if (!g_MapView || !(g_MapView->m_fZoom > 0.0f)) {
+        *x = *y = 0;
+        return;
+    }
+    const MapViewportRecord& v = g_MapView->m_MainView;
+    *x = static_cast<int>(float(v.scrollX + Width(v) / 2) / g_MapView->m_fZoom);
+    *y = static_cast<int>(float(v.scrollY + Height(v) / 2) / g_MapView->m_fZoom);
+}
+
+void SetMapViewCentre(int x, int y)
+{
+    if (g_MapView && g_MapView->m_pView == &g_MapView->m_MainView)
+        g_MapView->CenterOnPixel(x, y);
+}
+
 void GetViewCornerCells(int x[4], int y[4])
 {
     if (!g_MapView) {

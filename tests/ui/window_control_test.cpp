@@ -244,6 +244,39 @@ TEST_F(WindowControlTest, ClearWindowPartStatesTouchesOnlyItsWindow)
 
 }  // namespace
 
+TEST_F(WindowControlTest, InactivePanelsDimUnlessExempt)
+{
+    struct Case {
+        int active, window, expected;
+    } cases[] = {
+        {86, 80, 200}, {86, 81, 180}, {86, 86, 200}, {80, 86, 200}, {80, 85, 180}, {98, 86, 200},
+        {98, 80, 200}, {99, 80, 200}, {98, 81, 180}, {100, 83, 200}, {101, 83, 200}, {101, 84, 180},
+        {0, 78, 180},  {0, 87, 200},  {0, 77, 200},
+    };
+    for (const Case& c : cases) {
+        g_iTopmostWindow = c.active;
+        EXPECT_EQ(ScaleForInactiveWindow90(200, c.window), c.expected) << c.active << " " << c.window;
+    }
+    g_iTopmostWindow = 0;
+    EXPECT_EQ(ScaleForInactiveWindow(255, 82, 50), 127);
+}
+
+TEST_F(WindowControlTest, SlowFrameEndsAnOversizedScaleAtOne)
+{
+    // A window above full size shrinks back; a slow frame puts it at 1.0
+    // rather than blowing it up.
+    g_OptionBlock[72].value = 1;
+    g_iFrameMs = 100;
+    SetWindowOpen(107, 1, nullptr);
+    g_WindowTable[107].m_fScale = 1.5f;
+    AnimateWindow(107, nullptr);
+    EXPECT_FLOAT_EQ(g_WindowTable[107].m_fScale, 1.0f);
+    g_iFrameMs = 10;
+    g_WindowTable[107].m_fScale = 1.5f;
+    AnimateWindow(107, nullptr);
+    EXPECT_FLOAT_EQ(g_WindowTable[107].m_fScale, 1.395f);
+}
+
 namespace {
 
 TEST_F(WindowControlTest, ApplyWindowOptionsOpensTheOptionWindows)
