@@ -28,6 +28,9 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
+#include "sim/edge_lines.h"
+#include "sim/train_world_hooks.h"
+#include "sound/sound_manager.h"
 #include "ui/window_control.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -233,7 +236,9 @@ BOOL CreateTrainManager()
         return FALSE;
     RegisterTrainFollowTarget();
     RegisterTrainCarImages(true);
+    RegisterTrainRotationRelink();
     InstallWorldTrainHooks();
+    GetClockEventHandlers().billTrainRunningCosts = &BillTrainRunningCosts;
     return g_TrainManager->AllocCarTables();
 }
 
@@ -278,6 +283,20 @@ BOOL CreateTrainModelTable()
     return TRUE;
 }
 
+BOOL CreateEdgeLines()
+{
+    g_EdgeLines = new (std::nothrow) CEdgeLines();
+    if (!g_EdgeLines)
+        return FALSE;
+    g_EdgeLines->Init();
+    RegisterEdgeLineWorldHooks();
+    GetClockEventHandlers().extendEdgeLines = [] {
+        if (g_EdgeLines)
+            g_EdgeLines->ExtendLines();
+    };
+    return TRUE;
+}
+
 }  // namespace
 
 const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
@@ -306,7 +325,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"fireworks manager", nullptr},
     {"scaled capture", nullptr},
     {"environment layer", &CreateEnvLayer},
-    {"edge lines", nullptr},
+    {"edge lines", &CreateEdgeLines},
     {"save/load state", &CreateSaveLoad},
 };
 
@@ -378,6 +397,12 @@ void CGameMain::Release()
         FreeEnvEntries(g_EnvLayer);
         DeleteAndClear(g_EnvLayer);
     }
+    if (g_EdgeLines) {
+        GetClockEventHandlers().extendEdgeLines = nullptr;
+        GetWorldHooks().edgeLineSlot = nullptr;
+        g_EdgeLines->ReleaseTrains();
+        DeleteAndClear(g_EdgeLines);
+    }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
     if (g_TrainModelTable)
@@ -418,6 +443,7 @@ void CGameMain::Release()
     }
     if (g_TrainManager) {
         RegisterTrainCarImages(false);
+        GetClockEventHandlers().billTrainRunningCosts = nullptr;
         if (g_TrainManager->m_pCarScreen) {
             g_TrainManager->ReleaseDrawNodes();
             DeleteAndClear(g_TrainManager->m_pCarScreen);
@@ -445,6 +471,8 @@ void CGameMain::Release()
         DeleteAndClear(g_BenchResultPanel->m_pPanel);
         DeleteAndClear(g_BenchResultPanel);
     }
+    if (g_SoundManager)
+        DeleteAndClear(g_SoundManager);
     if (g_pTimeOfDayPalette)
         DeleteAndClear(g_pTimeOfDayPalette);
     if (g_TrainCatalogue)

@@ -21,7 +21,11 @@
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/train_manager.h"
 #include "platform/msgbox.h"
+#include "saveload/save_file.h"
+#include "sound/sound_manager.h"
+#include "ui/window_control.h"
 #include "world/land.h"
 #include "world/scenario_identity.h"
 
@@ -30,6 +34,29 @@ namespace {
 const BenchSystemRecord* ControllerSystemRecord()
 {
     return g_pGameMain ? &g_pGameMain->m_SystemRecord : nullptr;
+}
+
+int32_t ControllerPhase() { return g_pGameMain ? g_pGameMain->m_iPhase : -1; }
+
+float ControllerZoom() { return g_pGameMain ? g_pGameMain->m_fZoom : 1.0f; }
+
+// The frame window's paint handler pauses the clock for its own frame; the
+// sound goes by the value from before that frame.
+int32_t ClockPausedForSound()
+{
+    auto* frame = dynamic_cast<CMainFrame*>(AfxGetMainWnd());
+    return frame && frame->m_bInPaint ? frame->m_bSavedClockPause : g_bClockPaused;
+}
+
+// The title music belongs to the title card, which the per-frame UI step
+// opens. While the program has no UI step, the music starts with the
+// loading screen instead, so that the program is heard from its start.
+void PlayTitleMusicWithoutTitleCard()
+{
+    if (!GetEngineHooks().updateFrameUI) {
+        RestorePlayerVolumes();
+        PlayBackgroundMusic(SOUND_ID_FIRST_TUNE);
+    }
 }
 
 }  // namespace
@@ -41,6 +68,16 @@ CGameMain::CGameMain()
     hooks.systemRecord = ControllerSystemRecord;
     hooks.enterDialogMode = EnterDialogMode;
     hooks.leaveDialogMode = LeaveDialogMode;
+    hooks.controllerPhase = ControllerPhase;
+    hooks.controllerZoom = ControllerZoom;
+    hooks.clockPausedForSound = ClockPausedForSound;
+    // Window sounds go to the keyed player, the event cards' music to the
+    // music player.
+    GetWindowControlHooks().playUiSound = PlayUiSound;
+    GetWindowControlHooks().playBgm = [](int id, float volume, int fadeOutMs, int relative, int keep, int restart) {
+        if (g_SoundManager)
+            g_SoundManager->m_BgmPlayer.Play(id, volume, fadeOutMs, relative, keep, restart);
+    };
     hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
     hooks.deviceReady = []() -> BOOL { return g_pGameMain && !g_pGameMain->m_bReloadRequested ? TRUE : FALSE; };
 }
@@ -104,6 +141,13 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
     if (!g_pTextRenderers)
         return FALSE;
     g_pTextRenderers->CreateRenderers();
+
+    // Sound: a program without a sound device or data runs silent, so the
+    // manager's own start-up result is not tested.
+    g_SoundManager = new (std::nothrow) CSoundManager();
+    if (!g_SoundManager)
+        return FALSE;
+    g_SoundManager->Init(renderWindow ? renderWindow : mainWindow);
 
     // The text-entry box over the render window; the program cannot run
     // without it.
@@ -184,6 +228,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayColour->Advance(step);
     if (g_pTimeOfDayPalette)
         g_pTimeOfDayPalette->Update(step);
+    if (g_TrainManager)
+        g_TrainManager->Step();
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;
@@ -262,6 +308,7 @@ void CGameMain::Frame()
         }
         m_iPreviousPhase = PHASE_START_LOADING;
         m_iPhase = PHASE_LOADING;
+        PlayTitleMusicWithoutTitleCard();
         break;
     case PHASE_LOADING:
         DrawLoadingScreen(1);
@@ -309,6 +356,13 @@ void CGameMain::Frame()
     default: break;
     }
 
+    if (g_SoundManager) {
+        // Loads (on the loader thread too) ask for every player to stop;
+        // the stop runs here, on the main thread, with the update.
+        if (g_nPendingSoundStops.exchange(0, std::memory_order_acquire) > 0)
+            StopAllSoundPlayers();
+        g_SoundManager->Update();
+    }
     dev->EndScene();
     dev->Present(&client, &client, nullptr, nullptr);
     m_bInFrame = 0;

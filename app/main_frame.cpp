@@ -1,5 +1,7 @@
 #include "app/main_frame.h"
 
+#include "sound/sound_manager.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -256,7 +258,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     switch (msg) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
-        // The sound manager follows the focus once it is part of the program.
+        if (g_SoundManager)
+            g_SoundManager->SetEnabled(msg == WM_SETFOCUS ? 1 : 0);
         break;
     case WM_ACTIVATEAPP:
         if (g_pD3DDevice) {

@@ -131,6 +131,13 @@ struct EngineHooks {
     // shell sets these); without them a box is shown over the frame as is.
     BOOL (*enterDialogMode)(CDialogModeState* state, int hudMode, float zoom) = nullptr;
     void (*leaveDialogMode)(CDialogModeState* state) = nullptr;
+    // The engine controller's phase (-1 without a controller) and zoom,
+    // for the subsystems below the shell (the sound manager).
+    int32_t (*controllerPhase)() = nullptr;
+    float (*controllerZoom)() = nullptr;
+    // The clock-paused flag as the sound sees it: while the frame window's
+    // paint handler runs its own frame, the value from before that frame.
+    int32_t (*clockPausedForSound)() = nullptr;
     // TRUE when the engine controller exists and no device reload is
     // pending: the device may draw now (the save's thumbnail).
     BOOL (*deviceReady)() = nullptr;

@@ -17,6 +17,7 @@ int32_t g_bGamePaused = 0;
 int32_t g_bClockPaused = 0;
 int32_t g_bMeasurePaused = 0;
 int32_t g_bEventPause = 0;
+int32_t g_bGameTimeHeld = 0;
 int32_t g_bBenchStarted = 0;
 int32_t g_iGameTimeQuantum = 0;
 
@@ -103,7 +104,8 @@ int32_t StepGameClockAt(BenchResultPanelHolder* holder, DWORD now)
     g_nRealTimeMs += delta;
 
     int64_t step = g_bGamePaused ? 0 : static_cast<int64_t>(static_cast<uint64_t>(static_cast<uint32_t>(g_iGameSpeed)) * delta);
-    if (g_bClockPaused == 1 || g_bMeasurePaused == 1 || g_bEventPause == 1 || g_bBenchStarted == 0)
+    if (g_bClockPaused == 1 || g_bMeasurePaused == 1 || g_bEventPause == 1 || g_bGameTimeHeld == 1 ||
+        g_bBenchStarted == 0)
         step = 0;
 
     const int64_t time = g_nGameTimeMs;

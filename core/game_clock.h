@@ -40,6 +40,9 @@ extern int32_t g_bGamePaused;
 extern int32_t g_bClockPaused;
 extern int32_t g_bMeasurePaused;
 extern int32_t g_bEventPause;
+// 1 holds the game time (the opening sets it, its end clears it); the
+// clock takes no game-time step and the sound counts time as standing.
+extern int32_t g_bGameTimeHeld;
 extern int32_t g_bBenchStarted;
 extern int32_t g_iGameTimeQuantum;
 

@@ -12,6 +12,7 @@
 #include "datagen/gen_pieces.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
+#include "datagen/gen_sounds.h"
 #include "datagen/gen_train_models.h"
 #include "datagen/gen_trains.h"
 #include "datagen/gen_world_data.h"
@@ -63,6 +64,7 @@ const DataFamily kFamilies[] = {
     {"sample models", WriteSampleModels},
     {"train data", WriteTrainData},
     {"train car models", WriteTrainModels},
+    {"sound bank", WriteSoundBank},
     {"world data files", WriteWorldDataFiles},
     {"crane models", WriteCraneModels},
 };

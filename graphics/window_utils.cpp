@@ -1,5 +1,8 @@
 #include "graphics/window_utils.h"
 
+#include <algorithm>
+#include <cmath>
+
 float SmoothTowards(float current, float target, float factor, int frameMs, int smooth)
 {
     if (frameMs > 66 || !smooth)
@@ -22,23 +25,63 @@ float SmoothTowards(float current, float target, float factor, int frameMs, int 
     return current;
 }
 
-void RotateMapCoord256(int rotation, int* x, int* y)
+void RotateMapCoord256(int rotation, int* x, int* y) { RotateCoordInSquare(256, rotation & 3, x, y); }
+
+int ComputeFadeInOut(int fadeIn, int start, int length, int fadeOut, int position, int* offset, int* alpha)
 {
-    const int cx = *x, cy = *y;
-    switch (rotation & 3) {
+    const int p = position - start;
+    if (p < 0 || p >= length + fadeOut)
+        return 0;
+    if (p < fadeIn && fadeIn > 0) {
+        *offset = 100 - p * 100 / fadeIn;
+        *alpha = p * 255 / fadeIn;
+    } else if (p < length) {
+        *offset = 0;
+        *alpha = 255;
+    } else {
+        const int q = p - length;  // fadeOut > 0 here
+        *offset = -(q * 20 / fadeOut);
+        *alpha = 255 - q * 255 / fadeOut;
+    }
+    return 1;
+}
+
+float ScaleByFrameTime(int rate, float amount, int frameMs, int smooth)
+{
+    const bool slow = frameMs > 66 || !smooth;
+    int k;
+    if (rate > 1000)
+        k = slow ? 30000 : (rate - 1000) * frameMs + 1000;
+    else
+        k = slow ? 0 : std::max(0, 1000 - (1000 - rate) * frameMs);
+    return amount * static_cast<float>(k) * 0.001f;
+}
+
+void RotateCoordInSquare(int size, int turn, int* x, int* y)
+{
+    const int cx = *x, cy = *y, m = size - 1;
+    switch (turn) {
     case 1:
         *x = cy;
-        *y = 255 - cx;
+        *y = m - cx;
         break;
     case 2:
-        *x = 255 - cx;
-        *y = 255 - cy;
+        *x = m - cx;
+        *y = m - cy;
         break;
     case 3:
-        *x = 255 - cy;
+        *x = m - cy;
         *y = cx;
         break;
     default:
         break;
     }
+}
+
+void RotatePoint(float cx, float cy, float px, float py, float angle, float* outX, float* outY)
+{
+    const float s = std::sin(angle), c = std::cos(angle);
+    const float dx = px - cx, dy = py - cy;
+    *outX = cx + dx * c - dy * s;
+    *outY = cy + dx * s + dy * c;
 }

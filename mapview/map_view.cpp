@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <new>
 
+#include "core/engine.h"
+#include "mapview/iso_view.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 
@@ -246,6 +248,8 @@ void CMapView::SetZoom(float zoom)
     UpdateVisibleArea();
 }
 
+void (*CMapView::s_pfnRotationChanged)(int rotation) = nullptr;
+
 void CMapView::SetRotation(int rotation)
 {
     if (rotation == m_iRotation || rotation < 0 || rotation > 3)
@@ -265,6 +269,10 @@ void CMapView::SetRotation(int rotation)
     RecomputeCentres(v);
     UpdateCentreCell();
     UpdateVisibleArea();
+    if (g_IsoView)
+        g_IsoView->SetRotation(rotation);
+    if (s_pfnRotationChanged)
+        s_pfnRotationChanged(rotation);
 }
 
 void CMapView::ScreenToCell(int x, int y, int* cellX, int* cellY) const
@@ -634,6 +642,23 @@ void GetMapViewCentreCell(int* x, int* y)
     int vx, vy;
     g_MapView->ScreenToCell(v.scrollX + Width(v) / 2, v.scrollY + Height(v) / 2, &vx, &vy);
     g_RotateMapCoord[g_MapView->m_iRotation & 3](vx, vy, x, y);
+}
+
+void GetMapViewCentre(int* x, int* y)
+{
+    if (!g_MapView || !(g_MapView->m_fZoom > 0.0f)) {
+        *x = *y = 0;
+        return;
+    }
+    const MapViewportRecord& v = g_MapView->m_MainView;
+    *x = static_cast<int>(float(v.scrollX + Width(v) / 2) / g_MapView->m_fZoom);
+    *y = static_cast<int>(float(v.scrollY + Height(v) / 2) / g_MapView->m_fZoom);
+}
+
+void SetMapViewCentre(int x, int y)
+{
+    if (g_MapView && g_MapView->m_pView == &g_MapView->m_MainView)
+        g_MapView->CenterOnPixel(x, y);
 }
 
 void GetViewCornerCells(int x[4], int y[4])

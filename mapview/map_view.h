@@ -179,6 +179,9 @@ public:
     // at zoom 1 (and the level of a train); FALSE when it cannot be followed.
     using FollowTargetFn = BOOL (*)(int mode, int index, int rotation, float* px, float* py, int* level);
     static FollowTargetFn s_pfnFollowTarget;
+    // Called after every change of the view rotation (the train cars link
+    // their sprites into the cells of the new rotation); empty: nothing.
+    static void (*s_pfnRotationChanged)(int rotation);
 
     // ---- Display settings ----
 
@@ -434,6 +437,13 @@ extern CMapView* g_MapView;
 // 1 top-right, 2 bottom-left, 3 bottom-right); (-1, -1) without a map view.
 void GetMapViewCentreCell(int* x, int* y);
 void GetViewCornerCells(int x[4], int y[4]);
+// The main viewport's centre as a page point at zoom 1:
+// ((scroll + size / 2) / zoom), truncated; (0, 0) without a map view.
+void GetMapViewCentre(int* x, int* y);
+// Scrolls the main viewport so that the page point (x, y) at zoom 1 lies at
+// its centre, clamped to the page, and refreshes the view. Nothing happens
+// without a map view or while the follow-camera sub-view is current.
+void SetMapViewCentre(int x, int y);
 
 // Corner heights of view cell (x, y) in view corner order from a 257-wide
 // corner grid; returns the grid index of the map cell.

@@ -102,7 +102,6 @@ struct IDxDiagProvider : IUnknown {
     // CO_E_NOTINITIALIZED before Initialize.
     virtual HRESULT GetRootContainer(IDxDiagContainer** root) = 0;
 };
-constexpr HRESULT CO_E_ALREADYINITIALIZED = static_cast<HRESULT>(0x800401F1u);
 
 // ---- Containers ---------------------------------------------------------------
 

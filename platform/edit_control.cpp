@@ -512,8 +512,10 @@ BOOL PlatformPaintEditPicture(HWND hwnd, std::basic_string<uint32_t>* pixels, in
     *height = h;
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
-    DeleteObject(bitmap);
+    // The device context goes first: a bitmap still selected into one (a
+    // fresh context may have had none to put back) is not deleted.
     DeleteDC(dc);
+    DeleteObject(bitmap);
     return TRUE;
 }
 

@@ -11,6 +11,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
+#include "sim/train_manager.h"
 #include "saveload/save_file.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -428,6 +429,38 @@ BOOL ValueMapRead(const BYTE* s, uint64_t size)
     return TRUE;
 }
 
+// ---- Train operation and train state ----
+BOOL TrainOpsSize(uint64_t* size)
+{
+    int64_t s = 0;
+    if (!g_TrainManager || !CTrainManager::GetOpsSectionSize(&s)) {
+        *size = 0;
+        return TRUE;
+    }
+    *size = uint64_t(s);
+    return TRUE;
+}
+BOOL TrainOpsWrite(BYTE* d, uint64_t size) { return g_TrainManager && g_TrainManager->SaveOpsSection(d, size_t(size)); }
+BOOL TrainOpsRead(const BYTE* s, uint64_t size)
+{
+    if (!s) return g_TrainManager ? FALSE : TRUE;  // a world with trains needs its section
+    return g_TrainManager && g_TrainManager->LoadOpsSection(s, size_t(size));
+}
+BOOL TrainStateSize(uint64_t* size)
+{
+    *size = g_TrainManager ? uint64_t(CTrainManager::GetStateSectionSize()) : 0;
+    return TRUE;
+}
+BOOL TrainStateWrite(BYTE* d, uint64_t size)
+{
+    return g_TrainManager && g_TrainManager->SaveStateSection(d, size_t(size));
+}
+BOOL TrainStateRead(const BYTE* s, uint64_t size)
+{
+    if (!s) return g_TrainManager ? FALSE : TRUE;
+    return g_TrainManager && g_TrainManager->LoadStateSection(s, size_t(size));
+}
+
 // Sections of owners not in the program yet (road traffic, ships, ambient
 // objects, fireworks; the trains until they fill their entries): empty, and
 // an empty one reads back as nothing to restore.
@@ -448,8 +481,8 @@ SaveSectionOwner* DefaultOwners()
         {LandSize, LandWrite, LandRead},
         {CellMapSize, CellMapWrite, CellMapRead},
         {FlagsSize, FlagsWrite, FlagsRead},
-        {nullptr, nullptr, EmptyRead},  // train operation
-        {nullptr, nullptr, EmptyRead},  // train state
+        {TrainOpsSize, TrainOpsWrite, TrainOpsRead},
+        {TrainStateSize, TrainStateWrite, TrainStateRead},
         {PointsSize, PointsWrite, PointsRead},
         {StationsSize, StationsWrite, StationsRead},
         {TimetablesSize, TimetablesWrite, TimetablesRead},

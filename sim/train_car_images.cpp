@@ -11,6 +11,7 @@
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
+#include "sim/edge_lines.h"
 #include "sim/train_model_table.h"
 #include "sim/train_sprites.h"
 #include "sim/train_catalogue.h"
@@ -60,15 +61,12 @@ void PointScreen(int rotation, int cx, int cy, int x, int y, double* sx, double*
     *sy += dy;
 }
 
-int EdgeTypeId(int renderSlot) { return g_EdgeTrainTypes[renderSlot - TRAIN_SLOTS] - 1; }
-int EdgeCars(int renderSlot) { return g_EdgeTrainCars[renderSlot - TRAIN_SLOTS]; }
-
 // A car between the first and the last of a map-edge train: those share one
 // picture. Told by the car's place, not its image number, which the last car
 // of a two-position type shares.
 bool IsEdgeMiddleCar(int renderSlot, int car)
 {
-    return renderSlot >= TRAIN_SLOTS && car >= 1 && car <= EdgeCars(renderSlot) - 2;
+    return renderSlot >= TRAIN_SLOTS && car >= 1 && car <= EdgeTrainCars(renderSlot) - 2;
 }
 
 // The picture a car shows: its own for an operated train; for a map-edge
@@ -77,10 +75,10 @@ int ImageNumber(int renderSlot, int car)
 {
     if (renderSlot < TRAIN_SLOTS || car == 0)
         return car;
-    const int n = EdgeCars(renderSlot);
+    const int n = EdgeTrainCars(renderSlot);
     if (car < n - 1)
         return 1;
-    const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTypeId(renderSlot));
+    const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTrainTypeId(renderSlot));
     return type ? std::clamp(type->m_iMaxCars - 1, 0, TRAIN_SLOT_CARS - 1) : 0;
 }
 
@@ -264,7 +262,7 @@ void CTrainManager::PlaceEdgeCar(TrainCarScreen*, int renderSlot, int car, int x
     const CarPoints points = {{fx, fy, height}, {rx, ry, height}, {x, y, height},
                               cellX, cellY, level, ((16 * (orientation + r)) % 64 + 64) % 64};
     const CarPlacement p = ProjectCar(r, points);
-    SetCarImageRecord(renderSlot, EdgeTypeId(renderSlot), EdgeCars(renderSlot), car, p.sprite.viewHeading,
+    SetCarImageRecord(renderSlot, EdgeTrainTypeId(renderSlot), EdgeTrainCars(renderSlot), car, p.sprite.viewHeading,
                       p.screenHeading, p.pitch, m_iLightState != 0);
     LinkCarSprites(GetTrainCarNodes(renderSlot, car), renderSlot, car, p.sprite, p.endCell, p.distance);
 }
@@ -375,7 +373,7 @@ BOOL CTrainManager::UpdateCarImage(int renderSlot, int car)
     m_pCarImage[renderSlot][image] = picture;
     if (IsEdgeMiddleCar(renderSlot, car)) {
         // The middle cars of a map-edge train share one picture.
-        const int n = std::min(EdgeCars(renderSlot), TRAIN_RENDER_CARS);
+        const int n = std::min(EdgeTrainCars(renderSlot), TRAIN_RENDER_CARS);
         for (int c = 1; c < n - 1; ++c)
             m_byImageState[renderSlot][c] = 2;
     } else {
@@ -412,8 +410,16 @@ BOOL CTrainManager::IsCarMirrored(int slot, int car) const
         return GetFormationMirror(FindTrainTypeRecord(GetSlotTypeId(slot)), GetCarCount(slot), car) == 1;
     if (slot >= TRAIN_SLOTS && slot < TRAIN_RENDER_SLOTS) {
         // A map-edge train shows the type's longest formation.
-        const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTypeId(slot));
+        const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTrainTypeId(slot));
         return GetFormationMirror(type, type ? type->m_iMaxCars : 0, car) == 1;
     }
     return FALSE;
+}
+
+void RegisterTrainRotationRelink()
+{
+    CMapView::s_pfnRotationChanged = [](int) {
+        if (g_TrainManager)
+            g_TrainManager->RelinkCarDrawNodes();
+    };
 }

@@ -57,6 +57,35 @@ enum TrainStatus : uint8_t {
     TRAIN_HALTED = 130,
 };
 
+// One point of a car as the route following moves it: its position in
+// units, the route record it follows (an index of g_TrackPieceGeometry),
+// its place in the route, the direction it runs through the route (+1
+// first point toward last) and the track piece under it.
+struct TrainPointState {
+    int32_t* x;
+    int32_t* y;
+    int32_t* z;
+    int32_t* route;
+    int32_t* index;
+    int32_t* dir;
+    int32_t* piece;
+};
+
+// Results of moving a point or a car one step.
+constexpr int TRAIN_ADVANCE_TURNED = 2;         // met a track end and turned back
+constexpr int TRAIN_ADVANCE_POINT = 4;          // entered a timed track point
+constexpr int TRAIN_ADVANCE_PLATFORM = 8;       // entered a station platform
+constexpr int TRAIN_ADVANCE_LEFT_MAP = 0x800;   // left the map at an open end
+constexpr int TRAIN_ADVANCE_BRANCH = 0x8000;    // with POINT: the point is set to its branch
+
+// What the look-ahead found in front of a train.
+enum TrainLookAheadKind : int {
+    TRAIN_AHEAD_NOTHING = 0,
+    TRAIN_AHEAD_TRACK_END = 2,
+    TRAIN_AHEAD_TRAIN = 3,
+    TRAIN_AHEAD_OPEN_END = 4,
+};
+
 #pragma pack(push, 1)
 // One car: its centre point on the track, the cell of its middle point, and
 // the route state of its centre, front and rear points.
@@ -77,6 +106,29 @@ struct TrainCar {
     int32_t frontDir, rearDir;
     int32_t frontIndex, rearIndex;
     int32_t frontExtra, rearExtra;
+
+    // ---- Route following (train_route.cpp) ----
+
+    // Moves one of the car's three points one step along the track of
+    // train `slot`; the result flags are the TRAIN_ADVANCE_* bits. `curve`
+    // (may be null) becomes 1 when the point is on a curve piece.
+    int AdvancePoint(int slot, TrainPointState point, int* curve);
+    // Moves the three points one step, the leading end first, and
+    // recomputes the middle point, cell and heading; the leading end's
+    // result.
+    int Advance(int slot, int car);
+    // Turns the car round on the spot.
+    void Reverse();
+    // Puts the car on the single cell containing (x, y, z) units, lying
+    // along its heading.
+    void SeatOnCell(int x, int y, int z);
+    // The three point states of the car.
+    TrainPointState CentrePoint() { return {&x, &y, &z, &route, &index, &dir, &extra}; }
+    TrainPointState FrontPoint()
+    {
+        return {&frontX, &frontY, &frontZ, &frontRoute, &frontIndex, &frontDir, &frontExtra};
+    }
+    TrainPointState RearPoint() { return {&rearX, &rearY, &rearZ, &rearRoute, &rearIndex, &rearDir, &rearExtra}; }
 };
 static_assert(sizeof(TrainCar) == 120);
 
@@ -206,6 +258,59 @@ public:
     // slot's number of cars.
     BOOL IsCarMirrored(int slot, int car) const;
 
+    // ---- Train step and status machine (train_step.cpp) ----
+
+    // The per-frame step with the frame's game-time step (g_nGameStepMs).
+    void Step();
+    // Game ms one movement step of the train costs now; 0 cannot move.
+    int64_t GetStepSpeed(int slot);
+    // The status machine, once per movement step.
+    void StepStatus(int slot);
+    // Turns the train round; leadCarDone = 1 when the lead car has turned
+    // on its own already.
+    void ReverseTrain(int slot, int leadCarDone);
+    // TRUE when two neighbouring cars drifted apart.
+    BOOL HasCarGap(int slot) const;
+    // Station rules (see train_station_stop.cpp).
+    void ApproachStation(int slot);
+    int GetDistanceToStop(int slot);
+    void ArriveAtStation(int slot);
+    int64_t DwellAtStation(int slot);
+    BOOL IsClearOfStation(int slot);
+    void NotifyPassing(int track, int slot, int stationX, int stationY, int stationLayer);
+    // A train whose cars have all left the map; TRUE when it "moved".
+    BOOL StepAwayTrain(int slot);
+    // The train lights' level 0..255 for the game clock's time (and the
+    // light state in m_iLightState).
+    int UpdateLightLevel();
+    void CollectCrossingCells(int slot, std::set<TrainCellKey>* cells) const;
+    void UpdateCrossings(const std::set<TrainCellKey>& cells);
+    // Walks up to |cells| cells ahead of (cells > 0) or behind the lead car
+    // `leadCar` of `slot`: *kind a TrainLookAheadKind (left unchanged when
+    // nothing is found), *count the cells walked to it, *points the route
+    // points passed. Level crossings within four cells are closed and added
+    // to `crossings` (may be null).
+    void LookAhead(int leadCar, int slot, int cells, int* kind, int* count, int* points,
+                   std::set<TrainCellKey>* crossings);
+
+    // The slot's 96-entry approach curve from its type's pace: 4 x the
+    // cruising step time down to the step time.
+    void BuildSpeedRamp(int slot);
+
+    // ---- Save sections (train_save.cpp) ----
+    // The operated slots with their cars (51,720 bytes) and the trains'
+    // stations, jobs, trips and away state with the map-edge lines (69,376
+    // bytes). The writers fill exactly that many bytes; the readers refuse
+    // (FALSE, nothing changed) a payload of another size or one whose slots
+    // the world cannot run: an unknown type byte, more than 7 cars, a lead
+    // car or route outside the tables.
+    static BOOL GetOpsSectionSize(int64_t* size);
+    static int64_t GetStateSectionSize();
+    BOOL SaveOpsSection(BYTE* buffer, size_t size) const;
+    BOOL SaveStateSection(BYTE* buffer, size_t size) const;
+    BOOL LoadOpsSection(const BYTE* payload, size_t size);
+    BOOL LoadStateSection(const BYTE* payload, size_t size);
+
     // 0 for a slot outside 0..59.
     int GetCarCount(int slot) const { return slot >= 0 && slot < TRAIN_SLOTS ? m_byCarsMode[slot] & 0x0F : 0; }
     int GetRunMode(int slot) const { return slot >= 0 && slot < TRAIN_SLOTS ? m_byCarsMode[slot] >> 4 : 0; }
@@ -269,6 +374,8 @@ CIsoDrawNode* GetTrainCarNodes(int renderSlot, int car);
 // service) at the middle of its lead and trailing cars; other follow modes
 // go on to the lookup registered before.
 void RegisterTrainFollowTarget();
+// Relinks every car after each change of the map view's rotation.
+void RegisterTrainRotationRelink();
 // The piece drawing's car entries: the manager's UpdateCarImage and the
 // car sprites' node drawing (on), or cleared (off).
 void RegisterTrainCarImages(bool on);

@@ -22,6 +22,7 @@
 #include "ui/window_tables.h"
 #include "core/calendar_rules.h"
 #include "world/finances.h"
+#include "world/world_data_files.h"
 #include "world/overview_draw.h"
 
 namespace {
@@ -272,6 +273,9 @@ void DrawCalendarWindow(const WindowDrawCall& call)
         else if (column == 6)
             colour = 0x0000FF;
         const int a = outside ? alpha / 3 : alpha;
+        // A day with a stop timer is marked while the benchmark runs.
+        if (g_bBenchStarted && FindKeyedEntry(year, month, day, 0) >= 0)
+            DrawFilledRectUi(cx + 1, cy, cx + 31, cy + 16, 0xB6E2D9, a);
         const int dx = (day >= 10 && day <= 19) ? -1 : 0;
         DrawUiInteger(cx + 24 + dx, cy + 3, day, 0, UI_ALIGN_RIGHT, a, colour);
         if (!outside && currentMonth && day == g_Calendar.day)

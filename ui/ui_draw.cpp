@@ -12,6 +12,7 @@
 #include "graphics/text_renderer.h"
 #include "graphics/ui_pictures.h"
 #include "platform/text.h"
+#include "saveload/file_lists.h"
 #include "sim/train_manager.h"
 #include "ui/window_control.h"
 #include "ui/window_tables.h"
@@ -39,6 +40,7 @@ constexpr int kLinePitch = 16;
 constexpr int kDateCharWidth = 7;
 constexpr int kDateGap = 6;
 constexpr int kMoneyGroupsMax = 6;
+constexpr float kThumbnailSize = 128.0f;
 
 bool HasDoubleByte(const char* text)
 {
@@ -469,14 +471,8 @@ void DrawTablePanel(int window, int tx, int ty, int tw, int rows, int firstLabel
                        alpha, kPaleText);
 }
 
-void DrawSeriesReport(int window, int x, int y, int w, int h, int64_t* series, int64_t current, int alpha)
+void DrawCaptionedChart(int x, int y, int w, int h, int64_t* series, int64_t current, const char* caption, int alpha)
 {
-    if (window != 62 && window != 63)
-        return;
-    const int k = window - 62;
-    g_WindowTable[window].m_iWidth = 208;
-    g_UiParts[91 + k].m_iWidth = 208;
-    g_UiParts[95 + k].m_iX = 185;
     DrawFilledRectUi(x, y + 17, x + w - 1, y + h - 1, 0x000000, alpha / 2);
     DrawRectOutline(x + 1, y + 1, x + w - 2, y + h - 2, 0xD2D2D2, alpha / 4);
     DrawFilledRectUi(x, y, x + w - 1, y + 16, 0xFFFFFF, alpha);
@@ -488,10 +484,50 @@ void DrawSeriesReport(int window, int x, int y, int w, int h, int64_t* series, i
     }
     DrawLineUi(x + w - 24, y + 1, x + w - 24, y + 17, 0x000000, alpha * 2 / 10);
     DrawLineUi(x + w - 24, y + 2, x + w - 24, y + 16, 0x000000, alpha * 4 / 10);
+    DrawUiText(caption, x + 34, y + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kInk);
+    DrawUiMoney(x + 177, y + 4, current, g_iDigitGrouping, alpha, kInk);
+}
+
+void DrawSeriesReport(int window, int x, int y, int w, int h, int64_t* series, int64_t current, int alpha)
+{
+    if (window != 62 && window != 63)
+        return;
+    const int k = window - 62;
+    g_WindowTable[window].m_iWidth = 208;
+    g_UiParts[91 + k].m_iWidth = 208;
+    g_UiParts[95 + k].m_iX = 185;
+    DrawCaptionedChart(x, y, w, h, series, current, GetWindowLabel(window, 0), alpha);
     DrawUiPartPlaced(95 + k, alpha);
     DrawUiPartPlaced(93 + k, alpha);
-    DrawUiText(GetWindowLabel(window, 0), x + 34, y + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kInk);
-    DrawUiMoney(x + 177, y + 4, current, g_iDigitGrouping, alpha, kInk);
+}
+
+void DrawNewGameThumbnail(int index, int x, int y, int alpha)
+{
+    IDirect3DDevice9* device = Draw2DDevice();
+    if (!device)
+        return;
+    const bool valid = index >= 0 && index < g_NewGameList.GetCount();
+    const CSaveFileEntry& entry = valid ? g_NewGameList.m_Entries[static_cast<size_t>(index)] : g_DefaultSaveFileEntry;
+    IDirect3DTexture9* texture = entry.GetThumbnail();
+    const float l = static_cast<float>(x + GetUiOffsetX()), t = static_cast<float>(y);
+    const D3DCOLOR colour = (static_cast<DWORD>(std::clamp(alpha, 0, 255)) << 24) | 0xFFFFFF;
+    const TexturedVertex2D quad[4] = {
+        {l, t, 0.0f, 1.0f, colour, 0.0f, 0.0f},
+        {l + kThumbnailSize, t, 0.0f, 1.0f, colour, 1.0f, 0.0f},
+        {l, t + kThumbnailSize, 0.0f, 1.0f, colour, 0.0f, 1.0f},
+        {l + kThumbnailSize, t + kThumbnailSize, 0.0f, 1.0f, colour, 1.0f, 1.0f},
+    };
+    BeginTexturedDraw(device, texture);
+    if (!texture)
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+    device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]);
+    if (!texture)
+        device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    EndDraw(device);
+    if (texture) {
+        device->SetTexture(0, nullptr);
+        texture->Release();
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -78,6 +78,12 @@ void DrawTablePanel(int window, int x, int y, int width, int rows, int firstLabe
 constexpr int SERIES_REPORT_POINTS = 60;
 void DrawSeriesReport(int window, int x, int y, int width, int height, int64_t* series, int64_t current,
                       int alpha);
+// The report's chart with a caller-given caption at (x, y), w x h.
+void DrawCaptionedChart(int x, int y, int width, int height, int64_t* series, int64_t current, const char* caption,
+                        int alpha);
+// The 128 x 128 thumbnail of new-game list entry `index` (an untextured
+// quad for an entry without one or an index out of range).
+void DrawNewGameThumbnail(int index, int x, int y, int alpha);
 
 // alignment 0 left, 1 centre, 2 right.
 void DrawUiDate(int x, int y, int year, int month, int day, int alignment, int alpha, DWORD rgb);

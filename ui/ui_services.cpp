@@ -7,6 +7,7 @@
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/ui_pictures.h"
+#include "sim/edge_lines.h"
 #include "sim/train_manager.h"
 #include "ui/advisor.h"
 #include "ui/monitor_panel.h"
@@ -43,6 +44,25 @@ int ListTrainMarkers(OverviewMarker* out, int capacity)
     return count;
 }
 
+// The head cells of the trains of the open map-edge lines, both directions.
+int ListEdgeTrainMarkers(OverviewMarker* out, int capacity)
+{
+    const CEdgeLines* lines = g_EdgeLines;
+    if (!lines)
+        return 0;
+    int count = 0;
+    for (int line = 0; line < EDGE_LINES; ++line) {
+        if (lines->m_Lines[line].m_iProgress != EDGE_LINE_OPEN)
+            continue;
+        for (int direction = 0; direction < 2 && count < capacity; ++direction) {
+            int x = -1, y = -1, layer = 0;
+            lines->GetEndCell(0, line, direction, &x, &y, &layer);
+            out[count++] = OverviewMarker{x, y, 0};
+        }
+    }
+    return count;
+}
+
 // The memory figures of the frame-rate monitor from the system monitor.
 BOOL ReadSystemMemory(SystemMemoryWords* out)
 {
@@ -67,6 +87,7 @@ void RegisterUiServices()
     clock.postAdvisorMessage = [](int row, int column, int displayMs) { PostAdvisorMessage(row, column, displayMs); };
     clock.resetTitleCardTimer = [] { g_nCardTimerMs = 0; };
     GetOverviewMarkerSources().trains = &ListTrainMarkers;
+    GetOverviewMarkerSources().edgeTrains = &ListEdgeTrainMarkers;
     g_pfnMonitorMemoryStatus = &ReadSystemMemory;
     SetApplyWindowOptionsHandler([](BenchResultPanelHolder* holder) { ApplyWindowOptions(holder); });
 }

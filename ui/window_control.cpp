@@ -6,14 +6,18 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "graphics/draw2d.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
+#include "graphics/window_utils.h"
 #include "mapview/map_view.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
 #include "world/land.h"
 #include "world/overview_map.h"
+#include "world/station_timetables.h"
+#include "world/world_data_files.h"
 
 int32_t g_WindowOrder[WINDOW_ORDER_SLOTS];
 int32_t g_iTopmostWindow = 0;
@@ -62,15 +66,6 @@ int Option(int n) { return g_OptionBlock[n].value; }
 bool ValidId(int id) { return id >= 0 && id < WINDOW_COUNT; }
 
 bool AnimationsOff(int frameMs) { return frameMs > kSlowFrameMs || Option(OPT_ANIMATIONS) == 0; }
-
-// Scale factor of one frame: ((rate - 1000) * m + 1000) / 1000, or 30 when
-// the frame was slow or animations are off.
-float ScaleByFrameTime(int rate, int frameMs)
-{
-    if (AnimationsOff(frameMs))
-        return 30.0f;
-    return static_cast<float>((rate - 1000) * frameMs + 1000) * 0.001f;
-}
 
 void RecomputeTopmostWindow()
 {
@@ -321,9 +316,9 @@ void AnimateWindow(int id, BenchResultPanelHolder* holder)
         w.m_iSlideY = static_cast<int32_t>(static_cast<double>(k) * w.m_iSlideY * 0.001);
         w.m_iAlpha = 255 - static_cast<int32_t>(static_cast<double>(k) * (255 - w.m_iAlpha) * 0.001);
         if (w.m_fScale < 1.0f)
-            w.m_fScale = std::min(1.0f, w.m_fScale * ScaleByFrameTime(1007, m));
+            w.m_fScale = std::min(1.0f, ScaleByFrameTime(1007, w.m_fScale, m, Option(OPT_ANIMATIONS)));
         else if (w.m_fScale > 1.0f)
-            w.m_fScale = std::max(1.0f, w.m_fScale * ScaleByFrameTime(993, m));
+            w.m_fScale = std::max(1.0f, ScaleByFrameTime(993, w.m_fScale, m, Option(OPT_ANIMATIONS)));
         DrawContents(id, w);
         if (w.m_iAutoCloseMs > 0) {
             w.m_iAutoCloseMs -= m;
@@ -393,8 +388,7 @@ void ApplyWindowOptions(BenchResultPanelHolder* holder)
         if (hooks.setTopMost)
             hooks.setTopMost(Option(OPT_TOPMOST) != 0);
     }
-    if (hooks.setTimetableSingleTrack)
-        hooks.setTimetableSingleTrack(Option(OPT_TIMETABLE) == 0);
+    g_TimetableSingleTrack = Option(OPT_TIMETABLE) == 0 ? 1 : 0;
     SetWindowOpen(62, Option(OPT_FUNDS_REPORT), holder);
     SetWindowOpen(63, Option(OPT_PROFIT_REPORT), holder);
     if (Option(OPT_NOTICES) == 0 && g_WindowTable[103].m_iOpen)
@@ -433,8 +427,8 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     g_bModalWindowOpen = 0;
     if (hooks.loadShortcutKeys)
         hooks.loadShortcutKeys();
-    if (hooks.loadItemAndGuideData)
-        hooks.loadItemAndGuideData();
+    LoadItemDataFile(ITEM_DATA_FILE);
+    LoadGuideData(GUIDE_DATA_FILE);
     g_iSpeedGauge = 10;
     g_iGameSpeed = Option(OPT_SLOW_CLOCK) ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;
@@ -457,11 +451,45 @@ void DrawResultPanelIfAny(BenchResultPanelHolder* holder, float opacity)
         GetWindowControlHooks().drawResultPanel(holder, opacity);
 }
 
+namespace {
+
+// Windows that stay undimmed while a given window is the active one.
+struct InactiveExemption {
+    int active;
+    int exempt;
+};
+constexpr InactiveExemption kInactiveExemptions[] = {
+    {98, 86}, {98, 80}, {99, 86}, {99, 80}, {86, 80}, {80, 86}, {100, 83}, {101, 83},
+};
+
+bool DimmedAsInactive(int window)
+{
+    if (window == g_iTopmostWindow)
+        return false;
+    for (const InactiveExemption& e : kInactiveExemptions)
+        if (e.active == g_iTopmostWindow && e.exempt == window)
+            return false;
+    return true;
+}
+
+}  // namespace
+
 int ScaleForInactiveWindow(int alpha, int window, int percent)
 {
-    if (window >= 78 && window <= 86 && g_iTopmostWindow != window)
+    if (window >= 78 && window <= 86 && DimmedAsInactive(window))
         return alpha * percent / 100;
     return alpha;
+}
+
+int ScaleForInactiveWindow90(int alpha, int window) { return ScaleForInactiveWindow(alpha, window, 90); }
+
+void ShadeInactiveWindow(int window, int alpha)
+{
+    if (!ValidId(window) || !DimmedAsInactive(window))
+        return;
+    const WindowRecord& w = g_WindowTable[window];
+    const int x = w.m_iX + w.m_iSlideX, y = w.m_iY + w.m_iSlideY;
+    DrawFilledRectUi(x + 7, y + 5, x + w.m_iWidth - 8, y + w.m_iHeight - 10, 0xFFFFFF, alpha * 4 / 10);
 }
 
 BOOL IsWindowOpen(int id) { return ValidId(id) && g_WindowTable[id].m_iOpen ? TRUE : FALSE; }

@@ -52,8 +52,6 @@ struct WindowControlHooks {
     void (*setControllerZoom)(float zoom) = nullptr;
     // Shortcut keys from their defaults and the shortcut file.
     void (*loadShortcutKeys)() = nullptr;
-    // Item data and guide data files.
-    void (*loadItemAndGuideData)() = nullptr;
     // A back-buffer copy for the capture panels.
     void (*captureScaledBackBuffer)() = nullptr;
     // The result panel made for the holder (FALSE when it cannot be).
@@ -62,7 +60,6 @@ struct WindowControlHooks {
     void (*drawResultPanel)(BenchResultPanelHolder* holder, float opacity) = nullptr;
     // Switches of other subsystems the options drive.
     void (*setStationDevelopment)(BOOL on) = nullptr;
-    void (*setTimetableSingleTrack)(BOOL on) = nullptr;
     // The engine controller's loading screen, drawn by the screen layer
     // between runs.
     void (*drawLoadingScreen)() = nullptr;
@@ -101,8 +98,15 @@ void ClearWindowPartStates(int id);
 BOOL IsPauseWindowOpen();
 BOOL RecheckPause();
 void DrawResultPanelIfAny(BenchResultPanelHolder* holder, float opacity);
-// Half the alpha (by `percent`) for panels 78..86 that are not the topmost.
+// Dimming of the panels 78..86 that are not the active window: the value
+// x percent / 100 (integer), else the value unchanged. Exempt while another
+// panel belongs with the active one: 86 and 80 under 98 or 99, 80 under 86,
+// 86 under 80, 83 under 100 or 101.
 int ScaleForInactiveWindow(int alpha, int window, int percent);
+int ScaleForInactiveWindow90(int alpha, int window);
+// Covers an inactive, non-exempt window (any id) with white at alpha x 4 / 10
+// over its rectangle inset 7 left, 5 top, 8 right and 10 bottom.
+void ShadeInactiveWindow(int window, int alpha);
 
 BOOL IsWindowOpen(int id);
 BOOL GetWindowPosition(int id, int* x, int* y);

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
 #include "world/land.h"
 #include "world/raw_image.h"
 #include "world/station_timetables.h"
@@ -207,6 +208,13 @@ void SetStationName(StationRecord* record, const char* name)
 int CreateStation(CStationTable* table, CStationTimetables* timetables, int style, int tracks, int x, int y,
                   int layer, int replace, int replaceSlot, int platformLength)
 {
+    return CreateStationOnMap(table, timetables, nullptr, style, tracks, 0, x, y, layer, replace, replaceSlot,
+                              platformLength);
+}
+
+int CreateStationOnMap(CStationTable* table, CStationTimetables* timetables, CCellMap* map, int style, int tracks,
+                       int orientation, int x, int y, int layer, int replace, int replaceSlot, int platformLength)
+{
     if (!table || !table->m_pRecords)
         return -1;
     if (platformLength < 5)
@@ -225,6 +233,10 @@ int CreateStation(CStationTable* table, CStationTimetables* timetables, int styl
             if (!(table->m_pRecords[i].flags & 1))
                 slot = i;
     }
+    // The cells first: clearing the footprint removes whatever record an
+    // old station at this anchor still had.
+    if (map && map->m_pCells && tracks >= 1 && tracks <= STATION_MAX_TRACKS)
+        PlaceCellObject(map, STATION_PART_CODE, tracks - 1, orientation & 3, x, y, layer, 0, 0);
     StationRecord& r = table->m_pRecords[slot];
     r.flags |= 1;
     r.x = x;
@@ -238,11 +250,8 @@ int CreateStation(CStationTable* table, CStationTimetables* timetables, int styl
     std::snprintf(name, sizeof name, "Station %03d", slot + 1);
     SetStationName(&r, name);
     ResetStationTimetable(GetTimetableRecord(timetables, slot));
-    WorldHooks& hooks = GetWorldHooks();
-    if (hooks.placeStationCells)
-        hooks.placeStationCells(slot);
-    if (hooks.registerStation)
-        hooks.registerStation(slot);
+    if (GetWorldHooks().registerStation)
+        GetWorldHooks().registerStation(slot);
     return slot;
 }
 

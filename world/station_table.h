@@ -105,6 +105,11 @@ void SetStationName(StationRecord* record, const char* name);
 class CStationTimetables;
 int CreateStation(CStationTable* table, CStationTimetables* timetables, int style, int tracks, int x, int y,
                   int layer, int replace, int replaceSlot, int platformLength);
+// The same with the station's cells: they are placed on the cell map
+// first (anchor subtype tracks - 1, with the orientation), then the record
+// is filled.
+int CreateStationOnMap(CStationTable* table, CStationTimetables* timetables, CCellMap* map, int style, int tracks,
+                       int orientation, int x, int y, int layer, int replace, int replaceSlot, int platformLength);
 
 // Problems of a prospective station site.
 enum StationSiteProblem : int {

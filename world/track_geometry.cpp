@@ -289,6 +289,33 @@ void FillCurveEnds(TrackRouteRecord* curves[24])
     }
 }
 
+// The circle walk rounds its points, so a few curve ends that meet plain
+// track at a quarter turn lie 1 or 2 units beside the straight's centre
+// line (x or y = 16). Such an end is moved onto the line and the rest of
+// the piece follows, less and less toward its other end, so that a car
+// runs on without a jump across the cell boundary.
+void CloseCurveJoins(TrackRouteRecord* curves[24])
+{
+    for (int k = 0; k < 24; ++k) {
+        TrackRouteRecord* r = curves[k];
+        const int n = r->pointCount;
+        if (n < 2) continue;
+        for (int end = 0; end < 2; ++end) {
+            const TrackRoutePoint& e = r->points[end == 0 ? 0 : n - 1];
+            if (Mod64(e.dir) % 16 != 0) continue;
+            const bool alongY = Mod64(e.dir) % 32 == 0;
+            const int offset = 16 - (alongY ? e.x : e.y);
+            if (offset == 0) continue;
+            for (int i = 0; i < n; ++i) {
+                const int fromEnd = end == 0 ? i : n - 1 - i;
+                const int shift = static_cast<int>(std::lround(double(offset) * (n - 1 - fromEnd) / (n - 1)));
+                SHORT& c = alongY ? r->points[i].x : r->points[i].y;
+                c = SHORT(c + shift);
+            }
+        }
+    }
+}
+
 void BuildDiagonals()
 {
     for (const DiagonalSet& set : kDiagonals) {
@@ -408,6 +435,7 @@ void GeneratePoints()
     for (int k = 0; k < 24; ++k) curves[k] = RecordByKey(8 + k);
     WalkCurves(curves);
     FillCurveEnds(curves);
+    CloseCurveJoins(curves);
     BuildDiagonals();
     for (const DiagonalSet& set : kDiagonals)
         for (const DiagonalPiece& d : set.pieces) DeriveEnds(RecordByKey(d.piece));

@@ -42,9 +42,6 @@ struct WorldHooks {
     // map and its middle.
     std::function<void(int x[4], int y[4])> getViewCornerCells;
     std::function<void(int* x, int* y)> getMapViewCentreCell;
-    // Places or clears the cells of a station of the station table (the
-    // object placement); empty: the record alone is made.
-    std::function<void(int station)> placeStationCells;
     // True while the subsidiary window (83) is open in its mode 2 and no
     // title card is pending; empty: false.
     std::function<bool()> subsidiaryWindowFollowsView;

@@ -321,6 +321,39 @@ TEST_F(MapViewTest, RotationKeepsTheCentreCell)
     EXPECT_EQ(view->m_iRotation, 0);
 }
 
+TEST_F(MapViewTest, ViewCentreAsPagePoint)
+{
+    CMapView* saved = g_MapView;
+    g_MapView = view.get();
+    struct Case {
+        float zoom;
+        int x, y;          // page point asked for
+        int scrollX, scrollY;
+        int cx, cy;        // centre read back
+    } cases[] = {
+        {1.0f, 6400, 3000, 6000, 2700, 6400, 3000},
+        {0.5f, 6400, 3000, 2800, 1200, 6400, 3000},
+        {2.0f, 6401, 3001, 12402, 5702, 6401, 3001},
+        {1.0f, 6400, 100, 6000, 0, 6400, 300},  // clamped to the page's top
+    };
+    for (const Case& c : cases) {
+        view->SetZoom(c.zoom);
+        SetMapViewCentre(c.x, c.y);
+        EXPECT_EQ(view->m_MainView.scrollX, c.scrollX) << c.zoom << " " << c.x;
+        EXPECT_EQ(view->m_MainView.scrollY, c.scrollY) << c.zoom << " " << c.x;
+        int x, y;
+        GetMapViewCentre(&x, &y);
+        EXPECT_EQ(x, c.cx) << c.zoom << " " << c.x;
+        EXPECT_EQ(y, c.cy) << c.zoom << " " << c.x;
+    }
+    g_MapView = nullptr;
+    int x = 5, y = 5;
+    GetMapViewCentre(&x, &y);
+    EXPECT_EQ(x, 0);
+    SetMapViewCentre(100, 100);  // no view: nothing to do
+    g_MapView = saved;
+}
+
 TEST_F(MapViewTest, CentreCellsAndVisibleRange)
 {
     view->CenterOnCell(0, 100, 60);

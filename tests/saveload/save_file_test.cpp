@@ -73,6 +73,7 @@ struct SaveFileFixture : ::testing::Test {
     {
         std::remove(path.c_str());
         g_pCellMap = nullptr;
+        FreeCellMap(map.get());
         g_Land = nullptr;
         g_PieceTypeTable = nullptr;
         g_StationTable = nullptr;

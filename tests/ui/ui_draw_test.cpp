@@ -195,3 +195,37 @@ TEST_F(UiDrawTest, PartsStoreTheirHitRectangles)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(UiDrawTest, SeriesReportShowsItsTitleAndTheCurrentFigure)
+{
+    int64_t series[SERIES_REPORT_POINTS + 2] = {};
+    for (int k = 0; k < SERIES_REPORT_POINTS; ++k)
+        series[k] = 1000 * (k % 7) - 2000;
+    DrawSeriesReport(63, 10, 20, 208, 67, series, 56789, 255);
+    const std::vector<Text> got = Recorded();
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0].text, "\x93S\x93\xb9\x83\x8a\x83|\x81[\x83g \x97\x98\x89v\x90\x84\x88\xda\x82R\x82O\x93\xfa");
+    EXPECT_EQ(got[0].x, 44);
+    EXPECT_EQ(got[0].y, 24);
+    EXPECT_EQ(got[1].text, ",6789");
+    EXPECT_EQ(got[1].x, 187);
+    EXPECT_EQ(got[2].text, " 5");
+    // The running extremes are kept after the 60 values.
+    EXPECT_EQ(series[SERIES_REPORT_POINTS], 4000);
+    EXPECT_EQ(series[SERIES_REPORT_POINTS + 1], -2000);
+    EXPECT_EQ(g_UiParts[96].m_iX, 185);
+    // Another window draws no report.
+    RecordedTexts().clear();
+    DrawSeriesReport(64, 10, 20, 208, 67, series, 1, 255);
+    EXPECT_TRUE(RecordedTexts().empty());
+}
+
+TEST_F(UiDrawTest, CaptionedChartTakesTheCaptionItIsGiven)
+{
+    DrawCaptionedChart(0, 0, 208, 67, nullptr, -3, "Chart", 255);
+    ExpectTexts({{"Chart", 34, 4, 0, 4, 0xFF101820}, {"-3", 177, 4, 2, 4, 0xFFE00000}});
+}
+
+}  // namespace

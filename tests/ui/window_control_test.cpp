@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ui_test_support.h"
+#include "world/station_timetables.h"
 
 namespace {
 
@@ -239,6 +240,85 @@ TEST_F(WindowControlTest, ClearWindowPartStatesTouchesOnlyItsWindow)
     EXPECT_EQ(g_UiParts[97].m_cState, 0);
     EXPECT_EQ(g_UiParts[108].m_cState, 0);
     EXPECT_EQ(g_UiParts[109].m_cState, 1);
+}
+
+}  // namespace
+
+TEST_F(WindowControlTest, InactivePanelsDimUnlessExempt)
+{
+    struct Case {
+        int active, window, expected;
+    } cases[] = {
+        {86, 80, 200}, {86, 81, 180}, {86, 86, 200}, {80, 86, 200}, {80, 85, 180}, {98, 86, 200},
+        {98, 80, 200}, {99, 80, 200}, {98, 81, 180}, {100, 83, 200}, {101, 83, 200}, {101, 84, 180},
+        {0, 78, 180},  {0, 87, 200},  {0, 77, 200},
+    };
+    for (const Case& c : cases) {
+        g_iTopmostWindow = c.active;
+        EXPECT_EQ(ScaleForInactiveWindow90(200, c.window), c.expected) << c.active << " " << c.window;
+    }
+    g_iTopmostWindow = 0;
+    EXPECT_EQ(ScaleForInactiveWindow(255, 82, 50), 127);
+}
+
+TEST_F(WindowControlTest, SlowFrameEndsAnOversizedScaleAtOne)
+{
+    // A window above full size shrinks back; a slow frame puts it at 1.0
+    // rather than blowing it up.
+    g_OptionBlock[72].value = 1;
+    g_iFrameMs = 100;
+    SetWindowOpen(107, 1, nullptr);
+    g_WindowTable[107].m_fScale = 1.5f;
+    AnimateWindow(107, nullptr);
+    EXPECT_FLOAT_EQ(g_WindowTable[107].m_fScale, 1.0f);
+    g_iFrameMs = 10;
+    g_WindowTable[107].m_fScale = 1.5f;
+    AnimateWindow(107, nullptr);
+    EXPECT_FLOAT_EQ(g_WindowTable[107].m_fScale, 1.395f);
+}
+
+namespace {
+
+TEST_F(WindowControlTest, ApplyWindowOptionsOpensTheOptionWindows)
+{
+    struct Case {
+        int option, window;
+    } cases[] = {{38, 64}, {42, 65}, {51, 66}, {52, 67}, {53, 68}, {73, 74}, {65, 62}, {66, 63}};
+    for (const Case& c : cases)
+        g_OptionBlock[c.option].value = 1;
+    g_OptionBlock[71].value = 1;
+    g_OptionBlock[25].value = 0;
+    g_WindowDrawValues[2] = 0;
+    g_Calendar.secondLength = 5;
+    ApplyWindowOptions(nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(g_WindowTable[c.window].m_iOpen, 1) << c.window;
+    EXPECT_EQ(g_WindowTable[107].m_iOpen, 1);
+    EXPECT_EQ(g_TimetableSingleTrack, 1);
+    EXPECT_EQ(g_WindowDrawValues[2], 1054752);
+    EXPECT_EQ(g_Calendar.secondLength, 1000);
+    // Switched off again: the windows close, the logo gets 100 ms.
+    for (const Case& c : cases)
+        g_OptionBlock[c.option].value = 0;
+    g_OptionBlock[71].value = 0;
+    g_OptionBlock[25].value = 1;
+    ApplyWindowOptions(nullptr);
+    for (const Case& c : cases)
+        EXPECT_EQ(g_WindowTable[c.window].m_iOpen, 0) << c.window;
+    EXPECT_EQ(g_WindowTable[107].m_iOpen, 1);
+    EXPECT_EQ(g_WindowTable[107].m_iAutoCloseMs, 100);
+    EXPECT_EQ(g_TimetableSingleTrack, 0);
+}
+
+TEST_F(WindowControlTest, OpeningTheCalendarTakesTodaysDate)
+{
+    g_Calendar.year = 2006;
+    g_Calendar.month = 8;
+    g_Calendar.day = 15;
+    SetWindowOpen(67, 1, nullptr);
+    EXPECT_EQ(g_CalendarViewDate.year, 2006);
+    EXPECT_EQ(g_CalendarViewDate.month, 8);
+    EXPECT_EQ(g_CalendarViewDate.day, 15);
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "core/calendar_rules.h"
+#include "core/engine.h"
+#include "sim/train_manager.h"
 #include "ui/monitor_panel.h"
+#include "ui/ui_services.h"
 #include "ui/window_contents.h"
 #include "ui/window_routines.h"
 #include "ui/window_state.h"
@@ -193,6 +197,39 @@ TEST_F(WindowRoutinesTest, OverviewMarkersFollowTheViewRotation)
     EXPECT_FLOAT_EQ(OverviewQuadUv(1)[1].v, 0.998f);
     EXPECT_FLOAT_EQ(OverviewQuadUv(2)[3].u, 0.002f);
     EXPECT_FLOAT_EQ(OverviewQuadUv(3)[2].v, 0.998f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WindowRoutinesTest, TheOverviewMarksTheTrainsInService)
+{
+    RegisterUiServices();
+    SetUiTextRecorder(&RecordText);
+    auto manager = std::make_unique<CTrainManager>();
+    CTrainManager* saved = g_TrainManager;
+    g_TrainManager = manager.get();
+    for (int slot = 0; slot < TRAIN_SLOTS; ++slot)
+        manager->m_byType[slot] = 0xFF;
+    // Slot 3 runs with its lead car in cell (40, 50) and status 1; slot 7 is
+    // used but not in service.
+    manager->m_byType[3] = 2;
+    manager->m_byInService[3] = 1;
+    manager->m_byStatus[3] = 1;
+    manager->m_byLeadCar[3] = 1;
+    manager->m_Cars[3][1].cellX = 40;
+    manager->m_Cars[3][1].cellY = 50;
+    manager->m_byType[7] = 2;
+    manager->m_byInService[7] = 0;
+    OverviewMarker markers[OVERVIEW_MARKER_LIMIT];
+    ASSERT_NE(GetOverviewMarkerSources().trains, nullptr);
+    const int n = GetOverviewMarkerSources().trains(markers, OVERVIEW_MARKER_LIMIT);
+    g_TrainManager = saved;
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(markers[0].x, 40);
+    EXPECT_EQ(markers[0].y, 50);
+    EXPECT_EQ(markers[0].error, 1);
 }
 
 }  // namespace

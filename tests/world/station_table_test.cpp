@@ -266,3 +266,40 @@ TEST_F(StationTableFixture, SectionRefusesWrongSizes)
 }
 
 }  // namespace
+
+#include "core/engine.h"
+#include "world/cell_placement.h"
+#include "world/piece_type_table.h"
+
+namespace {
+
+TEST_F(StationTableFixture, CreatingWithAMapPlacesTheStationsCells)
+{
+    CCellMap map;
+    ASSERT_TRUE(AllocCellMap(&map));
+    CStationTable* saved = g_StationTable;
+    CPieceTypeTable* savedTypes = g_PieceTypeTable;
+    CPieceTypeTable types;
+    types.Load(nullptr, nullptr);
+    g_PieceTypeTable = &types;  // the footprint of the station's piece type
+    g_StationTable = &table;
+    const int slot = CreateStationOnMap(&table, &timetables, &map, 1, 3, 1, 120, 90, 4, 0, 0, 5);
+    ASSERT_EQ(slot, 0);
+    const BYTE* anchor = GetCellAddress(&map, 4, 120, 90);
+    EXPECT_EQ(anchor[0], CELL_STATION);
+    EXPECT_EQ(anchor[1], 2);  // tracks - 1
+    EXPECT_EQ(anchor[2], 1);
+    // A cell inside the footprint resolves to the station.
+    EXPECT_EQ(GetCellAddress(&map, 4, 119, 89)[0], CELL_CONTINUATION);
+    EXPECT_EQ(FindStationIndexAt(&table, &map, 119, 89, 4), 0);
+    EXPECT_EQ(GetPlatformCellIndex(&map, 119, 89, 4, nullptr), 1);  // anchor x - x
+    // Removing the anchor's object takes the record with it.
+    RemoveCellObject(&map, 120, 90, 4, 1);
+    EXPECT_EQ(FindStation(&table, 120, 90, 4), nullptr);
+    EXPECT_EQ(CountFreeStations(&table), 100);
+    g_StationTable = saved;
+    g_PieceTypeTable = savedTypes;
+    FreeCellMap(&map);
+}
+
+}  // namespace

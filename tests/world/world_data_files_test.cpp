@@ -1,5 +1,6 @@
 #include "tests/world/economy_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -52,7 +53,7 @@ TEST_F(WorldDataFiles, ReadersRefuseBadFilesAndKeepTheBlock)
 {
     static ItemRecord items[ITEM_COUNT];
     BuildItemTable(items);
-    std::vector<BYTE> big(ITEM_TABLE_BYTES + 1, 0);
+    std::vector<BYTE> big(std::max(ITEM_TABLE_BYTES, GUIDE_DATA_BYTES) + 1, 0);  // the largest file written
     struct Case {
         int32_t version;
         size_t size;

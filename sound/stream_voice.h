@@ -1,0 +1,150 @@
+// The streamed voice: a sound played through a circular DirectSound buffer
+// of about one second, refilled in three equal parts by a stream thread
+// that belongs to this voice alone. Everything that touches the playback
+// position or the buffer's contents goes to the thread as a command; the
+// voice keeps the state machine, ramps and fades of every voice.
+//
+// Lock order: the voice's lock, then the thread's. The thread never takes a
+// voice lock; it holds its own only while it takes a command off the queue.
+#pragma once
+
+#include <atomic>
+#include <deque>
+
+#include "core/worker_thread.h"
+#include "sound/sound_voice.h"
+#include "sound/wave_source.h"
+
+enum StreamCommandCode : int32_t {
+    STREAM_RESTART = 0,   // priority, play flags
+    STREAM_STOP = 1,      // 1: keep what was heard (the source goes back to it)
+    STREAM_SEEK = 2,      // byte position, rounded down to the block alignment
+    STREAM_FREQUENCY = 3, // Hz, 0 = the buffer's own rate
+    STREAM_LOOP = 4,      // flag
+};
+
+struct StreamCommand {
+    int32_t code;
+    DWORD first;
+    DWORD second;
+};
+static_assert(sizeof(StreamCommand) == 12);
+
+class CStreamThread final : public CWorkerThread {
+public:
+    CStreamThread() = default;
+    ~CStreamThread() override;
+
+    // Takes the source from the holder and a counted reference to the
+    // buffer; CO_E_ALREADYINITIALIZED when it holds a buffer already.
+    HRESULT Setup(IDirectSoundBuffer* buffer, CWaveSource** source);
+
+    HRESULT PostRestart(DWORD priority, DWORD flags);
+    // With `hold` the source is moved back to the position heard when the
+    // buffer stopped, so that a pause skips nothing.
+    HRESULT PostStop(bool hold = false);
+    HRESULT PostSeek(DWORD bytes);
+    HRESULT PostFrequency(DWORD hz);
+    HRESULT PostLoop(BOOL loop);
+
+    HRESULT GetReadPosition(DWORD* bytes);
+    HRESULT GetDataLength(DWORD* bytes);
+    HRESULT GetBufferFrequency(DWORD* hz);
+
+    // Ends the thread and waits for it; hands the wave source to `source`
+    // when given, else deletes it; releases the buffer.
+    static void Shutdown(CStreamThread* thread, CWaveSource** source);
+
+    BOOL Init() override;
+    BOOL Run() override;
+    void Exit() override;
+
+    // For tests: the parts as the thread sees them.
+    DWORD GetPartBytes() const { return m_nPartBytes; }
+    IDirectSoundBuffer* GetBuffer() const { return m_pBuffer; }
+    // Commands posted and not yet carried out.
+    int GetCommandsInFlight() const { return m_nInFlight.load(); }
+    DWORD GetNextPart() const { return m_nNextPart; }
+    int32_t GetEndPart() const { return m_iEndPart; }
+
+private:
+    HRESULT Post(int32_t code, DWORD first, DWORD second);
+    HRESULT Execute(const StreamCommand& c);
+    HRESULT TimerStep(bool* ended);
+    HRESULT FillPart(DWORD part);
+    HRESULT Prefill();
+    // Reads up to `bytes` into `to`, rewinding at the end while looping.
+    HRESULT ReadData(BYTE* to, DWORD bytes, DWORD* read);
+    HRESULT SeekSource(DWORD position);
+    HRESULT ArmRefillTimer();
+    HRESULT ArmTimer(LONGLONG dueTime);
+    HRESULT ParkTimer();
+    // Moves the source back by what was written but not yet played.
+    HRESULT RewindToHeard();
+    void CloseHandles();
+
+    CCriticalSection m_Lock;
+    CWaveSource* m_pSource = nullptr;         // owned
+    IDirectSoundBuffer* m_pBuffer = nullptr;  // counted
+    HANDLE m_hTimer = nullptr;
+    HANDLE m_hCommand = nullptr;
+    std::deque<StreamCommand> m_Commands;
+    DWORD m_nBufferBytes = 0;
+    DWORD m_nPartBytes = 0;
+    WORD m_nBlockAlign = 0;
+    DWORD m_nDataLength = 0;
+    std::atomic<DWORD> m_nNextPart{0};    // read by tests from other threads
+    std::atomic<int32_t> m_iEndPart{-1};
+    std::atomic<int> m_nInFlight{0};
+    BOOL m_bPlaying = FALSE;
+    BOOL m_bLoop = FALSE;
+    WORD m_nBitsPerSample = 16;
+};
+
+class CStreamVoice final : public CBufferVoice {
+public:
+    CStreamVoice() = default;
+    ~CStreamVoice() override;
+
+    HRESULT Play() override;
+    HRESULT SetPositionMs(DWORD ms) override;
+    HRESULT SetPositionBytes(DWORD bytes) override;
+    HRESULT GetPositionBytes(DWORD* bytes) override;
+    HRESULT SetLoop(BOOL loop) override;
+    HRESULT GetLengthBytes(DWORD* bytes) override;
+    HRESULT IsReady() override;
+    HRESULT Update(DWORD elapsedMs, int32_t* state) override;
+
+    // Buffer size for a requested size r: at least three quarters of a
+    // second, rounded down to a whole number of frames in every part.
+    static HRESULT ComputeBufferBytes(DWORD requested, DWORD avgBytesPerSec, WORD align, DWORD* bytes);
+    // Clones the source, creates the buffer (the caller's flags plus
+    // DSBCAPS_CTRLFREQUENCY, DSBCAPS_GETCURRENTPOSITION2 and
+    // DSBCAPS_LOCDEFER) and attaches it with a new stream thread.
+    static HRESULT CreateFromSource(CWaveSource* source, CStreamVoice* voice, IDirectSound8* device,
+                                    DWORD requestedBytes, DWORD flags, const GUID& algorithm);
+    static HRESULT Attach(CStreamVoice* voice, CSoundBuffer** record, CWaveSource** source);
+    // A new stream thread over the same buffer with another wave source.
+    HRESULT ReplaceSource(CWaveSource** source);
+
+    // For tests.
+    CStreamThread* GetThread() const { return m_pThread; }
+
+protected:
+    HRESULT Start() override;
+    HRESULT HaltBuffer(bool rewind) override;
+    HRESULT ApplyFrequency(DWORD hz) override { return m_pThread->PostFrequency(hz); }
+    HRESULT ReadFrequency(DWORD* hz) override { return m_pThread->GetBufferFrequency(hz); }
+    HRESULT ReadLength(DWORD* bytes) override { return m_pThread->GetDataLength(bytes); }
+    bool Ready() const override { return m_pRecord && m_pThread && m_pBuffer; }
+
+private:
+    bool ThreadRunning() const;
+    // Starts a thread over the voice's buffer with the source; replaces the
+    // voice's thread.
+    HRESULT StartThread(IDirectSoundBuffer* buffer, CWaveSource** source);
+    void DropThread();
+
+    CStreamThread* m_pThread = nullptr;  // owned
+    HANDLE m_hThread = nullptr;          // duplicate of the thread's handle
+};

@@ -1,0 +1,190 @@
+// The train step and its status machine: step times and the ramp, the
+// bounded pass loop, reversing, two trains on one track, the lights.
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "tests/sim/train_world_fixture.h"
+
+namespace {
+
+using TrainStepTest = TrainWorldFixture;
+
+TEST_F(TrainStepTest, StepTimesByStatusKeepTheRampIndexInsideTheCurve)
+{
+    // Type byte 0 at 8 minutes a cell: cruising 15,000 ms a step, the
+    // curve from 60,000 (entry 0) down to 15,000 (entry 63).
+    PutTrain(0, 0, 1);
+    const struct {
+        int status, ramp;
+        int64_t expected;
+    } cases[] = {
+        {TRAIN_RUNNING, 0, 15000},       {TRAIN_ACCELERATING, 0, 60000}, {TRAIN_ACCELERATING, 63, 15000},
+        {TRAIN_BRAKING, 0, 15000},       {TRAIN_BRAKING, 63, 60000},     {TRAIN_BRAKING, 200, 60000},
+        {TRAIN_ACCELERATING, 200, 15000}, {TRAIN_SHORT_STOP, 100, 60000}, {0, 0, 1},
+        {TRAIN_STOPPED, 5, 0},           {TRAIN_AT_STATION, 0, 0},        {TRAIN_HALTED, 0, 0},
+    };
+    for (const auto& c : cases) {
+        manager->m_byStatus[0] = uint8_t(c.status);
+        manager->m_byRampStep[0] = uint8_t(c.ramp);
+        manager->m_i64TimeBudget[0] = 777;
+        EXPECT_EQ(manager->GetStepSpeed(0), c.expected) << c.status << " ramp " << c.ramp;
+        if (c.expected == 0) {
+            EXPECT_EQ(manager->m_i64TimeBudget[0], 0);
+            EXPECT_EQ(manager->m_byRampStep[0], 0);
+        }
+    }
+}
+
+TEST_F(TrainStepTest, StatusMachineRampsCompleteAtTheirLengths)
+{
+    PutTrain(0, 0, 1);
+    // Short stop: a third of 64 steps, then stopped.
+    manager->m_byStatus[0] = TRAIN_SHORT_STOP;
+    manager->m_byRampStep[0] = 0;
+    int steps = 0;
+    while (manager->m_byStatus[0] == TRAIN_SHORT_STOP && steps < 100) {
+        manager->StepStatus(0);
+        ++steps;
+    }
+    EXPECT_EQ(steps, 21);
+    EXPECT_EQ(manager->m_byStatus[0], TRAIN_STOPPED);
+    // Braking reached at n - 1 completes on the next step.
+    manager->m_byStatus[0] = TRAIN_BRAKING;
+    manager->m_byRampStep[0] = 63;
+    manager->StepStatus(0);
+    EXPECT_EQ(manager->m_byStatus[0], TRAIN_STOPPED);
+    // A ramp step left beyond the curve completes at once, not after a wrap.
+    manager->m_byStatus[0] = TRAIN_ACCELERATING;
+    manager->m_byRampStep[0] = 90;
+    manager->StepStatus(0);
+    EXPECT_EQ(manager->m_byStatus[0], TRAIN_RUNNING);
+}
+
+TEST_F(TrainStepTest, AStatusOfNoCostEndsTheFrameAfterABoundedNumberOfPasses)
+{
+    // Status 0 costs 1 ms a step: with a frame of a game day the passes
+    // stop at 4,096 and the rest of the budget waits for the next frame.
+    int sx = 0, sy = 0;
+    LayOval(40, 60, 2, 6, &sx, &sy);
+    PutTrainOnTrack(0, 1, sx, sy - 2, 2, 32, 0);
+    Frame(86400000);
+    EXPECT_EQ(manager->m_Runs[0].moveSteps, 4096);
+    EXPECT_EQ(manager->m_i64TimeBudget[0], 86400000 - 4096);
+}
+
+TEST_F(TrainStepTest, ABudgetBelowTheStepTimeCarriesOverAndNoGameTimeMovesNothing)
+{
+    LayLine(100, 100, 2, 10, 1, 0);
+    PutTrainOnTrack(0, 1, 102, 100, 2, 16);
+    const int x = manager->m_Cars[0][0].x;
+    Frame(0);
+    EXPECT_EQ(manager->m_Cars[0][0].x, x);
+    Frame(14999);
+    EXPECT_EQ(manager->m_Cars[0][0].x, x);
+    EXPECT_EQ(manager->m_i64TimeBudget[0], 14999);
+    Frame(1);
+    EXPECT_EQ(manager->m_Cars[0][0].x, x + 1);
+    EXPECT_EQ(manager->m_i64TimeBudget[0], 0);
+}
+
+TEST_F(TrainStepTest, ATrainReversesAtATerminalAndRunsBack)
+{
+    // A line of 12 cells along x ending at x = 111; a 3-car train heading
+    // +x brakes before the end, turns and runs back toward x = 100.
+    LayLine(100, 100, 2, 12, 1, 0);
+    PutTrainOnTrack(0, 3, 106, 100, 2, 16);
+    int maxX = 0;
+    bool reversed = false;
+    for (int f = 0; f < 3000; ++f) {
+        Frame(15000);
+        for (int c = 0; c < 3; ++c) {
+            const TrainCar& car = manager->m_Cars[0][c];
+            maxX = std::max({maxX, car.frontX, car.rearX});
+            ASSERT_GE(std::min(car.frontX, car.rearX), 100 * 32) << "frame " << f;
+        }
+        ASSERT_NE(manager->m_byStatus[0], TRAIN_HALTED);
+        if (manager->m_byLeadCar[0] == 2 && manager->m_Cars[0][2].cellX <= 103) {
+            reversed = true;
+            break;
+        }
+    }
+    EXPECT_TRUE(reversed) << "the train came back with its last car leading";
+    EXPECT_LT(maxX, 112 * 32) << "it never ran past the end";
+}
+
+TEST_F(TrainStepTest, ReversingTurnsTheCarsAndMovesTheLead)
+{
+    LayLine(100, 100, 2, 10, 1, 0);
+    PutTrainOnTrack(0, 3, 105, 100, 2, 16);
+    manager->ReverseTrain(0, 0);
+    EXPECT_EQ(manager->m_byLeadCar[0], 2);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(manager->m_Cars[0][c].travel, -1);
+    manager->ReverseTrain(0, 0);
+    EXPECT_EQ(manager->m_byLeadCar[0], 0);
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(manager->m_Cars[0][c].travel, 1);
+    // One car with the lead car done: the car stays as it is.
+    PutTrainOnTrack(1, 1, 102, 100, 2, 16);
+    const TrainCar before = manager->m_Cars[1][0];
+    manager->ReverseTrain(1, 1);
+    EXPECT_EQ(std::memcmp(&before, &manager->m_Cars[1][0], sizeof before), 0);
+}
+
+TEST_F(TrainStepTest, TwoTrainsOnOneTrackNeverOverlap)
+{
+    // Two trains running toward each other on one line: both stop short
+    // of each other and never share a cell.
+    LayLine(80, 100, 2, 40, 1, 0);
+    PutTrainOnTrack(0, 3, 88, 100, 2, 16);
+    PutTrainOnTrack(1, 3, 111, 100, 2, 48);
+    for (int f = 0; f < 2000; ++f) {
+        Frame(15000);
+        std::set<int> cellsA;
+        for (int c = 0; c < 3; ++c) {
+            const TrainCar& a = manager->m_Cars[0][c];
+            cellsA.insert(a.frontX / 32);
+            cellsA.insert(a.rearX / 32);
+        }
+        for (int c = 0; c < 3; ++c) {
+            const TrainCar& b = manager->m_Cars[1][c];
+            ASSERT_EQ(cellsA.count(b.frontX / 32), 0u) << "frame " << f;
+            ASSERT_EQ(cellsA.count(b.rearX / 32), 0u) << "frame " << f;
+        }
+    }
+    EXPECT_EQ(manager->m_byStatus[0], TRAIN_STOPPED);
+    EXPECT_EQ(manager->m_byStatus[1], TRAIN_STOPPED);
+    const int gap = manager->m_Cars[1][0].cellX - manager->m_Cars[0][0].cellX;
+    EXPECT_GE(gap, 2);
+    EXPECT_LE(gap, 6) << "they came close before stopping";
+}
+
+TEST_F(TrainStepTest, TrainLightsByTheTimeOfDay)
+{
+    const struct {
+        int state, hour, minute, level, newState;
+    } cases[] = {
+        {0, 19, 45, 63, 1}, {0, 12, 0, 255, 0}, {0, 21, 0, 255, 2},
+        {2, 4, 30, 127, 4}, {2, 3, 0, 255, 2},  {4, 6, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        manager->m_iLightState = c.state;
+        g_Calendar.hour = c.hour;
+        g_iGameMinute = c.minute;
+        EXPECT_EQ(manager->UpdateLightLevel(), c.level) << c.hour << ":" << c.minute;
+        EXPECT_EQ(manager->m_iLightState, c.newState) << c.hour << ":" << c.minute;
+    }
+}
+
+TEST_F(TrainStepTest, CarGapsHaltATrain)
+{
+    PutTrain(0, 0, 2);
+    manager->m_Cars[0][0].midX = 100;
+    manager->m_Cars[0][1].midX = 100 + 35;
+    EXPECT_FALSE(manager->HasCarGap(0));
+    manager->m_Cars[0][1].midX = 100 + 36;  // |36 + 1| = 37
+    EXPECT_TRUE(manager->HasCarGap(0));
+}
+
+}  // namespace

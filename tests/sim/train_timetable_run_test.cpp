@@ -1,0 +1,166 @@
+// A train running a loop with two stations for a simulated day: it stops
+// at both in turn, departs only at the minutes its timetable gives, and its
+// fares reach the books.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/world_train_hooks.h"
+#include "sim/train_world_hooks.h"
+#include "tests/sim/train_world_fixture.h"
+#include "world/city_statistics.h"
+#include "world/finances.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+class TrainTimetableRunTest : public TrainWorldFixture {
+protected:
+    void SetUp() override
+    {
+        TrainWorldFixture::SetUp();
+        savedHooks = GetWorldHooks();
+        GetWorldHooks().getTrainSlot = &GetTrainSlotEconomy;
+        TrainTypeRecord type = MakeTrainType(0, {100, 100, 100, 100, 100, 100, 100});
+        type.m_iUpkeepBase = 100;  // the base fare
+        SetTypes({type});
+        // Passengers wait everywhere.
+        for (auto& grid : g_CategoryGrids)
+            for (auto& row : grid)
+                for (int32_t& v : row)
+                    v = 1000;
+        for (auto& row : g_SmoothedWeightGrid)
+            for (int32_t& v : row)
+                v = 1 << 30;
+        speed->SetMinutesPerCell(0, 1);
+    }
+    void TearDown() override
+    {
+        ResetCityStatistics();
+        GetWorldHooks() = savedHooks;
+        TrainWorldFixture::TearDown();
+    }
+
+    // A one-track station of length 5 whose platform replaces the track
+    // cells x - 4 .. x of row y.
+    int StationOn(int x, int y)
+    {
+        PlaceCellObject(map.get(), CELL_STATION, 0, 0, x, y + 1, 2, 0, 0);
+        const int index = CreateStation(stations.get(), timetables.get(), 1, 1, x, y + 1, 2, 0, 0, 5);
+        TimetableRecord* t = GetTimetableRecord(timetables.get(), index);
+        // A fresh record waits an hour (0x200); this one keeps the minutes.
+        ClearTimetableCondition(1, t, 0, TT_STOP_0);
+        SetTimetableDayBits(1, t, 0, 0x7F);
+        SetTimetableMaskBits(1, t, 0, 0x0FFF);
+        for (int m = 0; m < MINUTES_PER_DAY; m += 30)
+            SetTimetableMinutes(m / 60, m % 60, 1, t, 0, 1);
+        return index;
+    }
+    WorldHooks savedHooks;
+};
+
+TEST_F(TrainTimetableRunTest, ALoopWithTwoStationsKeepsItsTimetableAndItsBooks)
+{
+    int sx = 0, sy = 0;
+    LayOval(120, 140, 2, 10, &sx, &sy);
+    // The two runs along x: the top one (after curve 19) and the bottom one
+    // through the start; find their rows from the map.
+    int rows[2] = {-1, -1}, lastX[2] = {0, 0};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (Cell(2, x, y)[0] == CELL_RAIL && Cell(2, x, y)[1] == 32) {
+                const int k = rows[0] == -1 || rows[0] == y ? 0 : 1;
+                rows[k] = y;
+                lastX[k] = std::max(lastX[k], x);
+            }
+    ASSERT_NE(rows[1], -1);
+    const int a = StationOn(lastX[0] - 3, rows[0]);
+    const int b = StationOn(lastX[1] - 3, rows[1]);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_EQ(ResolveCellType(2, lastX[0] - 5, rows[0], map.get()), CELL_STATION);
+
+    PutTrainOnTrack(0, 3, sx, sy - 4, 2, 32);
+    const int64_t funds0 = g_Funds;
+    std::vector<int> departures, stops;
+    int64_t fares = 0;
+    int lastStatus = manager->m_byStatus[0];
+    int32_t lastRevenue = 0;
+    for (int f = 0; f < 2 * 60 * 24; ++f) {
+        const int startMinute = int(g_nGameTimeMs / 60000 % MINUTES_PER_DAY);
+        Frame(30000);
+        ASSERT_NE(manager->m_byStatus[0], TRAIN_HALTED);
+        const int status = manager->m_byStatus[0];
+        if (status == TRAIN_AT_STATION && lastStatus != TRAIN_AT_STATION)
+            stops.push_back(manager->m_Runs[0].stopY);
+        if (lastStatus == TRAIN_AT_STATION && status != TRAIN_AT_STATION)
+            departures.push_back(startMinute);
+        fares += manager->m_Runs[0].revenue - lastRevenue;
+        lastRevenue = manager->m_Runs[0].revenue;
+        lastStatus = status;
+    }
+    ASSERT_GE(stops.size(), 8u) << "a minute a cell: several laps a day";
+    for (size_t i = 1; i < stops.size(); ++i)
+        EXPECT_NE(stops[i], stops[i - 1]) << "the stations take turns";
+    for (int m : departures)
+        EXPECT_TRUE(m % 30 == 0 || (m + 1) % 30 == 0) << "departure in the frame from minute " << m;
+    EXPECT_GE(departures.size(), stops.size() - 1);
+    // Every stop after the first earns the fare of its passengers, booked
+    // to the funds.
+    EXPECT_GT(fares, 0);
+    EXPECT_EQ(g_Funds - funds0, fares);
+    EXPECT_GT(stations->m_pRecords[a].state.dailyA + stations->m_pRecords[b].state.dailyA, 0) << "boarding";
+}
+
+TEST_F(TrainTimetableRunTest, TheFirstArrivalBeforeAnyDepartureEarnsNoFare)
+{
+    int sx = 0, sy = 0;
+    LayOval(120, 140, 2, 10, &sx, &sy);
+    int row = -1, last = 0;
+    for (int y = 0; y < 256 && row == -1; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (Cell(2, x, y)[0] == CELL_RAIL && Cell(2, x, y)[1] == 32) {
+                row = y;
+                last = std::max(last, x);
+            }
+    for (int x = 0; x < 256; ++x)
+        if (Cell(2, x, row)[0] == CELL_RAIL && Cell(2, x, row)[1] == 32)
+            last = std::max(last, x);
+    StationOn(last - 3, row);
+    PutTrainOnTrack(0, 3, sx, sy - 4, 2, 32);
+    manager->m_Runs[0].passengers = 80;
+    const int64_t funds0 = g_Funds;
+    for (int f = 0; f < 2000 && manager->m_byStatus[0] != TRAIN_AT_STATION; ++f)
+        Frame(30000);
+    ASSERT_EQ(manager->m_byStatus[0], TRAIN_AT_STATION);
+    EXPECT_EQ(manager->m_Runs[0].revenue, 0);
+    EXPECT_EQ(g_Funds, funds0);
+    EXPECT_EQ(manager->m_Runs[0].passengers, 0) << "they alighted";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TrainTimetableRunTest, TheTenMinuteBillBooksWholeCellsAndMidnightStartsANewDay)
+{
+    TrainTypeRecord type = MakeTrainType(0, {100, 100, 100, 100, 100, 100, 100});
+    for (int32_t& c : type.m_aiCarRunCost)
+        c = 40;
+    SetTypes({type});
+    PutTrain(0, 0, 2);
+    manager->m_Runs[0].moveSteps = 100;  // three cells and 4 steps
+    manager->m_Runs[0].revenue = 900;
+    const int64_t funds0 = g_Funds;
+    EXPECT_FALSE(BillTrainRunningCosts(false));
+    // Half the formation's running value (2 x 40) a cell: 3 x 40.
+    EXPECT_EQ(manager->m_Runs[0].runningCost, 120);
+    EXPECT_EQ(manager->m_Runs[0].moveSteps, 4);
+    EXPECT_EQ(g_Funds, funds0 - 120);
+    manager->m_byStatus[0] = TRAIN_HALTED;
+    EXPECT_TRUE(BillTrainRunningCosts(true));
+    EXPECT_EQ(manager->m_Runs[0].runningCost, 0);
+    EXPECT_EQ(manager->m_Runs[0].revenue, 0);
+}
+
+}  // namespace

@@ -1,0 +1,274 @@
+// The sound manager and its players: the shared ramps and tests, audibility,
+// the speed factors, player fades by mask, and the keyed and music players'
+// rules. The manager runs on the generated bank with a manually mixed device
+// and the engine ticked by the test.
+#include <gtest/gtest.h>
+
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/options.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_ramps.h"
+#include "tests/sound/sound_test_util.h"
+
+namespace {
+
+TEST(SoundRamps, RampsClampAndTheStoppedClock)
+{
+    EXPECT_NEAR(SineRamp(0, 10, 2.5f), 0.1464466f, 1e-6f);
+    EXPECT_NEAR(SineRamp(10, 0, 2.5f), 0.8535534f, 1e-6f);
+    EXPECT_FLOAT_EQ(SineRamp(5, 5, -3), 1.0f);
+    EXPECT_FLOAT_EQ(SineRamp(5, 5, 30), 1.0f);
+    EXPECT_FLOAT_EQ(LinearRamp(1800, 48600, 25200), 0.5f);
+    for (float a : {0.0f, 10.0f}) {
+        const float b = 10.0f - a;
+        EXPECT_FLOAT_EQ(SineRamp(a, b, a), 0.0f);
+        EXPECT_FLOAT_EQ(SineRamp(a, b, b), 1.0f);
+        EXPECT_FLOAT_EQ(LinearRamp(a, b, a), 0.0f);
+        EXPECT_FLOAT_EQ(LinearRamp(a, b, b), 1.0f);
+    }
+    EXPECT_FLOAT_EQ(ClampUnit(1.5f), 1.0f);
+    EXPECT_FLOAT_EQ(ClampUnit(-0.2f), 0.0f);
+    const int32_t speed = g_iGameSpeed;
+    g_iGameSpeed = 179;
+    EXPECT_TRUE(IsGameTimeStopped());
+    g_iGameSpeed = 180;
+    EXPECT_FALSE(IsGameTimeStopped());
+    g_bGameTimeHeld = 1;
+    EXPECT_TRUE(IsGameTimeStopped());
+    g_bGameTimeHeld = 0;
+    g_iGameSpeed = speed;
+    EXPECT_EQ(GetFastVariantId(25), 83);
+    EXPECT_EQ(GetFastVariantId(100), 100);
+    EXPECT_EQ(GetNormalVariantId(138), 80);
+    EXPECT_EQ(GetNormalVariantId(81), -1);
+}
+
+TEST(SoundListening, AudibilityFallsAlongACosineOutsideTheView)
+{
+    const RECT inner{0, 0, 1000, 600};
+    const RECT outer{-800, -800, 1800, 1400};
+    const struct {
+        RECT source;
+        float audibility;
+    } cases[] = {
+        {{500, 300, 510, 310}, 1.0f},     // inside
+        {{990, 300, 1010, 310}, 1.0f},    // touching
+        {{1400, 300, 1410, 310}, 0.5f},   // 400 to the right
+        {{1800, 300, 1810, 310}, 0.0f},   // 800 to the right
+        {{500, 300, 500, 310}, 0.0f},     // no width
+        {{1200, 800, 1210, 810}, 0.8535534f},  // 200 right and 200 below
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(GetAudibility(&c.source, &inner, &outer), c.audibility, 1e-5f)
+            << c.source.left << "," << c.source.top;
+}
+
+TEST(SoundListening, SpeedFactorsFollowTheSpeedGauge)
+{
+    const int32_t gauge = g_iSpeedGauge;
+    g_iSpeedGauge = 10;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FLOAT_EQ(GetSpeedVolume(0, i), 1.0f);
+    EXPECT_FLOAT_EQ(GetSpeedFrequency(0, 1, 0), 1.0f);
+    EXPECT_FLOAT_EQ(GetSpeedFrequency(0, 1, 1), 1.0f);
+    g_iSpeedGauge = 90;
+    EXPECT_FLOAT_EQ(GetSpeedVolume(0, 0), 0.2f);
+    EXPECT_FLOAT_EQ(GetSpeedVolume(0, 1), 0.4f);
+    EXPECT_FLOAT_EQ(GetSpeedVolume(0, 2), 0.6f);
+    EXPECT_FLOAT_EQ(GetSpeedFrequency(0, 1, 0), 2.0f);
+    EXPECT_FLOAT_EQ(GetSpeedFrequency(0, 1, 1), 4.0f);
+    g_iSpeedGauge = 0;
+    EXPECT_FLOAT_EQ(GetSpeedFrequency(0, 1, 1), 0.5f);
+    EXPECT_FLOAT_EQ(GetSpeedFrequency(0, 3, 0), 1.0f);  // no such column
+    EXPECT_FLOAT_EQ(GetSpeedVolume(0, 5), 1.0f);
+    g_iSpeedGauge = gauge;
+}
+
+// The manager made as the engine controller makes it, on a manual device.
+class ManagerFixture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        saved[0] = g_OptionBlock[OPTION_SOUND].value;
+        saved[1] = g_OptionBlock[OPTION_MUSIC].value;
+        saved[2] = g_OptionBlock[OPTION_SOUND_EFFECTS].value;
+        g_OptionBlock[OPTION_SOUND].value = 1;
+        g_OptionBlock[OPTION_MUSIC].value = 1;
+        g_OptionBlock[OPTION_SOUND_EFFECTS].value = 1;
+        GetEngineHooks().controllerPhase = [] { return int32_t{4}; };
+        DirectSoundTestUseManualOutput(true);
+        manager = new CSoundManager();
+        manager->m_Engine.SetThreadEnabled(false);
+        ok = manager->Init(nullptr);
+        DirectSoundTestUseManualOutput(false);
+        g_SoundManager = manager;
+        ASSERT_TRUE(ok);
+    }
+    void TearDown() override
+    {
+        g_SoundManager = nullptr;
+        delete manager;
+        GetEngineHooks().controllerPhase = nullptr;
+        g_OptionBlock[OPTION_SOUND].value = saved[0];
+        g_OptionBlock[OPTION_MUSIC].value = saved[1];
+        g_OptionBlock[OPTION_SOUND_EFFECTS].value = saved[2];
+    }
+    CBgmPlayer& Music() { return manager->m_BgmPlayer; }
+    CSoundManager* manager = nullptr;
+    BOOL ok = FALSE;
+    int32_t saved[3] = {};
+};
+
+TEST_F(ManagerFixture, OnlyTheKeyedAndMusicPlayersExistYet)
+{
+    EXPECT_EQ(manager->m_pPlayers[0], &manager->m_KeyedPlayer);
+    EXPECT_EQ(manager->m_pPlayers[6], &manager->m_BgmPlayer);
+    for (int i = 1; i <= 5; ++i)
+        EXPECT_EQ(manager->m_pPlayers[i], nullptr) << i;
+    EXPECT_TRUE(manager->m_KeyedPlayer.IsReady());
+    EXPECT_TRUE(Music().IsReady());
+}
+
+TEST_F(ManagerFixture, FadesReachThePlayersOfTheirMaskAlongACosine)
+{
+    const uint32_t all = 0xFFFFFFFFu, world = 0x7e;
+    manager->FadePlayers(1000, 0.0f, &world);
+    EXPECT_EQ(manager->m_pFades[0], nullptr);  // the keyed player is not in it
+    ASSERT_NE(manager->m_pFades[6], nullptr);
+    g_iFrameMs = 100;
+    for (int i = 0; i < 5; ++i)
+        manager->ApplyFades();
+    EXPECT_NEAR(Music().GetVolume(), 0.5f, 1e-5f);
+    for (int i = 0; i < 5; ++i)
+        manager->ApplyFades();
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 0.0f);
+    EXPECT_EQ(manager->m_pFades[6], nullptr);
+    // A fade of 0 ms sets at once and cancels a running fade; targets clamp.
+    manager->FadePlayers(1000, 0.3f, &all);
+    manager->FadePlayers(0, 1.5f, &all);
+    EXPECT_EQ(manager->m_pFades[6], nullptr);
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(manager->m_KeyedPlayer.GetVolume(), 1.0f);
+    manager->FadePlayers(0, -1.0f, &all);
+    EXPECT_FLOAT_EQ(manager->m_KeyedPlayer.GetVolume(), 0.0f);
+    // With the music switched off the fade keeps its clock only.
+    manager->FadePlayers(0, 1.0f, &all);
+    manager->FadePlayers(200, 0.0f, &all);
+    g_OptionBlock[OPTION_MUSIC].value = 0;
+    manager->ApplyFades();
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 1.0f);
+    EXPECT_EQ(manager->m_pFades[6]->elapsedMs, 100u);
+}
+
+TEST_F(ManagerFixture, OutsideTheRunningPhaseEveryFactorIsOne)
+{
+    g_iSpeedGauge = 90;
+    manager->m_fSpeedVolume[1] = 0.3f;
+    manager->m_bFocusChanged = 1;
+    manager->Update();
+    EXPECT_FLOAT_EQ(manager->m_fSpeedVolume[1], 1.0f);
+    EXPECT_FLOAT_EQ(manager->m_fSpeedFrequency[1][1], 1.0f);
+    EXPECT_EQ(manager->m_bFocusChanged, 0);
+    g_iSpeedGauge = 10;
+    // Without the focus nothing at all happens.
+    manager->SetEnabled(0);
+    manager->m_fSpeedVolume[1] = 0.3f;
+    manager->Update();
+    EXPECT_FLOAT_EQ(manager->m_fSpeedVolume[1], 0.3f);
+    EXPECT_EQ(manager->m_bFocusChanged, 1);
+}
+
+TEST_F(ManagerFixture, TheMusicPlayerKeepsItsPrioritiesAndRestarts)
+{
+    EXPECT_TRUE(Music().Play(160, 1.0f, -1, 1, 1, 1));
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 160);
+    // A tune of priority 0 does not interrupt tune 160.
+    EXPECT_FALSE(Music().Play(161, 1.0f, -1, 1, 1, 1));
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 160);
+    // Without keeping priority it does: cued 100 ms into the old tune.
+    EXPECT_TRUE(Music().Play(161, 1.0f, -1, 1, 0, 1));
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 161);
+    EXPECT_TRUE(IsSoundCued(Music().GetCurrent()));
+    // The same tune without restart only changes its volume.
+    EXPECT_TRUE(Music().Play(161, 0.5f, -1, 1, 1, 0));
+    EXPECT_FLOAT_EQ(Music().GetTuneVolume(), 0.5f);
+    EXPECT_FALSE(Music().Play(158, 1.0f, -1, 1, 1, 1));  // not a tune
+    EXPECT_TRUE(Music().Stop(0));
+    EXPECT_TRUE(Music().GetCurrent().IsEmpty());
+    EXPECT_TRUE(Music().Stop(0));  // nothing current: done
+}
+
+TEST_F(ManagerFixture, APausedMusicPlayerTakesTheNewTunePaused)
+{
+    ASSERT_TRUE(Music().Play(159, 1.0f, -1, 1, 1, 1));
+    const CSoundRef old = Music().GetCurrent();
+    Music().Pause();
+    ASSERT_TRUE(Music().Play(160, 1.0f, -1, 1, 1, 1));
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 160);
+    EXPECT_EQ(GetSoundState(Music().GetCurrent()), VOICE_PAUSED);
+    EXPECT_EQ(GetSoundState(old), VOICE_STOPPING);  // stopped at once
+    Music().Resume();
+    EXPECT_EQ(GetSoundState(Music().GetCurrent()), VOICE_STARTING);
+}
+
+TEST_F(ManagerFixture, TheMusicSwitchStopsEveryTuneUntilItIsOnAgain)
+{
+    ASSERT_TRUE(Music().Play(160, 1.0f, -1, 1, 1, 1));
+    g_OptionBlock[OPTION_MUSIC].value = 0;
+    manager->Update();
+    EXPECT_TRUE(Music().GetCurrent().IsEmpty());
+    EXPECT_FALSE(Music().Play(160, 1.0f, -1, 1, 1, 1));
+    g_OptionBlock[OPTION_MUSIC].value = 1;
+    manager->Update();
+    EXPECT_TRUE(Music().Play(160, 1.0f, -1, 1, 1, 1));
+}
+
+TEST_F(ManagerFixture, OneShotsStopWithTheEffectsSwitchAndLeaveWhenTheyEnd)
+{
+    CKeyedSoundPlayer& keyed = manager->m_KeyedPlayer;
+    CSoundRef s = keyed.PlayOneShot(158, 0.8f);
+    ASSERT_FALSE(s.IsEmpty());
+    EXPECT_EQ(keyed.GetCount(), 1u);
+    EXPECT_FLOAT_EQ(keyed.GetSoundVolume(s), 0.8f);
+    // Game time standing still does not pause a plain one-shot.
+    const int32_t speed = g_iGameSpeed;
+    g_iGameSpeed = 0;
+    manager->Update();
+    EXPECT_EQ(GetSoundState(s), VOICE_STARTING);
+    g_iGameSpeed = speed;
+    // Its sound ends: it leaves the map at the next update.
+    std::vector<int16_t> out(512);
+    manager->m_Engine.Tick();
+    for (int i = 0; i < 20; ++i)
+        DirectSoundTestMix(manager->m_Engine.GetDevice(), out.data(), 512);
+    manager->m_Engine.Tick();
+    manager->Update();
+    EXPECT_EQ(keyed.GetCount(), 0u);
+    // Effects off: the next update switches the player off.
+    g_OptionBlock[OPTION_SOUND_EFFECTS].value = 0;
+    manager->Update();
+    EXPECT_TRUE(keyed.PlayOneShot(158, 0.8f).IsEmpty());
+}
+
+TEST(MusicTunes, PrioritiesSpeedClassesAndThePlayList)
+{
+    const struct {
+        int id, priority;
+        bool follows;
+    } cases[] = {{159, 240, false}, {160, 240, true}, {161, 0, false}, {172, 240, false},
+                 {165, 0, true},    {-1, 0, false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(GetTunePriority(c.id), c.priority) << c.id;
+        EXPECT_EQ(TuneFollowsSpeed(c.id), c.follows) << c.id;
+    }
+    const int list[11] = {160, 169, 162, 165, 164, 170, 168, 163, 167, 166, 171};
+    for (int i = 0; i < 11; ++i)
+        EXPECT_EQ(GetPlaylistTune(i), list[i]);
+    EXPECT_EQ(GetPlaylistTune(11), -1);
+    EXPECT_EQ(SoundPlayerMask(SOUND_PLAYERS_KEYED_MUSIC), 0x41u);
+    EXPECT_EQ(SoundPlayerMask(SOUND_PLAYERS_WORLD), 0x3eu);
+    EXPECT_EQ(SoundPlayerMask(-1), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// The streamed voice: a sound longer than its buffer plays without a gap,
+// loops seamlessly, ends by itself, and holds its place over a pause.
+#include <gtest/gtest.h>
+
+#include "platform/kernel.h"
+#include "sound/stream_voice.h"
+#include "tests/sound/sound_test_util.h"
+
+namespace {
+
+constexpr DWORD kFlags = DSBCAPS_LOCDEFER | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
+constexpr uint32_t kChunk = 512;
+
+// Waits (bounded) until `done` holds.
+template <class F>
+bool WaitFor(F done)
+{
+    for (int i = 0; i < 2500 && !done(); ++i)
+        Sleep(2);
+    return done();
+}
+
+// Mixes as the audio device does, chunk by chunk, but never ahead of the
+// stream thread: before each chunk the part after the one playing must have
+// been refilled (or the buffer have stopped), however busy the machine is.
+std::vector<int16_t> MixPaced(ManualDevice& dev, double seconds, CStreamThread* thread)
+{
+    std::vector<int16_t> out;
+    const int chunks = static_cast<int>(seconds * 22050 / kChunk);
+    for (int i = 0; i < chunks; ++i) {
+        WaitFor([&] {
+            DWORD play = 0, status = 0;
+            thread->GetBuffer()->GetCurrentPosition(&play, nullptr);
+            thread->GetBuffer()->GetStatus(&status);
+            const DWORD current = play / thread->GetPartBytes() % 3;
+            return thread->GetNextPart() != (current + 1) % 3 || !(status & DSBSTATUS_PLAYING);
+        });
+        std::vector<int16_t> c = dev.Mix(kChunk);
+        out.insert(out.end(), c.begin(), c.end());
+        Sleep(1);
+    }
+    return out;
+}
+
+// Index of the first sample that is not 0, or the size.
+size_t FirstSound(const std::vector<int16_t>& s)
+{
+    size_t i = 0;
+    while (i < s.size() && s[i] == 0)
+        ++i;
+    return i;
+}
+
+// The thread has carried out the restart: the buffer plays.
+bool StartedPlaying(CStreamVoice& voice)
+{
+    return WaitFor([&] {
+        DWORD status = 0;
+        return SUCCEEDED(voice.GetThread()->GetBuffer()->GetStatus(&status)) && (status & DSBSTATUS_PLAYING);
+    });
+}
+
+// The thread has carried out every command posted so far.
+bool CommandsDone(CStreamVoice& voice)
+{
+    return WaitFor([&] { return voice.GetThread()->GetCommandsInFlight() == 0; });
+}
+
+struct StreamFixture : ::testing::Test {
+    void Make(size_t frames)
+    {
+        data = CountingSamples(frames);
+        image = WavImage(data);
+        ASSERT_EQ(source.Attach(image.data(), static_cast<DWORD>(image.size())), S_OK);
+        ASSERT_EQ(CStreamVoice::CreateFromSource(&source, &voice, dev.ds, 44100, kFlags, GUID_NULL), S_OK);
+        ASSERT_EQ(voice.SetVolume(1.0f), S_OK);
+    }
+    ManualDevice dev;
+    std::vector<int16_t> data;
+    std::vector<uint8_t> image;
+    CMemoryWaveSource source;
+    CStreamVoice voice;
+};
+
+TEST_F(StreamFixture, ASoundLongerThanItsBufferPlaysSampleExact)
+{
+    Make(22050 * 5 / 2);  // 2.5 s through a 1 s buffer
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    const std::vector<int16_t> out = MixPaced(dev, 3.0, voice.GetThread());
+    const size_t start = FirstSound(out);
+    ASSERT_LT(start, out.size());
+    ASSERT_GE(out.size() - start, data.size());
+    for (size_t i = 0; i < data.size(); ++i)
+        ASSERT_EQ(out[start + i], data[i]) << "frame " << i;
+    // Without loop the stream ends: silence after the data, to the end of
+    // the third of the buffer it ended in (7,350 frames a third).
+    for (size_t i = start + data.size(); i < start + 58800 && i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0) << "frame " << i - start;
+}
+
+TEST_F(StreamFixture, ALoopingStreamJoinsItsEndToItsStart)
+{
+    Make(22050 * 4 / 5);  // 0.8 s: shorter than the buffer
+    ASSERT_EQ(voice.SetLoop(TRUE), S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    const std::vector<int16_t> out = MixPaced(dev, 3.0, voice.GetThread());
+    const size_t start = FirstSound(out);
+    ASSERT_LT(start, out.size());
+    for (size_t i = start; i < out.size(); ++i)
+        ASSERT_EQ(out[i], data[(i - start) % data.size()]) << "frame " << i - start;
+}
+
+TEST_F(StreamFixture, TheEndPartStopsTheBufferAndTheVoiceGoesIdle)
+{
+    Make(2000);  // shorter than one part
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    EXPECT_EQ(voice.GetThread()->GetEndPart(), 1);
+    int32_t state = -1;
+    ASSERT_EQ(voice.Update(8, &state), S_OK);
+    EXPECT_EQ(state, VOICE_PLAYING);
+    MixPaced(dev, 0.5, voice.GetThread());  // into the end part
+    // The timer step sees the end part and stops the buffer.
+    DWORD status = 1;
+    ASSERT_TRUE(WaitFor([&] { return SUCCEEDED(voice.GetThread()->GetBuffer()->GetStatus(&status)) && status == 0; }));
+    voice.Update(8, &state);
+    EXPECT_EQ(state, VOICE_STOPPING);
+    voice.Update(8, &state);
+    EXPECT_EQ(state, VOICE_IDLE);
+}
+
+TEST_F(StreamFixture, APauseHoldsThePlaceThatWasHeard)
+{
+    Make(22050 * 3);
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    int32_t state = 0;
+    voice.Update(8, &state);
+    std::vector<int16_t> before = MixPaced(dev, 1.2, voice.GetThread());
+    ASSERT_EQ(voice.Pause(0), S_OK);
+    ASSERT_EQ(voice.Resume(0), S_OK);  // queued after the stop: in order
+    ASSERT_TRUE(CommandsDone(voice));
+    std::vector<int16_t> after = MixPaced(dev, 1.0, voice.GetThread());
+    const size_t start = FirstSound(before);
+    // Everything mixed before the pause, then the stream again from the
+    // first frame not yet mixed: nothing of the buffer's lead is skipped.
+    const size_t heard = before.size() - start;
+    const size_t resumed = FirstSound(after);
+    ASSERT_LT(resumed, after.size());
+    const int16_t* it = std::find(data.begin(), data.end(), after[resumed]) == data.end()
+                            ? nullptr
+                            : &*std::find(data.begin(), data.end(), after[resumed]);
+    ASSERT_NE(it, nullptr);
+    const size_t at = static_cast<size_t>(it - data.data());
+    // The frames after the pause follow within one mixing chunk of what was heard.
+    EXPECT_LE(at, heard + kChunk);
+    EXPECT_GE(at + kChunk, heard);
+}
+
+TEST(StreamVoiceSize, BufferIsThreeQuartersOfASecondAtLeastInWholeFramesPerPart)
+{
+    struct Case {
+        DWORD requested, avg;
+        WORD align;
+        DWORD bytes;
+    };
+    const Case cases[] = {
+        {0, 44100, 2, 33072},      // 33,075 rounded down to a multiple of 6
+        {44100, 44100, 2, 44100},  // one second
+        {88200, 88200, 4, 88200},  // stereo: multiples of 12
+        {1000, 22050, 1, 16536},   // 8-bit mono: multiples of 3
+        {50000, 44100, 3, 49998},  // a block of 3: multiples of 3
+    };
+    for (const Case& c : cases) {
+        DWORD bytes = 0;
+        ASSERT_EQ(CStreamVoice::ComputeBufferBytes(c.requested, c.avg, c.align, &bytes), S_OK);
+        EXPECT_EQ(bytes, c.bytes) << c.requested << " " << c.avg << " " << c.align;
+    }
+    DWORD bytes = 0;
+    EXPECT_EQ(CStreamVoice::ComputeBufferBytes(44100, 44100, 0, &bytes), E_INVALIDARG);
+}
+
+TEST_F(StreamFixture, ASeekToTheDataLengthWithoutLoopEndsTheSoundNotTheThread)
+{
+    Make(22050);
+    ASSERT_EQ(voice.SetPositionBytes(44100), S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);  // Play seeks to 0 again
+    ASSERT_TRUE(CommandsDone(voice));
+    ASSERT_EQ(voice.SetPositionBytes(44100), S_OK);
+    ASSERT_TRUE(CommandsDone(voice));
+    // The thread lives on: a new Play still plays from the start.
+    EXPECT_EQ(voice.Stop(), S_OK);
+    ASSERT_TRUE(CommandsDone(voice));
+    int32_t state = 0;
+    voice.Update(8, &state);
+    EXPECT_NE(voice.Play(), VOICE_E_THREAD_ENDED);
+}
+
+}  // namespace
