@@ -20,6 +20,7 @@ protected:
         std::memcpy(savedOptions, g_OptionBlock, sizeof savedOptions);
         savedCalendar = g_Calendar;
         savedView = g_MapView;
+        saved = SkyState::Take();
         g_MapView = nullptr;
         g_WeatherWave = {};
         g_WeatherHistory = {};
@@ -49,7 +50,60 @@ protected:
         g_Calendar = savedCalendar;
         g_MapView = savedView;
         GetSkyServices() = SkyServices{};
+        // The weather and clock go back as they were, so that the tests
+        // after this one in the same process draw no rain or snow of ours.
+        saved.Put();
     }
+
+    // The weather, precipitation and clock globals these tests change.
+    struct SkyState {
+        decltype(g_WeatherWave) wave;
+        decltype(g_WeatherHistory) history;
+        decltype(g_Precip) precip;
+        decltype(g_PrecipTiming) timing;
+        decltype(g_FallingPictures) falling;
+        decltype(g_bPrecipPaused) paused;
+        decltype(g_nWeatherHoldMs) hold;
+        decltype(g_PrecipStartState) startState;
+        decltype(g_PrecipSoundState) soundState;
+        decltype(g_nRainEventStartMs) rainStart;
+        decltype(g_nRainEventEndMs) rainEnd;
+        decltype(g_WeatherKind) kind;
+        decltype(g_WeatherForecast) forecast;
+        decltype(g_nGameTimeMs) gameTime;
+        decltype(g_nGameStepMs) gameStep;
+        decltype(g_iGameSpeed) speed;
+        decltype(g_iFrameMs) frameMs;
+
+        static SkyState Take()
+        {
+            return SkyState{g_WeatherWave,    g_WeatherHistory,   g_Precip,           g_PrecipTiming,
+                            g_FallingPictures, g_bPrecipPaused,   g_nWeatherHoldMs,   g_PrecipStartState,
+                            g_PrecipSoundState, g_nRainEventStartMs, g_nRainEventEndMs, g_WeatherKind,
+                            g_WeatherForecast, g_nGameTimeMs,     g_nGameStepMs,      g_iGameSpeed,
+                            g_iFrameMs};
+        }
+        void Put() const
+        {
+            g_WeatherWave = wave;
+            g_WeatherHistory = history;
+            g_Precip = precip;
+            g_PrecipTiming = timing;
+            g_FallingPictures = falling;
+            g_bPrecipPaused = paused;
+            g_nWeatherHoldMs = hold;
+            g_PrecipStartState = startState;
+            g_PrecipSoundState = soundState;
+            g_nRainEventStartMs = rainStart;
+            g_nRainEventEndMs = rainEnd;
+            g_WeatherKind = kind;
+            g_WeatherForecast = forecast;
+            g_nGameTimeMs = gameTime;
+            g_nGameStepMs = gameStep;
+            g_iGameSpeed = speed;
+            g_iFrameMs = frameMs;
+        }
+    };
 
     static void SetDate(int month, int day, int hour)
     {
@@ -74,6 +128,7 @@ protected:
     OptionRecord savedOptions[OPTION_COUNT];
     CalendarRecord savedCalendar{};
     CMapView* savedView = nullptr;
+    SkyState saved{};
 };
 
 TEST_F(SkyWeatherTest, ClimateGivesTheKindByDateAndWave)
