@@ -292,13 +292,22 @@ TEST_F(EngineTest, TimeOfDayColoursAreTheSameAfterADeviceReset)
             g_WeatherKind = weather;
         }
     } restore;
-    g_Calendar.month = 4;  // spring
-    g_Calendar.hour = 18;
-    g_iGameMinute = 0;
-    g_WeatherKind = 0;
+    // The clock reading the colour follows: 18:00 in spring, clear weather
+    // (the colour keeps the weather of its creation; set again once the
+    // world is made, which may set the clock itself).
+    const auto setClock = [] {
+        g_Calendar.month = 4;
+        g_Calendar.hour = 18;
+        g_iGameMinute = 0;
+        g_WeatherKind = 0;
+    };
+    setClock();
 
     ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
     ASSERT_NE(g_pTimeOfDayColour, nullptr);
+    setClock();
+    // Following the clock, whatever the option block says.
+    g_pTimeOfDayColour->SetOverride(1);
     g_pTimeOfDayColour->Advance(60000);
     const CTimeOfDayColour before = *g_pTimeOfDayColour;
     // 18:00 in spring with clear weather: two thirds of the way to dusk.
@@ -314,6 +323,8 @@ TEST_F(EngineTest, TimeOfDayColoursAreTheSameAfterADeviceReset)
     EXPECT_EQ(game->m_iPhase, PHASE_START_RELOADING);
     ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
     ASSERT_NE(g_pTimeOfDayColour, nullptr);
+    setClock();
+    g_pTimeOfDayColour->SetOverride(1);
     g_pTimeOfDayColour->Advance(60000);
     EXPECT_EQ(g_pTimeOfDayColour->m_colRaw, before.m_colRaw);
     EXPECT_EQ(g_pTimeOfDayColour->m_colColour, before.m_colColour);
