@@ -74,10 +74,6 @@ protected:
 
 TEST(TrainSpeedTable, PaceGivesStepTimeAndEasedRamp)
 {
-    // The records are the program's one table: begin from the built-in pace
-    // whatever an earlier test of this program left there.
-    for (TrainSpeedRecord& rec : g_TrainSpeedRecords)
-        rec.m_iMinutesPerCell = TRAIN_INITIAL_MINUTES_PER_CELL;
     CTrainSpeedTable table;
     EXPECT_EQ(table.m_pRecords, nullptr);
     table.Release();  // a fresh table has nothing to free

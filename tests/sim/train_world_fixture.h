@@ -51,10 +51,6 @@ protected:
         ResetPointTable(points.get());
         geometry = std::make_unique<CTrackGeometry>();
         geometry->Build();
-        // The speed records are the program's one table: start every test
-        // from the built-in pace, whatever an earlier test set.
-        for (TrainSpeedRecord& r : g_TrainSpeedRecords)
-            r.m_iMinutesPerCell = TRAIN_INITIAL_MINUTES_PER_CELL;
         speed = std::make_unique<CTrainSpeedTable>();
         speed->Init();
         g_pCellMap = map.get();
