@@ -25,6 +25,7 @@ void ReadThrough(CWaveSource* source)
     source->GetSize(&size);
     WAVEFORMATEX* format = nullptr;
     source->GetFormat(&format);
+    FreeWaveFormat(&format);
     for (int i = 0; i < 64 && SUCCEEDED(source->Read(buffer, sizeof buffer, &read)) && read > 0; ++i) {}
     source->Seek(size / 2);
     source->Read(buffer, sizeof buffer, &read);
