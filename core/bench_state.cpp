@@ -6,3 +6,14 @@ int64_t g_nRunClockMs = 0;
 int32_t g_iFrameRotation = 0;
 int32_t g_iFollowTrainSlot = 0;
 int32_t g_bFollowTrain = 0;
+int32_t g_bTitleResultMode = 0;
+BenchFrameStats g_BenchStats;
+int32_t g_FollowCentre[2] = {0, 0};
+int32_t g_iSearchRefreshMs = 0;
+
+void ResetBenchRun()
+{
+    g_BenchStats = BenchFrameStats{};
+    g_nRunClockMs = 0;
+    g_iScriptStep = 0;
+}

@@ -18,3 +18,30 @@ extern int32_t g_iFrameRotation;
 // The train slot the camera follows, and whether it follows it (0 or 1).
 extern int32_t g_iFollowTrainSlot;
 extern int32_t g_bFollowTrain;
+
+// Title-card mode: 1 shows the results and loads the next scenario.
+extern int32_t g_bTitleResultMode;
+
+// Frame-rate statistics of the current run, in frames a second. The UI step
+// counts them while measurement is on; the title card clears them when it
+// loads the next scenario.
+struct BenchFrameStats {
+    float fps = 0.0f;       // 1000 / max(average frame ms, 0.1), every frame
+    int32_t frames = 0;     // measured frames of the run (the first 30 are not counted)
+    float fpsSum = 0.0f;    // sum of the counted frame rates
+    float fpsAverage = 0.0f;
+    float fpsHighest = 0.0f;  // outside the zoom phase
+    float fpsLowest = 0.0f;
+    float fpsTele = 0.0f;  // highest during the zoom phase
+    float fpsWide = 0.0f;  // lowest during the zoom phase
+    float statZoom = 0.0f; // the zoom of the last counted frame
+};
+extern BenchFrameStats g_BenchStats;
+
+// The smoothed map point of the followed train; (0, 0) means none yet.
+extern int32_t g_FollowCentre[2];
+// Milliseconds since the last structure-search refresh.
+extern int32_t g_iSearchRefreshMs;
+
+// Clears the statistics, the run clock and the script step for a new run.
+void ResetBenchRun();
