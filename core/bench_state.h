@@ -25,18 +25,15 @@ extern int32_t g_bTitleResultMode;
 // Frame-rate statistics of the current run, in frames a second. The UI step
 // counts them while measurement is on; the title card clears them when it
 // loads the next scenario.
-struct BenchFrameStats {
-    float fps = 0.0f;       // 1000 / max(average frame ms, 0.1), every frame
-    int32_t frames = 0;     // measured frames of the run (the first 30 are not counted)
-    float fpsSum = 0.0f;    // sum of the counted frame rates
-    float fpsAverage = 0.0f;
-    float fpsHighest = 0.0f;  // outside the zoom phase
-    float fpsLowest = 0.0f;
-    float fpsTele = 0.0f;  // highest during the zoom phase
-    float fpsWide = 0.0f;  // lowest during the zoom phase
-    float statZoom = 0.0f; // the zoom of the last counted frame
-};
-extern BenchFrameStats g_BenchStats;
+extern float g_fFps;          // 1000 / max(average frame ms, 0.1), every frame
+extern int32_t g_nStatFrames; // measured frames of the run (the first 30 are not counted)
+extern float g_fFpsSum;       // sum of the counted frame rates
+extern float g_fFpsAverage;
+extern float g_fFpsHighest;   // highest and lowest outside the zoom phase
+extern float g_fFpsLowest;
+extern float g_fFpsTele;      // highest and lowest during the zoom phase
+extern float g_fFpsWide;
+extern float g_fStatZoom;     // the zoom of the last counted frame
 
 // The smoothed map point of the followed train; (0, 0) means none yet.
 extern int32_t g_FollowCentre[2];
