@@ -8,45 +8,27 @@
 
 #include "core/bench_state.h"
 #include "core/engine.h"
-#include "core/options.h"
-#include "platform/dsound_test.h"
 #include "saveload/save_file.h"
 #include "sound/sound_manager.h"
-#include "sound/sound_ramps.h"
 #include "tests/saveload/save_world_fixture.h"
+#include "tests/sound/sound_test_util.h"
 
 namespace {
 
 // The save world with a sound manager on the generated bank.
 struct SoundWorldFixture : SaveFileFixture {
+    TestSoundManager sound;
     CSoundManager* manager = nullptr;
-    int32_t saved[3] = {};
 
     void SetUp() override
     {
         SaveFileFixture::SetUp();
-        saved[0] = g_OptionBlock[OPTION_SOUND].value;
-        saved[1] = g_OptionBlock[OPTION_MUSIC].value;
-        saved[2] = g_OptionBlock[OPTION_SOUND_EFFECTS].value;
-        g_OptionBlock[OPTION_SOUND].value = g_OptionBlock[OPTION_MUSIC].value =
-            g_OptionBlock[OPTION_SOUND_EFFECTS].value = 1;
-        GetEngineHooks().controllerPhase = [] { return int32_t{4}; };
-        DirectSoundTestUseManualOutput(true);
-        manager = new CSoundManager();
-        manager->m_Engine.SetThreadEnabled(false);
-        const BOOL ok = manager->Init(nullptr);
-        DirectSoundTestUseManualOutput(false);
-        g_SoundManager = manager;
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(sound.Start());
+        manager = sound.manager;
     }
     void TearDown() override
     {
-        g_SoundManager = nullptr;
-        delete manager;
-        GetEngineHooks().controllerPhase = nullptr;
-        g_OptionBlock[OPTION_SOUND].value = saved[0];
-        g_OptionBlock[OPTION_MUSIC].value = saved[1];
-        g_OptionBlock[OPTION_SOUND_EFFECTS].value = saved[2];
+        sound.Stop();
         g_bTitleResultMode = 0;
         g_bLoaderRunning.store(0);
         g_nPendingLoadSound.store(0);
