@@ -17,6 +17,7 @@
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
 #include "world/city_statistics.h"
@@ -55,13 +56,16 @@ void RefreshWorldAfterLoad()
             g_pTimeOfDayPalette->m_iCurrentSet = wanted;
         }
     }
+    if (GetWorldHooks().resetStationDevelopmentAfterLoad) GetWorldHooks().resetStationDevelopmentAfterLoad();
     SetZoomStep(ZOOM_STEP_DEFAULT);
     const int rotation = GetLoadedViewRotation();
     if (g_MapView) g_MapView->SetRotation(rotation);
     if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
+    SetMapViewCentre(g_RememberedMapCentre[0], g_RememberedMapCentre[1]);
     RunFullRollUp();
     UpdateAllLandValues();
     RestartStructureSearch();
+    ResetFallingSprites();
     for (int id = 0; id < WINDOW_COUNT; ++id) FindWindowPartRange(id);
     SortTrainTypeRoster(0);
     ApplyTrainSpeedClasses(g_OptionBlock[kSlowClockOption].value);
@@ -87,6 +91,7 @@ void StartScenario(int index)
     g_bModalWindowOpen = 0;
     for (int id = 1; id <= 104; ++id)
         if (IsWindowOpen(id)) SetWindowOpen(id, 0, g_BenchResultPanel);
+    g_nCardTimerMs = 0;
     g_nScenarioNumber = row;
     g_bNewGame = 1;
     std::snprintf(g_szScenarioName, sizeof g_szScenarioName, "%s", r.title);
@@ -113,6 +118,7 @@ void StartScenario(int index)
     g_iGameSpeed = g_OptionBlock[kSlowClockOption].value ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;
     SetZoomStep(ZOOM_STEP_DEFAULT);
+    RememberMapViewCentre();
 
     ClearKeyedTable();
     InitClimate();
@@ -133,6 +139,7 @@ void StartScenario(int index)
     g_WeatherHistory.kind[WEATHER_SHOWN_AGE] = r.weatherKind;
     g_nWeatherHoldMs = 0;
     g_PrecipTiming.restart = 1;
+    ResetFallingSprites();
     g_FundsMilestones = FundsMilestones{};
     g_FundsMilestones.fundsLevel = 100000000;
     std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
@@ -144,6 +151,7 @@ void StartScenario(int index)
 void PrepareWorldForSave()
 {
     g_bNewGame = 0;
+    RememberMapViewCentre();
     if (GetWorldHooks().setStatisticsYear) GetWorldHooks().setStatisticsYear(g_Calendar.year);
 }
 
