@@ -138,6 +138,38 @@ constexpr MixEntry kConiferWoods[] = {
 constexpr MixEntry kConcourses[] = {{38, 0, 1, Kind::Park}, {38, 1, 1, Kind::Park}};
 constexpr MixEntry kParks[] = {{37, 1, 2, Kind::Park}, {37, 0, 3, Kind::Park}};
 
+// Landmarks: each stands once where a lot of its district takes it.
+struct Landmark {
+    MixEntry piece;
+    Zone zone;
+};
+constexpr Landmark kSeasideLandmarks[] = {
+    {{35, 2, 1, Kind::Shop}, kInner},    // amusement park
+    {{35, 0, 1, Kind::Shop}, kCommerce}, // Ferris wheel
+    {{26, 0, 1, Kind::Shop}, kCommerce}, // aquarium
+    {{25, 0, 1, Kind::Shop}, kOuter},    // stadium
+    {{39, 0, 1, Kind::House}, kInner},   // school
+    {{31, 0, 1, Kind::Park}, kRural},    // golf course
+};
+constexpr Landmark kDenseLandmarks[] = {
+    {{30, 0, 1, Kind::Shop}, kCommerce},   // television tower
+    {{23, 2, 1, Kind::Shop}, kCore},       // department store
+    {{29, 0, 1, Kind::Shop}, kCommerce},   // exhibition hall
+    {{25, 1, 1, Kind::Shop}, kInner},      // domed stadium
+    {{35, 4, 1, Kind::Shop}, kCommerce},   // culture hall
+    {{39, 0, 1, Kind::House}, kInner},     // school
+    {{39, 0, 1, Kind::House}, kOuter},     // school
+};
+constexpr Landmark kWinterLandmarks[] = {
+    {{35, 0, 1, Kind::Shop}, kCommerce},   // Ferris wheel
+    {{30, 1, 1, Kind::Shop}, kCommerce},   // tower
+    {{35, 2, 1, Kind::Shop}, kInner},      // amusement park
+    {{33, 1, 1, Kind::House}, kInner},     // church
+    {{33, 1, 1, Kind::House}, kOuter},     // church
+    {{25, 0, 1, Kind::Shop}, kOuter},      // stadium
+    {{35, 1, 1, Kind::Park}, kRural},      // show farm
+};
+
 // A style: block pitch, where each district ends (percent of the radius),
 // how full each district's blocks are built (percent of free cells that
 // start a building), how much of the rest gets trees, how often a block is
@@ -155,21 +187,22 @@ struct Style {
     std::span<const int> fields;
     std::span<const MixEntry> trees;
     std::span<const MixEntry> woods;
+    std::span<const Landmark> landmarks;
 };
 
 const Style kStyles[3] = {
     // Spring seaside town: a small core, wide gardens, flower fields.
     {8, {18, 34, 55, 78, 100}, {85, 70, 55, 45, 20}, 55, 14, 18, 62, 10,
      {kSeasideCore, kSeasideCommerce, kSeasideInner, kSeasideOuter, kRuralHouses}, kSeasideFields,
-     kSpringTrees, kMixedWoods},
+     kSpringTrees, kMixedWoods, kSeasideLandmarks},
     // Dense autumn centre: a large core of skyscrapers, blocks built full.
     {6, {28, 55, 78, 93, 100}, {95, 92, 85, 70, 25}, 25, 8, 8, 70, 12,
      {kDenseCore, kDenseCommerce, kDenseInner, kDenseOuter, kRuralHouses}, kDenseFields,
-     kAutumnTrees, kMixedWoods},
+     kAutumnTrees, kMixedWoods, kDenseLandmarks},
     // Winter city: a mid-sized core, churches, evergreen woods at the edge.
     {7, {20, 42, 66, 86, 100}, {90, 82, 70, 55, 20}, 45, 10, 35, 45, 15,
      {kWinterCore, kWinterCommerce, kWinterInner, kWinterOuter, kRuralHouses}, kWinterFields,
-     kWinterTrees, kConiferWoods},
+     kWinterTrees, kConiferWoods, kWinterLandmarks},
 };
 
 // The city's own generator (the same constants as the C library's
@@ -218,6 +251,8 @@ public:
         : m_pMap(map), m_Plan(plan), m_Style(kStyles[std::clamp(plan.style, 0, 2)]), m_Rng(plan.seed),
           m_Mine(kMapCells, 0), m_RoadDistance(kMapCells, 255), m_ClearDistance(kMapCells, 255)
     {
+        for (double& phase : m_Phase)
+            phase = double(m_Rng.Below(6283)) / 1000.0;
     }
 
     CityDistrictResult Run()
@@ -225,11 +260,12 @@ public:
         if (!m_pMap || !m_pMap->m_pCells || !g_PieceTypeTable || m_Plan.radius <= 0 || m_Plan.level < 0 ||
             m_Plan.level >= CELLMAP_LEVELS)
             return m_Result;
+        MeasureClearDistance();
         PlaceAnchorRoads();
+        PlaceLandmarks();
         PlaceRoadGrid();
         ConnectRoads();
         MeasureRoadDistance();
-        MeasureClearDistance();
         PlaceStationSquare();
         for (const RECT& r : m_Plan.freightYards)
             FillFreightYard(r);
@@ -266,10 +302,15 @@ private:
             return false;
         return m_pMap->Cell(m_Plan.level, x, y)[0] == CELL_EMPTY;
     }
-    // Distance from the centre in radii.
+    // Distance from the centre in radii. The edge is no circle: the radius
+    // swells and shrinks round the city by up to a tenth, with phases drawn
+    // from the seed.
     double Reach(int x, int y) const
     {
-        return std::hypot(double(x - m_Plan.centreX), double(y - m_Plan.centreY)) / double(m_Plan.radius);
+        const double dx = x - m_Plan.centreX, dy = y - m_Plan.centreY;
+        const double angle = std::atan2(dy, dx);
+        const double edge = 1.0 + 0.06 * std::sin(3.0 * angle + m_Phase[0]) + 0.04 * std::sin(5.0 * angle + m_Phase[1]);
+        return std::hypot(dx, dy) / (double(m_Plan.radius) * edge);
     }
     bool InCity(int x, int y) const { return Reach(x, y) <= 1.0; }
 
@@ -737,6 +778,34 @@ private:
 
     // ---- Blocks ----
 
+    // The landmarks go first, before the grid: a large one takes the
+    // crossing of its lot's grid lines and the roads run round it. Lots are
+    // tried in an order drawn from the seed.
+    void PlaceLandmarks()
+    {
+        const int p = m_Style.pitch, cx = m_Plan.centreX, cy = m_Plan.centreY;
+        const int n = m_Plan.radius / p + 1;
+        auto inside = [&](int x, int y) { return InCity(x, y) && !InFreightYard(x, y); };
+        for (size_t k = 0; k < m_Style.landmarks.size(); ++k) {
+            const Landmark& mark = m_Style.landmarks[k];
+            struct Lot {
+                uint32_t order;
+                int x, y;
+            };
+            std::vector<Lot> lots;
+            for (int by = -n; by < n; ++by)
+                for (int bx = -n; bx < n; ++bx) {
+                    const int x0 = cx + bx * p, y0 = cy + by * p;
+                    if (ZoneOf(x0 + p / 2, y0 + p / 2, bx, by) == mark.zone)
+                        lots.push_back({PlaceHash(m_Plan.seed, bx * 64 + int(k), by), x0 + 1, y0 + 1});
+                }
+            std::stable_sort(lots.begin(), lots.end(), [](const Lot& a, const Lot& b) { return a.order < b.order; });
+            for (const Lot& lot : lots)
+                if (TryPlace(mark.piece, lot.x, lot.y, -1, inside))
+                    break;
+        }
+    }
+
     Zone ZoneOf(int x, int y, int bx, int by) const
     {
         // The district borders wander a little from block to block.
@@ -872,6 +941,7 @@ private:
     const Style& m_Style;
     CityRandom m_Rng;
     CityDistrictResult m_Result;
+    double m_Phase[2] = {};             // of the edge's swells
     int m_iSites = 0;                   // towers left as building sites
     std::vector<char> m_Mine;           // 1 where this painter laid the road
     std::vector<BYTE> m_RoadDistance;   // steps to the nearest road, 255 far
