@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/game_main.h"
+#include "app/view_controls.h"
+#include "core/view_zoom.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
@@ -15,6 +17,7 @@
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
 #include "world/city_statistics.h"
@@ -35,7 +38,6 @@
 
 namespace {
 
-constexpr int kDefaultZoomStep = 28;
 constexpr int kSlowClockOption = 19;
 
 }  // namespace
@@ -54,18 +56,16 @@ void RefreshWorldAfterLoad()
             g_pTimeOfDayPalette->m_iCurrentSet = wanted;
         }
     }
-    g_iZoomStep = kDefaultZoomStep;
-    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
-    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
+    if (GetWorldHooks().resetStationDevelopmentAfterLoad) GetWorldHooks().resetStationDevelopmentAfterLoad();
+    SetZoomStep(ZOOM_STEP_DEFAULT);
     const int rotation = GetLoadedViewRotation();
-    if (g_MapView) {
-        g_MapView->SetZoom(zoom);
-        g_MapView->SetRotation(rotation);
-    }
+    if (g_MapView) g_MapView->SetRotation(rotation);
     if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
+    SetMapViewCentre(g_RememberedMapCentre[0], g_RememberedMapCentre[1]);
     RunFullRollUp();
     UpdateAllLandValues();
     RestartStructureSearch();
+    ResetFallingSprites();
     for (int id = 0; id < WINDOW_COUNT; ++id) FindWindowPartRange(id);
     SortTrainTypeRoster(0);
     ApplyTrainSpeedClasses(g_OptionBlock[kSlowClockOption].value);
@@ -91,6 +91,7 @@ void StartScenario(int index)
     g_bModalWindowOpen = 0;
     for (int id = 1; id <= 104; ++id)
         if (IsWindowOpen(id)) SetWindowOpen(id, 0, g_BenchResultPanel);
+    g_nCardTimerMs = 0;
     g_nScenarioNumber = row;
     g_bNewGame = 1;
     std::snprintf(g_szScenarioName, sizeof g_szScenarioName, "%s", r.title);
@@ -116,10 +117,8 @@ void StartScenario(int index)
     g_iSpeedGauge = 10;
     g_iGameSpeed = g_OptionBlock[kSlowClockOption].value ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;
-    g_iZoomStep = kDefaultZoomStep;
-    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
-    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
-    if (g_MapView) g_MapView->SetZoom(zoom);
+    SetZoomStep(ZOOM_STEP_DEFAULT);
+    RememberMapViewCentre();
 
     ClearKeyedTable();
     InitClimate();
@@ -140,6 +139,7 @@ void StartScenario(int index)
     g_WeatherHistory.kind[WEATHER_SHOWN_AGE] = r.weatherKind;
     g_nWeatherHoldMs = 0;
     g_PrecipTiming.restart = 1;
+    ResetFallingSprites();
     g_FundsMilestones = FundsMilestones{};
     g_FundsMilestones.fundsLevel = 100000000;
     std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
@@ -151,6 +151,7 @@ void StartScenario(int index)
 void PrepareWorldForSave()
 {
     g_bNewGame = 0;
+    RememberMapViewCentre();
     if (GetWorldHooks().setStatisticsYear) GetWorldHooks().setStatisticsYear(g_Calendar.year);
 }
 

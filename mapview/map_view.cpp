@@ -51,6 +51,8 @@ const int32_t g_HeightToPixel[64] = {
 
 const float g_BaseCornerTable[4][3] = {{25, 0, 64}, {63, 19, 45}, {38, 44, 20}, {0, 25, 39}};
 
+float g_fMapViewZoom = 1.0f;
+
 namespace {
 
 int LinkedViewRotation() { return g_MapView ? (g_MapView->m_iRotation & 3) : 0; }
@@ -653,6 +655,16 @@ void GetMapViewCentre(int* x, int* y)
     const MapViewportRecord& v = g_MapView->m_MainView;
     *x = static_cast<int>(float(v.scrollX + Width(v) / 2) / g_MapView->m_fZoom);
     *y = static_cast<int>(float(v.scrollY + Height(v) / 2) / g_MapView->m_fZoom);
+}
+
+int32_t g_RememberedMapCentre[2] = {0, 0};
+
+void RememberMapViewCentre()
+{
+    int x = 0, y = 0;
+    GetMapViewCentre(&x, &y);
+    g_RememberedMapCentre[0] = x;
+    g_RememberedMapCentre[1] = y;
 }
 
 void SetMapViewCentre(int x, int y)
