@@ -9,6 +9,7 @@
 #include "core/message_text.h"
 #include "core/options.h"
 #include "app/shell_messages.h"
+#include "app/world_refresh.h"
 #include "bench/dxdiag_info.h"
 #include "bench/system_monitor.h"
 #include "graphics/d3d_device.h"
@@ -357,10 +358,9 @@ void CGameMain::Frame()
     }
 
     if (g_SoundManager) {
-        // Loads (on the loader thread too) ask for every player to stop;
-        // the stop runs here, on the main thread, with the update.
-        if (g_nPendingSoundStops.exchange(0, std::memory_order_acquire) > 0)
-            StopAllSoundPlayers();
+        // Loads (on the loader thread too) ask for every player to stop and
+        // then to fade in; both run here, on the main thread, with the update.
+        RunPendingLoadSound();
         g_SoundManager->Update();
     }
     dev->EndScene();
@@ -373,9 +373,11 @@ void CGameMain::OnDeviceNotReset()
 {
     m_bReloadRequested = 1;
     m_bStateSaved = 0;
-    g_bNewGame = 0;  // the working file is a save
-    if (m_iPhase == PHASE_RUNNING && GetEngineHooks().saveWorkingState && GetEngineHooks().saveWorkingState())
-        m_bStateSaved = 1;
+    if (m_iPhase == PHASE_RUNNING) {
+        PrepareWorldForSave();  // the working file is a save, with the view's centre
+        if (GetEngineHooks().saveWorkingState && GetEngineHooks().saveWorkingState())
+            m_bStateSaved = 1;
+    }
     Release();
 }
 

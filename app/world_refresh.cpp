@@ -15,6 +15,7 @@
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
 #include "world/city_statistics.h"
@@ -54,6 +55,7 @@ void RefreshWorldAfterLoad()
             g_pTimeOfDayPalette->m_iCurrentSet = wanted;
         }
     }
+    if (GetWorldHooks().resetStationDevelopmentAfterLoad) GetWorldHooks().resetStationDevelopmentAfterLoad();
     g_iZoomStep = kDefaultZoomStep;
     const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
     if (g_pGameMain) g_pGameMain->SetZoom(zoom);
@@ -63,9 +65,11 @@ void RefreshWorldAfterLoad()
         g_MapView->SetRotation(rotation);
     }
     if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
+    SetMapViewCentre(g_RememberedMapCentre[0], g_RememberedMapCentre[1]);
     RunFullRollUp();
     UpdateAllLandValues();
     RestartStructureSearch();
+    ResetFallingSprites();
     for (int id = 0; id < WINDOW_COUNT; ++id) FindWindowPartRange(id);
     SortTrainTypeRoster(0);
     ApplyTrainSpeedClasses(g_OptionBlock[kSlowClockOption].value);
@@ -91,6 +95,7 @@ void StartScenario(int index)
     g_bModalWindowOpen = 0;
     for (int id = 1; id <= 104; ++id)
         if (IsWindowOpen(id)) SetWindowOpen(id, 0, g_BenchResultPanel);
+    g_nCardTimerMs = 0;
     g_nScenarioNumber = row;
     g_bNewGame = 1;
     std::snprintf(g_szScenarioName, sizeof g_szScenarioName, "%s", r.title);
@@ -120,6 +125,7 @@ void StartScenario(int index)
     const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
     if (g_pGameMain) g_pGameMain->SetZoom(zoom);
     if (g_MapView) g_MapView->SetZoom(zoom);
+    RememberMapViewCentre();
 
     ClearKeyedTable();
     InitClimate();
@@ -140,6 +146,7 @@ void StartScenario(int index)
     g_WeatherHistory.kind[WEATHER_SHOWN_AGE] = r.weatherKind;
     g_nWeatherHoldMs = 0;
     g_PrecipTiming.restart = 1;
+    ResetFallingSprites();
     g_FundsMilestones = FundsMilestones{};
     g_FundsMilestones.fundsLevel = 100000000;
     std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
@@ -151,6 +158,7 @@ void StartScenario(int index)
 void PrepareWorldForSave()
 {
     g_bNewGame = 0;
+    RememberMapViewCentre();
     if (GetWorldHooks().setStatisticsYear) GetWorldHooks().setStatisticsYear(g_Calendar.year);
 }
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/dx_input.h"
+#include "core/shortcut_file.h"
 #include "datagen/datagen.h"
 
 bool WriteShortcutFile(const DataTree& tree)

@@ -989,12 +989,10 @@ Canvas LoadingTile(int k)
 Canvas WaitSymbol()
 {
     // Twelve dots on a ring, fading round; drawn black with their alpha.
-    // The ring turns over the memory-status column, so it stays faint
-    // enough for the text under it to read.
     Canvas c(256, 256);
     for (int i = 0; i < 12; ++i) {
         const float a = i * kPi / 6;
-        const uint32_t alpha = 16 + i * 6;
+        const uint32_t alpha = 40 + i * 16;
         c.Disc(128 + std::cos(a) * 88, 128 + std::sin(a) * 88, 12, (alpha << 24) | 0xFFFFFFu);
     }
     return c;

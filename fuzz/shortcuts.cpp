@@ -1,7 +1,7 @@
 // The shortcut key file ("data\shortcut.dat": version, then the key table).
 #include "support/fuzz_support.h"
 
-#include "app/dx_input.h"
+#include "core/shortcut_file.h"
 
 fuzz::Seeds FuzzSeeds()
 {
@@ -13,8 +13,9 @@ fuzz::Seeds FuzzSeeds()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     fuzz::PutFile(SHORTCUT_FILE_PATH, data, size);
-    LoadShortcutKeys(SHORTCUT_FILE_PATH);
-    for (int command = 1; command < SHORTCUT_RECORD_COUNT; ++command)
-        IsShortcutPressed(command);
+    if (!LoadShortcutKeys(SHORTCUT_FILE_PATH))
+        return 0;
+    // A table taken in is written back whole, every record read.
+    SaveShortcutKeys(SHORTCUT_FILE_PATH);
     return 0;
 }

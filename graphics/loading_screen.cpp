@@ -1,5 +1,7 @@
 #include "graphics/loading_screen.h"
 
+#include <algorithm>
+
 #include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
 #include "graphics/texture_cache.h"
@@ -9,9 +11,65 @@
 
 LoadingScreenPanels g_LoadingScreenPanels;
 
+namespace {
+
+void DrawPicture(const LoadingRect& r, D3DCOLOR argb, IDirect3DTexture9* texture)
+{
+    DrawTexturedRect2D(r.x, r.y, 0, r.width, r.height, argb, texture);
+}
+
+// Cuts a viewport to the render target it is set on.
+void ClampToTarget(IDirect3DDevice9* device, D3DVIEWPORT9* vp)
+{
+    IDirect3DSurface9* target = nullptr;
+    if (FAILED(device->GetRenderTarget(0, &target)) || !target)
+        return;
+    D3DSURFACE_DESC desc{};
+    if (SUCCEEDED(target->GetDesc(&desc))) {
+        vp->Width = vp->X < desc.Width ? std::min(vp->Width, desc.Width - vp->X) : 0;
+        vp->Height = vp->Y < desc.Height ? std::min(vp->Height, desc.Height - vp->Y) : 0;
+    }
+    target->Release();
+}
+
+}  // namespace
+
 float LoadingWaitAngle(DWORD nowMs) { return -(static_cast<float>(nowMs) * 0.002f); }
 
 float LoadingUnit(int clientWidth) { return static_cast<float>(clientWidth) * 0.000625f; }
+
+LoadingScreenLayout ComputeLoadingScreenLayout(int clientWidth, int clientHeight)
+{
+    LoadingScreenLayout l;
+    const float u = LoadingUnit(clientWidth);
+    const float w = static_cast<float>(clientWidth), h = static_cast<float>(clientHeight);
+    l.unit = u;
+    for (int i = 0; i < 6; ++i)
+        l.tiles[i] = {51 * u + static_cast<float>(i) * 253 * u, h / 2 - 256 * u, 256 * u, 256 * u};
+    l.logo = {51 * u, h / 2 - 293 * u, 512 * u, 32 * u};
+
+    // Both columns are 95% of a half width less the left margin and run
+    // from 74 units under the middle down to the bottom edge; a viewport
+    // past the bottom would not be taken and would clip nothing.
+    auto pixels = [](float v) { return static_cast<DWORD>(std::max(0.0f, v)); };
+    l.textX[0] = 51 * u;
+    l.textX[1] = w / 2;
+    l.textY = h / 2 + 74 * u;
+    const DWORD top = pixels(l.textY);
+    const DWORD columnHeight = std::min(pixels(h / 2), pixels(h) > top ? pixels(h) - top : 0u);
+    const DWORD columnWidth = pixels((w / 2 - 51 * u) * 0.95f);
+    for (int i = 0; i < 2; ++i)
+        l.columns[i] = {pixels(l.textX[i]), top, columnWidth, columnHeight, 0.0f, 1.0f};
+
+    // The ring's dots fill 200 of its 256 texels, so a 72-unit square
+    // shows a ring of about 56 units, its left edge in line with the
+    // tiles; the band's caption starts 70 of its 256 texels in, just
+    // right of the ring. Both stay inside the 74 units between the tiles
+    // and the text columns.
+    l.waitSymbol = {43 * u, h / 2 + 1 * u, 72 * u, 72 * u};
+    l.waitBand = {50 * u, h / 2 + 4 * u, 256 * u, 64 * u};
+    return l;
+}
 
 CLoadingScreen::CLoadingScreen(IDirect3DDevice9* device) : m_pDevice(device) { Load(); }
 
@@ -88,34 +146,35 @@ void CLoadingScreen::DrawSized(BOOL animate, int width, int height, DWORD nowMs)
     D3DVIEWPORT9 viewport{};
     device->GetViewport(&viewport);
 
-    const float w = static_cast<float>(width), h = static_cast<float>(height);
-    const float u = LoadingUnit(width);
-    DrawFilledRect2D(0, 0, 0, w, h, 0xFFF2F6EBu);
+    const LoadingScreenLayout layout = ComputeLoadingScreenLayout(width, height);
+    DrawFilledRect2D(0, 0, 0, static_cast<float>(width), static_cast<float>(height), 0xFFF2F6EBu);
     for (int i = 0; i < 6; ++i)
-        DrawTexturedRect2D(51 * u + i * 253 * u, h / 2 - 256 * u, 0, 256 * u, 256 * u, 0xFFFFFFFFu, m_pTiles[i]);
-    DrawTexturedRect2D(51 * u, h / 2 - 293 * u, 0, 512 * u, 32 * u, 0xFF000000u, m_pLogo);
+        DrawPicture(layout.tiles[i], 0xFFFFFFFFu, m_pTiles[i]);
+    DrawPicture(layout.logo, 0xFF000000u, m_pLogo);
 
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_NONE);
-    const DWORD columnWidth = static_cast<DWORD>((w / 2 - 51 * u) * 0.95f);
-    const DWORD columnHeight = static_cast<DWORD>(h / 2);
-    const DWORD columnTop = static_cast<DWORD>(h / 2 + 74 * u);
-    D3DVIEWPORT9 column{static_cast<DWORD>(51 * u), columnTop, columnWidth, columnHeight, 0.0f, 1.0f};
-    device->SetViewport(&column);
-    if (g_LoadingScreenPanels.drawMemoryStatus)
-        g_LoadingScreenPanels.drawMemoryStatus(51 * u, h / 2 + 74 * u);
-    column.X = static_cast<DWORD>(w / 2);
-    device->SetViewport(&column);
-    if (g_LoadingScreenPanels.drawSystemInfo)
-        g_LoadingScreenPanels.drawSystemInfo(w / 2, h / 2 + 74 * u);
+    using PanelDraw = void (*)(float x, float y);
+    const PanelDraw panels[2] = {g_LoadingScreenPanels.drawMemoryStatus, g_LoadingScreenPanels.drawSystemInfo};
+    for (int i = 0; i < 2; ++i) {
+        // A column with no room left (a window shorter than the tiles, or a
+        // back buffer smaller than the window) is left out rather than drawn
+        // unclipped over its neighbour.
+        D3DVIEWPORT9 column = layout.columns[i];
+        ClampToTarget(device, &column);
+        if (!panels[i] || FAILED(device->SetViewport(&column)))
+            continue;
+        panels[i](layout.textX[i], layout.textY);
+    }
     device->SetViewport(&viewport);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
 
     if (animate) {
-        DrawRotatedTexturedRect2D(49 * u, h / 2 + 24 * u, 0, 256 * u, 256 * u, LoadingWaitAngle(nowMs), 0xFF000000u,
+        const LoadingRect& ring = layout.waitSymbol;
+        DrawRotatedTexturedRect2D(ring.x, ring.y, 0, ring.width, ring.height, LoadingWaitAngle(nowMs), 0xFF000000u,
                                   m_pWaitSymbol);
-        DrawTexturedRect2D(90 * u, h / 2 + 25 * u, 0, 256 * u, 64 * u, 0xFF000000u, m_pWaitBand);
+        DrawPicture(layout.waitBand, 0xFF000000u, m_pWaitBand);
     }
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, saved[0]);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, saved[1]);

@@ -40,6 +40,25 @@ private:
     IDirect3DTexture9** Slot(int index);
 };
 
+// Where the loading screen puts its parts in a client area of W x H pixels,
+// in pixels of that area. The two text columns are viewports that clip
+// their panel: they end at the client area's bottom edge, and the wait
+// symbol and its band sit in the strip between the tiles and the columns.
+struct LoadingRect {
+    float x, y, width, height;
+};
+struct LoadingScreenLayout {
+    float unit = 0.0f;            // 1/1600 of the width
+    LoadingRect tiles[6]{};       // the picture row, neighbours overlapping by 3 units
+    LoadingRect logo{};           // the logo line above the tiles
+    D3DVIEWPORT9 columns[2]{};    // memory status (left), system information (right)
+    float textX[2]{};             // where each column's panel starts its rows
+    float textY = 0.0f;           // the first text row of both columns
+    LoadingRect waitSymbol{};     // the turning ring, turned about its centre
+    LoadingRect waitBand{};       // the loading caption right of the ring
+};
+LoadingScreenLayout ComputeLoadingScreenLayout(int clientWidth, int clientHeight);
+
 // The wait symbol's angle at a time of the system clock: -0.002 radians a
 // millisecond.
 float LoadingWaitAngle(DWORD nowMs);

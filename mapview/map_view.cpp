@@ -655,6 +655,16 @@ void GetMapViewCentre(int* x, int* y)
     *y = static_cast<int>(float(v.scrollY + Height(v) / 2) / g_MapView->m_fZoom);
 }
 
+int32_t g_RememberedMapCentre[2] = {0, 0};
+
+void RememberMapViewCentre()
+{
+    int x = 0, y = 0;
+    GetMapViewCentre(&x, &y);
+    g_RememberedMapCentre[0] = x;
+    g_RememberedMapCentre[1] = y;
+}
+
 void SetMapViewCentre(int x, int y)
 {
     if (g_MapView && g_MapView->m_pView == &g_MapView->m_MainView)

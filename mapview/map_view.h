@@ -444,6 +444,11 @@ void GetMapViewCentre(int* x, int* y);
 // its centre, clamped to the page, and refreshes the view. Nothing happens
 // without a map view or while the follow-camera sub-view is current.
 void SetMapViewCentre(int x, int y);
+// The map centre kept with the game (a page point at zoom 1, save chunk 2):
+// taken at a scenario start and before a save, scrolled back to after a load.
+extern int32_t g_RememberedMapCentre[2];
+// Takes the main viewport's centre as the remembered one.
+void RememberMapViewCentre();
 
 // Corner heights of view cell (x, y) in view corner order from a 257-wide
 // corner grid; returns the grid index of the map cell.

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -602,6 +603,33 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer)
     if (text.back() != '\\')
         text += '\\';
     return CopyOutPath(text, size, buffer);
+}
+
+HRESULT SHGetFolderPathA(HWND, int folder, HANDLE, DWORD, LPSTR path)
+{
+    const int kind = folder & ~CSIDL_FLAG_CREATE;
+    if (path == nullptr || (kind != CSIDL_APPDATA && kind != CSIDL_LOCAL_APPDATA))
+        return E_INVALIDARG;
+    std::string base;
+    if (const char* env = std::getenv("XDG_DATA_HOME"); env != nullptr && *env == '/') {
+        base = env;
+    } else if (const char* home = std::getenv("HOME"); home != nullptr && *home == '/') {
+        base = std::string(home) + "/.local/share";
+    } else {
+        return E_INVALIDARG;
+    }
+    while (base.size() > 1 && base.back() == '/')
+        base.pop_back();
+    std::error_code ec;
+    if (!std::filesystem::is_directory(base, ec)) {
+        if (!(folder & CSIDL_FLAG_CREATE) || !std::filesystem::create_directories(base, ec))
+            return E_FAIL;
+    }
+    const std::string text = ToWindowsPath(base);
+    if (text.size() >= MAX_PATH)
+        return E_FAIL;
+    std::memcpy(path, text.c_str(), text.size() + 1);
+    return S_OK;
 }
 
 // --- GUIDs --------------------------------------------------------------------

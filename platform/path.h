@@ -101,6 +101,17 @@ BOOL SetCurrentDirectoryA(LPCSTR path);
 // backslash; length or needed size as GetCurrentDirectoryA.
 DWORD GetTempPathA(DWORD size, LPSTR buffer);
 
+// The user's own folders. CSIDL_APPDATA and CSIDL_LOCAL_APPDATA both name the
+// user's data folder ($XDG_DATA_HOME, else $HOME/.local/share), written in
+// backslash form without a trailing backslash into a MAX_PATH buffer; with
+// CSIDL_FLAG_CREATE added the folder is made when missing. S_OK; E_INVALIDARG
+// for other folders or no home; E_FAIL when the folder is missing and not
+// made.
+constexpr int CSIDL_APPDATA = 0x001a;
+constexpr int CSIDL_LOCAL_APPDATA = 0x001c;
+constexpr int CSIDL_FLAG_CREATE = 0x8000;
+HRESULT SHGetFolderPathA(HWND owner, int folder, HANDLE token, DWORD flags, LPSTR path);
+
 // --- GUIDs ------------------------------------------------------------------
 
 // A random (version 4) GUID. E_INVALIDARG for a null pointer.

@@ -113,9 +113,13 @@ void DeleteWorkingFile();
 // Gives the engine controller the working-file save and restore of the
 // save/load object in the pointer table.
 void ConnectWorkingFileHooks();
-// Sound stops asked for by a load on the loader thread, carried out by the
-// main thread's next sound update.
-extern std::atomic<int32_t> g_nPendingSoundStops;
+// The sound work of a load: every player stopped before it, players 1 to 6
+// faded in after a successful one outside the title card. A load may run on
+// the loader thread, so it only asks; the main thread's next sound update
+// carries the requests out (RunPendingLoadSound), the stop first.
+enum : int32_t { LOAD_SOUND_STOP = 1, LOAD_SOUND_FADE_IN = 2 };
+extern std::atomic<int32_t> g_nPendingLoadSound;
+void RunPendingLoadSound();
 
 // The internal-error lines of the pipelines.
 constexpr int SAVE_LINE_SECTION_SIZE = 844;

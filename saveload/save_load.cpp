@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/folders.h"
 #include "core/profile.h"
@@ -12,14 +13,25 @@
 #include "platform/path.h"
 #include "saveload/save_file.h"
 #include "saveload/save_messages.h"
+#include "sound/sound_manager.h"
 #include "world/scenario_identity.h"
 
-std::atomic<int32_t> g_nPendingSoundStops{0};
+std::atomic<int32_t> g_nPendingLoadSound{0};
+
+void RunPendingLoadSound()
+{
+    const int32_t requests = g_nPendingLoadSound.exchange(0, std::memory_order_acquire);
+    if (requests & LOAD_SOUND_STOP) StopAllSoundPlayers();
+    if (requests & LOAD_SOUND_FADE_IN) FadeSoundInAfterLoad();
+}
 
 namespace {
 
-// The fixed name of the working file: 32 hexadecimal digits.
+// The fixed name of the working file: 32 hexadecimal digits. It lives in
+// the program's folder inside the user's own data folder, so that two users
+// running the same installation never share it.
 constexpr char kWorkingFileName[] = "7d3f9a2c41e84b6b9c05d1e2f8a36b40.qzd";
+constexpr char kWorkingFolder[] = "TessaronBench";
 constexpr char kKeyFolder[] = "DIR";
 constexpr char kKeyFile[] = "FILE";
 
@@ -29,6 +41,16 @@ void ShowFailure(CMessageText& message, const char* path, const char* op, const 
     if (!message.GetText()) message.SetText(kMsgFileFailed.Get(), path, op);
     message.SetCaption(kCaptionError.Get(), captionWord);
     message.ShowMessage(MB_OK | MB_ICONEXCLAMATION, TRUE);
+}
+
+// While the loader thread runs, the main thread touches no world object, so
+// a load then runs on the loader thread: its sound work waits for the main
+// thread. On the main thread it happens at once, before anything the caller
+// starts next (the title card's music).
+void AskLoadSound(int32_t request)
+{
+    g_nPendingLoadSound.fetch_or(request, std::memory_order_release);
+    if (!g_bLoaderRunning.load(std::memory_order_acquire)) RunPendingLoadSound();
 }
 
 }  // namespace
@@ -59,11 +81,12 @@ int SetFileAttributeBits(const char* path, int readOnly, int hidden)
 
 BOOL GetWorkingFilePath(std::string* path)
 {
-    CString folder;
-    if (!path || !GetUserDataFolder(folder)) return FALSE;
-    std::string p = static_cast<const char*>(folder);
-    if (!p.empty() && p.back() != '\\') p += '\\';
-    *path = p + kWorkingFileName;
+    char base[MAX_PATH];
+    if (!path || FAILED(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, base)))
+        return FALSE;
+    std::string folder = std::string(base) + '\\' + kWorkingFolder + '\\';
+    if (!CreateDirectoryA(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return FALSE;
+    *path = folder + kWorkingFileName;
     return TRUE;
 }
 
@@ -111,9 +134,10 @@ int CSaveLoad::LoadWithMessage(BenchResultPanelHolder*, const char* path, int sh
     if (!m_bInitialised && !Init(AfxGetMainWnd())) return 0;
     // The sound players stop with the next sound update on the main thread:
     // this may run on the loader thread.
-    g_nPendingSoundStops.fetch_add(1, std::memory_order_release);
+    AskLoadSound(LOAD_SOUND_STOP);
     m_Message.ClearText();
     const int result = Load(path, 1);
+    if (result && g_bTitleResultMode == 0) AskLoadSound(LOAD_SOUND_FADE_IN);
     if (!result) ShowFailure(m_Message, path, kOpRead.Get(), kCaptionOpen.Get(), showErrors);
     return result;
 }

@@ -154,6 +154,7 @@ BOOL Chunk2Write(BYTE* d, uint64_t size)
     Put(d, 60, g_Calendar.holiday);
     static_assert(sizeof g_KeyedTable == 240);
     std::memcpy(d + 84, g_KeyedTable, sizeof g_KeyedTable);
+    std::memcpy(d + 324, g_RememberedMapCentre, sizeof g_RememberedMapCentre);
     Put(d, 332, g_MapView ? int32_t(g_MapView->m_iRotation & 3) : int32_t(0));
     Put(d, 368, g_iFrameMs);
     Put(d, 372, g_fAvgFrameMs);
@@ -197,6 +198,7 @@ BOOL Chunk2Read(const BYTE* s, uint64_t size)
     g_iGameMinute = minute;
     g_iGameSecond = second;
     std::memcpy(g_KeyedTable, s + 84, sizeof g_KeyedTable);
+    std::memcpy(g_RememberedMapCentre, s + 324, sizeof g_RememberedMapCentre);
     Take(s, 368, &g_iFrameMs);
     Take(s, 372, &g_fAvgFrameMs);
     Take(s, 376, &g_bEventPause);

@@ -24,6 +24,7 @@ int32_t g_iTopmostWindow = 0;
 int32_t g_iTopmostPanel = 0;
 int32_t g_bModalWindowOpen = 0;
 int32_t g_iUiFocusItem = 0;
+int32_t g_iCaptureWindow = 0;
 int32_t g_WindowDrawValues[3] = {4, 50, 1054752};
 int32_t g_iZoomStep = 28;
 int32_t g_iZoomIndicatorCount = 15;
@@ -352,13 +353,43 @@ void AnimateWindow(int id, BenchResultPanelHolder* holder)
     }
 }
 
+namespace {
+
+bool AnyCapturePanelOpen()
+{
+    return g_WindowTable[87].m_iOpen || g_WindowTable[88].m_iOpen || g_WindowTable[89].m_iOpen;
+}
+
+// Windows that go over everything else: window 77 while it holds the
+// capture and is open, and the capture panels 87..89 while one of them is
+// open (their thumbnail shows what lies under them).
+bool HeldBack(int id, bool capturePanelOpen)
+{
+    if (id == 77)
+        return g_iCaptureWindow == 77 && g_WindowTable[77].m_iOpen;
+    return capturePanelOpen && id >= 87 && id <= 89;
+}
+
+}  // namespace
+
 void AnimateAllWindows(BenchResultPanelHolder* holder)
 {
     int32_t order[WINDOW_ORDER_SLOTS];
     std::memcpy(order, g_WindowOrder, sizeof order);
-    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot)
-        if (ValidId(order[slot]))
-            AnimateWindow(order[slot], holder);
+    const bool capturePanelOpen = AnyCapturePanelOpen();
+    int last = -1;
+    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot) {
+        const int id = order[slot];
+        if (!ValidId(id))
+            continue;
+        if (HeldBack(id, capturePanelOpen))
+            last = id;
+        else
+            AnimateWindow(id, holder);
+    }
+    // Only the last window held back is drawn, after all the others.
+    if (last >= 0)
+        AnimateWindow(last, holder);
 }
 
 void ApplyWindowOptions(BenchResultPanelHolder* holder)

@@ -29,6 +29,9 @@ struct WorldHooks {
     std::function<int(int x, int y)> stationDevelopmentValue;
     std::function<void(int station)> registerStation;
     std::function<void(int station)> unregisterStation;
+    // Brings the development state in line with a world just loaded (it
+    // reads g_bNewGame); empty: nothing to bring in line.
+    std::function<void()> resetStationDevelopmentAfterLoad;
     // The figures of train slot 0..59; empty: every slot is empty.
     std::function<bool(int slot, TrainSlotEconomy* out)> getTrainSlot;
     // The train manager's entry of slot 0..59 (255 = none); empty: 255.

@@ -8,7 +8,10 @@
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
 #include "saveload/save_file.h"
+#include "world/land.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -16,21 +19,47 @@ TEST(WorldRefresh, ALoadBringsBackTheSavedViewRotationAtTheDefaultZoom)
 {
     ResetOptionBlock();
     ResetGameClock();
-    // Chunk 2 of a file saved in rotation 2.
+    // Chunk 2 of a file saved in rotation 2 with the map centre at page
+    // point (6400, 3000).
     std::vector<BYTE> chunk(1432, 0);
-    const int32_t values[][2] = {{32, 2005}, {36, 12}, {40, 24}, {44, 14}, {56, 6}, {332, 2}};
+    const int32_t values[][2] = {{32, 2005}, {36, 12}, {40, 24}, {44, 14}, {56, 6}, {324, 6400}, {328, 3000}, {332, 2}};
     for (const auto& v : values) std::memcpy(&chunk[size_t(v[0])], &v[1], 4);
     ASSERT_TRUE(ReadSaveSection(2, chunk.data(), chunk.size()));
     EXPECT_EQ(GetLoadedViewRotation(), 2);
     EXPECT_EQ(g_Calendar.day, 24);
 
+    CLand land;
     CMapView view;
+    view.Init(&land);
+    view.SetViewport(0, 0, 800, 600);
     CMapView* saved = g_MapView;
     g_MapView = &view;
     view.SetZoom(0.5f);
+    view.CenterOnCell(0, 10, 10);
+    g_FallingPictures.active[17] = 1;
+    g_FallingPictures.fade = 900;
+    static int developmentResets;
+    developmentResets = 0;
+    GetWorldHooks().resetStationDevelopmentAfterLoad = [] { ++developmentResets; };
     RefreshWorldAfterLoad();
+    GetWorldHooks().resetStationDevelopmentAfterLoad = nullptr;
     EXPECT_EQ(view.m_iRotation, 2);
     EXPECT_FLOAT_EQ(view.m_fZoom, 1.0f) << "options 28 and 29 off: zoom step 28 is 1.0";
+    EXPECT_EQ(view.m_MainView.scrollX, 6000) << "the saved centre is in the middle of the 800 x 600 view";
+    EXPECT_EQ(view.m_MainView.scrollY, 2700);
+    EXPECT_EQ(developmentResets, 1);
+    EXPECT_EQ(g_FallingPictures.active[17], 0);
+    EXPECT_EQ(g_FallingPictures.fade, 0);
+
+    // The next save takes the centre the view shows then.
+    SetMapViewCentre(5000, 2000);
+    PrepareWorldForSave();
+    std::vector<BYTE> written(1432, 0);
+    ASSERT_TRUE(WriteSaveSection(2, written.data(), written.size()));
+    int32_t centre[2] = {};
+    std::memcpy(centre, &written[324], sizeof centre);
+    EXPECT_EQ(centre[0], 5000);
+    EXPECT_EQ(centre[1], 2000);
     g_MapView = saved;
 
     // A calendar the clock cannot step from is refused.

@@ -113,19 +113,21 @@ TEST_F(LoadingScreen, LayoutScalesWithTheWidthAndTheSymbolTurns)
 }
 
 // The layout follows the client area of the application's main window (the
-// area the frame presents), not the window the device was made on.
+// area the frame presents), not the window the device was made on. The
+// main window is smaller than the 64 x 48 back buffer, so both columns
+// still land on it.
 TEST_F(LoadingScreen, LayoutFollowsTheMainWindowsClientArea)
 {
     CWinApp app;
     CWnd mainWnd;
-    ASSERT_TRUE(mainWnd.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 320, 200, nullptr, nullptr));
+    ASSERT_TRUE(mainWnd.CreateEx(0, AfxRegisterWndClass(0), "main", WS_POPUP, 0, 0, 48, 40, nullptr, nullptr));
     RECT client{};
     ASSERT_TRUE(GetClientRect(mainWnd.m_hWnd, &client));
     app.m_pMainWnd = &mainWnd;
     wrapper.m_hWnd = hwnd;  // the device's own window is 64 x 48
 
     CLoadingScreen screen(dev);
-    g_memoryCalls = g_systemCalls = 0;
+    g_memoryX = g_systemX = -1.0f;
     g_LoadingScreenPanels.drawMemoryStatus = [](float x, float) { g_memoryX = x; };
     g_LoadingScreenPanels.drawSystemInfo = [](float x, float) { g_systemX = x; };
     ASSERT_EQ(dev->BeginScene(), D3D_OK);
@@ -137,4 +139,72 @@ TEST_F(LoadingScreen, LayoutFollowsTheMainWindowsClientArea)
     app.m_pMainWnd = nullptr;
     mainWnd.DestroyWindow();
     wrapper.m_hWnd = nullptr;
+}
+
+// The layout at 1600 x 1200 (one unit a pixel): the two text columns start
+// 74 units under the middle and end at the bottom edge, 95% of a half
+// width less the margin wide.
+TEST_F(LoadingScreen, TextColumnsEndAtTheBottomEdge)
+{
+    const LoadingScreenLayout l = ComputeLoadingScreenLayout(1600, 1200);
+    EXPECT_FLOAT_EQ(l.textY, 674.0f);
+    const DWORD expected[2][4] = {{51, 674, 711, 526}, {800, 674, 711, 526}};
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(l.columns[i].X, expected[i][0]);
+        EXPECT_EQ(l.columns[i].Y, expected[i][1]);
+        EXPECT_EQ(l.columns[i].Width, expected[i][2]);
+        EXPECT_EQ(l.columns[i].Height, expected[i][3]);
+    }
+    EXPECT_FLOAT_EQ(l.tiles[5].x, 1316.0f);
+    EXPECT_FLOAT_EQ(l.tiles[0].y, 344.0f);
+    // A window too short for the columns leaves them without height.
+    const LoadingScreenLayout flat = ComputeLoadingScreenLayout(1600, 100);
+    EXPECT_EQ(flat.columns[0].Height, 0u);
+}
+
+// At the usual window sizes nothing overlaps: the columns sit side by side
+// inside the client area, and the wait symbol and its band stay in the
+// strip between the tiles and the text.
+TEST_F(LoadingScreen, NothingOverlapsAtTheUsualSizes)
+{
+    const int sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}, {1280, 1024}, {1008, 730}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(testing::Message() << size[0] << " x " << size[1]);
+        const LoadingScreenLayout l = ComputeLoadingScreenLayout(size[0], size[1]);
+        EXPECT_LE(l.columns[0].X + l.columns[0].Width, l.columns[1].X);
+        EXPECT_LE(l.columns[1].X + l.columns[1].Width, static_cast<DWORD>(size[0]));
+        EXPECT_LE(l.columns[1].Y + l.columns[1].Height, static_cast<DWORD>(size[1]));
+        EXPECT_GT(l.columns[0].Height, 10u * 14u) << "room for the ten rows";
+        const float tilesBottom = l.tiles[0].y + l.tiles[0].height;
+        for (const LoadingRect& r : {l.waitSymbol, l.waitBand}) {
+            EXPECT_GE(r.y, tilesBottom);
+            EXPECT_LE(r.y + r.height, l.textY);
+        }
+    }
+}
+
+// A panel's long row is cut at its column's right edge and does not run
+// into the other column.
+TEST_F(LoadingScreen, APanelIsClippedToItsColumn)
+{
+    CLoadingScreen screen(dev);
+    g_LoadingScreenPanels.drawMemoryStatus = [](float x, float y) {
+        DrawFilledRect2D(x, y, 0, 1000.0f, 4.0f, 0xFF000000u);
+    };
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    screen.DrawSized(FALSE, static_cast<int>(kW), static_cast<int>(kH), 0);
+    dev->EndScene();
+    D3D9TestFlush(dev);
+    // 64 x 48: the left column spans x 2..29 from y 26 on.
+    const auto px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 20, 28), 0x000000u);
+    EXPECT_EQ(At(px, 29, 28), 0x000000u);
+    EXPECT_EQ(At(px, 30, 28), 0xF2F6EBu);
+    EXPECT_EQ(At(px, 45, 28), 0xF2F6EBu);
+    // The viewport of the frame is back.
+    D3DVIEWPORT9 vp{};
+    dev->GetViewport(&vp);
+    EXPECT_EQ(vp.Width, kW);
+    EXPECT_EQ(vp.Height, kH);
 }

@@ -364,6 +364,32 @@ TEST(ProcessPaths, ComeInBackslashForm)
     EXPECT_EQ(temp[std::strlen(temp) - 1], '\\');
 }
 
+// The user's own data folder follows $XDG_DATA_HOME, else the home's
+// ".local/share", and is made only when asked.
+TEST(ProcessPaths, TheUsersDataFolderIsTheirOwn)
+{
+    ScratchFolder dir;
+    const char* savedData = std::getenv("XDG_DATA_HOME");
+    const char* savedHome = std::getenv("HOME");
+    const std::string dataText = savedData ? savedData : "", homeText = savedHome ? savedHome : "";
+    char path[MAX_PATH] = "";
+    setenv("XDG_DATA_HOME", dir.Real("Mine/data").c_str(), 1);
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA, nullptr, 0, path), E_FAIL) << "missing, not made";
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_LOCAL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    EXPECT_EQ(std::string(path), dir.Win("Mine\\data"));
+    EXPECT_EQ(GetFileAttributesA(path), FILE_ATTRIBUTE_DIRECTORY);
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", dir.Real("Home").c_str(), 1);
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA | CSIDL_FLAG_CREATE, nullptr, 0, path), S_OK);
+    EXPECT_EQ(std::string(path), dir.Win("Home\\.local\\share"));
+    EXPECT_EQ(SHGetFolderPathA(nullptr, 0x0005, nullptr, 0, path), E_INVALIDARG) << "other folders are not offered";
+    unsetenv("HOME");
+    EXPECT_EQ(SHGetFolderPathA(nullptr, CSIDL_APPDATA, nullptr, 0, path), E_INVALIDARG) << "no home";
+    setenv("HOME", homeText.c_str(), 1);
+    if (savedData)
+        setenv("XDG_DATA_HOME", dataText.c_str(), 1);
+}
+
 TEST(Guids, AreRandomVersionFourAndPrintInRegistryForm)
 {
     GUID a{}, b{};

@@ -90,34 +90,13 @@ class ManagerFixture : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        saved[0] = g_OptionBlock[OPTION_SOUND].value;
-        saved[1] = g_OptionBlock[OPTION_MUSIC].value;
-        saved[2] = g_OptionBlock[OPTION_SOUND_EFFECTS].value;
-        g_OptionBlock[OPTION_SOUND].value = 1;
-        g_OptionBlock[OPTION_MUSIC].value = 1;
-        g_OptionBlock[OPTION_SOUND_EFFECTS].value = 1;
-        GetEngineHooks().controllerPhase = [] { return int32_t{4}; };
-        DirectSoundTestUseManualOutput(true);
-        manager = new CSoundManager();
-        manager->m_Engine.SetThreadEnabled(false);
-        ok = manager->Init(nullptr);
-        DirectSoundTestUseManualOutput(false);
-        g_SoundManager = manager;
-        ASSERT_TRUE(ok);
+        ASSERT_TRUE(sound.Start());
+        manager = sound.manager;
     }
-    void TearDown() override
-    {
-        g_SoundManager = nullptr;
-        delete manager;
-        GetEngineHooks().controllerPhase = nullptr;
-        g_OptionBlock[OPTION_SOUND].value = saved[0];
-        g_OptionBlock[OPTION_MUSIC].value = saved[1];
-        g_OptionBlock[OPTION_SOUND_EFFECTS].value = saved[2];
-    }
+    void TearDown() override { sound.Stop(); }
     CBgmPlayer& Music() { return manager->m_BgmPlayer; }
+    TestSoundManager sound;
     CSoundManager* manager = nullptr;
-    BOOL ok = FALSE;
-    int32_t saved[3] = {};
 };
 
 TEST_F(ManagerFixture, OnlyTheKeyedAndMusicPlayersExistYet)

@@ -10,6 +10,10 @@
 #include "platform/bytes.h"
 #include "platform/dsound.h"
 #include "platform/dsound_test.h"
+#include "core/engine.h"
+#include "core/options.h"
+#include "sound/sound_manager.h"
+#include "sound/sound_ramps.h"
 
 // A RIFF WAVE image: "fmt " (16 bytes, or more with extra bytes), optional
 // chunks before "data", then the samples.
@@ -81,4 +85,42 @@ struct ManualDevice {
     }
     IDirectSound8* ds = nullptr;
     IDirectSoundBuffer* primary = nullptr;
+};
+
+// The sound manager made as the engine controller makes it, on a manual
+// device with the engine thread off, installed as g_SoundManager with the
+// sound, music and effects switches on in the idle phase. Start() fills
+// `manager` (null when the manager does not start); Stop() puts the
+// switches, the phase hook and g_SoundManager back.
+struct TestSoundManager {
+    CSoundManager* manager = nullptr;
+    int32_t saved[3] = {};
+
+    bool Start()
+    {
+        saved[0] = g_OptionBlock[OPTION_SOUND].value;
+        saved[1] = g_OptionBlock[OPTION_MUSIC].value;
+        saved[2] = g_OptionBlock[OPTION_SOUND_EFFECTS].value;
+        g_OptionBlock[OPTION_SOUND].value = 1;
+        g_OptionBlock[OPTION_MUSIC].value = 1;
+        g_OptionBlock[OPTION_SOUND_EFFECTS].value = 1;
+        GetEngineHooks().controllerPhase = [] { return int32_t{4}; };
+        DirectSoundTestUseManualOutput(true);
+        manager = new CSoundManager();
+        manager->m_Engine.SetThreadEnabled(false);
+        const BOOL ok = manager->Init(nullptr);
+        DirectSoundTestUseManualOutput(false);
+        g_SoundManager = manager;
+        return ok != FALSE;
+    }
+    void Stop()
+    {
+        g_SoundManager = nullptr;
+        delete manager;
+        manager = nullptr;
+        GetEngineHooks().controllerPhase = nullptr;
+        g_OptionBlock[OPTION_SOUND].value = saved[0];
+        g_OptionBlock[OPTION_MUSIC].value = saved[1];
+        g_OptionBlock[OPTION_SOUND_EFFECTS].value = saved[2];
+    }
 };

@@ -6,7 +6,8 @@
 // - a settings file of its own for every test, in a scratch folder that is
 //   removed when the test ends, so that tests running in parallel or one
 //   after another never read each other's values and none writes the
-//   program's own settings file.
+//   program's own settings file; the user's own data folder (where the
+//   hidden working file goes) lies in the same scratch folder.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -31,6 +32,7 @@ public:
             return;
         m_folder = pattern;
         SetSettingsIniPath(ToWindowsPath(m_folder + "/TessaronBench.ini"));
+        setenv("XDG_DATA_HOME", (m_folder + "/data").c_str(), 1);
     }
     void OnTestEnd(const ::testing::TestInfo&) override
     {

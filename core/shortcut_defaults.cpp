@@ -2,7 +2,8 @@
 // and, where it takes a modifier, the left and right variant of that
 // modifier as the two alternatives; the alternative assignment repeats the
 // main one.
-#include "app/dx_input.h"
+#include "core/shortcut_file.h"
+#include "platform/dinput.h"
 
 namespace {
 

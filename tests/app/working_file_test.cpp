@@ -1,0 +1,97 @@
+// A device reset while the benchmark runs keeps the running world in the
+// hidden working file of the user's own data folder and brings it back once
+// the world is rebuilt, through the save/load object the world creation
+// makes and the refresh after load.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/world_refresh.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "graphics/d3d_device.h"
+#include "platform/d3d9_test.h"
+#include "platform/path.h"
+#include "saveload/save_file.h"
+#include "shell_fixture.h"
+#include "world/cell_map.h"
+#include "world/cell_placement.h"
+
+namespace {
+
+class WorkingFileTest : public ShellFixture {
+protected:
+    // Loses the device in the running phase and runs frames until the world
+    // has been rebuilt; returns the phase it ends in.
+    int LoseTheDeviceWhileRunning(bool* savedOut, const std::vector<void (*)(const std::string&)>& between = {})
+    {
+        game->m_iPhase = PHASE_RUNNING;
+        g_bBenchStarted = 1;
+        g_bSceneSwitching = 0;
+        D3D9TestSetLossState(g_pD3DDevice->m_pDevice, D3D9TestLossState::NotReset);
+        game->Frame();
+        *savedOut = game->m_bStateSaved == 1;
+        for (auto step : between) step(path);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+        while ((game->m_iPhase == PHASE_START_RELOADING || game->m_iPhase == PHASE_RELOADING) &&
+               std::chrono::steady_clock::now() < until)
+            game->Frame();
+        return game->m_iPhase;
+    }
+    std::vector<BYTE> Cells() const { return {g_pCellMap->m_pCells, g_pCellMap->m_pCells + CELLMAP_BYTES}; }
+
+    std::string path;
+};
+
+TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesOnlyAfterARestore)
+{
+    ConnectWorkingFileHooks();
+    ConnectWorldRefreshHooks();
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_TRUE(GetWorkingFilePath(&path));
+    const std::string userData = ToWindowsPath(std::getenv("XDG_DATA_HOME"));
+    EXPECT_EQ(path, userData + "\\TessaronBench\\7d3f9a2c41e84b6b9c05d1e2f8a36b40.qzd");
+
+    // A building the fresh world does not have, and a clock reading.
+    const std::vector<BYTE> fresh = Cells();
+    PlaceCellObject(g_pCellMap, 13, 0, 0, 70, 70, GetLandGroundLevel(70, 70), 0, 0);
+    const std::vector<BYTE> cells = Cells();
+    ASSERT_FALSE(cells == fresh);
+    g_nGameTimeMs = g_nLastGameTimeMs = 987654321;
+
+    bool saved = false;
+    static DWORD attributesAfterSave;
+    attributesAfterSave = 0;
+    const int phase = LoseTheDeviceWhileRunning(
+        &saved, {[](const std::string& p) { attributesAfterSave = GetFileAttributesA(p.c_str()); }});
+    EXPECT_TRUE(saved);
+    ASSERT_NE(attributesAfterSave, INVALID_FILE_ATTRIBUTES) << "the working file was written";
+    EXPECT_EQ(attributesAfterSave & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN),
+              FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN);
+    EXPECT_EQ(phase, PHASE_RUNNING) << "back to the running world";
+    EXPECT_EQ(g_bBenchStarted, 1);
+    EXPECT_TRUE(Cells() == cells) << "the building came back with the file";
+    EXPECT_EQ(g_nGameTimeMs, 987654321);
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "deleted once it has served";
+
+    // A working file that does not load back is kept for a later attempt,
+    // and the reload starts afresh with the title card.
+    const int failedPhase = LoseTheDeviceWhileRunning(&saved, {[](const std::string& p) {
+        SetFileAttributeBits(p.c_str(), 0, 1);
+        std::vector<unsigned char> bytes = ScratchDir::ReadAll(ResolvePath(p));
+        bytes.resize(bytes.size() / 2);
+        ScratchDir::WriteAll(ResolvePath(p), bytes);
+        SetFileAttributeBits(p.c_str(), 1, 1);
+    }});
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(failedPhase, PHASE_IDLE);
+    EXPECT_EQ(g_bBenchStarted, 0);
+    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "kept after a failed restore";
+    SetFileAttributeBits(path.c_str(), 0, 0);
+    DeleteWorkingFile();
+}
+
+}  // namespace
