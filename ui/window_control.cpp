@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "core/view_zoom.h"
 #include "graphics/draw2d.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
@@ -43,8 +44,6 @@ constexpr int OPT_FULL_SCREEN = 21;
 constexpr int OPT_FRAMED = 22;
 constexpr int OPT_TOPMOST = 23;
 constexpr int OPT_TIMETABLE = 25;
-constexpr int OPT_ZOOM_IN_WIDE = 28;
-constexpr int OPT_ZOOM_OUT_WIDE = 29;
 constexpr int OPT_CAPTURE_THUMB = 31;
 constexpr int OPT_OVERVIEW = 38;
 constexpr int OPT_STATION_GROWTH = 41;
@@ -464,12 +463,10 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     g_iGameSpeed = Option(OPT_SLOW_CLOCK) ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;
     ResetGameClock();
-    g_iZoomStep = 28;
-    float zoom = ZoomLevelToScale(g_iZoomStep);
-    zoom = std::min(zoom, Option(OPT_ZOOM_IN_WIDE) ? 2.0f : 1.0f);
-    zoom = std::max(zoom, Option(OPT_ZOOM_OUT_WIDE) ? 0.25f : 0.5f);
+    g_iZoomStep = ZOOM_STEP_DEFAULT;
+    g_fMapViewZoom = ZoomLevelToScale(g_iZoomStep);
     if (hooks.setControllerZoom)
-        hooks.setControllerZoom(zoom);
+        hooks.setControllerZoom(ClampToZoomLimits(g_fMapViewZoom));
     g_iZoomIndicatorCount = 15;
     if (!holder || !hooks.createResultPanel)
         return FALSE;

@@ -52,6 +52,8 @@ struct WindowControlHooks {
     // zoom value.
     void (*clampZoomStep)() = nullptr;
     void (*setControllerZoom)(float zoom) = nullptr;
+    // The zoom step (0..84) and its zoom, handed to the map view.
+    void (*setZoomStep)(int step) = nullptr;
     // Shortcut keys from their defaults and the shortcut file.
     void (*loadShortcutKeys)() = nullptr;
     // A back-buffer copy for the capture panels.
