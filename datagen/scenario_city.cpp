@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/city_statistics.h"
 #include "world/env_layer.h"
 #include "world/factory_growth.h"
 #include "world/land.h"
@@ -270,6 +271,9 @@ public:
         for (const RECT& r : m_Plan.freightYards)
             FillFreightYard(r);
         FillBlocks();
+        // The placement tests listed what they found in the way; nothing of
+        // that is left for the next tool.
+        ClearCellChanges();
         return m_Result;
     }
 

@@ -23,7 +23,6 @@
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
-#include "world/cell_queries.h"
 #include "world/land.h"
 #include "world/scenario_identity.h"
 
@@ -113,20 +112,12 @@ void PlayChime(int soundId, float volume)
 }
 
 // The zoom step of the view and the matching zoom of the controller and
-// the map view.
+// the map view (the shell's zoom-step operation).
 void SetViewZoomStep(int step)
 {
-    WindowControlHooks& hooks = GetWindowControlHooks();
     g_iZoomStep = step;
-    if (hooks.clampZoomStep)
-        hooks.clampZoomStep();
-    float zoom = ZoomLevelToScale(g_iZoomStep);
-    if (hooks.setControllerZoom)
-        hooks.setControllerZoom(zoom);
-    if (GetEngineHooks().controllerZoom)
-        zoom = GetEngineHooks().controllerZoom();
-    if (g_MapView)
-        g_MapView->SetZoom(zoom);
+    if (GetWindowControlHooks().setZoomStep)
+        GetWindowControlHooks().setZoomStep(step);
 }
 
 // The once-flags of the opening's music and chimes.
