@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "app/game_main.h"
+#include "app/frame_ui.h"
 #include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
@@ -168,6 +169,7 @@ BOOL CBenchApp::InitInstance()
     }
     PlatformSetMainWindow(frame->m_hWnd);
     ConnectInGameWindows();
+    ConnectFrameUi();
     ConnectNewGameListServices();
     ConnectWorkingFileHooks();
     ConnectWorldRefreshHooks();

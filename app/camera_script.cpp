@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "app/game_main.h"
+#include "app/view_controls.h"
 #include "core/bench_state.h"
 #include "core/options.h"
 #include "mapview/map_view.h"
@@ -202,9 +203,7 @@ void RunAction(const ScriptAction& a, CGameMain* game, BenchResultPanelHolder* h
         ApplyAndSaveOptions(holder);
         break;
     case OP_ZOOM_STEP:
-        g_iZoomStep = a.arg;
-        if (game)
-            game->SetZoom(ZoomLevelToScale(a.arg));
+        SetZoomStep(a.arg);
         break;
     }
 }

@@ -15,6 +15,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
 #include "graphics/mesh_cache.h"
+#include "graphics/render_target.h"
 #include "graphics/text_edit_box.h"
 #include "graphics/texture_cache.h"
 #include "graphics/text_renderer.h"
@@ -197,6 +198,18 @@ BOOL CreateCraneTargets()
     return g_CraneTargets != nullptr;
 }
 
+// The reduced copy of the visible picture for the capture panels, an eighth
+// of the back buffer in each side. A device that cannot make the texture
+// leaves an empty capture, which captures and draws nothing.
+BOOL CreateScaledCapture()
+{
+    g_pScaledCapture = new (std::nothrow) CScaledCapture();
+    if (!g_pScaledCapture)
+        return FALSE;
+    g_pScaledCapture->Create(0.125f);
+    return TRUE;
+}
+
 BOOL CreateEnvLayer()
 {
     g_EnvLayer = new (std::nothrow) CEnvLayer();
@@ -323,7 +336,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"train model table", &CreateTrainModelTable},
     {"crane targets", &CreateCraneTargets},
     {"fireworks manager", nullptr},
-    {"scaled capture", nullptr},
+    {"scaled capture", &CreateScaledCapture},
     {"environment layer", &CreateEnvLayer},
     {"edge lines", &CreateEdgeLines},
     {"save/load state", &CreateSaveLoad},
@@ -475,6 +488,10 @@ void CGameMain::Release()
         DeleteAndClear(g_SoundManager);
     if (g_pTimeOfDayPalette)
         DeleteAndClear(g_pTimeOfDayPalette);
+    if (g_pScaledCapture) {
+        g_pScaledCapture->Release();
+        DeleteAndClear(g_pScaledCapture);
+    }
     if (g_TrainCatalogue)
         DeleteAndClear(g_TrainCatalogue);
     if (g_pMeshCache)

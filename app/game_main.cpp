@@ -89,17 +89,6 @@ CGameMain::~CGameMain()
         g_pGameMain = nullptr;
 }
 
-float CGameMain::ClampZoom(float zoom)
-{
-    if (zoom < 0.25f)
-        return 0.25f;
-    if (zoom > 2.0f)
-        return 2.0f;
-    return zoom;
-}
-
-void CGameMain::SetZoom(float zoom) { m_fZoom = ClampZoom(zoom); }
-
 BOOL CGameMain::Init(HWND renderWindow, int width, int height)
 {
     g_AspectRatio = 4.0f / 3.0f;

@@ -42,8 +42,42 @@ public:
     BOOL CreateWorld();
     // Releases every object of the table and the loading screen.
     void Release();
-    void SetZoom(float zoom);
+
+    // ---- View controls (view_controls.cpp) ----
+    // The zoom factor stays within the option limits (0.5..1.0, widened to
+    // 2.0 by option 28 and to 0.25 by option 29).
     static float ClampZoom(float zoom);
+    // Clamps the controller's zoom; returns it.
+    float ClampZoom();
+    // Takes the zoom, clamped, and hands it to the map view; returns it.
+    float SetZoom(float zoom);
+    // Takes the zoom, clamped, without handing it to the map view.
+    float SetZoomOnly(float zoom);
+    // Clamps the controller's zoom and hands it to the map view.
+    float ApplyZoom();
+    // The zoom 0.005 larger (in) or smaller (out) within the limits; the
+    // View forms also hand it to the map view.
+    float ZoomInStep();
+    float ZoomOutStep();
+    float ZoomInStepView();
+    float ZoomOutStepView();
+    // The view rotation one quarter turn on (right) or back (left), 0..3
+    // with wrap. The View forms also turn the map view (about its centre)
+    // and tell the objects drawn by rotation.
+    int32_t RotateRight();
+    int32_t RotateLeft();
+    void RotateViewRight();
+    void RotateViewLeft();
+    // Enters phase p; returns the phase left.
+    int32_t SetPhase(int32_t phase);
+    const CString& GetTitle() const { return m_strTitle; }
+    // The main window's client area split at the HUD's height (69 pixels):
+    // the band above it and the map area below it.
+    RECT GetHudRect() const;
+    RECT GetMapRect() const;
+    // Moves the main viewport by `pixels` page pixels in one of eight
+    // directions, kept on the page.
+    void ScrollView(int direction, int pixels);
     // The loading screen's two text panels at (x, y): the display and sound
     // devices of the system record, and the time, machine, memory and page
     // file.

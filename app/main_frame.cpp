@@ -527,7 +527,8 @@ BOOL EnterDialogMode(CDialogModeState* state, int, float zoom)
     }
     g_bClockPaused = state->m_bSavedClockPause;
     g_iGameTimeQuantum = state->m_iSavedQuantum;
-    game->m_fZoom = state->m_fSavedZoom;
+    if (state->m_fSavedZoom != game->m_fZoom)
+        game->SetZoom(state->m_fSavedZoom);
     state->m_pBackBuffer->Release();
     state->m_pBackBuffer = nullptr;
     if (!state->m_bSceneWasOpen)
@@ -545,7 +546,7 @@ void RestoreFromDialogMode(CDialogModeState* state)
         g_bClockPaused = state->m_bSavedClockPause;
         g_iGameTimeQuantum = state->m_iSavedQuantum;
         if (g_pGameMain && state->m_fSavedZoom != g_pGameMain->m_fZoom)
-            g_pGameMain->SetZoom(CGameMain::ClampZoom(state->m_fSavedZoom));
+            g_pGameMain->SetZoom(state->m_fSavedZoom);
         state->m_pBackBuffer->Release();
         state->m_pBackBuffer = nullptr;
         if (!state->m_bSceneWasOpen && g_pD3DDevice && g_pD3DDevice->m_pDevice)

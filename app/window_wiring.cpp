@@ -5,6 +5,7 @@
 #include "app/dx_input.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
+#include "app/view_controls.h"
 #include "bench/result_panel.h"
 #include "platform/afxwin.h"
 #include "ui/ui_services.h"
@@ -19,6 +20,7 @@ CMainFrame* Frame() { return dynamic_cast<CMainFrame*>(AfxGetMainWnd()); }
 void ConnectInGameWindows()
 {
     RegisterUiServices();
+    ConnectViewControls();
     GetEngineHooks().initGameData = [](BenchResultPanelHolder* holder) { InitGameData(holder); };
     WindowControlHooks& hooks = GetWindowControlHooks();
     hooks.setFullScreen = [](BOOL on) {
@@ -33,9 +35,11 @@ void ConnectInGameWindows()
         if (CMainFrame* frame = Frame())
             frame->SetTopMost(on);
     };
+    // World creation runs on the loader thread: the controller takes the
+    // zoom, the map view gets it from the engine's view reset.
     hooks.setControllerZoom = [](float zoom) {
         if (g_pGameMain)
-            g_pGameMain->SetZoom(zoom);
+            g_pGameMain->SetZoomOnly(zoom);
     };
     hooks.loadShortcutKeys = [] {
         ResetShortcutKeys();

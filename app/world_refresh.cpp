@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "app/game_main.h"
+#include "app/view_controls.h"
+#include "core/view_zoom.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
@@ -36,7 +38,6 @@
 
 namespace {
 
-constexpr int kDefaultZoomStep = 28;
 constexpr int kSlowClockOption = 19;
 
 }  // namespace
@@ -56,14 +57,9 @@ void RefreshWorldAfterLoad()
         }
     }
     if (GetWorldHooks().resetStationDevelopmentAfterLoad) GetWorldHooks().resetStationDevelopmentAfterLoad();
-    g_iZoomStep = kDefaultZoomStep;
-    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
-    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
+    SetZoomStep(ZOOM_STEP_DEFAULT);
     const int rotation = GetLoadedViewRotation();
-    if (g_MapView) {
-        g_MapView->SetZoom(zoom);
-        g_MapView->SetRotation(rotation);
-    }
+    if (g_MapView) g_MapView->SetRotation(rotation);
     if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
     SetMapViewCentre(g_RememberedMapCentre[0], g_RememberedMapCentre[1]);
     RunFullRollUp();
@@ -121,10 +117,7 @@ void StartScenario(int index)
     g_iSpeedGauge = 10;
     g_iGameSpeed = g_OptionBlock[kSlowClockOption].value ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;
-    g_iZoomStep = kDefaultZoomStep;
-    const float zoom = CGameMain::ClampZoom(ZoomLevelToScale(g_iZoomStep));
-    if (g_pGameMain) g_pGameMain->SetZoom(zoom);
-    if (g_MapView) g_MapView->SetZoom(zoom);
+    SetZoomStep(ZOOM_STEP_DEFAULT);
     RememberMapViewCentre();
 
     ClearKeyedTable();

@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/city_statistics.h"
 #include "world/env_layer.h"
 #include "world/factory_growth.h"
 #include "world/land.h"
@@ -19,6 +20,11 @@
 namespace {
 
 constexpr int kMapCells = CELLMAP_SIZE * CELLMAP_SIZE;
+// Beside a keep-clear rectangle buildings stand at most this many levels
+// high, three more for every four further cells (no tower hides a train).
+constexpr int kClearLowest = 1;
+constexpr int kClearRise = 20;
+int HeightAllowedAt(int clearDistance) { return kClearLowest + clearDistance * 3 / 4; }
 
 // What a placed piece counts as in the result.
 enum class Kind { Tower, Office, Shop, House, Field, Park, Tree };
@@ -109,16 +115,61 @@ constexpr int kSeasideFields[] = {0, 1, 2, 2, 4, 5, 6};
 constexpr int kDenseFields[] = {0, 1, 3, 4, 5, 6, 6};
 constexpr int kWinterFields[] = {0, 1, 3, 4, 5};
 
-// Trees for gardens and streets, and the woods of the edge.
-constexpr MixEntry kGardenTrees[] = {
-    {1, 0, 2, Kind::Tree}, {1, 1, 2, Kind::Tree}, {1, 2, 2, Kind::Tree},
-    {1, 3, 2, Kind::Tree}, {1, 4, 1, Kind::Tree}, {1, 5, 1, Kind::Tree},
+// Trees for gardens and streets, and the woods of the edge, by season:
+// single trees 0 and 3 are broadleaf, 1 and 5 conifers, 2 a cherry in
+// bloom, 4 an autumn maple; groves 1 and 3 and forests 7..9 are conifers.
+constexpr MixEntry kSpringTrees[] = {
+    {1, 2, 4, Kind::Tree}, {1, 0, 2, Kind::Tree}, {1, 3, 2, Kind::Tree}, {1, 1, 1, Kind::Tree},
 };
-constexpr MixEntry kWoodTrees[] = {
-    {2, 0, 2, Kind::Tree}, {2, 1, 2, Kind::Tree}, {2, 2, 2, Kind::Tree}, {2, 3, 2, Kind::Tree},
-    {3, 0, 1, Kind::Tree}, {3, 1, 1, Kind::Tree}, {3, 2, 1, Kind::Tree}, {1, 1, 1, Kind::Tree},
+constexpr MixEntry kAutumnTrees[] = {
+    {1, 4, 4, Kind::Tree}, {1, 0, 2, Kind::Tree}, {1, 3, 2, Kind::Tree}, {1, 5, 1, Kind::Tree},
 };
+constexpr MixEntry kWinterTrees[] = {
+    {1, 1, 3, Kind::Tree}, {1, 5, 3, Kind::Tree}, {1, 0, 1, Kind::Tree},
+};
+constexpr MixEntry kMixedWoods[] = {
+    {2, 0, 2, Kind::Tree}, {2, 2, 2, Kind::Tree}, {2, 1, 1, Kind::Tree}, {3, 0, 1, Kind::Tree},
+    {3, 1, 1, Kind::Tree}, {3, 2, 1, Kind::Tree}, {3, 3, 1, Kind::Tree}, {1, 0, 1, Kind::Tree},
+};
+constexpr MixEntry kConiferWoods[] = {
+    {2, 1, 3, Kind::Tree}, {2, 3, 3, Kind::Tree}, {3, 7, 2, Kind::Tree}, {3, 8, 2, Kind::Tree},
+    {3, 9, 1, Kind::Tree}, {1, 1, 1, Kind::Tree}, {1, 5, 1, Kind::Tree},
+};
+// The station square's concourse, large then small (counted with the parks).
+constexpr MixEntry kConcourses[] = {{38, 0, 1, Kind::Park}, {38, 1, 1, Kind::Park}};
 constexpr MixEntry kParks[] = {{37, 1, 2, Kind::Park}, {37, 0, 3, Kind::Park}};
+
+// Landmarks: each stands once where a lot of its district takes it.
+struct Landmark {
+    MixEntry piece;
+    Zone zone;
+};
+constexpr Landmark kSeasideLandmarks[] = {
+    {{35, 2, 1, Kind::Shop}, kInner},    // amusement park
+    {{35, 0, 1, Kind::Shop}, kCommerce}, // Ferris wheel
+    {{26, 0, 1, Kind::Shop}, kCommerce}, // aquarium
+    {{25, 0, 1, Kind::Shop}, kOuter},    // stadium
+    {{39, 0, 1, Kind::House}, kInner},   // school
+    {{31, 0, 1, Kind::Park}, kRural},    // golf course
+};
+constexpr Landmark kDenseLandmarks[] = {
+    {{30, 0, 1, Kind::Shop}, kCommerce},   // television tower
+    {{23, 2, 1, Kind::Shop}, kCore},       // department store
+    {{29, 0, 1, Kind::Shop}, kCommerce},   // exhibition hall
+    {{25, 1, 1, Kind::Shop}, kInner},      // domed stadium
+    {{35, 4, 1, Kind::Shop}, kCommerce},   // culture hall
+    {{39, 0, 1, Kind::House}, kInner},     // school
+    {{39, 0, 1, Kind::House}, kOuter},     // school
+};
+constexpr Landmark kWinterLandmarks[] = {
+    {{35, 0, 1, Kind::Shop}, kCommerce},   // Ferris wheel
+    {{30, 1, 1, Kind::Shop}, kCommerce},   // tower
+    {{35, 2, 1, Kind::Shop}, kInner},      // amusement park
+    {{33, 1, 1, Kind::House}, kInner},     // church
+    {{33, 1, 1, Kind::House}, kOuter},     // church
+    {{25, 0, 1, Kind::Shop}, kOuter},      // stadium
+    {{35, 1, 1, Kind::Park}, kRural},      // show farm
+};
 
 // A style: block pitch, where each district ends (percent of the radius),
 // how full each district's blocks are built (percent of free cells that
@@ -135,18 +186,24 @@ struct Style {
     int buildingPercent;
     std::span<const MixEntry> mix[kZones];
     std::span<const int> fields;
+    std::span<const MixEntry> trees;
+    std::span<const MixEntry> woods;
+    std::span<const Landmark> landmarks;
 };
 
 const Style kStyles[3] = {
     // Spring seaside town: a small core, wide gardens, flower fields.
-    {8, {14, 32, 55, 78, 100}, {85, 70, 55, 45, 20}, 55, 14, 18, 62, 10,
-     {kSeasideCore, kSeasideCommerce, kSeasideInner, kSeasideOuter, kRuralHouses}, kSeasideFields},
+    {8, {18, 34, 55, 78, 100}, {85, 70, 55, 45, 20}, 55, 14, 18, 62, 10,
+     {kSeasideCore, kSeasideCommerce, kSeasideInner, kSeasideOuter, kRuralHouses}, kSeasideFields,
+     kSpringTrees, kMixedWoods, kSeasideLandmarks},
     // Dense autumn centre: a large core of skyscrapers, blocks built full.
     {6, {28, 55, 78, 93, 100}, {95, 92, 85, 70, 25}, 25, 8, 8, 70, 12,
-     {kDenseCore, kDenseCommerce, kDenseInner, kDenseOuter, kRuralHouses}, kDenseFields},
+     {kDenseCore, kDenseCommerce, kDenseInner, kDenseOuter, kRuralHouses}, kDenseFields,
+     kAutumnTrees, kMixedWoods, kDenseLandmarks},
     // Winter city: a mid-sized core, churches, evergreen woods at the edge.
     {7, {20, 42, 66, 86, 100}, {90, 82, 70, 55, 20}, 45, 10, 35, 45, 15,
-     {kWinterCore, kWinterCommerce, kWinterInner, kWinterOuter, kRuralHouses}, kWinterFields},
+     {kWinterCore, kWinterCommerce, kWinterInner, kWinterOuter, kRuralHouses}, kWinterFields,
+     kWinterTrees, kConiferWoods, kWinterLandmarks},
 };
 
 // The city's own generator (the same constants as the C library's
@@ -193,8 +250,10 @@ class CityPainter {
 public:
     CityPainter(CCellMap* map, const CityDistrictPlan& plan)
         : m_pMap(map), m_Plan(plan), m_Style(kStyles[std::clamp(plan.style, 0, 2)]), m_Rng(plan.seed),
-          m_Mine(kMapCells, 0), m_RoadDistance(kMapCells, 255)
+          m_Mine(kMapCells, 0), m_RoadDistance(kMapCells, 255), m_ClearDistance(kMapCells, 255)
     {
+        for (double& phase : m_Phase)
+            phase = double(m_Rng.Below(6283)) / 1000.0;
     }
 
     CityDistrictResult Run()
@@ -202,13 +261,19 @@ public:
         if (!m_pMap || !m_pMap->m_pCells || !g_PieceTypeTable || m_Plan.radius <= 0 || m_Plan.level < 0 ||
             m_Plan.level >= CELLMAP_LEVELS)
             return m_Result;
+        MeasureClearDistance();
         PlaceAnchorRoads();
+        PlaceLandmarks();
         PlaceRoadGrid();
         ConnectRoads();
         MeasureRoadDistance();
+        PlaceStationSquare();
         for (const RECT& r : m_Plan.freightYards)
             FillFreightYard(r);
         FillBlocks();
+        // The placement tests listed what they found in the way; nothing of
+        // that is left for the next tool.
+        ClearCellChanges();
         return m_Result;
     }
 
@@ -241,10 +306,15 @@ private:
             return false;
         return m_pMap->Cell(m_Plan.level, x, y)[0] == CELL_EMPTY;
     }
-    // Distance from the centre in radii.
+    // Distance from the centre in radii. The edge is no circle: the radius
+    // swells and shrinks round the city by up to a tenth, with phases drawn
+    // from the seed.
     double Reach(int x, int y) const
     {
-        return std::hypot(double(x - m_Plan.centreX), double(y - m_Plan.centreY)) / double(m_Plan.radius);
+        const double dx = x - m_Plan.centreX, dy = y - m_Plan.centreY;
+        const double angle = std::atan2(dy, dx);
+        const double edge = 1.0 + 0.06 * std::sin(3.0 * angle + m_Phase[0]) + 0.04 * std::sin(5.0 * angle + m_Phase[1]);
+        return std::hypot(dx, dy) / (double(m_Plan.radius) * edge);
     }
     bool InCity(int x, int y) const { return Reach(x, y) <= 1.0; }
 
@@ -346,12 +416,13 @@ private:
         return count;
     }
 
-    // A shortest path of new road cells from component `from` to any other
-    // component that keeps clear of 2 x 2 road squares; the cells from the
-    // source side on, empty when there is none.
-    std::vector<int> FindJoin(const std::vector<int>& label, int from, const std::vector<char>& blocked) const
+    // A shortest path of at most `maxLength` new road cells from component
+    // `from` to any other component that keeps clear of 2 x 2 road squares;
+    // the cells from the source side on, empty when there is none.
+    std::vector<int> FindJoin(const std::vector<int>& label, int from, const std::vector<char>& blocked,
+                              int maxLength) const
     {
-        std::vector<int> parent(kMapCells, -2);
+        std::vector<int> parent(kMapCells, -2), length(kMapCells, 0);
         std::deque<int> queue;
         for (int i = 0; i < kMapCells; ++i)
             if (label[i] == from) {
@@ -383,7 +454,7 @@ private:
                     std::reverse(path.begin(), path.end());
                     return path;
                 }
-                if (parent[v] != -2 || blocked[v] || label[v] >= 0 || !FreeLand(vx, vy))
+                if (parent[v] != -2 || blocked[v] || label[v] >= 0 || length[u] >= maxLength || !FreeLand(vx, vy))
                     continue;
                 bool square = false;
                 for (const auto& block : kBlocks) {
@@ -400,6 +471,7 @@ private:
                 if (square)
                     continue;
                 parent[v] = u;
+                length[v] = length[u] + 1;
                 queue.push_back(v);
             }
         }
@@ -407,13 +479,18 @@ private:
     }
 
     // Joins every piece of road to the network of the stations: the
-    // component holding most anchors (the largest when none is given).
+    // component holding most anchors (the largest when none is given). A
+    // piece with an anchor is joined however far away it lies; a piece of
+    // the grid only over a short way (no long lanes around a railway).
     // Pieces of this painter's own roads that cannot be joined are taken
     // away again.
     void ConnectRoads()
     {
         std::vector<int> label;
-        std::vector<char> blocked(kMapCells, 0), hopeless(kMapCells, 0);
+        std::vector<char> blocked(kMapCells, 0), hopeless(kMapCells, 0), anchor(kMapCells, 0);
+        for (const POINT& p : m_Plan.roadAnchors)
+            if (OnMap(p.x, p.y))
+                anchor[size_t(Index(p.x, p.y))] = 1;
         for (int round = 0; round < 4096; ++round) {
             const int count = LabelRoads(label);
             if (count <= 1)
@@ -426,7 +503,11 @@ private:
                 const auto first = std::find(label.begin(), label.end(), c);
                 if (hopeless[size_t(first - label.begin())])
                     continue;
-                const std::vector<int> path = FindJoin(label, c, blocked);
+                bool anchored = false;
+                for (int i = 0; i < kMapCells && !anchored; ++i)
+                    anchored = label[i] == c && anchor[size_t(i)];
+                const int maxLength = anchored ? kMapCells : std::max(2 * m_Style.pitch, m_Plan.radius / 3);
+                const std::vector<int> path = FindJoin(label, c, blocked, maxLength);
                 if (path.empty()) {
                     for (int i = 0; i < kMapCells; ++i)
                         if (label[i] == c)
@@ -478,22 +559,42 @@ private:
     // Steps (four-neighbour, capped) from every cell to the nearest road.
     void MeasureRoadDistance()
     {
+        for (int i = 0; i < kMapCells; ++i)
+            m_RoadDistance[size_t(i)] = RoadAt(i % CELLMAP_SIZE, i / CELLMAP_SIZE) ? 0 : 255;
+        SpreadDistance(m_RoadDistance, 6);
+    }
+
+    // Steps from every cell to the nearest keep-clear cell: the railway,
+    // the harbour and the water lanes stay in sight of the view, so the
+    // buildings beside them rise with the distance.
+    void MeasureClearDistance()
+    {
+        std::fill(m_ClearDistance.begin(), m_ClearDistance.end(), BYTE(255));
+        for (const RECT& r : m_Plan.keepClear)
+            for (int y = std::max<int>(0, r.top); y < std::min<int>(CELLMAP_SIZE, r.bottom); ++y)
+                for (int x = std::max<int>(0, r.left); x < std::min<int>(CELLMAP_SIZE, r.right); ++x)
+                    m_ClearDistance[size_t(Index(x, y))] = 0;
+        SpreadDistance(m_ClearDistance, kClearRise);
+    }
+
+    // Fills the cells of `field` above 0 with their steps to the nearest 0
+    // cell, up to `cap`; farther cells keep their value.
+    static void SpreadDistance(std::vector<BYTE>& field, int cap)
+    {
         std::deque<int> queue;
         for (int i = 0; i < kMapCells; ++i)
-            if (RoadAt(i % CELLMAP_SIZE, i / CELLMAP_SIZE)) {
-                m_RoadDistance[size_t(i)] = 0;
+            if (field[size_t(i)] == 0)
                 queue.push_back(i);
-            }
         while (!queue.empty()) {
             const int u = queue.front();
             queue.pop_front();
-            const int du = m_RoadDistance[size_t(u)];
-            if (du >= 6)
+            const int du = field[size_t(u)];
+            if (du >= cap)
                 continue;
             for (const auto& d : kDirs) {
                 const int x = u % CELLMAP_SIZE + d[0], y = u / CELLMAP_SIZE + d[1];
-                if (OnMap(x, y) && m_RoadDistance[size_t(Index(x, y))] > du + 1) {
-                    m_RoadDistance[size_t(Index(x, y))] = BYTE(du + 1);
+                if (OnMap(x, y) && field[size_t(Index(x, y))] > du + 1) {
+                    field[size_t(Index(x, y))] = BYTE(du + 1);
                     queue.push_back(Index(x, y));
                 }
             }
@@ -538,10 +639,12 @@ private:
             const int orientation = (facing + turn) & 3;
             const int x1 = x + GetPieceSizeX(types, e.code, e.subtype, orientation) - 1;
             const int y1 = y + GetPieceSizeY(types, e.code, e.subtype, orientation) - 1;
+            const int height = GetPieceHeightClass(types, e.code, e.subtype);
             bool fits = true, reached = roadReach < 0;
             for (int cy = y; cy <= y1 && fits; ++cy)
                 for (int cx = x; cx <= x1 && fits; ++cx) {
-                    fits = FreeLand(cx, cy) && inside(cx, cy);
+                    fits = FreeLand(cx, cy) && inside(cx, cy) &&
+                           height <= HeightAllowedAt(m_ClearDistance[size_t(Index(cx, cy))]);
                     reached = reached || (fits && m_RoadDistance[size_t(Index(cx, cy))] <= roadReach);
                 }
             if (!fits || !reached ||
@@ -601,6 +704,20 @@ private:
             r -= e.weight;
         }
         return mix.front();
+    }
+
+    // A concourse on the square in front of the main station: the first
+    // place near the centre where the large one fits, else the small one.
+    void PlaceStationSquare()
+    {
+        const int cx = m_Plan.centreX, cy = m_Plan.centreY;
+        auto near = [&](int x, int y) { return std::abs(x - cx) <= 4 && std::abs(y - cy) <= 4; };
+        for (const MixEntry& e : kConcourses)
+            for (int ring = 0; ring <= 3; ++ring)
+                for (int y = cy - ring; y <= cy + ring; ++y)
+                    for (int x = cx - ring; x <= cx + ring; ++x)
+                        if (std::max(std::abs(x - cx), std::abs(y - cy)) == ring && TryPlace(e, x, y, 1, near))
+                            return;
     }
 
     // ---- Freight yards ----
@@ -665,6 +782,34 @@ private:
 
     // ---- Blocks ----
 
+    // The landmarks go first, before the grid: a large one takes the
+    // crossing of its lot's grid lines and the roads run round it. Lots are
+    // tried in an order drawn from the seed.
+    void PlaceLandmarks()
+    {
+        const int p = m_Style.pitch, cx = m_Plan.centreX, cy = m_Plan.centreY;
+        const int n = m_Plan.radius / p + 1;
+        auto inside = [&](int x, int y) { return InCity(x, y) && !InFreightYard(x, y); };
+        for (size_t k = 0; k < m_Style.landmarks.size(); ++k) {
+            const Landmark& mark = m_Style.landmarks[k];
+            struct Lot {
+                uint32_t order;
+                int x, y;
+            };
+            std::vector<Lot> lots;
+            for (int by = -n; by < n; ++by)
+                for (int bx = -n; bx < n; ++bx) {
+                    const int x0 = cx + bx * p, y0 = cy + by * p;
+                    if (ZoneOf(x0 + p / 2, y0 + p / 2, bx, by) == mark.zone)
+                        lots.push_back({PlaceHash(m_Plan.seed, bx * 64 + int(k), by), x0 + 1, y0 + 1});
+                }
+            std::stable_sort(lots.begin(), lots.end(), [](const Lot& a, const Lot& b) { return a.order < b.order; });
+            for (const Lot& lot : lots)
+                if (TryPlace(mark.piece, lot.x, lot.y, -1, inside))
+                    break;
+        }
+    }
+
     Zone ZoneOf(int x, int y, int bx, int by) const
     {
         // The district borders wander a little from block to block.
@@ -716,7 +861,7 @@ private:
             if (use < m_Style.farmPercent)
                 FillFields(x0, y0, x1, y1, inside);
             else if (use < m_Style.farmPercent + m_Style.woodPercent)
-                FillTrees(x0, y0, x1, y1, inside, kWoodTrees, 75);
+                FillTrees(x0, y0, x1, y1, inside, m_Style.woods, 75);
             else
                 FillBuildings(x0, y0, x1, y1, inside, zone, kOuter);
             return;
@@ -734,11 +879,16 @@ private:
                 if (!FreeLand(x, y) || !inside(x, y))
                     continue;
                 bool placed = false;
-                if (m_Rng.Percent(m_Style.fill[zone]))
+                if (m_Rng.Percent(m_Style.fill[zone])) {
                     for (int tries = 0; tries < 6 && !placed; ++tries)
                         placed = TryPlace(Pick(mix), x, y, reach, inside);
+                    // Where the district's own buildings are too tall or
+                    // too large, those of the next district out.
+                    for (int tries = 0; tries < 4 && !placed && mixZone < kRural; ++tries)
+                        placed = TryPlace(Pick(m_Style.mix[mixZone + 1]), x, y, reach, inside);
+                }
                 if (!placed && m_Rng.Percent(m_Style.treePercent))
-                    TryPlace(Pick(kGardenTrees), x, y, -1, inside);
+                    TryPlace(Pick(m_Style.trees), x, y, -1, inside);
             }
     }
 
@@ -754,7 +904,7 @@ private:
                     if (!placed && m_Rng.Percent(70))
                         placed = TryPlace(e, x, y, -1, inside);
                 if (!placed && m_Rng.Percent(60))
-                    TryPlace(Pick(kGardenTrees), x, y, -1, inside);
+                    TryPlace(Pick(m_Style.trees), x, y, -1, inside);
             }
     }
 
@@ -786,7 +936,7 @@ private:
                     continue;
                 if (!TryPlace(field, x, y, -1, inside) && !TryPlace(small, x, y, -1, inside) &&
                     m_Rng.Percent(m_Style.treePercent / 2))
-                    TryPlace(Pick(kGardenTrees), x, y, -1, inside);
+                    TryPlace(Pick(m_Style.trees), x, y, -1, inside);
             }
     }
 
@@ -795,9 +945,11 @@ private:
     const Style& m_Style;
     CityRandom m_Rng;
     CityDistrictResult m_Result;
+    double m_Phase[2] = {};             // of the edge's swells
     int m_iSites = 0;                   // towers left as building sites
     std::vector<char> m_Mine;           // 1 where this painter laid the road
     std::vector<BYTE> m_RoadDistance;   // steps to the nearest road, 255 far
+    std::vector<BYTE> m_ClearDistance;  // steps to the nearest keep-clear cell, 255 far
 };
 
 }  // namespace

@@ -19,51 +19,116 @@ bool Store(int32_t& field, int32_t value)
 
 }  // namespace
 
+BOOL CMapView::SetOverlaySwitch(BOOL on) { return Store(m_bOverlay, on); }
+
+BOOL CMapView::SetMultiTextureSwitch(BOOL on) { return Store(m_bMultiTexture, on); }
+
+BOOL CMapView::SetWaterSurfaceSwitch(BOOL on)
+{
+    if (!Store(m_bWaterSurface, on))
+        return FALSE;
+    UpdateLayerFlags();
+    UpdateEdgeStrips();
+    return TRUE;
+}
+
+BOOL CMapView::SetTranslucentWaterSwitch(BOOL on)
+{
+    if (!Store(m_bTranslucentWater, on))
+        return FALSE;
+    UpdateLayerFlags();
+    UpdateEdgeStrips();
+    return TRUE;
+}
+
+BOOL CMapView::SetCoastlineSwitch(BOOL on)
+{
+    if (!Store(m_bCoastline, on))
+        return FALSE;
+    if (!m_bCoastline && m_pLand)
+        m_pLand->ReleaseLandTileTextures();
+    return TRUE;
+}
+
+BOOL CMapView::SetCutSwitch(BOOL on)
+{
+    if (!Store(m_bCut, on))
+        return FALSE;
+    RefreshColours(TRUE);
+    UpdateLayerFlags();
+    UpdateVisibleCells();
+    UpdateEdgeStrips();
+    return TRUE;
+}
+
+BOOL CMapView::SetGridOnBordersSwitch(BOOL on)
+{
+    if (!Store(m_bGridOnBorders, on))
+        return FALSE;
+    if (m_bGridLine)
+        RefreshColours(TRUE);
+    return TRUE;
+}
+
+BOOL CMapView::SetExtendedHiClipSwitch(BOOL on)
+{
+    if (!Store(m_bExtendedHiClip, on))
+        return FALSE;
+    if (m_bExtendedHiClip)
+        UpdateVisibleCells();
+    return TRUE;
+}
+
+BOOL CMapView::SetCrossSections(int bits)
+{
+    const bool alongY = Store(m_bCrossSectionY, bits & 1);
+    const bool alongX = Store(m_bCrossSectionX, bits & 2);
+    if (!alongY && !alongX)
+        return FALSE;
+    UpdateLayerFlags();
+    UpdateVisibleCells();
+    UpdateVisibleArea();
+    return TRUE;
+}
+
+BOOL CMapView::SetGridLineSwitch(BOOL on)
+{
+    if (!Store(m_bGridLine, on))
+        return FALSE;
+    if (m_bGridLine)
+        RefreshColours(TRUE);
+    return TRUE;
+}
+
+BOOL CMapView::SetWaterMeshLineSwitch(BOOL on)
+{
+    if (!Store(m_bWaterMeshLine, on))
+        return FALSE;
+    if (m_bWaterMeshLine)
+        RefreshColours(TRUE);
+    return TRUE;
+}
+
 void CMapView::ApplyDisplayOptions(const OptionRecord* options)
 {
     if (!options)
         return;
     const auto value = [options](int n) { return options[n].value; };
 
-    Store(m_bOverlay, value(2) && value(3));
-    Store(m_bMultiTexture, value(7));
-    const bool surface = Store(m_bWaterSurface, value(8));
-    const bool translucent = Store(m_bTranslucentWater, value(9));
-    if (surface || translucent) {
-        UpdateLayerFlags();
-        UpdateEdgeStrips();
-    }
-    if (Store(m_bCoastline, value(10)) && !m_bCoastline && m_pLand)
-        m_pLand->ReleaseLandTileTextures();
+    SetOverlaySwitch(value(2) && value(3));
+    SetMultiTextureSwitch(value(7));
+    SetWaterSurfaceSwitch(value(8));
+    SetTranslucentWaterSwitch(value(9));
+    SetCoastlineSwitch(value(10));
     Store(m_bLevelFollow, value(43));
 
     const int cutLevel = std::clamp(options[44].second, 0, 11);
-    if (Store(m_bCut, value(44))) {
-        RefreshColours(TRUE);
-        UpdateLayerFlags();
-        UpdateVisibleCells();
-        UpdateEdgeStrips();
+    if (SetCutSwitch(value(44)) || (m_bCut && m_iViewLevel != cutLevel))
         SetViewLevel(cutLevel, TRUE);
-    } else if (m_bCut && m_iViewLevel != cutLevel) {
-        SetViewLevel(cutLevel, TRUE);
-    }
 
-    if (Store(m_bGridOnBorders, value(45)) && m_bGridLine)
-        RefreshColours(TRUE);
-    if (Store(m_bExtendedHiClip, value(46)) && m_bExtendedHiClip)
-        UpdateVisibleCells();
-
-    const int32_t section = value(47) ? options[47].second : 0;
-    const bool alongY = Store(m_bCrossSectionY, section & 1);
-    const bool alongX = Store(m_bCrossSectionX, section & 2);
-    if (alongY || alongX) {
-        UpdateLayerFlags();
-        UpdateVisibleCells();
-        UpdateVisibleArea();
-    }
-
-    const bool gridOn = Store(m_bGridLine, value(48) ? value(49) : 0) && m_bGridLine;
-    const bool meshOn = Store(m_bWaterMeshLine, value(48) ? value(50) : 0) && m_bWaterMeshLine;
-    if (gridOn || meshOn)
-        RefreshColours(TRUE);
+    SetGridOnBordersSwitch(value(45));
+    SetExtendedHiClipSwitch(value(46));
+    SetCrossSections(value(47) ? options[47].second : 0);
+    SetGridLineSwitch(value(48) ? value(49) : 0);
+    SetWaterMeshLineSwitch(value(48) ? value(50) : 0);
 }

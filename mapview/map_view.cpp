@@ -51,6 +51,8 @@ const int32_t g_HeightToPixel[64] = {
 
 const float g_BaseCornerTable[4][3] = {{25, 0, 64}, {63, 19, 45}, {38, 44, 20}, {0, 25, 39}};
 
+float g_fMapViewZoom = 1.0f;
+
 namespace {
 
 int LinkedViewRotation() { return g_MapView ? (g_MapView->m_iRotation & 3) : 0; }

@@ -200,6 +200,18 @@ public:
     // The display switches of the option block (options 2, 3, 7..10, 43..50);
     // each switch is stored only when it differs, then its follow-up runs.
     void ApplyDisplayOptions(const OptionRecord* options);
+    // The same one switch at a time; TRUE when the switch changed.
+    BOOL SetOverlaySwitch(BOOL on);           // options 2 and 3
+    BOOL SetMultiTextureSwitch(BOOL on);      // option 7
+    BOOL SetWaterSurfaceSwitch(BOOL on);      // option 8: layer flags, edge strips
+    BOOL SetTranslucentWaterSwitch(BOOL on);  // option 9: layer flags, edge strips
+    BOOL SetCoastlineSwitch(BOOL on);         // option 10: off releases the land's tile textures
+    BOOL SetCutSwitch(BOOL on);               // option 44: colours, layer flags, cells, strips
+    BOOL SetGridOnBordersSwitch(BOOL on);     // option 45: colours while the grid is on
+    BOOL SetExtendedHiClipSwitch(BOOL on);    // option 46: cells when switched on
+    BOOL SetCrossSections(int bits);          // option 47: bit 0 along y, bit 1 along x
+    BOOL SetGridLineSwitch(BOOL on);          // option 49: colours when switched on
+    BOOL SetWaterMeshLineSwitch(BOOL on);     // option 50: colours when switched on
 
     // ---- Colours ----
 
@@ -432,6 +444,9 @@ private:
 };
 
 extern CMapView* g_MapView;
+// The zoom factor last computed from the zoom step (the shell and the window
+// control write it whenever they turn a step into a zoom).
+extern float g_fMapViewZoom;
 
 // Map cells under the main viewport's centre and corners (0 top-left,
 // 1 top-right, 2 bottom-left, 3 bottom-right); (-1, -1) without a map view.

@@ -1,7 +1,8 @@
 // Paints the generated city of each of the three styles on flat test land
 // (a double-track station at the centre with its line, a level crossing and
 // a freight yard beside the line) and draws it at 1024 x 768: the whole
-// city at zoom 0.25, the centre at 0.5 and 1.0, and the centre at night.
+// city at zoom 0.25, the centre at 0.5 and 1.0, the station from the other
+// side at 1.0, the centre at night and houses close up at 1.5.
 // Prints per style the milliseconds the painting took, what it placed and
 // each view's frame figures; with "--png <folder>" it writes each picture
 // there, "--only <text>" draws only the views whose names contain the text.
@@ -26,6 +27,7 @@ constexpr int kLevel = CTestCityScene::kLevel;
 constexpr int kCentreX = 128, kCentreY = 128;
 constexpr int kRailRow = kCentreY - 3;
 constexpr int kCrossingX = kCentreX + 25;
+constexpr int kHomesShift = 30;  // the close view of the houses: cells off the centre
 
 // The whole land raised or lowered to the city's level.
 void FlattenLand(CTestCityScene& city)
@@ -96,14 +98,17 @@ int main(int argc, char** argv)
             const char* name;
             float zoom;
             int hour;
-        } views[] = {{"whole", 0.25f, 12}, {"centre", 0.5f, 12}, {"core", 1.0f, 12}, {"night", 0.5f, 21}};
+            int rotation;
+        } views[] = {{"whole", 0.25f, 12, 0}, {"centre", 0.5f, 12, 0}, {"core", 1.0f, 12, 0},
+                     {"station", 1.0f, 12, 2}, {"night", 0.5f, 21, 0}, {"homes", 1.5f, 12, 0}};
         for (const auto& v : views) {
             char name[64];
             std::snprintf(name, sizeof name, "style%d_%s", style, v.name);
             if (!options.Selected(name))
                 continue;
             city.SetHour(v.hour);
-            city.Map().SetCamera(0, v.zoom, kCentreX, kCentreY, kLevel);
+            const int shift = v.zoom > 1.2f ? kHomesShift : 0;
+            city.Map().SetCamera(v.rotation, v.zoom, kCentreX + shift, kCentreY - 2 + shift, kLevel);
             PrintFrameFigures(name, TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); }));
             WriteScenePicture(options.pngFolder, "districts", name, city.Map());
         }

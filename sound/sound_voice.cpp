@@ -311,24 +311,29 @@ HRESULT CBufferVoice::SetAutoStop(DWORD mask)
 
 HRESULT CBufferVoice::GetState(int32_t* state)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!state)
-        return E_POINTER;
-    *state = m_pPauseFade ? VOICE_PAUSED : m_iState;
-    return S_OK;
+    return ReadWhenReady(state, [&]() -> HRESULT {
+        *state = m_pPauseFade ? VOICE_PAUSED : m_iState;
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::GetAutoStop(DWORD* mask)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!mask)
-        return E_POINTER;
-    *mask = m_nAutoStop;
-    return m_nAutoStop ? S_OK : S_FALSE;
+    return ReadWhenReady(mask, [&]() -> HRESULT {
+        *mask = m_nAutoStop;
+        return m_nAutoStop ? S_OK : S_FALSE;
+    });
+}
+
+HRESULT CBufferVoice::SetPositionMs(DWORD ms)
+{
+    return WhenReady([&]() -> HRESULT {
+        DWORD bytes = 0;
+        if (ms != 0)
+            if (HRESULT hr = MsToBytes(ms, &bytes); FAILED(hr))
+                return hr;
+        return SetPositionBytes(bytes);
+    });
 }
 
 HRESULT CBufferVoice::GetPositionMs(DWORD* ms)
@@ -377,24 +382,18 @@ HRESULT CBufferVoice::SetPriority(DWORD priority)
 
 HRESULT CBufferVoice::GetPriority(DWORD* priority)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!priority)
-        return E_POINTER;
-    *priority = m_nPriority;
-    return S_OK;
+    return ReadWhenReady(priority, [&]() -> HRESULT {
+        *priority = m_nPriority;
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::GetLoop(BOOL* loop)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!loop)
-        return E_POINTER;
-    *loop = m_bLoop;
-    return S_OK;
+    return ReadWhenReady(loop, [&]() -> HRESULT {
+        *loop = m_bLoop;
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::SetVolume(float volume)
@@ -410,30 +409,22 @@ HRESULT CBufferVoice::SetVolume(float volume)
 
 HRESULT CBufferVoice::GetVolume(float* volume)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!volume)
-        return E_POINTER;
-    return ReadBufferVolume(volume);
+    return ReadWhenReady(volume, [&]() -> HRESULT { return ReadBufferVolume(volume); });
 }
 
 HRESULT CBufferVoice::GetBaseVolume(float* volume)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!volume)
-        return E_POINTER;
-    if (m_pResumeFade)
-        *volume = m_pResumeFade->target;
-    else if (m_pPauseFade)
-        *volume = m_pPauseFade->start;
-    else if (m_pVolumeRamp && (m_nAutoStop & VOICE_AUTOSTOP_VOLUME))
-        *volume = m_pVolumeRamp->start;
-    else
-        return ReadBufferVolume(volume);
-    return S_OK;
+    return ReadWhenReady(volume, [&]() -> HRESULT {
+        if (m_pResumeFade)
+            *volume = m_pResumeFade->target;
+        else if (m_pPauseFade)
+            *volume = m_pPauseFade->start;
+        else if (m_pVolumeRamp && (m_nAutoStop & VOICE_AUTOSTOP_VOLUME))
+            *volume = m_pVolumeRamp->start;
+        else
+            return ReadBufferVolume(volume);
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::InstallRamp(::VoiceRamp*& slot, float target, DWORD ms, HRESULT (CBufferVoice::*readStart)(float*))
@@ -480,19 +471,15 @@ HRESULT CBufferVoice::VolumeRamp(float target, DWORD ms)
 
 HRESULT CBufferVoice::GetVolumeRamp(::VoiceRamp* ramp)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    return CopyRamp(m_pVolumeRamp, ramp);
+    return WhenReady([&]() -> HRESULT { return CopyRamp(m_pVolumeRamp, ramp); });
 }
 
 HRESULT CBufferVoice::CancelVolumeRamp()
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    DeleteRamp(m_pVolumeRamp);
-    return S_OK;
+    return WhenReady([&]() -> HRESULT {
+        DeleteRamp(m_pVolumeRamp);
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::SetPan(float pan)
@@ -508,12 +495,7 @@ HRESULT CBufferVoice::SetPan(float pan)
 
 HRESULT CBufferVoice::GetPan(float* pan)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!pan)
-        return E_POINTER;
-    return ReadBufferPan(pan);
+    return ReadWhenReady(pan, [&]() -> HRESULT { return ReadBufferPan(pan); });
 }
 
 HRESULT CBufferVoice::PanRamp(float target, DWORD ms)
@@ -523,19 +505,15 @@ HRESULT CBufferVoice::PanRamp(float target, DWORD ms)
 
 HRESULT CBufferVoice::GetPanRamp(::VoiceRamp* ramp)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    return CopyRamp(m_pPanRamp, ramp);
+    return WhenReady([&]() -> HRESULT { return CopyRamp(m_pPanRamp, ramp); });
 }
 
 HRESULT CBufferVoice::CancelPanRamp()
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    DeleteRamp(m_pPanRamp);
-    return S_OK;
+    return WhenReady([&]() -> HRESULT {
+        DeleteRamp(m_pPanRamp);
+        return S_OK;
+    });
 }
 
 namespace {
@@ -572,23 +550,15 @@ HRESULT CBufferVoice::ResetFrequency()
 
 HRESULT CBufferVoice::GetFrequency(DWORD* hz)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!hz)
-        return E_POINTER;
-    return ReadFrequency(hz);
+    return ReadWhenReady(hz, [&]() -> HRESULT { return ReadFrequency(hz); });
 }
 
 HRESULT CBufferVoice::GetDefaultFrequency(DWORD* hz)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!hz)
-        return E_POINTER;
-    *hz = m_nDefaultFrequency;
-    return S_OK;
+    return ReadWhenReady(hz, [&]() -> HRESULT {
+        *hz = m_nDefaultFrequency;
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::FrequencyRamp(DWORD target, DWORD ms)
@@ -598,36 +568,29 @@ HRESULT CBufferVoice::FrequencyRamp(DWORD target, DWORD ms)
 
 HRESULT CBufferVoice::GetFrequencyRamp(::VoiceRamp* ramp)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    return CopyRamp(m_pFrequencyRamp, ramp);
+    return WhenReady([&]() -> HRESULT { return CopyRamp(m_pFrequencyRamp, ramp); });
 }
 
 HRESULT CBufferVoice::CancelFrequencyRamp()
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    DeleteRamp(m_pFrequencyRamp);
-    return S_OK;
+    return WhenReady([&]() -> HRESULT {
+        DeleteRamp(m_pFrequencyRamp);
+        return S_OK;
+    });
 }
 
 HRESULT CBufferVoice::GetLengthMs(DWORD* ms)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!ms)
-        return E_POINTER;
-    DWORD bytes = 0;
-    if (HRESULT hr = ReadLength(&bytes); FAILED(hr))
-        return hr;
-    if (bytes == 0) {
-        *ms = 0;
-        return S_OK;
-    }
-    return BytesToMs(bytes, ms);
+    return ReadWhenReady(ms, [&]() -> HRESULT {
+        DWORD bytes = 0;
+        if (HRESULT hr = ReadLength(&bytes); FAILED(hr))
+            return hr;
+        if (bytes == 0) {
+            *ms = 0;
+            return S_OK;
+        }
+        return BytesToMs(bytes, ms);
+    });
 }
 
 HRESULT CBufferVoice::RampStep(DWORD e)

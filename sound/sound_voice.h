@@ -126,6 +126,9 @@ public:
     HRESULT SetAutoStop(DWORD mask) override;
     HRESULT GetState(int32_t* state) override;
     HRESULT GetAutoStop(DWORD* mask) override;
+    // Converts to bytes at the buffer's frequency and sets the position
+    // through SetPositionBytes.
+    HRESULT SetPositionMs(DWORD ms) override;
     HRESULT GetPositionMs(DWORD* ms) override;
     HRESULT MsToBytes(DWORD ms, DWORD* bytes) override;
     HRESULT BytesToMs(DWORD bytes, DWORD* ms) override;
@@ -181,6 +184,23 @@ protected:
     HRESULT InstallRamp(::VoiceRamp*& slot, float target, DWORD ms, HRESULT (CBufferVoice::*readStart)(float*));
     HRESULT WriteBufferVolume(float volume);
     HRESULT ReadyCheck() const { return Ready() ? S_OK : CO_E_NOTINITIALIZED; }
+    // The prologue of the short operations: under the voice's lock, a voice
+    // not ready answers CO_E_NOTINITIALIZED, else `body` gives the result.
+    template <class Body>
+    HRESULT WhenReady(Body&& body)
+    {
+        CSingleLock lock(&m_Lock, TRUE);
+        if (HRESULT hr = ReadyCheck(); FAILED(hr))
+            return hr;
+        return body();
+    }
+    // The same for a getter: after the ready check a null `out` answers
+    // E_POINTER.
+    template <class T, class Body>
+    HRESULT ReadWhenReady(T* out, Body&& body)
+    {
+        return WhenReady([&]() -> HRESULT { return out ? body() : E_POINTER; });
+    }
     // Buffer, format and settings of a newly attached buffer; the state is
     // the one the stop left.
     void AdoptBuffer(IDirectSoundBuffer8* buffer, const DSBCAPS& caps, const WAVEFORMATEX& format);

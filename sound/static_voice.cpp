@@ -106,18 +106,6 @@ HRESULT CStaticVoice::Play()
     return Start();
 }
 
-HRESULT CStaticVoice::SetPositionMs(DWORD ms)
-{
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    DWORD bytes = 0;
-    if (ms != 0)
-        if (HRESULT hr = MsToBytes(ms, &bytes); FAILED(hr))
-            return hr;
-    return SetPositionBytes(bytes);
-}
-
 HRESULT CStaticVoice::SetPositionBytes(DWORD bytes)
 {
     CSingleLock lock(&m_Lock, TRUE);
@@ -130,12 +118,7 @@ HRESULT CStaticVoice::SetPositionBytes(DWORD bytes)
 
 HRESULT CStaticVoice::GetPositionBytes(DWORD* bytes)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!bytes)
-        return E_POINTER;
-    return m_pBuffer->GetCurrentPosition(bytes, nullptr);
+    return ReadWhenReady(bytes, [&]() -> HRESULT { return m_pBuffer->GetCurrentPosition(bytes, nullptr); });
 }
 
 HRESULT CStaticVoice::SetLoop(BOOL loop)
@@ -153,12 +136,7 @@ HRESULT CStaticVoice::SetLoop(BOOL loop)
 
 HRESULT CStaticVoice::GetLengthBytes(DWORD* bytes)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!bytes)
-        return E_POINTER;
-    return m_pSource->GetSize(bytes);
+    return ReadWhenReady(bytes, [&]() -> HRESULT { return m_pSource->GetSize(bytes); });
 }
 
 HRESULT CStaticVoice::Update(DWORD e, int32_t* state)

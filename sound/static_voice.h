@@ -14,7 +14,6 @@ public:
     ~CStaticVoice() override;
 
     HRESULT Play() override;
-    HRESULT SetPositionMs(DWORD ms) override;
     HRESULT SetPositionBytes(DWORD bytes) override;
     HRESULT GetPositionBytes(DWORD* bytes) override;
     HRESULT SetLoop(BOOL loop) override;

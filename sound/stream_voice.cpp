@@ -507,18 +507,6 @@ HRESULT CStreamVoice::Play()
     return Start();
 }
 
-HRESULT CStreamVoice::SetPositionMs(DWORD ms)
-{
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    DWORD bytes = 0;
-    if (ms != 0)
-        if (HRESULT hr = MsToBytes(ms, &bytes); FAILED(hr))
-            return hr;
-    return m_pThread->PostSeek(bytes);
-}
-
 HRESULT CStreamVoice::SetPositionBytes(DWORD bytes)
 {
     CSingleLock lock(&m_Lock, TRUE);
@@ -529,12 +517,7 @@ HRESULT CStreamVoice::SetPositionBytes(DWORD bytes)
 
 HRESULT CStreamVoice::GetPositionBytes(DWORD* bytes)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!bytes)
-        return E_POINTER;
-    return m_pThread->GetReadPosition(bytes);
+    return ReadWhenReady(bytes, [&]() -> HRESULT { return m_pThread->GetReadPosition(bytes); });
 }
 
 HRESULT CStreamVoice::SetLoop(BOOL loop)
@@ -550,12 +533,7 @@ HRESULT CStreamVoice::SetLoop(BOOL loop)
 
 HRESULT CStreamVoice::GetLengthBytes(DWORD* bytes)
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    if (!bytes)
-        return E_POINTER;
-    return m_pThread->GetDataLength(bytes);
+    return ReadWhenReady(bytes, [&]() -> HRESULT { return m_pThread->GetDataLength(bytes); });
 }
 
 HRESULT CStreamVoice::Update(DWORD e, int32_t* state)

@@ -107,7 +107,6 @@ public:
     ~CStreamVoice() override;
 
     HRESULT Play() override;
-    HRESULT SetPositionMs(DWORD ms) override;
     HRESULT SetPositionBytes(DWORD bytes) override;
     HRESULT GetPositionBytes(DWORD* bytes) override;
     HRESULT SetLoop(BOOL loop) override;

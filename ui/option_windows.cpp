@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "bench/system_time.h"
+#include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/message_text.h"
@@ -138,9 +139,9 @@ void DrawOverviewWindow(const WindowDrawCall& call)
                 DrawLine(px[a] + k, py[a] + k, px[b] + k, py[b] + k, 0xFFFFFF, k == 0 ? 229 : 153);
         }
         // The camera window's target: the leading car of the followed train.
-        if (UiOptionValue(UI_OPT_CAMERA) && g_TrainManager && g_TrainManager->IsSlotValid(g_iFollowSlot) &&
-            g_TrainManager->m_byInService[g_iFollowSlot] == 1) {
-            const int slot = g_iFollowSlot;
+        if (UiOptionValue(UI_OPT_CAMERA) && g_TrainManager && g_TrainManager->IsSlotValid(g_iFollowTrainSlot) &&
+            g_TrainManager->m_byInService[g_iFollowTrainSlot] == 1) {
+            const int slot = g_iFollowTrainSlot;
             const int car = std::min<int>(g_TrainManager->m_byLeadCar[slot], TRAIN_SLOT_CARS - 1);
             int32_t tx = 0, ty = 0, level = 0;
             GetCarPosition(g_TrainManager->m_Cars[slot][car], &tx, &ty, &level);
@@ -178,7 +179,7 @@ void DrawCameraWindow(const WindowDrawCall& call)
             g_MapView->SetSubViewZoom(0.1f * static_cast<float>(g_UiParts[114].m_iScroll));
             g_bCameraZoomSet = 1;
         }
-        g_MapView->SetSubViewFollow(g_iFollowSlot);
+        g_MapView->SetSubViewFollow(g_iFollowTrainSlot);
         g_MapView->DrawSubView(x + GetUiOffsetX(), y + 18, width, height - 18);
     }
     DrawTitleBar(65, x, y, width, alpha, 116, width - 46);
@@ -189,10 +190,10 @@ void DrawCameraWindow(const WindowDrawCall& call)
     DrawUiPartPlaced(113, alpha);
     DrawRectOutline(x, y, x + width - 1, y + height - 1, 0x000000, alpha);
     DrawUiPartPlaced(109, alpha);
-    if (g_TrainManager && g_TrainManager->IsSlotValid(g_iFollowSlot) &&
-        g_TrainManager->m_byInService[g_iFollowSlot] == 1) {
+    if (g_TrainManager && g_TrainManager->IsSlotValid(g_iFollowTrainSlot) &&
+        g_TrainManager->m_byInService[g_iFollowTrainSlot] == 1) {
         DrawUiText(GetWindowLabel(65, 1), x + width - 72, y + 4, UI_ALIGN_RIGHT, UI_FONT_AUTO2, alpha, kInk);
-        DrawUiInteger(x + width - 70, y + 4, g_iFollowSlot + 1, 0, UI_ALIGN_LEFT, alpha, kInk);
+        DrawUiInteger(x + width - 70, y + 4, g_iFollowTrainSlot + 1, 0, UI_ALIGN_LEFT, alpha, kInk);
     }
     DrawGuideBalloons(65);
 }

@@ -2,6 +2,7 @@
 
 #include "core/options.h"
 #include "ui/ui_draw.h"
+#include "ui/title_card.h"
 #include "ui/window_control.h"
 #include "ui/window_routines.h"
 #include "ui/window_state.h"
@@ -77,5 +78,6 @@ void RegisterWindowRoutines()
     SetWindowRoutine(38, DrawEventCard);
     SetWindowRoutine(39, DrawLogoWindow);
     SetWindowRoutine(41, DrawEventCard);
+    SetWindowRoutine(42, DrawTitleCard);
     GetWindowControlHooks().drawWindowContents = DrawWindowContents;
 }

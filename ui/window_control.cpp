@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "core/view_zoom.h"
 #include "graphics/draw2d.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
@@ -24,6 +25,7 @@ int32_t g_iTopmostWindow = 0;
 int32_t g_iTopmostPanel = 0;
 int32_t g_bModalWindowOpen = 0;
 int32_t g_iUiFocusItem = 0;
+int32_t g_iCaptureWindow = 0;
 int32_t g_WindowDrawValues[3] = {4, 50, 1054752};
 int32_t g_iZoomStep = 28;
 int32_t g_iZoomIndicatorCount = 15;
@@ -42,8 +44,6 @@ constexpr int OPT_FULL_SCREEN = 21;
 constexpr int OPT_FRAMED = 22;
 constexpr int OPT_TOPMOST = 23;
 constexpr int OPT_TIMETABLE = 25;
-constexpr int OPT_ZOOM_IN_WIDE = 28;
-constexpr int OPT_ZOOM_OUT_WIDE = 29;
 constexpr int OPT_CAPTURE_THUMB = 31;
 constexpr int OPT_OVERVIEW = 38;
 constexpr int OPT_STATION_GROWTH = 41;
@@ -352,13 +352,43 @@ void AnimateWindow(int id, BenchResultPanelHolder* holder)
     }
 }
 
+namespace {
+
+bool AnyCapturePanelOpen()
+{
+    return g_WindowTable[87].m_iOpen || g_WindowTable[88].m_iOpen || g_WindowTable[89].m_iOpen;
+}
+
+// Windows that go over everything else: window 77 while it holds the
+// capture and is open, and the capture panels 87..89 while one of them is
+// open (their thumbnail shows what lies under them).
+bool HeldBack(int id, bool capturePanelOpen)
+{
+    if (id == 77)
+        return g_iCaptureWindow == 77 && g_WindowTable[77].m_iOpen;
+    return capturePanelOpen && id >= 87 && id <= 89;
+}
+
+}  // namespace
+
 void AnimateAllWindows(BenchResultPanelHolder* holder)
 {
     int32_t order[WINDOW_ORDER_SLOTS];
     std::memcpy(order, g_WindowOrder, sizeof order);
-    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot)
-        if (ValidId(order[slot]))
-            AnimateWindow(order[slot], holder);
+    const bool capturePanelOpen = AnyCapturePanelOpen();
+    int last = -1;
+    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot) {
+        const int id = order[slot];
+        if (!ValidId(id))
+            continue;
+        if (HeldBack(id, capturePanelOpen))
+            last = id;
+        else
+            AnimateWindow(id, holder);
+    }
+    // Only the last window held back is drawn, after all the others.
+    if (last >= 0)
+        AnimateWindow(last, holder);
 }
 
 void ApplyWindowOptions(BenchResultPanelHolder* holder)
@@ -433,12 +463,10 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     g_iGameSpeed = Option(OPT_SLOW_CLOCK) ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;
     ResetGameClock();
-    g_iZoomStep = 28;
-    float zoom = ZoomLevelToScale(g_iZoomStep);
-    zoom = std::min(zoom, Option(OPT_ZOOM_IN_WIDE) ? 2.0f : 1.0f);
-    zoom = std::max(zoom, Option(OPT_ZOOM_OUT_WIDE) ? 0.25f : 0.5f);
+    g_iZoomStep = ZOOM_STEP_DEFAULT;
+    g_fMapViewZoom = ZoomLevelToScale(g_iZoomStep);
     if (hooks.setControllerZoom)
-        hooks.setControllerZoom(zoom);
+        hooks.setControllerZoom(ClampToZoomLimits(g_fMapViewZoom));
     g_iZoomIndicatorCount = 15;
     if (!holder || !hooks.createResultPanel)
         return FALSE;

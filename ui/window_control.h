@@ -22,6 +22,8 @@ extern int32_t g_iTopmostWindow;   // last filled slot of 101..78, else 0
 extern int32_t g_iTopmostPanel;    // the same among ids up to 85
 extern int32_t g_bModalWindowOpen;
 extern int32_t g_iUiFocusItem;
+// The window that holds the mouse capture, 0 for none.
+extern int32_t g_iCaptureWindow;
 
 // The frame's layout: the client area of the main window (pixels) and the
 // HUD's height. Written by the per-frame UI step; `known` is 0 until then.
@@ -50,6 +52,8 @@ struct WindowControlHooks {
     // zoom value.
     void (*clampZoomStep)() = nullptr;
     void (*setControllerZoom)(float zoom) = nullptr;
+    // The zoom step (0..84) and its zoom, handed to the map view.
+    void (*setZoomStep)(int step) = nullptr;
     // Shortcut keys from their defaults and the shortcut file.
     void (*loadShortcutKeys)() = nullptr;
     // A back-buffer copy for the capture panels.
@@ -85,7 +89,9 @@ void AnimateWindow(int id, BenchResultPanelHolder* holder);
 // as it stands when the call begins, so a window that opens or closes
 // others while it draws (the title card closes them all when it loads a
 // scenario) does not disturb this frame's pass; windows it opened are drawn
-// from the next frame on.
+// from the next frame on. Window 77 while it holds the capture and is open,
+// and windows 87..89 while any of them is open, are held back: the last of
+// them in the order is drawn after all others, the rest not this frame.
 void AnimateAllWindows(BenchResultPanelHolder* holder);
 void ApplyWindowOptions(BenchResultPanelHolder* holder);
 BOOL InitGameData(BenchResultPanelHolder* holder);

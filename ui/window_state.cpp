@@ -14,7 +14,6 @@ int32_t g_iMenuWindow = 0;
 float g_fCompassAngle = 0.0f;
 float g_fMapNeedleAngle = 0.0f;
 int32_t g_bCameraZoomSet = 0;
-int32_t g_iFollowSlot = 0;
 int64_t g_nCardTimerMs = 0;
 int32_t g_iCardState = 0;
 int32_t g_iEventKind = 0;

@@ -39,8 +39,6 @@ extern int32_t g_iMenuWindow;
 extern float g_fCompassAngle;
 extern float g_fMapNeedleAngle;
 extern int32_t g_bCameraZoomSet;
-// The train slot the camera follows.
-extern int32_t g_iFollowSlot;
 
 // Event cards (windows 106 and 109) and the title card share the card timer.
 extern int64_t g_nCardTimerMs;

@@ -56,6 +56,8 @@ protected:
     {
         ResetOptionBlock();
         g_OptionBlock[75].value = 0;  // no options file written
+        // The first step of the benchmark widened the zoom limits.
+        g_OptionBlock[28].value = g_OptionBlock[29].value = 1;
         savedView = g_MapView;
         view.SetViewport(0, 0, 800, 600);
         view.SetZoom(1.0f);
@@ -80,6 +82,7 @@ protected:
         g_iScenarioIndex = 2;
         g_iScriptStep = 0;
         g_bFollowTrain = 0;
+        ResetOptionBlock();
     }
     // One frame of the UI step's script at the given run clock.
     void Frame(int64_t clockMs)

@@ -7,6 +7,7 @@
 #include "core/dialog_mode.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "core/options.h"
 #include "graphics/d3d_device.h"
 #include "shell_fixture.h"
 
@@ -33,6 +34,9 @@ protected:
         g_iGameTimeQuantum = 5;
         game->m_fZoom = 1.0f;
         game->m_iPhase = PHASE_IDLE;
+        // The benchmark widens the zoom limits to 0.25..2.0 in its first step.
+        ResetOptionBlock();
+        g_OptionBlock[28].value = g_OptionBlock[29].value = 1;
         dev = g_pD3DDevice->m_pDevice;
         form = app->m_pRenderDialog;
     }
@@ -41,6 +45,7 @@ protected:
         g_BenchResultPanel = nullptr;
         g_bClockPaused = 0;
         g_iGameTimeQuantum = 0;
+        ResetOptionBlock();
         ShellFixture::TearDown();
     }
     static bool Cleared(const CDialogModeState& s)

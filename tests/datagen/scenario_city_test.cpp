@@ -24,6 +24,8 @@ constexpr int kCentre = 128;
 constexpr int kRadius = 40;
 constexpr int kRailRow = 141;    // a line of track along x
 constexpr int kCrossingX = 136;  // its level crossing
+constexpr int kFarAnchorX = 200;
+constexpr int kRing0 = 108, kRing1 = 124;  // a ring of keep-clear cells, corners inclusive / exclusive
 
 // Flat dry land on level 2 with a hill (level 3) and a pond inside the
 // city, the piece types without textures, the environment layer, and a
@@ -38,6 +40,7 @@ struct CityFixture : ::testing::Test {
 
     static bool InHill(int x, int y) { return x >= 100 && x < 106 && y >= 100 && y < 106; }
     static bool InPond(int x, int y) { return x >= 150 && x < 155 && y >= 105 && y < 110; }
+    static bool InRing(int x, int y) { return x > kRing0 && x < kRing1 - 1 && y > kRing0 && y < kRing1 - 1; }
 
     void SetUp() override
     {
@@ -90,8 +93,14 @@ struct CityFixture : ::testing::Test {
         plan.centreY = kCentre;
         plan.radius = kRadius;
         plan.level = kLevel;
-        plan.roadAnchors = {{kCentre + 1, kCentre + 1}, {kCrossingX, kRailRow - 1}, {kCrossingX, kRailRow + 1}};
-        plan.keepClear = {{60, kRailRow, 200, kRailRow + 1}, {90, 150, 110, 160}};
+        // A station front far out of town (the road there must be built).
+        PlaceCellObject(map.get(), CELL_ROAD, 0, 0, kFarAnchorX, kCentre, kLevel, 0, 0);
+        plan.roadAnchors = {{kCentre + 1, kCentre + 1}, {kCrossingX, kRailRow - 1}, {kCrossingX, kRailRow + 1},
+                            {kFarAnchorX, kCentre}};
+        // The railway, a yard and a fenced-in ring no road can leave.
+        plan.keepClear = {{60, kRailRow, 200, kRailRow + 1}, {90, 150, 110, 160},
+                          {kRing0, kRing0, kRing1, kRing0 + 1}, {kRing0, kRing1 - 1, kRing1, kRing1},
+                          {kRing0, kRing0, kRing0 + 1, kRing1}, {kRing1 - 1, kRing0, kRing1, kRing1}};
         plan.freightYards = {{150, 143, 168, 154}};
         plan.seed = 7;
     }
@@ -172,9 +181,12 @@ TEST_F(CityFixture, RoadsFormOneNetworkThatReachesEveryAnchor)
                     unreached += seen[size_t(y * 256 + x)] ? 0 : 1;
                 }
         EXPECT_EQ(unreached, 0);
-        // The painter's roads plus the three stubs, the station front and
-        // the crossing.
-        EXPECT_EQ(roads, r.roads + 4);
+        // The painter's roads plus the two stubs, the two station fronts and
+        // the crossing; none in the fenced-in ring.
+        EXPECT_EQ(roads, r.roads + 5);
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                EXPECT_FALSE(InRing(x, y) && IsRoad(x, y)) << x << "," << y;
         // No square of four road cells anywhere.
         for (int y = 0; y < 255; ++y)
             for (int x = 0; x < 255; ++x)
@@ -192,7 +204,9 @@ TEST_F(CityFixture, KeepsClearAndLeavesStandingObjectsAndOtherLandAlone)
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 const size_t at = ((size_t(l) * 256 + size_t(y)) * 256 + size_t(x)) * CELL_BYTES;
-                const bool kept = (y == kRailRow && x >= 60 && x < 200) || (x >= 90 && x < 110 && y >= 150 && y < 160);
+                const bool ring = (x >= kRing0 && x < kRing1 && y >= kRing0 && y < kRing1) && !InRing(x, y);
+                const bool kept = (y == kRailRow && x >= 60 && x < 200) || (x >= 90 && x < 110 && y >= 150 && y < 160) ||
+                                  ring;
                 if (kept) {
                     EXPECT_EQ(std::memcmp(&before[at], &after[at], CELL_BYTES), 0) << "kept " << x << "," << y;
                 }
@@ -217,6 +231,29 @@ TEST_F(CityFixture, KeepsClearAndLeavesStandingObjectsAndOtherLandAlone)
             }
         }
     EXPECT_TRUE(ValidateCellMapImage(map->m_pCells, CELLMAP_BYTES, types.get()));
+}
+
+TEST_F(CityFixture, BuildingsBesideTheRailwayStayLowSoTrainsStayInSight)
+{
+    plan.style = 1;  // the tallest and densest
+    BuildCityDistricts(map.get(), plan);
+    int tallNear = 0, tallFar = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 60; x < 200; ++x) {
+            const BYTE* c = map->Cell(kLevel, x, y);
+            if (c[0] == CELL_EMPTY || c[0] == CELL_CONTINUATION || !types->GetRecord(c[0], c[1]))
+                continue;
+            const int height = GetPieceHeightClass(types.get(), c[0], c[1]);
+            const int sizeY = GetPieceSizeY(types.get(), c[0], c[1], c[2] & 3);
+            // Rows from the railway to the footprint's nearest row.
+            const int gap = y < kRailRow ? kRailRow - y : y - sizeY + 1 - kRailRow;
+            if (gap <= 2)
+                tallNear += height > 2 ? 1 : 0;
+            if (gap >= 12)
+                tallFar += height >= 8 ? 1 : 0;
+        }
+    EXPECT_EQ(tallNear, 0);
+    EXPECT_GT(tallFar, 0);
 }
 
 TEST_F(CityFixture, SameSeedWritesTheSameMapAndAnotherSeedAnother)

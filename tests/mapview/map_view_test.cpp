@@ -651,6 +651,65 @@ TEST_F(MapViewTest, DisplayOptionsSetTheSwitchesAndTheirFollowUps)
     view->ApplyDisplayOptions(options);
     EXPECT_EQ(view->m_bGridLine, 1);
     EXPECT_EQ(view->m_bWaterMeshLine, 1);
-    EXPECT_EQ(view->m_nColourRefreshes, refreshes + 2);
+    EXPECT_EQ(view->m_nColourRefreshes, refreshes + 3) << "each switch turned on recomputes the colours";
     EXPECT_NE(view->m_colGridLine, 0u);
+}
+
+// The single-switch setters: a value equal to the stored one changes
+// nothing and runs no follow-up; the colours are recomputed only where the
+// switch asks for it.
+TEST_F(MapViewTest, SingleSwitchSettersRunTheirFollowUpOnlyOnAChange)
+{
+    using Setter = BOOL (CMapView::*)(BOOL);
+    const struct {
+        Setter set;
+        int32_t CMapView::*field;
+        int recolourOnSwitchOn;  // colour recomputations when switched on
+    } switches[] = {
+        {&CMapView::SetOverlaySwitch, &CMapView::m_bOverlay, 0},
+        {&CMapView::SetMultiTextureSwitch, &CMapView::m_bMultiTexture, 0},
+        {&CMapView::SetWaterSurfaceSwitch, &CMapView::m_bWaterSurface, 0},
+        {&CMapView::SetTranslucentWaterSwitch, &CMapView::m_bTranslucentWater, 0},
+        {&CMapView::SetCoastlineSwitch, &CMapView::m_bCoastline, 0},
+        {&CMapView::SetCutSwitch, &CMapView::m_bCut, 1},
+        {&CMapView::SetExtendedHiClipSwitch, &CMapView::m_bExtendedHiClip, 0},
+        {&CMapView::SetGridLineSwitch, &CMapView::m_bGridLine, 1},
+        {&CMapView::SetWaterMeshLineSwitch, &CMapView::m_bWaterMeshLine, 1},
+    };
+    for (const auto& s : switches) {
+        const int32_t was = (*view).*s.field;
+        int refreshes = view->m_nColourRefreshes;
+        EXPECT_FALSE(((*view).*s.set)(was));
+        EXPECT_EQ(view->m_nColourRefreshes, refreshes);
+        EXPECT_TRUE(((*view).*s.set)(!was));
+        EXPECT_EQ((*view).*s.field, was ? 0 : 1);
+        if (!was)
+            EXPECT_EQ(view->m_nColourRefreshes, refreshes + s.recolourOnSwitchOn);
+        refreshes = view->m_nColourRefreshes;
+        EXPECT_TRUE(((*view).*s.set)(was));
+        EXPECT_EQ((*view).*s.field, was);
+        // A non-zero value other than 1 is the switch on.
+        if (!was)
+            EXPECT_FALSE(((*view).*s.set)(0));
+    }
+
+    // Grid on terrain borders recolours only while the grid is on.
+    view->SetGridLineSwitch(FALSE);
+    int refreshes = view->m_nColourRefreshes;
+    EXPECT_TRUE(view->SetGridOnBordersSwitch(!view->m_bGridOnBorders));
+    EXPECT_EQ(view->m_nColourRefreshes, refreshes);
+    view->SetGridLineSwitch(TRUE);
+    refreshes = view->m_nColourRefreshes;
+    EXPECT_TRUE(view->SetGridOnBordersSwitch(!view->m_bGridOnBorders));
+    EXPECT_EQ(view->m_nColourRefreshes, refreshes + 1);
+
+    // Cross-sections by bits: bit 0 along y, bit 1 along x; the clip cell
+    // follows.
+    EXPECT_TRUE(view->SetCrossSections(2));
+    EXPECT_EQ(view->m_bCrossSectionX, 1);
+    EXPECT_EQ(view->m_bCrossSectionY, 0);
+    EXPECT_EQ(view->m_MainRange.x1, view->m_MainRange.clipX);
+    EXPECT_FALSE(view->SetCrossSections(2));
+    EXPECT_TRUE(view->SetCrossSections(0));
+    EXPECT_EQ(view->m_MainRange.clipX, 255);
 }

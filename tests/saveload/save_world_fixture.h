@@ -19,6 +19,7 @@
 #include "core/game_clock.h"
 #include "saveload/save_file.h"
 #include "saveload/save_header.h"
+#include "tests/world/small_world.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -32,39 +33,16 @@
 
 // A small world of the objects the file holds today: land, cell map with a
 // few buildings, stations, timetables, track points and the site layer.
-struct SaveFileFixture : ::testing::Test {
-    std::unique_ptr<CCellMap> map;
-    std::unique_ptr<CLand> land;
-    std::unique_ptr<CPieceTypeTable> types;
-    std::unique_ptr<CStationTable> stations;
-    std::unique_ptr<CStationTimetables> timetables;
-    std::unique_ptr<CPointTable> points;
+struct SaveFileFixture : ::testing::Test, SmallWorld {
     std::unique_ptr<CEnvLayer> env;
     std::string path;
 
     void SetUp() override
     {
-        map = std::make_unique<CCellMap>();
-        ASSERT_TRUE(AllocCellMap(map.get()));
-        land = std::make_unique<CLand>();
+        ASSERT_NO_FATAL_FAILURE(SmallWorld::Install());
         for (BYTE& h : land->m_Grid.m_Heights) h = 8;  // level 2
         land->m_Grid.DeriveAllCells();
-        types = std::make_unique<CPieceTypeTable>();
-        types->Load(nullptr, nullptr);
-        stations = std::make_unique<CStationTable>();
-        ASSERT_TRUE(stations->Construct());
-        ResetStationTable(stations.get());
-        timetables = std::make_unique<CStationTimetables>();
-        ASSERT_TRUE(timetables->Construct());
-        points = std::make_unique<CPointTable>();
-        ASSERT_TRUE(points->Construct());
         env = std::make_unique<CEnvLayer>();
-        g_pCellMap = map.get();
-        g_Land = land.get();
-        g_PieceTypeTable = types.get();
-        g_StationTable = stations.get();
-        g_StationTimetables = timetables.get();
-        g_PointTable = points.get();
         g_EnvLayer = env.get();
         InitEnvLayerGlobals(env.get());
         ResetScenarioIdentity();
@@ -75,13 +53,7 @@ struct SaveFileFixture : ::testing::Test {
     void TearDown() override
     {
         std::remove(path.c_str());
-        g_pCellMap = nullptr;
-        FreeCellMap(map.get());
-        g_Land = nullptr;
-        g_PieceTypeTable = nullptr;
-        g_StationTable = nullptr;
-        g_StationTimetables = nullptr;
-        g_PointTable = nullptr;
+        SmallWorld::Restore();
         g_EnvLayer = nullptr;
     }
 

@@ -1,7 +1,7 @@
-// A small world for the train step: flat dry land on level 2, an empty cell
-// map, the piece types, the track geometry, stations, timetables, track
-// points and the speed table, all made the current ones, with helpers that
-// lay track cell by cell and put trains on it. Restores every pointer.
+// A small world for the train step: the shared small world with its land
+// made flat and dry on level 2, plus the track geometry and the speed
+// table, all made the current ones, with helpers that lay track cell by
+// cell and put trains on it. Restores every pointer.
 #pragma once
 
 #include <memory>
@@ -12,25 +12,17 @@
 #include "sim/edge_lines.h"
 #include "sim/train_speed_table.h"
 #include "tests/sim/train_test_fixture.h"
-#include "world/cell_map.h"
+#include "tests/world/small_world.h"
 #include "world/cell_placement.h"
-#include "world/land.h"
-#include "world/piece_type_table.h"
-#include "world/point_table.h"
-#include "world/station_table.h"
-#include "world/station_timetables.h"
 #include "world/track_geometry.h"
 
-class TrainWorldFixture : public TrainFixture {
+class TrainWorldFixture : public TrainFixture, protected SmallWorld {
 protected:
     void SetUp() override
     {
         TrainFixture::SetUp();
-        saved = {g_pCellMap, g_Land, g_PieceTypeTable, g_StationTable, g_StationTimetables, g_PointTable,
-                 g_TrackGeometry, g_TrainSpeedTable, g_EdgeLines};
-        map = std::make_unique<CCellMap>();
-        ASSERT_TRUE(AllocCellMap(map.get()));
-        land = std::make_unique<CLand>();
+        saved = {g_TrackGeometry, g_TrainSpeedTable, g_EdgeLines};
+        ASSERT_NO_FATAL_FAILURE(SmallWorld::Install());
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 BYTE* c = land->m_Grid.Cell(x, y);
@@ -38,27 +30,10 @@ protected:
                 c[LC_LEVEL] = 2;
                 c[LC_SLOPED] = 0;
             }
-        types = std::make_unique<CPieceTypeTable>();
-        types->Load(nullptr, nullptr);
-        stations = std::make_unique<CStationTable>();
-        ASSERT_TRUE(stations->Construct());
-        ResetStationTable(stations.get());
-        timetables = std::make_unique<CStationTimetables>();
-        ASSERT_TRUE(timetables->Construct());
-        ResetAllTimetables(timetables.get());
-        points = std::make_unique<CPointTable>();
-        ASSERT_TRUE(points->Construct());
-        ResetPointTable(points.get());
         geometry = std::make_unique<CTrackGeometry>();
         geometry->Build();
         speed = std::make_unique<CTrainSpeedTable>();
         speed->Init();
-        g_pCellMap = map.get();
-        g_Land = land.get();
-        g_PieceTypeTable = types.get();
-        g_StationTable = stations.get();
-        g_StationTimetables = timetables.get();
-        g_PointTable = points.get();
         g_TrackGeometry = geometry.get();
         g_TrainSpeedTable = speed.get();
         g_EdgeLines = nullptr;
@@ -72,16 +47,10 @@ protected:
     }
     void TearDown() override
     {
-        g_pCellMap = saved.map;
-        g_Land = saved.land;
-        g_PieceTypeTable = saved.types;
-        g_StationTable = saved.stations;
-        g_StationTimetables = saved.timetables;
-        g_PointTable = saved.points;
         g_TrackGeometry = saved.geometry;
         g_TrainSpeedTable = saved.speed;
         g_EdgeLines = saved.edge;
-        FreeCellMap(map.get());
+        SmallWorld::Restore();
         TrainFixture::TearDown();
     }
 
@@ -184,22 +153,10 @@ protected:
     }
 
     struct Saved {
-        CCellMap* map;
-        CLand* land;
-        CPieceTypeTable* types;
-        CStationTable* stations;
-        CStationTimetables* timetables;
-        CPointTable* points;
         CTrackGeometry* geometry;
         CTrainSpeedTable* speed;
         CEdgeLines* edge;
     } saved{};
-    std::unique_ptr<CCellMap> map;
-    std::unique_ptr<CLand> land;
-    std::unique_ptr<CPieceTypeTable> types;
-    std::unique_ptr<CStationTable> stations;
-    std::unique_ptr<CStationTimetables> timetables;
-    std::unique_ptr<CPointTable> points;
     std::unique_ptr<CTrackGeometry> geometry;
     std::unique_ptr<CTrainSpeedTable> speed;
 };

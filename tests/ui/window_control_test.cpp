@@ -213,6 +213,37 @@ TEST_F(WindowControlTest, TheDrawPassKeepsTheOrderItStartedWith)
     EXPECT_EQ(DrawnIds(), (std::vector<int>{0, 64, 68}));
 }
 
+TEST_F(WindowControlTest, CaptureWindowsAreHeldBackAndTheLastIsDrawnOnTop)
+{
+    g_iFrameMs = 100;
+    struct Case {
+        const char* what;
+        std::vector<int> open;  // in the order they are opened
+        int capture;
+        std::vector<int> drawn;
+    } cases[] = {
+        {"capture panels", {87, 64, 88}, 0, {0, 64, 88}},
+        {"one capture panel", {89, 64}, 0, {0, 64, 89}},
+        {"window 77 with the capture", {77, 64}, 77, {0, 64, 77}},
+        {"window 77 without it", {77, 64}, 0, {0, 77, 64}},
+        {"both kinds", {87, 77, 64}, 77, {0, 64, 87}},
+    };
+    for (const Case& c : cases) {
+        InitUiTables();
+        ResetWindowOrder();
+        g_bModalWindowOpen = 0;
+        for (int id : c.open) {
+            SetWindowOpen(id, 1, nullptr);
+            g_bModalWindowOpen = 0;  // the panels are modal; open the next one too
+        }
+        g_iCaptureWindow = c.capture;
+        DrawnIds().clear();
+        AnimateAllWindows(nullptr);
+        EXPECT_EQ(DrawnIds(), c.drawn) << c.what;
+    }
+    g_iCaptureWindow = 0;
+}
+
 TEST_F(WindowControlTest, ClampKeepsWindowsOnTheClientArea)
 {
     struct Case {
