@@ -152,7 +152,9 @@ std::string ItemText(HWND dialog, int id)
 struct FlowFixture : SoundWorldFixture {
     std::unique_ptr<CWinApp> app;
     CWnd main;
-    std::string folder = "scratch_flows_dialog";
+    // A folder per test: the tests may run side by side in the same folder.
+    std::string folder =
+        std::string("scratch_flows_") + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     int (*savedBox)(HWND, LPCSTR, LPCSTR, UINT) = nullptr;
 
     void SetUp() override
@@ -192,6 +194,17 @@ struct FlowFixture : SoundWorldFixture {
     }
     static std::string ResolveBack(const std::string& posix) { return ToWindowsPath(posix); }
     std::string Path(const std::string& name) const { return folder + "\\" + name; }
+    // The built world, English texts, and a save/load object that starts its
+    // dialogs in the test's folder and saves quickly without a thumbnail.
+    void ReadyToSave(CSaveLoad* state)
+    {
+        BuildWorld();
+        g_iLanguage = 1;
+        state->Init(&main);
+        state->m_strFolder = folder + "\\";
+        state->m_bThumbnail = 0;
+        state->m_iCompression = 1;
+    }
     std::vector<BYTE> Cells() const { return {map->m_pCells, map->m_pCells + CELLMAP_BYTES}; }
 
     // A file that holds only a header block: the given date, and one marked
@@ -322,13 +335,8 @@ TEST_F(FlowFixture, TheFileDialogPreviewsTheSelectedSaveFile)
 // The prompts of leaving the game, as the player answers them.
 TEST_F(FlowFixture, ThePromptsAnswerAsThePlayerChooses)
 {
-    BuildWorld();
-    g_iLanguage = 1;
     CSaveLoad state;
-    state.Init(&main);
-    state.m_strFolder = folder + "\\";
-    state.m_bThumbnail = 0;
-    state.m_iCompression = 1;
+    ReadyToSave(&state);
     struct Case {
         int (CSaveLoad::*flow)();
         std::vector<int> answers;
@@ -407,13 +415,8 @@ TEST_F(FlowFixture, ThePromptsAnswerAsThePlayerChooses)
 // nothing; the save dialog can take the last path again without a dialog.
 TEST_F(FlowFixture, TheLoadAndSaveDialogsTakeTheChosenFile)
 {
-    BuildWorld();
-    g_iLanguage = 1;
     CSaveLoad state;
-    state.Init(&main);
-    state.m_strFolder = folder + "\\";
-    state.m_bThumbnail = 0;
-    state.m_iCompression = 1;
+    ReadyToSave(&state);
     static std::string chosen;
     chosen = "world";
     g_player = [](HWND dialog) {
