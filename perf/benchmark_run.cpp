@@ -1,0 +1,205 @@
+// Runs the program itself offscreen at 1024 x 768 (run from the build
+// folder): the application's start-up, then its message loop with one
+// engine frame whenever no message waits, through one whole benchmark cycle
+// of the three scenarios with their title cards, and prints for every
+// scenario, in the order the cycle runs them (2, 0, 1), the figures of its
+// result panel, the frames that went into its average with their draw
+// calls and frame times, and the time its load took; then the time the
+// world took to build and the process's peak memory.
+//
+//   benchmark_run [--runs N]   N runs of the cycle (1..3, default 3: the whole cycle)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "app/bench_app.h"
+#include "app/frame_ui.h"
+#include "app/game_main.h"
+#include "bench/result_panel.h"
+#include "core/bench_state.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "graphics/d3d_device.h"
+#include "platform/afxwin.h"
+#include "platform/d3d9_test.h"
+#include "platform/window.h"
+#include "ui/title_card.h"
+#include "ui/window_state.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+constexpr int kScenarios = 3;
+// A cycle takes about six minutes; a run that has not ended after this
+// long is reported as it stands.
+constexpr double kGiveUpMs = 45.0 * 60.0 * 1000.0;
+
+// What one scenario's run gave.
+struct RunFigures {
+    bool ended = false;
+    float average = 0, highest = 0, lowest = 0, telephoto = 0, wideAngle = 0;
+    int grade = 0;
+    long frames = 0;  // the frames that went into the average
+    double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0;
+    uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
+    double frameMsMax = 0;
+    double loadMs = -1;
+};
+
+double Mean(double sum, long count) { return count > 0 ? sum / static_cast<double>(count) : 0.0; }
+
+void PrintRun(int k, const RunFigures& r)
+{
+    std::printf("s%d_avg_fps: %.2f\n", k, r.average);
+    std::printf("s%d_high_fps: %.2f\n", k, r.highest);
+    std::printf("s%d_low_fps: %.2f\n", k, r.lowest);
+    std::printf("s%d_tele_fps: %.2f\n", k, r.telephoto);
+    std::printf("s%d_wide_fps: %.2f\n", k, r.wideAngle);
+    std::printf("s%d_grade: %d\n", k, r.grade);
+    std::printf("s%d_frames: %ld\n", k, r.frames);
+    std::printf("s%d_d3d_draws_mean: %.1f\n", k, Mean(r.d3dDrawsSum, r.frames));
+    std::printf("s%d_d3d_draws_max: %llu\n", k, static_cast<unsigned long long>(r.d3dDrawsMax));
+    std::printf("s%d_gl_draws_mean: %.1f\n", k, Mean(r.glDrawsSum, r.frames));
+    std::printf("s%d_gl_draws_max: %llu\n", k, static_cast<unsigned long long>(r.glDrawsMax));
+    std::printf("s%d_frame_ms_mean: %.2f\n", k, Mean(r.frameMsSum, r.frames));
+    std::printf("s%d_frame_ms_max: %.2f\n", k, r.frameMsMax);
+    std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
+}
+
+double PeakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The program's own start-up with a private runtime folder (the
+// single-instance guard then sees no other copy) on an offscreen screen of
+// the benchmark's size.
+bool StartProgram(CBenchApp& app)
+{
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    char runtime[] = "/tmp/benchmark_run.XXXXXX";
+    if (!mkdtemp(runtime))
+        return false;
+    setenv("XDG_RUNTIME_DIR", runtime, 1);
+    if (!PlatformVideoInit())
+        return false;
+    PlatformSetOffscreenScreenSize(kScreenWidth, kScreenHeight);
+    return app.InitInstance() != FALSE;
+}
+
+int RunsWanted(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--runs") == 0)
+            return std::clamp(std::atoi(argv[i + 1]), 1, kScenarios);
+    return kScenarios;
+}
+
+}  // namespace
+
+CBenchApp theApp;
+
+int main(int argc, char** argv)
+{
+    const int runsWanted = RunsWanted(argc, argv);
+    const auto start = Clock::now();
+    if (!StartProgram(theApp)) {
+        std::fprintf(stderr, "benchmark_run: the program did not start\n");
+        return 1;
+    }
+    CGameMain* game = theApp.m_pGameMain;
+
+    RunFigures runs[kScenarios];
+    int order[kScenarios] = {-1, -1, -1};
+    int runsEnded = 0;
+    double worldLoadMs = -1;
+    bool quit = false;
+    while (runsEnded < runsWanted && !quit && MsSince(start) < kGiveUpMs) {
+        MSG msg;
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+            if (!theApp.PumpMessage())
+                quit = true;
+            continue;
+        }
+        if (!theApp.m_pGameMain)
+            break;
+        const int scenario = g_iScenarioIndex;
+        const int statFrames = g_nStatFrames;
+        const int titlePhase = g_iTitlePhase;
+        const int64_t runClock = g_nRunClockMs;
+        IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
+        if (dev)
+            D3D9TestResetStats(dev);
+        const auto t0 = Clock::now();
+        game->Frame();
+        const double frameMs = MsSince(t0);
+
+        if (worldLoadMs < 0 && game->m_iPhase >= PHASE_IDLE)
+            worldLoadMs = MsSince(start);
+        // The title card loads its scenario inside one frame of its load
+        // phase; the entry that loaded is the index after it.
+        if (titlePhase == TITLE_PHASE_LOAD && g_iTitlePhase != TITLE_PHASE_LOAD && g_iScenarioIndex >= 0 &&
+            g_iScenarioIndex < kScenarios && runs[g_iScenarioIndex].loadMs < 0)
+            runs[g_iScenarioIndex].loadMs = frameMs;
+        // A frame whose rate went into the run's average.
+        if (g_nStatFrames == statFrames + 1 && g_nStatFrames > BENCH_SKIPPED_FRAMES && scenario >= 0 &&
+            scenario < kScenarios) {
+            RunFigures& r = runs[scenario];
+            const D3D9TestStats stats = dev ? D3D9TestGetStats(dev) : D3D9TestStats{};
+            ++r.frames;
+            r.d3dDrawsSum += static_cast<double>(stats.drawCalls);
+            r.glDrawsSum += static_cast<double>(stats.glDrawCalls);
+            r.d3dDrawsMax = std::max(r.d3dDrawsMax, stats.drawCalls);
+            r.glDrawsMax = std::max(r.glDrawsMax, stats.glDrawCalls);
+            r.frameMsSum += frameMs;
+            r.frameMsMax = std::max(r.frameMsMax, frameMs);
+        }
+        // The run ended in this frame (its clock passed the run's length and
+        // the next scenario was chosen): its results are in the panel.
+        const int64_t length = GetScenarioRunLengthMs(scenario);
+        if (g_iScenarioIndex != scenario && length > 0 && runClock + FRAME_MS_CAP > length &&
+            !runs[scenario].ended) {
+            RunFigures& r = runs[scenario];
+            if (g_BenchResultPanel && g_BenchResultPanel->m_pPanel) {
+                const CBenchResultPanel& p = *g_BenchResultPanel->m_pPanel;
+                r.average = p.m_fAverage;
+                r.highest = p.m_fHighest;
+                r.lowest = p.m_fLowest;
+                r.telephoto = p.m_fTelephoto;
+                r.wideAngle = p.m_fWideAngle;
+                r.grade = p.m_iGrade;
+            }
+            r.ended = true;
+            order[runsEnded++] = scenario;
+        }
+    }
+
+    for (int i = 0; i < runsEnded; ++i)
+        PrintRun(order[i], runs[order[i]]);
+    std::printf("world_load_ms: %.1f\n", worldLoadMs);
+    std::printf("peak_rss_mb: %.1f\n", PeakRssMb());
+    std::fflush(stdout);
+
+    theApp.ExitInstance();
+    if (CWnd* frame = AfxGetMainWnd())
+        frame->DestroyWindow();
+    PlatformVideoQuit();
+    if (runsEnded < runsWanted) {
+        std::fprintf(stderr, "benchmark_run: %d of %d runs ended\n", runsEnded, runsWanted);
+        return 1;
+    }
+    return 0;
+}
