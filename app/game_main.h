@@ -83,6 +83,9 @@ public:
     // file.
     void DrawSystemInfo(float x, float y);
     void DrawMemoryStatus(float x, float y);
+    // The simulation of one running frame with the clock's game-time step:
+    // time-of-day colour and palette, trains, the land's timed effects.
+    void StepWorld();
 
     int32_t m_iPhase = PHASE_START_LOADING;
     int32_t m_iPreviousPhase = PHASE_START_LOADING;
@@ -108,7 +111,6 @@ public:
 private:
     void ResetView();
     void RunUiStep();
-    void StepWorld();
     // Loading phases 1 and 3: TRUE once the loader has finished (and the
     // world is usable).
     BOOL FinishLoading();

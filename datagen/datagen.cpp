@@ -17,6 +17,7 @@
 #include "datagen/gen_trains.h"
 #include "datagen/gen_world_data.h"
 #include "datagen/gen_ui.h"
+#include "datagen/scenario_build.h"
 
 namespace {
 
@@ -67,6 +68,7 @@ const DataFamily kFamilies[] = {
     {"sound bank", WriteSoundBank},
     {"world data files", WriteWorldDataFiles},
     {"crane models", WriteCraneModels},
+    {"benchmark scenarios", WriteScenarios},
 };
 
 }  // namespace

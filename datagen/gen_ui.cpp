@@ -730,52 +730,68 @@ Canvas OpeningPicture(const std::string& base)
         c.FillRect(0, 76, 40, 3, 0xFFE0C060u);
         return c;
     }
+    // The card lays the three 256-pixel squares 132 and 113 pixels apart
+    // (emblem, name, feature card), so each keeps its picture in its own
+    // left part and the row reads emblem - name - card once all are shown;
+    // the band of logo_a02 runs below them from row 211.
     if (base == "title_logo_a") {
         Canvas c(256, 256);
-        Emblem(c, 128, 128, 110);
+        Emblem(c, 64, 118, 60);
         return c;
     }
     if (base == "title_logo_b") {
         Canvas c(256, 256);
-        c.Text(128, 70, "TESSARON", kFaceSans, 44, true, 0xFF1E3E5Cu, Canvas::Centre);
-        c.FillRect(24, 126, 208, 4, 0xFFE0C060u);
-        c.Text(128, 140, "3D BENCH", kFaceSans, 36, true, 0xFF4B799Eu, Canvas::Centre);
+        c.Text(58, 78, "TESSARON", kFaceSans, 22, true, 0xFF1E3E5Cu, Canvas::Centre);
+        c.FillRect(10, 110, 96, 3, 0xFFE0C060u);
+        c.Text(58, 120, "BENCH", kFaceSans, 26, true, 0xFF4B799Eu, Canvas::Centre);
         return c;
     }
     if (base.rfind("title_logo_c", 0) == 0) {
         const int k = base.back() - '1';
         Canvas c(256, 256);
-        c.RoundRect(20, 40, 216, 176, 24, 0xE0FFFFFFu);
-        c.RoundRect(20, 40, 216, 56, 24, StyleColour(k + 1));
-        c.FillRect(20, 72, 216, 24, StyleColour(k + 1));
-        c.Text(128, 50, kFeatures[k][1], kFaceSans, 30, true, kWhite, Canvas::Centre);
-        c.Text(128, 120, kFeatures[k][0], kFacePGothic, 48, true, 0xFF1E3E5Cu, Canvas::Centre);
+        c.RoundRect(12, 46, 216, 150, 24, 0xE0FFFFFFu);
+        c.RoundRect(12, 46, 216, 52, 24, StyleColour(k + 1));
+        c.FillRect(12, 74, 216, 24, StyleColour(k + 1));
+        c.Text(120, 54, kFeatures[k][1], kFaceSans, 30, true, kWhite, Canvas::Centre);
+        c.Text(120, 116, kFeatures[k][0], kFacePGothic, 48, true, 0xFF1E3E5Cu, Canvas::Centre);
         return c;
     }
     if (base == "logo_a02") {
+        // A band across the screen; logo_a03 continues it past the right edge.
         Canvas c(1024, 64);
-        c.Text(512, 6, "TESSARON BENCH  \xE2\x80\x94  RAILWAY & CITY 3D BENCHMARK", kFaceSans, 40, true,
-               0xFF1E3E5Cu, Canvas::Centre);
+        c.FillRect(0, 8, 1024, 44, 0xC01E3E5Cu);
+        c.FillRect(0, 8, 1024, 2, 0xFFE0C060u);
+        c.FillRect(0, 50, 1024, 2, 0xFFE0C060u);
+        c.Text(512, 14, "RAILWAY & CITY 3D BENCHMARK", kFaceSans, 28, true, kWhite, Canvas::Centre);
         return c;
     }
     if (base == "logo_a03") {
         Canvas c(128, 64);
-        c.RoundRect(4, 8, 97, 48, 10, 0xFFC11D1Du);
-        c.Text(52, 12, "3D", kFaceSans, 36, true, kWhite, Canvas::Centre);
+        c.Polygon({{0, 8}, {84, 8}, {105, 30}, {84, 52}, {0, 52}}, 0xC01E3E5Cu);
+        c.FillRect(0, 8, 84, 2, 0xFFE0C060u);
+        c.FillRect(0, 50, 84, 2, 0xFFE0C060u);
         return c;
     }
     if (base == "cloud01" || base == "cloud02") {
+        // cloud01: the sky the opening starts from, covering the whole
+        // picture; cloud02: loose clouds drifting in front of it.
+        const bool sky = base == "cloud01";
         Canvas c(812, 490);
-        uint32_t seed = base == "cloud01" ? 77u : 99u;
+        if (sky)
+            c.GradientRect(0, 0, 812, 490, 0xFF6FA8DCu, 0xFFDCEBF7u);
+        uint32_t seed = sky ? 77u : 99u;
         auto next = [&seed]() {
             seed = seed * 1103515245u + 12345u;
             return (seed >> 8) & 0xFFFF;
         };
-        for (int i = 0; i < 60; ++i) {
-            const float x = 80 + next() % 650, y = 140 + next() % 220;
-            const float r = 40 + next() % 70;
-            c.Disc(x, y, r, 0x30FFFFFFu);
-            c.Disc(x, y - r * 0.1f, r * 0.7f, 0x30FFFFFFu);
+        const int count = sky ? 45 : 40;
+        for (int i = 0; i < count; ++i) {
+            const float x = static_cast<float>(next() % 812), y = static_cast<float>(next() % 490);
+            const float r = static_cast<float>(30 + next() % (sky ? 90 : 60));
+            const uint32_t a = sky ? 0x38FFFFFFu : 0x30FFFFFFu;
+            c.Disc(x, y, r, a);
+            c.Disc(x + r * 0.4f, y - r * 0.15f, r * 0.7f, a);
+            c.Disc(x - r * 0.4f, y + r * 0.1f, r * 0.6f, a);
         }
         return c;
     }

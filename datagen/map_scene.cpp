@@ -108,7 +108,9 @@ void CTestMapScene::DrawFrame(D3DCOLOR background, bool present)
         dev->Present(nullptr, nullptr, nullptr, nullptr);
 }
 
-ArgbImage CTestMapScene::ReadBackBuffer() const
+ArgbImage CTestMapScene::ReadBackBuffer() const { return ReadDeviceBackBuffer(); }
+
+ArgbImage ReadDeviceBackBuffer()
 {
     ArgbImage image;
     IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;

@@ -57,6 +57,10 @@ private:
     bool m_bInstalled = false;
 };
 
+// The installed device wrapper's back buffer (0xAARRGGBB, top row first,
+// alpha forced opaque); empty without a device.
+ArgbImage ReadDeviceBackBuffer();
+
 // A hidden window with a device of width x height (no depth buffer, no
 // z test, linear filtering on stage 0) to draw the scene on.
 struct SceneDevice {

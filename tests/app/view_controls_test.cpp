@@ -12,6 +12,8 @@
 #include "app/game_main.h"
 #include "core/options.h"
 #include "mapview/map_view.h"
+#include "platform/winmsg.h"
+#include "shell_fixture.h"
 #include "ui/window_control.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -303,5 +305,25 @@ TEST(ViewControlRects, TheHudBandAndTheMapAreaSplitTheClientAt69)
         EXPECT_EQ(map.top, c.map.top) << c.client.right << "x" << c.client.bottom;
         EXPECT_EQ(map.right, c.map.right);
         EXPECT_EQ(map.bottom, c.map.bottom);
+    }
+}
+
+// The controller splits the main window's own client area.
+class ViewControlWindowRects : public ShellFixture {};
+
+TEST_F(ViewControlWindowRects, TheRectanglesFollowTheMainWindowsClientArea)
+{
+    const int sizes[][2] = {{1024, 768}, {640, 480}, {320, 60}};
+    for (const auto& size : sizes) {
+        frame->SetWindowPos(nullptr, 0, 0, size[0], size[1], SWP_NOMOVE | SWP_NOZORDER);
+        RECT client{};
+        frame->GetClientRect(&client);
+        ASSERT_GT(client.right, 0);
+        const RECT hud = game->GetHudRect();
+        const RECT map = game->GetMapRect();
+        EXPECT_EQ(hud.right, client.right);
+        EXPECT_EQ(hud.bottom, std::min<LONG>(69, client.bottom)) << size[0];
+        EXPECT_EQ(map.top, std::min<LONG>(69, client.bottom)) << size[0];
+        EXPECT_EQ(map.bottom, client.bottom) << size[0];
     }
 }

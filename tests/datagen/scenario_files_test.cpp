@@ -1,0 +1,111 @@
+// The benchmark scenarios the generator wrote into the build's data tree, as
+// the program finds them: the new-game list holds them in scenario order,
+// and each loads into a world built by the program's own steps with its
+// calendar, stations and trains.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "core/folders.h"
+#include "core/game_clock.h"
+#include "datagen/scenario_world.h"
+#include "platform/scratch_folder.h"
+#include "saveload/file_lists.h"
+#include "saveload/save_file.h"
+#include "sim/train_manager.h"
+#include "world/cell_map.h"
+#include "world/piece_type_table.h"
+#include "world/scenario_identity.h"
+#include "world/station_table.h"
+
+namespace {
+
+TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
+{
+    CScenarioWorld world;
+    ASSERT_TRUE(world.Open(std::filesystem::current_path(), 1024, 768));
+    ASSERT_TRUE(world.CreateWorld());
+
+    // No installation: the folders are looked up beside the program and in
+    // the working folder, the build's data tree.
+    RegisterFolderApplication([](CString&) { return false; });
+    SaveFileList list;
+    ASSERT_EQ(BuildNewGameList(&list, NEW_GAME_LIST_WINDOW), 1);
+    ASSERT_EQ(list.GetCount(), 3);
+    // The month and day each scenario starts on (the program's scenario
+    // table: autumn 10-10, spring 05-01, winter 12-24).
+    struct Expected {
+        const char* file;
+        int month, day;
+    } const expected[3] = {{"QZ-NewGame00.qzd", 10, 10}, {"QZ-NewGame01.qzd", 5, 1}, {"QZ-NewGame02.qzd", 12, 24}};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const CSaveFileEntry& entry = GetListEntry(&list, i, 1);
+        EXPECT_STREQ(entry.m_FileName->c_str(), expected[i].file);
+        EXPECT_EQ(entry.m_iScenarioNumber, i);
+        EXPECT_EQ(entry.m_iNewGameFlag, 1);
+        EXPECT_NE(entry.m_pThumbnail, nullptr);
+
+        CSaveLoad loader;
+        ASSERT_EQ(loader.Load(entry.GetPath().c_str(), 1), 1) << entry.GetPath();
+        EXPECT_EQ(g_nScenarioNumber, i);
+        EXPECT_EQ(g_bNewGame, 1);
+        EXPECT_EQ(g_Calendar.month, expected[i].month);
+        EXPECT_EQ(g_Calendar.day, expected[i].day);
+        EXPECT_TRUE(ValidateCellMapImage(g_pCellMap->m_pCells, CELLMAP_BYTES, g_PieceTypeTable));
+
+        // At least eight stations, with platforms of both lengths.
+        int stations = 0;
+        std::set<int> lengths;
+        for (int s = 0; s < STATION_COUNT; ++s)
+            if (g_StationTable->m_pRecords[s].flags & 1) {
+                ++stations;
+                lengths.insert(g_StationTable->m_pRecords[s].state.platformLength);
+            }
+        EXPECT_GE(stations, 8);
+        EXPECT_EQ(lengths, (std::set<int>{5, 7}));
+
+        // Slots 0 to 9 run (the camera follows them), each on track.
+        for (int s = 0; s <= 9; ++s) {
+            EXPECT_TRUE(g_TrainManager->IsSlotValid(s)) << "slot " << s;
+            EXPECT_EQ(g_TrainManager->m_byInService[s], 1) << "slot " << s;
+            int32_t x = 0, y = 0, layer = 0;
+            GetCarPosition(g_TrainManager->m_Cars[s][0], &x, &y, &layer);
+            const int code = ResolveCellType(layer, x, y, g_pCellMap);
+            EXPECT_TRUE(code == CELL_RAIL || code == CELL_STATION) << "slot " << s;
+        }
+    }
+    for (CSaveFileEntry& e : list.m_Entries)
+        ReleaseEntryTexture(&e);
+    list.Clear();
+    RegisterFolderApplication(nullptr);
+    world.Close();
+}
+
+std::vector<char> ReadBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(ScenarioFiles, AnotherRunOfTheGeneratorWritesTheSameBytes)
+{
+    ScratchFolder dir;
+    const std::string out = dir.Real("tree");
+    ASSERT_EQ(std::system(("./datagen '" + out + "' > /dev/null").c_str()), 0);
+    for (const char* name : {"QZ-NewGame00.qzd", "QZ-NewGame01.qzd", "QZ-NewGame02.qzd"}) {
+        const std::vector<char> built = ReadBytes(std::string("Data/NEWGAME/") + name);
+        EXPECT_GT(built.size(), 100000u) << name;
+        EXPECT_LT(built.size(), 4u << 20) << name;
+        EXPECT_TRUE(ReadBytes(out + "/Data/NEWGAME/" + name) == built) << name;
+    }
+}
+
+}  // namespace
