@@ -19,6 +19,7 @@ constexpr int kCardWidth = 1107;
 constexpr int kCardHeight = 284;
 constexpr int kCongratulationsPart = 1315;
 constexpr int kEventKindLast = 17;
+constexpr int kTitleCardId = 110;
 
 // Phase boundaries (ms) of a card: hidden, shrink in, shown, grow out, end.
 struct CardTimes {
@@ -90,6 +91,10 @@ void DrawStaffRoll(int t, int W, int H)
 
 void DrawEventCard(const WindowDrawCall& call)
 {
+    // The card timer is shared with the title card: while the title card
+    // runs it owns the timer and an event card waits, hidden, for its end.
+    if (g_bTitlePending || IsWindowOpen(kTitleCardId))
+        return;
     const bool staff = call.id == 109;
     const CardTimes& times = staff ? kCard109 : kCard106;
     const int animation = UiOptionValue(UI_OPT_ANIMATIONS);

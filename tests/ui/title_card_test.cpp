@@ -500,6 +500,33 @@ TEST_F(TitleCardTest, ShipSoundAndPrecipitationChecksHappenOnce)
     }
 }
 
+TEST_F(TitleCardTest, AnEventCardWaitsWhileTheTitleCardOwnsTheTimer)
+{
+    // A milestone card opened during the opening must not restart it.
+    g_iTitlePhase = TITLE_PHASE_OPENING;
+    g_nCardTimerMs = 20000;
+    g_iCardState = 0;
+    g_iEventKind = 1;
+    SetWindowOpen(106, 1, g_BenchResultPanel);
+    for (int k = 0; k < 10; ++k) {
+        g_iFrameMs = 100;
+        DrawWindowContents(106, 0, 0, 255, 1.0f);
+        DrawWindowContents(110, 0, 0, 255, 1.0f);
+    }
+    EXPECT_EQ(g_nCardTimerMs, 21000);
+    EXPECT_EQ(g_iCardState, 0) << "the event card has not started";
+
+    // Once the title card has closed, the event card starts from its own 0.
+    while (IsWindowOpen(110))
+        Frame(100);
+    DrawWindowContents(106, 0, 0, 255, 1.0f);
+    EXPECT_EQ(g_iCardState, 1);
+    EXPECT_EQ(g_nCardTimerMs, 0);
+    SetWindowOpen(106, 0, g_BenchResultPanel);
+    g_iCardState = 0;
+    g_iEventKind = 0;
+}
+
 TEST(TitleCardCurves, LogoFadesAndScaleAtTheirKeyTimes)
 {
     struct Case {
