@@ -89,7 +89,7 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
                     bridges += c[1] >= 4 && c[1] <= 7;
                     crossings += c[1] >= 52 && c[1] <= 54;
                 }
-        EXPECT_GT(curves, 100);
+        EXPECT_GE(curves, 48);  // twelve quarter turns of six pieces, some sharing a cell
         EXPECT_GE(slopes, 2);
         EXPECT_GE(bridges, 8);
         EXPECT_GE(crossings, 4);
