@@ -296,47 +296,38 @@ void CGameMain::Frame()
             EndProgram(kLoaderFailedText.Get());
             break;
         }
-        m_iPreviousPhase = PHASE_START_LOADING;
-        m_iPhase = PHASE_LOADING;
+        SetPhase(PHASE_LOADING);
         PlayTitleMusicWithoutTitleCard();
         break;
     case PHASE_LOADING:
         DrawLoadingScreen(1);
-        if (FinishLoading()) {
-            m_iPreviousPhase = PHASE_LOADING;
-            m_iPhase = PHASE_IDLE;
-        }
+        if (FinishLoading())
+            SetPhase(PHASE_IDLE);
         break;
     case PHASE_START_RELOADING:
         if (!StartLoaderThread()) {
             EndProgram(kLoaderFailedText.Get());
             break;
         }
-        m_iPreviousPhase = PHASE_START_RELOADING;
-        m_iPhase = PHASE_RELOADING;
+        SetPhase(PHASE_RELOADING);
         break;
     case PHASE_RELOADING:
         DrawLoadingScreen(1);
         if (FinishLoading()) {
-            m_iPreviousPhase = PHASE_RELOADING;
-            m_iPhase = m_bStateSaved ? PHASE_RUNNING : PHASE_IDLE;
+            SetPhase(m_bStateSaved ? PHASE_RUNNING : PHASE_IDLE);
             m_bStateSaved = 0;
         }
         break;
     case PHASE_IDLE:
         g_iFrameMs = StepGameClock(g_BenchResultPanel);
         RunUiStep();
-        if (g_bSceneSwitching == 0 && g_bBenchStarted == 1) {
-            m_iPreviousPhase = PHASE_IDLE;
-            m_iPhase = PHASE_RUNNING;
-        }
+        if (g_bSceneSwitching == 0 && g_bBenchStarted == 1)
+            SetPhase(PHASE_RUNNING);
         break;
     case PHASE_RUNNING:
         g_iFrameMs = StepGameClock(g_BenchResultPanel);
-        if (g_bBenchStarted == 0) {
-            m_iPreviousPhase = PHASE_RUNNING;
-            m_iPhase = PHASE_IDLE;
-        }
+        if (g_bBenchStarted == 0)
+            SetPhase(PHASE_IDLE);
         StepWorld();
         if (g_bSceneSwitching == 0 && g_bBenchStarted == 1 && g_MapView)
             g_MapView->Draw();
@@ -386,8 +377,7 @@ BOOL CGameMain::RecreateDevice()
         EndProgram(kRecoveryFailedText.Get());
         return FALSE;
     }
-    m_iPreviousPhase = m_iPhase;
-    m_iPhase = PHASE_START_RELOADING;
+    SetPhase(PHASE_START_RELOADING);
     return TRUE;
 }
 
