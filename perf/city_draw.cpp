@@ -7,7 +7,10 @@
 // each case's picture there; "--only <text>" measures only the cases whose
 // names contain the text. Each case also prints the process CPU time per
 // frame (cpu_ms_<case>), all threads of the software renderer included, and
-// that of the drawing thread alone (draw_thread_cpu_ms_<case>).
+// that of the drawing thread alone (draw_thread_cpu_ms_<case>), and what
+// ended its batches (batch_breaks_<case>_<cause>); then the mean, the
+// slowest frame and the mean draws over the day and night cases and over
+// the weather cases. "--frames <n>" times n frames a case.
 #include <sys/resource.h>
 #include <time.h>
 
@@ -101,8 +104,7 @@ int main(int argc, char** argv)
             status = 1;
         } else {
             city.BuildCity();
-            double sum = 0;
-            int cases = 0;
+            PerfCaseTotals totals, weatherTotals;
             for (int night = 0; night < 2; ++night) {
                 city.SetHour(night ? 22 : 12);
                 for (float zoom : kZooms)
@@ -114,12 +116,10 @@ int main(int argc, char** argv)
                             continue;
                         const PerfFrameResult r = MeasureCase(name, dev, city, options.Frames(kFrames));
                         WriteScenePicture(options.pngFolder, "city", name, city.Map());
-                        sum += r.frameMs;
-                        ++cases;
+                        totals.Add(r);
                     }
             }
-            if (cases > 0)
-                std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
+            totals.Print("all_cases");
 
             // Rain by day, snow at dusk and a clear evening with the lights
             // coming on, drawn with the field.
@@ -138,9 +138,10 @@ int main(int argc, char** argv)
                 city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                MeasureCase(name, dev, city, options.Frames(kFrames));
+                weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
                 WriteScenePicture(options.pngFolder, "city", name, city.Map());
             }
+            weatherTotals.Print("weather_cases");
         }
     }
 
