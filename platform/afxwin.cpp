@@ -1,6 +1,7 @@
 // Class-library windows, dialogs and the application object.
 #include "platform/afxwin.h"
 
+#include "platform/dialog_controls.h"
 #include "platform/instance.h"
 
 #include <cstring>
@@ -145,6 +146,87 @@ BOOL DestroyMenu(HMENU menu) { return menu ? TRUE : FALSE; }
 int SetWindowRgn(HWND hwnd, void*, BOOL) { return IsWindow(hwnd) ? 1 : 0; }
 HWND GetLastActivePopup(HWND hwnd) { return IsWindow(hwnd) ? hwnd : nullptr; }
 
+// ---- Runtime classes and message maps -----------------------------------------------
+
+BOOL CRuntimeClass::IsDerivedFrom(const CRuntimeClass* base) const
+{
+    for (const CRuntimeClass* c = this; c; c = c->m_pfnGetBaseClass ? c->m_pfnGetBaseClass() : nullptr)
+        if (c == base)
+            return TRUE;
+    return FALSE;
+}
+
+CRuntimeClass* CWnd::GetThisClass()
+{
+    static CRuntimeClass rc{"CWnd", int(sizeof(CWnd)), nullptr};
+    return &rc;
+}
+CRuntimeClass* CWnd::GetRuntimeClass() const { return GetThisClass(); }
+IMPLEMENT_DYNAMIC(CDialog, CWnd)
+
+const AFX_MSGMAP* CWnd::GetThisMessageMap()
+{
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, AfxSig_end, nullptr}};
+    static const AFX_MSGMAP map = {nullptr, entries};
+    return &map;
+}
+const AFX_MSGMAP* CWnd::GetMessageMap() const { return GetThisMessageMap(); }
+
+BOOL CWnd::OnWndMsg(UINT msg, WPARAM, LPARAM lParam, LRESULT* result)
+{
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr) {
+        for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nSig != AfxSig_end; ++e) {
+            if (e->nMessage != msg)
+                continue;
+            LRESULT r = 0;
+            switch (e->nSig) {
+            case AfxSig_vv: (this->*e->pfn)(); break;
+            case AfxSig_bHELPINFO:
+                r = (this->*reinterpret_cast<BOOL (CWnd::*)(HELPINFO*)>(e->pfn))(reinterpret_cast<HELPINFO*>(lParam));
+                break;
+            default: continue;
+            }
+            if (result)
+                *result = r;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
+void CWnd::OnPaint()
+{
+    PAINTSTRUCT ps{};
+    BeginPaint(m_hWnd, &ps);
+    EndPaint(m_hWnd, &ps);
+}
+
+void CWnd::OnDestroy() {}
+
+BOOL CWnd::OnHelpInfo(HELPINFO* info)
+{
+    HWND parent = ::GetParent(m_hWnd);
+    return parent ? static_cast<BOOL>(SendMessageA(parent, WM_HELP, 0, reinterpret_cast<LPARAM>(info))) : FALSE;
+}
+
+void CWnd::SetDlgItemText(int id, LPCSTR text) { ::SetDlgItemTextA(m_hWnd, id, text); }
+
+BOOL CWnd::SubclassWindow(HWND hwnd)
+{
+    if (!IsWindow(hwnd) || m_hWnd || FromHandlePermanent(hwnd))
+        return FALSE;
+    m_hWnd = hwnd;
+    SetWindowLongPtrA(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    m_pfnSuper =
+        reinterpret_cast<WNDPROC>(SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&CWnd::AfxWndProc)));
+    return TRUE;
+}
+
+BOOL CWnd::SubclassDlgItem(UINT id, CWnd* parent)
+{
+    return parent ? SubclassWindow(::GetDlgItem(parent->m_hWnd, static_cast<int>(id))) : FALSE;
+}
+
 // ---- CWnd --------------------------------------------------------------------------
 
 CWnd::~CWnd()
@@ -178,6 +260,10 @@ LRESULT CWnd::AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     LRESULT r = wnd->WindowProc(msg, wParam, lParam);
     if (msg == WM_NCDESTROY) {
         SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
+        if (wnd->m_pfnSuper) {
+            SetWindowLongPtrA(hwnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wnd->m_pfnSuper));
+            wnd->m_pfnSuper = nullptr;
+        }
         auto menu = g_systemMenus.find(hwnd);
         if (menu != g_systemMenus.end()) {
             delete menu->second;
@@ -236,7 +322,13 @@ BOOL CWnd::DestroyWindow()
     return ::DestroyWindow(m_hWnd);
 }
 
-LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(msg, wParam, lParam); }
+LRESULT CWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (OnWndMsg(msg, wParam, lParam, &result))
+        return result;
+    return DefWindowProc(msg, wParam, lParam);
+}
 
 LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -246,6 +338,8 @@ LRESULT CWnd::DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         ::SetForegroundWindow(GetLastActivePopup(m_hWnd));
         return 0;
     }
+    if (m_pfnSuper)
+        return CallWindowProcA(m_pfnSuper, m_hWnd, msg, wParam, lParam);
     return ::DefWindowProcA(m_hWnd, msg, wParam, lParam);
 }
 
@@ -341,7 +435,7 @@ LRESULT CDialog::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     default: break;
     }
-    return DefWindowProc(msg, wParam, lParam);
+    return CWnd::WindowProc(msg, wParam, lParam);
 }
 
 void CDialog::EndDialog(int result)

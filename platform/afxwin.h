@@ -64,6 +64,66 @@ int SetWindowRgn(HWND hwnd, void* region, BOOL redraw);
 // The window itself (no owned popups exist).
 HWND GetLastActivePopup(HWND hwnd);
 
+// ---- Runtime classes and message maps ------------------------------------------------
+// A class's name, size and base class, for IsKindOf.
+struct CRuntimeClass {
+    LPCSTR m_lpszClassName;
+    int m_nObjectSize;
+    CRuntimeClass* (*m_pfnGetBaseClass)();
+    BOOL IsDerivedFrom(const CRuntimeClass* base) const;
+};
+#define RUNTIME_CLASS(class_name) (class_name::GetThisClass())
+#define DECLARE_DYNAMIC(class_name) \
+public:                             \
+    static CRuntimeClass* GetThisClass(); \
+    CRuntimeClass* GetRuntimeClass() const override;
+#define IMPLEMENT_DYNAMIC(class_name, base_class_name)                                   \
+    CRuntimeClass* class_name::GetThisClass()                                            \
+    {                                                                                    \
+        static CRuntimeClass rc{#class_name, int(sizeof(class_name)), &base_class_name::GetThisClass}; \
+        return &rc;                                                                      \
+    }                                                                                    \
+    CRuntimeClass* class_name::GetRuntimeClass() const { return GetThisClass(); }
+
+class CWnd;
+struct HELPINFO;
+// Handler kinds of the message-map entries the library offers.
+enum AfxSig : UINT {
+    AfxSig_end = 0,
+    AfxSig_vv,           // void OnX()
+    AfxSig_bHELPINFO,    // BOOL OnHelpInfo(HELPINFO*)
+};
+using AFX_PMSG = void (CWnd::*)();
+struct AFX_MSGMAP_ENTRY {
+    UINT nMessage;
+    UINT nSig;
+    AFX_PMSG pfn;
+};
+struct AFX_MSGMAP {
+    const AFX_MSGMAP* (*pfnGetBaseMap)();
+    const AFX_MSGMAP_ENTRY* lpEntries;
+};
+#define DECLARE_MESSAGE_MAP()                       \
+protected:                                          \
+    static const AFX_MSGMAP* GetThisMessageMap();   \
+    const AFX_MSGMAP* GetMessageMap() const override;
+#define BEGIN_MESSAGE_MAP(theClass, baseClass)                                      \
+    const AFX_MSGMAP* theClass::GetMessageMap() const { return GetThisMessageMap(); } \
+    const AFX_MSGMAP* theClass::GetThisMessageMap()                                  \
+    {                                                                               \
+        typedef theClass ThisClass;                                                 \
+        typedef baseClass TheBaseClass;                                             \
+        static const AFX_MSGMAP_ENTRY _messageEntries[] = {
+#define END_MESSAGE_MAP()                                                              \
+    {0, AfxSig_end, nullptr}};                                                         \
+    static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
+    return &messageMap;                                                                \
+    }
+#define ON_WM_DESTROY() {WM_DESTROY, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy)},
+#define ON_WM_PAINT() {WM_PAINT, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnPaint)},
+#define ON_WM_HELPINFO() \
+    {WM_HELP, AfxSig_bHELPINFO, reinterpret_cast<AFX_PMSG>(static_cast<BOOL (CWnd::*)(HELPINFO*)>(&ThisClass::OnHelpInfo))},
+
 // ---- Windows ----------------------------------------------------------------------
 class CWnd {
 public:
@@ -71,6 +131,18 @@ public:
     virtual ~CWnd();
     CWnd(const CWnd&) = delete;
     CWnd& operator=(const CWnd&) = delete;
+
+    static CRuntimeClass* GetThisClass();
+    virtual CRuntimeClass* GetRuntimeClass() const;
+    BOOL IsKindOf(const CRuntimeClass* cls) const { return GetRuntimeClass()->IsDerivedFrom(cls); }
+
+    // Attaches the object to an existing window: its messages come to
+    // WindowProc, and what the object leaves goes to the window's own
+    // procedure. SubclassDlgItem does so for a dialog's item.
+    BOOL SubclassWindow(HWND hwnd);
+    BOOL SubclassDlgItem(UINT id, CWnd* parent);
+    // The procedure a subclassed window had (null otherwise).
+    WNDPROC m_pfnSuper = nullptr;
 
     HWND m_hWnd = nullptr;
     // Call through a real object only; SafeHwnd() takes a pointer that may be null.
@@ -83,8 +155,20 @@ public:
                   int height, HWND parent, HMENU menu, LPVOID param = nullptr);
     virtual BOOL DestroyWindow();
     virtual BOOL PreCreateWindow(CREATESTRUCTA& cs);
+    // Runs the message map's handler of the message, else DefWindowProc.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+    // The handler of the message in the class's message map (and its bases'),
+    // its result in `result`; FALSE when no map has one.
+    virtual BOOL OnWndMsg(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result);
     LRESULT DefWindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
+
+    // The default handlers: painting validates the window; destruction does
+    // nothing more; a help request goes on to the parent window (FALSE
+    // without one).
+    void OnPaint();
+    void OnDestroy();
+    BOOL OnHelpInfo(HELPINFO* info);
+    void SetDlgItemText(int id, LPCSTR text);
     // Called after the window is gone (WM_NCDESTROY).
     virtual void PostNcDestroy() {}
 
@@ -115,6 +199,10 @@ public:
 
     // The library's window procedure of every window it creates.
     static LRESULT AfxWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+protected:
+    static const AFX_MSGMAP* GetThisMessageMap();
+    virtual const AFX_MSGMAP* GetMessageMap() const;
 };
 
 // The window handle of `wnd`, or null when `wnd` itself is null.
@@ -139,6 +227,7 @@ public:
 // own message loop until EndDialog. Commands IDOK and IDCANCEL call OnOK and
 // OnCancel, which end a modal dialog.
 class CDialog : public CWnd {
+    DECLARE_DYNAMIC(CDialog)
 public:
     CDialog() = default;
     explicit CDialog(UINT templateId, CWnd* parent = nullptr) : m_nIDTemplate(templateId), m_pParentWnd(parent) {}

@@ -22,7 +22,7 @@
 // ---------------------------------------------------------------------------
 // Handle records
 
-enum class GdiKind { Font, Bitmap };
+enum class GdiKind { Font, Bitmap, Pen };
 
 struct GdiGlyph {
     int left = 0;    // pixels from the pen to the bitmap's left edge
@@ -73,11 +73,19 @@ struct BitmapObject : GdiObject {
     uint8_t* bits = nullptr;
 };
 
+struct PenObject : GdiObject {
+    PenObject() : GdiObject(GdiKind::Pen) {}
+    int style = PS_SOLID;
+    int width = 1;
+    COLORREF colour = 0;
+};
+
 }  // namespace
 
 struct PlatformDC {
     FontObject* font = nullptr;
     BitmapObject* bitmap = nullptr;
+    PenObject* pen = nullptr;  // null: the stock black pen
     int bkMode = OPAQUE;
     COLORREF bkColor = 0xFFFFFF;
     COLORREF textColor = 0;
@@ -120,6 +128,24 @@ BitmapObject* AsBitmap(HGDIOBJ h)
     if (!h || !g_objects.count(h) || h->kind != GdiKind::Bitmap)
         return nullptr;
     return static_cast<BitmapObject*>(h);
+}
+
+PenObject* AsPen(HGDIOBJ h)
+{
+    if (!h || !g_objects.count(h) || h->kind != GdiKind::Pen)
+        return nullptr;
+    return static_cast<PenObject*>(h);
+}
+
+// The stock black pen, made once and never deleted.
+PenObject* StockPen()
+{
+    static PenObject* stock = [] {
+        auto* pen = new PenObject();
+        g_objects.insert(pen);
+        return pen;
+    }();
+    return stock;
 }
 
 PlatformDC* AsDc(HDC h) { return (h && g_dcs.count(h)) ? h : nullptr; }
@@ -476,6 +502,8 @@ BOOL DeleteDC(HDC hdc)
         dc->font->selectedIn = nullptr;
     if (dc->bitmap)
         dc->bitmap->selectedIn = nullptr;
+    if (dc->pen)
+        dc->pen->selectedIn = nullptr;
     g_dcs.erase(dc);
     delete dc;
     return TRUE;
@@ -484,7 +512,8 @@ BOOL DeleteDC(HDC hdc)
 namespace {
 
 // Puts `obj` in the device context's `slot`; the object it replaces is no
-// longer selected anywhere. Gives the replaced object.
+// longer selected anywhere. Gives the replaced object. A null `obj` empties
+// the slot (the stock object then stands in).
 template <class Object>
 Object* Reselect(PlatformDC* dc, Object*& slot, Object* obj)
 {
@@ -492,7 +521,8 @@ Object* Reselect(PlatformDC* dc, Object*& slot, Object* obj)
     if (old && old != obj)
         old->selectedIn = nullptr;
     slot = obj;
-    obj->selectedIn = dc;
+    if (obj)
+        obj->selectedIn = dc;
     return old;
 }
 
@@ -512,6 +542,14 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ obj)
             return nullptr;
         return Reselect(dc, dc->bitmap, b);
     }
+    if (PenObject* p = AsPen(obj)) {
+        // A context without a pen of its own draws with the stock black pen.
+        PenObject* stock = StockPen();
+        HGDIOBJ old = Reselect(dc, dc->pen, p == stock ? nullptr : p);
+        if (stock)
+            stock->selectedIn = nullptr;  // the stock pen is shared, never held
+        return old ? old : stock;
+    }
     return nullptr;
 }
 
@@ -523,6 +561,8 @@ HGDIOBJ GetCurrentObject(HDC hdc, UINT type)
         return nullptr;
     if (type == OBJ_FONT)
         return dc->font;
+    if (type == OBJ_PEN)
+        return dc->pen ? dc->pen : StockPen();
     if (type == OBJ_BITMAP)
         return dc->bitmap;
     return nullptr;
@@ -533,6 +573,8 @@ BOOL DeleteObject(HGDIOBJ obj)
     std::lock_guard<std::recursive_mutex> lock(g_lock);
     if (!obj || !g_objects.count(obj))
         return FALSE;
+    if (obj == StockPen())
+        return TRUE;  // stock objects are never deleted
     // As in GDI, an object still selected into a device context stays.
     if (obj->selectedIn)
         return FALSE;
@@ -548,6 +590,8 @@ UINT GetObjectType(HGDIOBJ obj)
         return OBJ_FONT;
     if (AsBitmap(obj))
         return OBJ_BITMAP;
+    if (AsPen(obj))
+        return OBJ_PEN;
     return 0;
 }
 
@@ -858,4 +902,70 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
     GdiObject* obj = b.release();
     g_objects.insert(obj);
     return obj;
+}
+
+// ---------------------------------------------------------------------------
+// Pens and lines
+
+HPEN CreatePen(int style, int width, COLORREF colour)
+{
+    if (style != PS_SOLID && style != PS_NULL)
+        return nullptr;
+    auto* pen = new PenObject();
+    pen->style = style;
+    pen->width = width < 1 ? 1 : width;
+    pen->colour = colour & 0xFFFFFF;
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    g_objects.insert(pen);
+    return pen;
+}
+
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    PlatformDC* dc = AsDc(hdc);
+    if (!dc)
+        return FALSE;
+    if (previous)
+        *previous = POINT{dc->curX, dc->curY};
+    dc->curX = x;
+    dc->curY = y;
+    return TRUE;
+}
+
+BOOL LineTo(HDC hdc, int x, int y)
+{
+    std::lock_guard<std::recursive_mutex> lock(g_lock);
+    PlatformDC* dc = AsDc(hdc);
+    if (!dc)
+        return FALSE;
+    const PenObject* pen = dc->pen;
+    BitmapObject* bm = dc->bitmap;
+    if (bm && (!pen || pen->style != PS_NULL)) {
+        // As GDI draws a one-pixel line: every pixel from the start up to,
+        // but not including, the end point; a wider pen a square around each.
+        const uint32_t value = PackColour(bm, pen ? pen->colour : 0);
+        const int width = pen ? pen->width : 1;
+        int x0 = dc->curX, y0 = dc->curY;
+        const int dx = std::abs(x - x0), dy = -std::abs(y - y0);
+        const int sx = x0 < x ? 1 : -1, sy = y0 < y ? 1 : -1;
+        int err = dx + dy;
+        while (x0 != x || y0 != y) {
+            for (int oy = 0; oy < width; ++oy)
+                for (int ox = 0; ox < width; ++ox)
+                    PutPixel(bm, x0 - width / 2 + ox, y0 - width / 2 + oy, value);
+            const int e2 = 2 * err;
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
+        }
+    }
+    dc->curX = x;
+    dc->curY = y;
+    return TRUE;
 }

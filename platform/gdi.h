@@ -15,6 +15,7 @@ struct GdiObject;
 using HGDIOBJ = GdiObject*;
 using HFONT = GdiObject*;
 using HBITMAP = GdiObject*;
+using HPEN = GdiObject*;
 
 constexpr int LF_FACESIZE = 32;
 
@@ -167,6 +168,7 @@ constexpr BYTE FIXED_PITCH = 1;
 constexpr BYTE VARIABLE_PITCH = 2;
 
 // GetCurrentObject / GetObjectType kinds.
+constexpr UINT OBJ_PEN = 1;
 constexpr UINT OBJ_FONT = 6;
 constexpr UINT OBJ_BITMAP = 7;
 constexpr UINT OBJ_MEMDC = 10;
@@ -206,3 +208,35 @@ HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bit
 // Stand-in only: the family of the installed face that a requested face
 // name maps to (empty when none is found). For diagnostics and tests.
 bool GdiResolveFaceFamily(const char* faceNameCp932, char* familyOut, size_t familySize);
+
+// ---- Pens and lines ------------------------------------------------------------
+constexpr int PS_SOLID = 0;
+constexpr int PS_NULL = 5;
+// Solid or null pens only (null for any other style). A device context
+// starts with the stock black pen of width 1, which SelectObject gives back
+// when a pen replaces it and which DeleteObject leaves alone.
+HPEN CreatePen(int style, int width, COLORREF colour);
+BOOL MoveToEx(HDC hdc, int x, int y, POINT* previous);
+// Draws with the selected pen (the stock black pen when none) from the
+// current position up to, not including, (x, y), which becomes current.
+BOOL LineTo(HDC hdc, int x, int y);
+
+// ---- Bitmaps made for a device context -------------------------------------------
+constexpr DWORD CBM_INIT = 4;
+// A 32-bit bitmap (zero-filled) of the given size; null for a size below 1.
+HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
+// A 32-bit bitmap of the header's size; with CBM_INIT its pixels are taken
+// from `bits` laid out as `info` says (16, 24 or 32 bits, BI_RGB, bottom-up
+// or top-down). Null for a header it cannot take.
+HBITMAP CreateDIBitmap(HDC hdc, const BITMAPINFOHEADER* header, DWORD init, const void* bits,
+                       const BITMAPINFO* info, UINT usage);
+
+// ---- Window device contexts -------------------------------------------------------
+// A device context over the window's picture: a 32-bit bitmap of its client
+// size kept per window (made on first use, remade when the size changes,
+// freed with the window's last ReleaseDC after it is gone). Windows draw
+// nothing of it on the desktop; it is what painting code drew.
+HDC GetDC(HWND hwnd);
+int ReleaseDC(HWND hwnd, HDC hdc);
+// Makes BeginPaint hand out GetDC's device context.
+void PlatformUseWindowDCs();

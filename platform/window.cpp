@@ -422,6 +422,16 @@ BOOL IsWindow(HWND hwnd) { return Live(hwnd) || hwnd == &g_desktop ? TRUE : FALS
 
 HWND GetParent(HWND hwnd) { return Live(hwnd) ? hwnd->parent : nullptr; }
 
+HWND GetDlgItem(HWND dialog, int id)
+{
+    if (!Live(dialog))
+        return nullptr;
+    for (HWND c : dialog->children)
+        if (c->id == id)
+            return c;
+    return nullptr;
+}
+
 HWND GetDesktopWindow()
 {
     g_desktop.desktop = true;

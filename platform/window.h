@@ -125,6 +125,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR windowName, DWORD s
 BOOL DestroyWindow(HWND hwnd);
 BOOL IsWindow(HWND hwnd);
 HWND GetParent(HWND hwnd);
+// The child of `dialog` whose id (GWLP_ID) is `id`, or null.
+HWND GetDlgItem(HWND dialog, int id);
 // The pseudo-window of the whole screen.
 HWND GetDesktopWindow();
 
@@ -229,6 +231,13 @@ HWND GetFocus();
 SHORT GetKeyState(int virtualKey);
 SHORT GetAsyncKeyState(int virtualKey);
 BOOL GetCursorPos(POINT* pt);
+// The system's arrow and busy cursors (IDC_ARROW, IDC_WAIT; null for any
+// other); SetCursor shows one (null hides the pointer) and answers the one
+// shown before.
+inline LPCSTR const IDC_ARROW = reinterpret_cast<LPCSTR>(uintptr_t{32512});
+inline LPCSTR const IDC_WAIT = reinterpret_cast<LPCSTR>(uintptr_t{32514});
+HCURSOR LoadCursorA(HINSTANCE instance, LPCSTR id);
+HCURSOR SetCursor(HCURSOR cursor);
 
 // Keyboard state for the input devices: one byte per key position, indexed
 // by USB HID keyboard usage (A = 4, ..., Escape = 41, Left Ctrl = 224);

@@ -78,6 +78,39 @@ public:
     int SaveWorkingState(BenchResultPanelHolder* holder);
     int RestoreWorkingState(BenchResultPanelHolder* holder);
 
+    // The interactive flows of a player: message boxes and the file dialog
+    // over the Direct3D view in dialog mode. Each needs the main window.
+    // 1 when the program may end (every sound player stopped), else 0.
+    int ConfirmExit();
+    // Yes: the save dialog, then 1 when the file was saved (0 when the
+    // dialog was cancelled or the save failed, with a box); No: every
+    // sound player stopped, 1; Cancel: 0.
+    int ConfirmSaveBeforeExit();
+    int ConfirmSaveBeforeClose();
+    // The open dialog, then the chosen file loaded (doLoad set) or only
+    // checked; its path to `outPath` when that worked. 0 when cancelled.
+    int LoadWithDialog(BenchResultPanelHolder* holder, int doLoad, std::string* outPath);
+    // The save dialog (or the last chosen path again with useLastPath), then
+    // the file saved; its path to `outPath` when that worked.
+    int SaveWithDialog(BenchResultPanelHolder* holder, int useLastPath, std::string* outPath);
+    // 1 with the chosen path, its folder and name kept; 2 when the dialog
+    // was cancelled or could not be made; 0 when memory ran out.
+    int RunFileDialog(int open);
+
+    // The chosen path's folder (with its backslash) and name; empty when
+    // none was chosen.
+    std::string GetChosenFolder() const;
+    std::string GetChosenName() const;
+    // Where the dialog starts: the remembered folder, else the user data
+    // folder; the name it offers: the remembered one, else "SaveData.qzd"
+    // when saving and nothing when opening.
+    std::string GetInitialFolder() const;
+    std::string GetDefaultFileName(int saving) const;
+    // Row 0..24 of the flows' texts in the current language; null outside.
+    static const char* GetFlowText(int row);
+    // 0 "DIR", 1 "FILE", else "-- ERROR --".
+    static const char* GetSettingsKey(int n);
+
     int32_t m_bInitialised = 0;
     void* m_pOwner = nullptr;
     std::string m_strFolder;
@@ -100,6 +133,13 @@ public:
 
 private:
     int LoadSections(const char* path);
+    // The prompt with text row `textRow`, caption row `captionRow`, then the
+    // save it asks for; `captionRow` also names a failed save.
+    int ConfirmSaveBeforeLeaving(int textRow, int captionRow);
+    // Shows the failure box of a flow: the message of the pipeline (or row
+    // 24 with the path and the operation), caption "%1 Error" with the word
+    // of row `captionRow`.
+    void ShowFlowFailure(const char* path, int read, int captionRow);
 };
 
 // The target's folder (with its backslash), 30 hexadecimal digits of a new

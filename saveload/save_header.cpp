@@ -239,8 +239,16 @@ void SaveHeaderView::Close()
     m_nBlockSize = 0;
 }
 
-const BYTE* SaveHeaderView::GetBmpImage() const { return m_pBlock ? m_pBlock + SAVE_HEADER_BMP : nullptr; }
-const BYTE* SaveHeaderView::GetTgaImage() const { return m_pBlock ? m_pBlock + SAVE_HEADER_TGA : nullptr; }
+// A header block too short for the image gives none: a file may carry a
+// shorter block than the images need and still pass the header check.
+const BYTE* SaveHeaderView::GetBmpImage() const
+{
+    return m_pBlock && m_nBlockSize >= SAVE_HEADER_BMP + SAVE_BMP_IMAGE_BYTES ? m_pBlock + SAVE_HEADER_BMP : nullptr;
+}
+const BYTE* SaveHeaderView::GetTgaImage() const
+{
+    return m_pBlock && m_nBlockSize >= SAVE_HEADER_TGA + SAVE_TGA_IMAGE_BYTES ? m_pBlock + SAVE_HEADER_TGA : nullptr;
+}
 int32_t SaveHeaderView::GetVersion() const { return m_pBlock ? Get32(m_pBlock + 12) : 0; }
 int32_t SaveHeaderView::GetRevision() const { return m_pBlock ? Get32(m_pBlock + 16) : 0; }
 

@@ -65,6 +65,8 @@ public:
     BOOL IsOpen() const { return m_pBlock != nullptr ? TRUE : FALSE; }
     const BYTE* GetBlock() const { return m_pBlock; }
     uint32_t GetBlockSize() const { return m_nBlockSize; }
+    // The thumbnail's BMP and TGA file images; null when the block is too
+    // short to hold them.
     const BYTE* GetBmpImage() const;
     const BYTE* GetTgaImage() const;
     // Texts 1..4: game name, city name, company name, description.

@@ -35,14 +35,6 @@ constexpr char kWorkingFolder[] = "TessaronBench";
 constexpr char kKeyFolder[] = "DIR";
 constexpr char kKeyFile[] = "FILE";
 
-void ShowFailure(CMessageText& message, const char* path, const char* op, const char* captionWord, int showErrors)
-{
-    if (!showErrors) return;
-    if (!message.GetText()) message.SetText(kMsgFileFailed.Get(), path, op);
-    message.SetCaption(kCaptionError.Get(), captionWord);
-    message.ShowMessage(MB_OK | MB_ICONEXCLAMATION, TRUE);
-}
-
 // While the loader thread runs, the main thread touches no world object, so
 // a load then runs on the loader thread: its sound work waits for the main
 // thread. On the main thread it happens at once, before anything the caller
@@ -138,7 +130,7 @@ int CSaveLoad::LoadWithMessage(BenchResultPanelHolder*, const char* path, int sh
     m_Message.ClearText();
     const int result = Load(path, 1);
     if (result && g_bTitleResultMode == 0) AskLoadSound(LOAD_SOUND_FADE_IN);
-    if (!result) ShowFailure(m_Message, path, kOpRead.Get(), kCaptionOpen.Get(), showErrors);
+    if (!result && showErrors) ShowFlowFailure(path, 1, 1);
     return result;
 }
 
@@ -148,7 +140,7 @@ int CSaveLoad::SaveWithMessage(BenchResultPanelHolder*, const char* path, int sh
     if (!m_bInitialised && !Init(AfxGetMainWnd())) return 0;
     m_Message.ClearText();
     const int result = SaveToFile(path);
-    if (!result) ShowFailure(m_Message, path, kOpWrite.Get(), kCaptionSave.Get(), showErrors);
+    if (!result && showErrors) ShowFlowFailure(path, 0, 0);
     return result;
 }
 

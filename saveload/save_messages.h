@@ -42,3 +42,48 @@ inline constexpr MessagePair kCaptionSave = {{"\x95\xDB\x91\xB6",
 // %2 file "%1" went wrong.
 inline constexpr MessagePair kMsgFileFailed = {{"\x83t\x83@\x83" "C\x83\x8B  \"%1\" \x82\xD6\x82\xCC%2\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B",
     "%2 file \"%1\" went wrong."}};
+
+// The prompts of the interactive flows and the labels of the file dialog's
+// preview.
+// CLOSE
+inline constexpr MessagePair kFlowClose = {{"\x95\xC2\x82\xB6\x82\xE9",
+    "CLOSE"}};
+// EXIT
+inline constexpr MessagePair kFlowExit = {{"\x8FI\x97\xB9",
+    "EXIT"}};
+// Yes
+inline constexpr MessagePair kFlowYes = {{"\x82\xCD\x82\xA2",
+    "Yes"}};
+// No
+inline constexpr MessagePair kFlowNo = {{"\x82\xA2\x82\xA2\x82\xA6",
+    "No"}};
+// Cancel
+inline constexpr MessagePair kFlowCancel = {{"\x83L\x83\x83\x83\x93\x83Z\x83\x8B",
+    "Cancel"}};
+// Does it save, before closing the present map ?%n%n    It sav
+inline constexpr MessagePair kPromptClose = {{"\x8C\xBB\x8D\xDD\x82\xCC\x83}\x83" "b\x83v\x82\xF0\x95\xC2\x82\xB6\x82\xE9\x91O\x82\xC9\x95\xDB\x91\xB6\x82\xF0\x8Ds\x82\xA2\x82\xDC\x82\xB7\x82\xA9\x81H%n%n    %1 \x83{\x83^\x83\x93\x82\xC5\x95\xDB\x91\xB6\x82\xB5\x82\xC4\x95\xC2\x82\xB6\x82\xDC\x82\xB7\x81" "B%n    %2 \x83{\x83^\x83\x93\x82\xC5\x95\xDB\x91\xB6\x82\xB9\x82\xB8\x82\xC9\x95\xC2\x82\xB6\x82\xDC\x82\xB7\x81" "B%n    %3 \x83{\x83^\x83\x93\x82\xC5\x83Q\x81[\x83\x80\x82\xC9\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x81" "B",
+    "Does it save, before closing the present map ?%n%n    It saves and closes with the %1 button.\n    It closes without saving with the %2 button.%n    It returns to a game with the %3 button."}};
+// Does it save, before exit game ?%n%n    It saves and exit ga
+inline constexpr MessagePair kPromptExit = {{"\x8FI\x97\xB9\x82\xB7\x82\xE9\x91O\x82\xC9\x95\xDB\x91\xB6\x82\xF0\x8Ds\x82\xA2\x82\xDC\x82\xB7\x82\xA9\x81H%n%n    %1 \x83{\x83^\x83\x93\x82\xC5\x95\xDB\x91\xB6\x82\xB5\x82\xC4\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B%n    %2 \x83{\x83^\x83\x93\x82\xC5\x95\xDB\x91\xB6\x82\xB9\x82\xB8\x82\xC9\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81" "B%n    %3 \x83{\x83^\x83\x93\x82\xC5\x83Q\x81[\x83\x80\x82\xC9\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x81" "B",
+    "Does it save, before exit game ?%n%n    It saves and exit game with the %1 button.\n    It exit game without saving with the %2 button.%n    It returns to a game with the %3 button."}};
+// May I exit game ?
+inline constexpr MessagePair kConfirmExit = {{"\x8FI\x97\xB9\x82\xB5\x82\xC4\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9\x81H",
+    "May I exit game ?"}};
+// Save was completed.
+inline constexpr MessagePair kSaveCompleted = {{"\x95\xDB\x91\xB6\x82\xAA\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B",
+    "Save was completed."}};
+// NEW
+inline constexpr MessagePair kFlowNew = {{"\x90V\x8BK",
+    "NEW"}};
+// Game Name:
+inline constexpr MessagePair kLabelGameName = {{"\x83Q\x81[\x83\x80\x96\xBC:",
+    "Game Name:"}};
+// Game Day Time:
+inline constexpr MessagePair kLabelGameTime = {{"\x83Q\x81[\x83\x80\x93\xFA\x8E\x9E:",
+    "Game Day Time:"}};
+// City Name:
+inline constexpr MessagePair kLabelCityName = {{"\x93s\x8Es\x96\xBC:",
+    "City Name:"}};
+// Company Name:
+inline constexpr MessagePair kLabelCompanyName = {{"\x93S\x93\xB9\x89\xEF\x8E\xD0\x96\xBC:",
+    "Company Name:"}};

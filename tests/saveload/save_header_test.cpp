@@ -108,7 +108,18 @@ TEST(SaveHeader, AViewAnswersFromTheBlockAndNeverReadsPastIt)
     const std::string tiny = WriteContainer("tiny", std::vector<BYTE>(block.begin(), block.begin() + 16));
     EXPECT_EQ(OpenSaveHeaderView(tiny.c_str(), &view), 0);
     EXPECT_FALSE(view.IsOpen());
-    for (const std::string& p : {good, bad, tiny}) std::remove(p.c_str());
+    // A block that passes the check but is too short for the thumbnail gives
+    // no images (they would lie past the block).
+    const std::string shortBlock = WriteContainer("short", std::vector<BYTE>(block.begin(), block.begin() + 40000));
+    ASSERT_EQ(OpenHeaderView(shortBlock.c_str(), &view), 1);
+    EXPECT_EQ(view.GetBmpImage(), nullptr);
+    EXPECT_EQ(view.GetTgaImage(), nullptr);
+    view.Close();
+    ASSERT_EQ(OpenHeaderView(good.c_str(), &view), 1);
+    EXPECT_EQ(view.GetBmpImage(), view.GetBlock() + 32);
+    EXPECT_EQ(view.GetTgaImage(), view.GetBlock() + 86);
+    view.Close();
+    for (const std::string& p : {good, bad, tiny, shortBlock}) std::remove(p.c_str());
 }
 
 }  // namespace
