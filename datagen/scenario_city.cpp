@@ -480,8 +480,9 @@ private:
 
     // Joins every piece of road to the network of the stations: the
     // component holding most anchors (the largest when none is given). A
-    // piece with an anchor is joined however far away it lies; a piece of
-    // the grid only over a short way (no long lanes around a railway).
+    // piece with an anchor or in a freight yard is joined however far away
+    // it lies; a piece of the grid only over a short way (no long lanes
+    // round a railway).
     // Pieces of this painter's own roads that cannot be joined are taken
     // away again.
     void ConnectRoads()
@@ -505,7 +506,7 @@ private:
                     continue;
                 bool anchored = false;
                 for (int i = 0; i < kMapCells && !anchored; ++i)
-                    anchored = label[i] == c && anchor[size_t(i)];
+                    anchored = label[i] == c && (anchor[size_t(i)] || InFreightYard(i % CELLMAP_SIZE, i / CELLMAP_SIZE));
                 const int maxLength = anchored ? kMapCells : std::max(2 * m_Style.pitch, m_Plan.radius / 3);
                 const std::vector<int> path = FindJoin(label, c, blocked, maxLength);
                 if (path.empty()) {
@@ -723,12 +724,18 @@ private:
     // ---- Freight yards ----
 
     // Factories with their pile cells first, then material yards of pile
-    // blocks in what is left; the piles start part filled.
+    // blocks in what is left; the piles start part filled. A yard no road
+    // reaches is still filled: the trains serve it.
     void FillFreightYard(const RECT& r)
     {
         const int x0 = std::max<int>(0, r.left), y0 = std::max<int>(0, r.top);
         const int x1 = std::min<int>(CELLMAP_SIZE, r.right), y1 = std::min<int>(CELLMAP_SIZE, r.bottom);
         auto inside = [&](int x, int y) { return x >= x0 && x < x1 && y >= y0 && y < y1; };
+        // Where roads reach the yard, factories and yards keep close to them.
+        bool served = false;
+        for (int y = y0; y < y1 && !served; ++y)
+            for (int x = x0; x < x1 && !served; ++x)
+                served = m_RoadDistance[size_t(Index(x, y))] == 0;
         for (int y = y0; y < y1; ++y)
             for (int x = x0; x < x1; ++x) {
                 if (!FreeLand(x, y) || m_Rng.Percent(35))
@@ -738,7 +745,7 @@ private:
                 if (!GetFactoryComplexLayout(size, orientation, &w, &h, &dx, &dy))
                     continue;
                 const int ax = x + w - 1, ay = y + h - 1;
-                bool fits = m_RoadDistance[size_t(Index(x, y))] <= 3 ||
+                bool fits = !served || m_RoadDistance[size_t(Index(x, y))] <= 3 ||
                             m_RoadDistance[size_t(Index(std::min(ax, 255), std::min(ay, 255)))] <= 3;
                 for (int cy = y; cy <= ay && fits; ++cy)
                     for (int cx = x; cx <= ax && fits; ++cx)
@@ -762,7 +769,7 @@ private:
             const int side = block - 11;
             for (int y = y0; y + side <= y1; ++y)
                 for (int x = x0; x + side <= x1; ++x) {
-                    bool fits = true, reached = false;
+                    bool fits = true, reached = !served;
                     for (int cy = y; cy < y + side && fits; ++cy)
                         for (int cx = x; cx < x + side && fits; ++cx) {
                             fits = FreeLand(cx, cy);

@@ -25,7 +25,7 @@ constexpr int kRadius = 40;
 constexpr int kRailRow = 141;    // a line of track along x
 constexpr int kCrossingX = 136;  // its level crossing
 constexpr int kFarAnchorX = 200;
-constexpr int kRing0 = 108, kRing1 = 124;  // a ring of keep-clear cells, corners inclusive / exclusive
+constexpr int kRing0 = 92, kRing1 = 108;  // a ring of keep-clear cells, corners inclusive / exclusive
 
 // Flat dry land on level 2 with a hill (level 3) and a pond inside the
 // city, the piece types without textures, the environment layer, and a
@@ -101,7 +101,8 @@ struct CityFixture : ::testing::Test {
         plan.keepClear = {{60, kRailRow, 200, kRailRow + 1}, {90, 150, 110, 160},
                           {kRing0, kRing0, kRing1, kRing0 + 1}, {kRing0, kRing1 - 1, kRing1, kRing1},
                           {kRing0, kRing0, kRing0 + 1, kRing1}, {kRing1 - 1, kRing0, kRing1, kRing1}};
-        plan.freightYards = {{150, 143, 168, 154}};
+        // One yard in town, one out beyond the fields.
+        plan.freightYards = {{150, 143, 168, 154}, {190, 143, 206, 156}};
         plan.seed = 7;
     }
 
@@ -326,23 +327,35 @@ TEST_F(CityFixture, TowersStandAtTheCentreHousesAndFieldsTowardsTheEdge)
     }
 }
 
-TEST_F(CityFixture, FactoriesAndYardsFillTheFreightYardWithTheirPiles)
+TEST_F(CityFixture, FactoriesAndYardsFillTheFreightYardsWithTheirPiles)
 {
     const CityDistrictResult r = BuildCityDistricts(map.get(), plan);
     EXPECT_GT(r.factories, 0);
     EXPECT_GT(r.yards, 0);
-    int piles = 0;
+    int piles = 0, heads[2] = {};
     for (int y = 0; y < 256; ++y)
         for (int x = 0; x < 256; ++x) {
             const BYTE* c = map->Cell(kLevel, x, y);
             if (c[0] != CELL_FACTORY && c[0] != CELL_MATERIAL_YARD)
                 continue;
-            EXPECT_TRUE(x >= 150 && x < 168 && y >= 143 && y < 154) << x << "," << y;
+            const bool town = x >= 150 && x < 168 && y >= 143 && y < 154;
+            const bool out = x >= 190 && x < 206 && y >= 143 && y < 156;
+            EXPECT_TRUE(town || out) << x << "," << y;
+            heads[out ? 1 : 0] += c[0] == CELL_FACTORY && c[1] < 3 ? 1 : 0;
             // Every pile cell leads to its head.
             EXPECT_EQ(ResolveCellType(kLevel, x, y, map.get()), c[0]);
             piles += (c[0] == CELL_FACTORY && c[1] >= 3) || c[0] == CELL_MATERIAL_YARD ? 1 : 0;
         }
     EXPECT_GT(piles, 4);
+    EXPECT_GT(heads[0], 0);
+    EXPECT_GT(heads[1], 0);
+    // The yard out of town is served by a road of the network.
+    const std::vector<char> seen = Reachable(kCentre + 1, kCentre + 1);
+    bool served = false;
+    for (int y = 143; y < 156; ++y)
+        for (int x = 190; x < 206; ++x)
+            served = served || seen[size_t(y * 256 + x)];
+    EXPECT_TRUE(served);
 }
 
 TEST_F(CityFixture, StylesDiffer)
