@@ -12,6 +12,7 @@
 #include "datagen/map_scene.h"
 #include "datagen/piece_sheet.h"
 #include "datagen/scenario_checks.h"
+#include "datagen/scenario_harbour.h"
 #include "datagen/scenario_land.h"
 #include "datagen/scenario_rail.h"
 #include "datagen/scenario_table.h"
@@ -102,7 +103,7 @@ bool LayNetwork(const char* name, const ScenarioPlan& plan, BuiltNetwork* net)
     return true;
 }
 
-void PaintTowns(const ScenarioPlan& plan, const BuiltNetwork& net)
+void PaintTowns(const ScenarioPlan& plan, const BuiltNetwork& net, const std::vector<RECT>& keepClear)
 {
 #ifdef TB_SCENARIO_CITY
     for (const ScenarioTown& town : plan.towns) {
@@ -113,7 +114,7 @@ void PaintTowns(const ScenarioPlan& plan, const BuiltNetwork& net)
         city.level = plan.land.plainLevel;
         city.roadAnchors = net.roadAnchors;
         city.freightYards = plan.freightYards;
-        city.keepClear = plan.keepClear;
+        city.keepClear = keepClear;
         city.style = plan.cityStyle;
         city.seed = town.seed;
         BuildCityDistricts(g_pCellMap, city);
@@ -121,6 +122,7 @@ void PaintTowns(const ScenarioPlan& plan, const BuiltNetwork& net)
 #else
     (void)plan;
     (void)net;
+    (void)keepClear;
 #endif
 }
 
@@ -192,8 +194,11 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     BuiltNetwork net;
     if (!LayNetwork(name, plan, &net))
         return false;
+    std::vector<RECT> keepClear = plan.keepClear;
+    for (const ScenarioHarbour& h : plan.harbours)
+        BuildHarbour(g_pCellMap, plan.land.seaEdge, plan.land.plainLevel, h, &net.roadAnchors, &keepClear);
     OpenEdgeLines(plan.edgeRow, plan.edgeColumn);
-    PaintTowns(plan, net);
+    PaintTowns(plan, net, keepClear);
     if (!SeatTrains(name, plan, net))
         return false;
     StartScenario(index);
@@ -207,6 +212,9 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     if (!CheckTrainsMoved(name, start) || !CheckTrainsOnTrack(name))
         return false;
     RunScenarioWorld(game, plan.runMinutes - kMoveCheckMinutes, kFrameMs);
+    // What a load brings in line (palette of the month, land values, train
+    // speeds), so that the pictures show the scenario as it will run.
+    RefreshWorldAfterLoad();
     g_bNewGame = 1;
 
     const std::filesystem::path pictures = tree.Path(SCENARIO_PICTURE_FOLDER);

@@ -31,7 +31,7 @@ ScenarioPlan SeasideCity()
     p.land.plainLevel = 2;
     p.land.hills = {{40, 25, 30, 4}, {225, 30, 38, 5}, {236, 178, 22, 3}, {20, 95, 22, 2}};
     p.land.waters = {{{{190, 132}}, 9}, {{{186, 134}, {181, 150}, {179, 175}, {177, 215}}, 4}};
-    p.land.flats = {{50, 82, 160, 160}, {160, 108, 224, 158}, {10, 128, 52, 176}};
+    p.land.flats = {{50, 82, 160, 204}, {160, 108, 224, 158}, {10, 128, 52, 176}};
     p.land.seed = 11;
     p.loops = {
         {56, 120, 2, 16, {S(90, CORRIDOR), R, R, S(14, A_SIDE), L, S(3), R, S(8), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
@@ -54,10 +54,10 @@ ScenarioPlan SeasideCity()
         {1, 1, B_FAR, 75, 2, 6}, {3, 1, CORRIDOR, 80, 6, 6}, {9, 1, B_BACK, 16, 1, 4}, {11, 1, B_SIDE, 14, 12, 2},
         {5, 2, C_EAST, 26, 13, 5}, {6, 2, C_NORTH, 24, 15, 5}, {7, 2, C_WEST, 22, 10, 2},
     };
-    p.towns = {{100, 136, 46, 101}, {30, 152, 20, 102}};
-    p.cityStyle = 0;
+    p.towns = {{100, 136, 62, 101}, {30, 152, 20, 102}};
+    p.harbours = {{66, 136, 4}};
+    p.cityStyle = 1;  // dense autumn centre
     p.freightYards = {{166, 112, 178, 146}, {196, 112, 212, 124}};
-    p.keepClear = {{60, 160, 176, 206}};
     p.edgeRow = 70;
     p.edgeColumn = 12;
     p.viewCentre = POINT{100, 128};
@@ -100,10 +100,10 @@ ScenarioPlan SpringResort()
         {4, 0, CORRIDOR, 95, 10, 2}, {5, 1, B_SIDE, 20, 6, 6}, {6, 2, C_EAST, 18, 11, 4}, {7, 2, C_NORTH, 26, 14, 5},
         {8, 1, B_BACK, 14, 8, 4}, {9, 0, A_FAR, 40, 4, 5}, {10, 1, B_FAR, 85, 12, 2},
     };
-    p.towns = {{150, 214, 42, 201}, {40, 190, 22, 202}};
-    p.cityStyle = 1;
+    p.towns = {{150, 214, 42, 201}, {40, 190, 22, 202}, {118, 166, 20, 203}};
+    p.harbours = {{150, 214, 3}};
+    p.cityStyle = 0;  // spring town by the sea
     p.freightYards = {{26, 132, 52, 146}};
-    p.keepClear = {{100, 209, 222, 236}};
     p.edgeRow = 128;
     p.edgeColumn = 250;
     p.viewCentre = POINT{150, 205};
@@ -148,6 +148,7 @@ ScenarioPlan CanalDistricts()
         {8, 2, C_NORTH, 40, 10, 2}, {9, 2, C_EAST, 20, 13, 5}, {10, 2, C_WEST, 16, 14, 5},
     };
     p.towns = {{170, 160, 40, 301}, {66, 178, 36, 302}};
+    p.harbours = {{110, 200, 4}};
     p.cityStyle = 2;
     p.freightYards = {{40, 160, 60, 186}};
     p.keepClear = {{96, 0, 105, 256}};

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "datagen/scenario_harbour.h"
 #include "datagen/scenario_land.h"
 #include "datagen/scenario_rail.h"
 #include "platform/wintypes.h"
@@ -55,6 +56,7 @@ struct ScenarioPlan {
     std::vector<ScenarioCrossing> crossings;
     std::vector<ScenarioTrain> trains;
     std::vector<ScenarioTown> towns;
+    std::vector<ScenarioHarbour> harbours;
     int cityStyle;                    // the painter's style
     std::vector<RECT> freightYards;   // beside the freight line
     std::vector<RECT> keepClear;      // harbour and water lanes

@@ -1,0 +1,146 @@
+#include "datagen/scenario_harbour.h"
+
+#include <algorithm>
+
+#include "datagen/scenario_land.h"
+#include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/land.h"
+
+namespace {
+
+constexpr int kPortSubtype = 0;
+constexpr int kPortLength = 5;  // cells along the coast
+constexpr int kPileFirst = 1;   // pile subtypes 1..11: more material
+constexpr int kPileLast = 11;
+constexpr int kBreakwater = 0;  // shore work subtypes
+constexpr int kLandingStage = 2;
+// The breakwater lies this far out from the shore line.
+constexpr int kBreakwaterOut = 6;
+// Every this many cells along the breakwater an opening lets ships through.
+constexpr int kLaneEvery = 14;
+constexpr int kLaneWidth = 4;
+
+// Directions of one sea edge: `in` points inland, `along` along the coast.
+struct CoastFrame {
+    int inX, inY, alongX, alongY;
+    int orientation;  // the port's, so its piles lie inland
+};
+
+CoastFrame FrameOf(int seaEdge)
+{
+    switch (seaEdge) {
+    case SEA_WEST: return {1, 0, 0, 1, 3};
+    case SEA_EAST: return {-1, 0, 0, 1, 1};
+    case SEA_NORTH: return {0, 1, 1, 0, 2};
+    default: return {0, -1, 1, 0, 0};
+    }
+}
+
+bool IsDry(int x, int y)
+{
+    if (x < 0 || x >= CELLMAP_SIZE || y < 0 || y >= CELLMAP_SIZE)
+        return false;
+    return (GetLandCellBytes(x, y)[LC_KIND] & (LAND_KIND_WATER | LAND_KIND_SHORE)) == 0;
+}
+
+bool IsWater(int x, int y)
+{
+    if (x < 0 || x >= CELLMAP_SIZE || y < 0 || y >= CELLMAP_SIZE)
+        return false;
+    return (GetLandCellBytes(x, y)[LC_KIND] & LAND_KIND_WATER) != 0;
+}
+
+// The first dry cell met walking inland from the sea edge at position `a`
+// along the coast; false when the line has none.
+bool ShoreCell(const CoastFrame& f, int a, int* x, int* y)
+{
+    int cx = f.alongX ? a : (f.inX > 0 ? 0 : CELLMAP_SIZE - 1);
+    int cy = f.alongY ? a : (f.inY > 0 ? 0 : CELLMAP_SIZE - 1);
+    for (int k = 0; k < CELLMAP_SIZE; ++k, cx += f.inX, cy += f.inY)
+        if (IsDry(cx, cy)) {
+            *x = cx;
+            *y = cy;
+            return true;
+        }
+    return false;
+}
+
+RECT CellRect(int x0, int y0, int x1, int y1)
+{
+    return RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
+}
+
+}  // namespace
+
+int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& harbour, std::vector<POINT>* roads,
+                 std::vector<RECT>* keepClear)
+{
+    if (!map || harbour.to <= harbour.from)
+        return 0;
+    const CoastFrame f = FrameOf(seaEdge);
+    const int span = harbour.to - harbour.from;
+    int placed = 0;
+    // The ports, each on the shore with a landing stage before it.
+    for (int p = 0; p < harbour.ports; ++p) {
+        const int a = harbour.from + (span * (2 * p + 1)) / (2 * std::max(1, harbour.ports));
+        int sx = 0, sy = 0;
+        if (!ShoreCell(f, a, &sx, &sy))
+            continue;
+        // The port's anchor is its far corner: the footprint reaches back
+        // toward -x and -y from it.
+        for (int step = 0; step <= 4; ++step) {
+            const int rowX = sx + f.inX * step, rowY = sy + f.inY * step;
+            // Anchor: the corner with the largest x and y of the 5 x 2 (or
+            // 2 x 5) block whose sea-side row touches the shore.
+            const int ax = f.alongX ? a + 2 : std::max(rowX, rowX + f.inX);
+            const int ay = f.alongY ? a + 2 : std::max(rowY, rowY + f.inY);
+            if (CanPlaceCellObject(map, CELL_PORT, kPortSubtype, f.orientation, ax, ay, level, 0) != 0)
+                continue;
+            PlaceCellObject(map, CELL_PORT, kPortSubtype, f.orientation, ax, ay, level, 0, 0);
+            ++placed;
+            // Piles on the row behind the port, head distances to the anchor.
+            const int px = f.inX == 0 ? 0 : (f.inX > 0 ? ax + 1 : ax - 2);
+            const int py = f.inY == 0 ? 0 : (f.inY > 0 ? ay + 1 : ay - 2);
+            for (int k = 0; k < kPortLength; ++k) {
+                const int x = f.alongX ? ax - k : px, y = f.alongY ? ay - k : py;
+                if (CanPlaceCellObject(map, CELL_PORT, kPileFirst, 0, x, y, level, 0) == 0)
+                    PlaceCellObject(map, CELL_PORT, kPileFirst + (a + k * 3) % (kPileLast - kPileFirst + 1), 0, x,
+                                    y, level, x - ax, y - ay);
+            }
+            // A road behind the piles for the city to reach.
+            const int rx = (f.alongX ? ax - 2 : px) + f.inX, ry = (f.alongY ? ay - 2 : py) + f.inY;
+            if (CanPlaceCellObject(map, CELL_ROAD, 0, 0, rx, ry, level, 0) == 0) {
+                PlaceCellObject(map, CELL_ROAD, 0, 0, rx, ry, level, 0, 0);
+                if (roads)
+                    roads->push_back(POINT{rx, ry});
+            }
+            // A landing stage on the water in front of the port.
+            for (int k = 1; k <= 2; ++k) {
+                const int x = f.alongX ? a : sx - f.inX * k, y = f.alongY ? a : sy - f.inY * k;
+                const int ground = GetLandGroundLevel(x, y);
+                if (IsWater(x, y) && CanPlaceCellObject(map, CELL_SHORE_WORKS, kLandingStage, 0, x, y, ground, 0) != 2)
+                    PlaceCellObject(map, CELL_SHORE_WORKS, kLandingStage, 0, x, y, ground, 0, 0);
+            }
+            break;
+        }
+    }
+    // The breakwater: a line out at sea along the harbour, with openings.
+    for (int a = harbour.from; a <= harbour.to; ++a) {
+        int sx = 0, sy = 0;
+        if (!ShoreCell(f, a, &sx, &sy))
+            continue;
+        const int x = sx - f.inX * kBreakwaterOut, y = sy - f.inY * kBreakwaterOut;
+        const bool lane = (a - harbour.from) % kLaneEvery < kLaneWidth;
+        if (lane) {
+            if (keepClear)
+                keepClear->push_back(CellRect(x, y, sx - f.inX, sy - f.inY));
+            continue;
+        }
+        const int ground = GetLandGroundLevel(x, y);
+        const int orientation = f.alongX ? 1 : 0;
+        if (IsWater(x, y) && CanPlaceCellObject(map, CELL_SHORE_WORKS, kBreakwater, orientation, x, y, ground, 0) != 2)
+            PlaceCellObject(map, CELL_SHORE_WORKS, kBreakwater, orientation, x, y, ground, 0, 0);
+    }
+    return placed;
+}
