@@ -2,17 +2,24 @@
 // around a scenario's main station with a city that grows out from it.
 //
 // Layout, from the centre outwards (distances relative to the radius, each
-// style with its own rings and block pitch):
+// style with its own rings, block pitch and mixes; the city's edge swells
+// and shrinks a little round it):
 //   - a road grid aligned on the centre cell, joined to every road anchor
 //     and checked for connectivity afterwards (cut-off pieces are joined by
 //     new roads or, when that is impossible, taken away again);
+//   - a concourse on the square in front of the main station;
 //   - high-rise towers and skyscrapers in the core blocks, standing complete
 //     (a few still under construction, their sites left open);
 //   - offices, hotels, department stores and shops around the core;
 //   - condominiums, apartments and houses with parks further out;
-//   - houses, villas and fields in a patchwork at the edge, with trees;
+//   - houses, villas and fields in a patchwork at the edge, with trees and
+//     woods of the season;
+//   - the style's landmarks (stadiums, an amusement park, towers, halls,
+//     churches) once each where a lot of their district takes them;
 //   - factories with their pile cells and material yards with pile blocks
 //     inside the freight yards the caller gives.
+// Beside the keep-clear rectangles buildings stay low and rise with the
+// distance, so trains and ships stay in sight of the view.
 // Every object is placed through the world's placement operations on free,
 // flat, dry land of the plan's level (GetLandGroundLevel); nothing already
 // on the map is removed and the keep-clear rectangles are never written.
@@ -21,8 +28,9 @@
 // The painter uses the world in the engine pointer table: the piece-type
 // table (g_PieceTypeTable) for footprints and heights, the land (g_Land) for
 // ground levels and the environment layer (g_EnvLayer), whose build state
-// says how far each tower stands. Coordinates are map cells; a RECT covers
-// the cells left <= x < right, top <= y < bottom.
+// says how far each tower stands; `map` is the world's cell map
+// (g_pCellMap), which the material yards are written to. Coordinates are
+// map cells; a RECT covers the cells left <= x < right, top <= y < bottom.
 #pragma once
 
 #include <cstdint>
