@@ -4,8 +4,8 @@
 // of the three scenarios with their title cards, and prints for every
 // scenario, in the order the cycle runs them (2, 0, 1), the figures of its
 // result panel, the frames that went into its average with their draw
-// calls and frame times, and the time its load took; then the time the
-// world took to build and the process's peak memory.
+// calls and frame times, and the time its load took; then the time from the
+// first frame until the world was built and the process's peak memory.
 //
 //   benchmark_run [--runs N]   N runs of the cycle (1..3, default 3: the whole cycle)
 #include <algorithm>
@@ -126,6 +126,8 @@ int main(int argc, char** argv)
     int order[kScenarios] = {-1, -1, -1};
     int runsEnded = 0;
     double worldLoadMs = -1;
+    // The loader thread starts in the first frame.
+    const auto loadStart = Clock::now();
     bool quit = false;
     while (runsEnded < runsWanted && !quit && MsSince(start) < kGiveUpMs) {
         MSG msg;
@@ -148,7 +150,7 @@ int main(int argc, char** argv)
         const double frameMs = MsSince(t0);
 
         if (worldLoadMs < 0 && game->m_iPhase >= PHASE_IDLE)
-            worldLoadMs = MsSince(start);
+            worldLoadMs = MsSince(loadStart);
         // The title card loads its scenario inside one frame of its load
         // phase; the entry that loaded is the index after it.
         if (titlePhase == TITLE_PHASE_LOAD && g_iTitlePhase != TITLE_PHASE_LOAD && g_iScenarioIndex >= 0 &&

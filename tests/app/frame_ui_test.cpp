@@ -17,12 +17,15 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "graphics/d3d_device.h"
+#include "graphics/render_target.h"
 #include "mapview/map_view.h"
 #include "sim/train_manager.h"
 #include "ui/advisor.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -548,6 +551,44 @@ TEST_F(FrameUiFollowTest, WithoutATrainToFollowTheCentreTracksTheView)
         EXPECT_EQ(g_FollowCentre[0], 8200) << c.what;
         EXPECT_EQ(g_FollowCentre[1], 5500) << c.what;
     }
+}
+
+}  // namespace
+
+
+namespace {
+
+class FrameUiCaptureTest : public ShellFixture {};
+
+// The world brings a capture of an eighth of the back buffer; the step
+// fills it only while a capture panel is open and the panels do not capture
+// for themselves (option 31 at 0).
+TEST_F(FrameUiCaptureTest, TheCapturePanelsGetAScaledCopyOfTheScreen)
+{
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_pScaledCapture, nullptr);
+    ASSERT_TRUE(g_pScaledCapture->HasTexture());
+    SIZE backBuffer{};
+    ASSERT_TRUE(GetBackBufferSize(g_pD3DDevice->m_pDevice, &backBuffer));
+    EXPECT_EQ(g_pScaledCapture->m_Target.m_iWidth, backBuffer.cx / 8);
+    EXPECT_EQ(g_pScaledCapture->m_Target.m_iHeight, backBuffer.cy / 8);
+
+    struct Case {
+        int option31, panel;
+        BOOL captured;
+    } cases[] = {{0, 0, FALSE}, {1, 88, FALSE}, {0, 87, TRUE}, {0, 88, TRUE}, {0, 89, TRUE}};
+    for (const Case& c : cases) {
+        g_pScaledCapture->m_bHasContent = FALSE;
+        g_OptionBlock[31].value = c.option31;
+        for (int id = 87; id <= 89; ++id)
+            g_WindowTable[id].m_iOpen = id == c.panel;
+        CaptureForCapturePanels();
+        EXPECT_EQ(g_pScaledCapture->m_bHasContent, c.captured) << c.option31 << " " << c.panel;
+    }
+    for (int id = 87; id <= 89; ++id)
+        g_WindowTable[id].m_iOpen = 0;
+    game->Release();
+    EXPECT_EQ(g_pScaledCapture, nullptr);
 }
 
 }  // namespace
