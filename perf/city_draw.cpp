@@ -65,6 +65,7 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
     const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
     const double cpuMs = (ProcessCpuMs() - cpu0) / double(kFrames + 1);
     PrintFrameFigures(name, r);
+    PrintBreakCauses(name, r.stats);
     std::printf("cpu_ms_%s: %.2f\n", name, cpuMs);
     return r;
 }

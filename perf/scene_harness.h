@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "datagen/map_scene.h"
 #include "datagen/piece_sheet.h"
@@ -42,6 +43,21 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
     std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
+}
+
+// What ended the batches of a case: batch_breaks_<name>_<cause> for each
+// cause that ended any, most frequent first.
+inline void PrintBreakCauses(const char* name, const D3D9TestStats& stats)
+{
+    std::vector<int> causes;
+    for (int c = 0; c < kD3D9BreakCauses; ++c)
+        if (stats.batchBreaks[c])
+            causes.push_back(c);
+    std::stable_sort(causes.begin(), causes.end(),
+                     [&](int a, int b) { return stats.batchBreaks[a] > stats.batchBreaks[b]; });
+    for (int c : causes)
+        std::printf("batch_breaks_%s_%s: %llu\n", name, D3D9TestBreakCauseName(c),
+                    static_cast<unsigned long long>(stats.batchBreaks[c]));
 }
 
 // With a picture folder: draws one more frame of the scene and writes it as

@@ -469,6 +469,15 @@ constexpr DWORD D3DFVF_TEX5 = 0x500;
 constexpr DWORD D3DFVF_TEX6 = 0x600;
 constexpr DWORD D3DFVF_TEX7 = 0x700;
 constexpr DWORD D3DFVF_TEX8 = 0x800;
+// The float count of texture coordinate set i, in two bits from bit 16.
+constexpr DWORD D3DFVF_TEXTUREFORMAT1 = 3;
+constexpr DWORD D3DFVF_TEXTUREFORMAT2 = 0;
+constexpr DWORD D3DFVF_TEXTUREFORMAT3 = 1;
+constexpr DWORD D3DFVF_TEXTUREFORMAT4 = 2;
+constexpr DWORD D3DFVF_TEXCOORDSIZE1(int i) { return D3DFVF_TEXTUREFORMAT1 << (i * 2 + 16); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE2(int) { return D3DFVF_TEXTUREFORMAT2; }
+constexpr DWORD D3DFVF_TEXCOORDSIZE3(int i) { return D3DFVF_TEXTUREFORMAT3 << (i * 2 + 16); }
+constexpr DWORD D3DFVF_TEXCOORDSIZE4(int i) { return D3DFVF_TEXTUREFORMAT4 << (i * 2 + 16); }
 constexpr DWORD D3DFVF_LASTBETA_UBYTE4 = 0x1000;
 constexpr DWORD D3DFVF_LASTBETA_D3DCOLOR = 0x8000;
 

@@ -84,6 +84,27 @@ void D3D9TestSetLossState(IDirect3DDevice9* device, D3D9TestLossState state)
 
 D3D9TestStats D3D9TestGetStats(IDirect3DDevice9* device) { return device ? Impl(device)->stats : D3D9TestStats{}; }
 
+const char* D3D9TestBreakCauseName(int cause)
+{
+    static const char* const kNamed[] = {"transform",   "viewport",     "material",      "light",
+                                         "scissor",     "stage_texture", "fvf",
+                                         "primitive",   "stride",       "full",          "blend_mix",
+                                         "texture_store", "upload",     "target",        "other"};
+    static_assert(sizeof(kNamed) / sizeof(kNamed[0]) == kD3D9BreakCauses - kD3D9BreakTransform);
+    static const std::vector<std::string> numbered = [] {
+        std::vector<std::string> v;
+        for (int i = 0; i < kD3D9BreakTransform; ++i)
+            v.push_back(i < kD3D9BreakStageState     ? "render_state_" + std::to_string(i)
+                        : i < kD3D9BreakSamplerState ? "stage_state_" + std::to_string(i - kD3D9BreakStageState)
+                                                     : "sampler_state_" + std::to_string(i - kD3D9BreakSamplerState));
+        return v;
+    }();
+    if (cause < 0 || cause >= kD3D9BreakCauses)
+        return "";
+    return cause < kD3D9BreakTransform ? numbered[static_cast<size_t>(cause)].c_str()
+                                       : kNamed[cause - kD3D9BreakTransform];
+}
+
 void D3D9TestResetStats(IDirect3DDevice9* device)
 {
     if (device)
@@ -100,9 +121,12 @@ void D3D9TestFlush(IDirect3DDevice9* device)
 
 namespace {
 std::atomic<bool> g_allowBufferStorage{true};
+std::atomic<bool> g_allowTextureSlots{true};
 }
 
 void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
+
+void D3D9TestAllowArraysPerDraw(bool allow) { g_allowTextureSlots.store(allow); }
 
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device) { return device && Impl(device)->StreamsPersistently(); }
 
@@ -170,6 +194,14 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     GLint maxLayers = 0;
     glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &maxLayers);
     m_maxArrayLayers = static_cast<UINT>(std::clamp<GLint>(maxLayers, 4, static_cast<GLint>(d3d9state::kMaxLayers)));
+    // A stage may draw from several arrays in one batch where shaders can
+    // index samplers per draw (OpenGL 4.0 or the extension) and the units
+    // suffice.
+    GLint units = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    const bool pickArrays = (epoxy_gl_version() >= 40 || epoxy_has_gl_extension("GL_ARB_gpu_shader5")) &&
+                            units >= d3d9state::kUnits && g_allowTextureSlots.load();
+    m_stageSlots = pickArrays ? d3d9state::kSlots : 1;
     m_vertexRing.Create(GL_ARRAY_BUFFER, kVertexRingBytes, persistent);
     m_indexRing.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes, persistent);
     glGenTextures(1, &m_whiteTexture);
@@ -689,7 +721,7 @@ HRESULT D3D9Device::SetRenderTarget(DWORD index, IDirect3DSurface9* surface)
     auto* s = static_cast<D3D9Surface*>(surface);
     if (index != 0 || !s || !s->IsGlBacked())
         return D3DERR_INVALIDCALL;
-    Touch(DirtyTarget | DirtyFixed | DirtyUniforms);
+    Touch(DirtyTarget | DirtyFixed | DirtyUniforms, kD3D9BreakTarget);
     ++stats.stateChanges;
     Rebind(m_renderTarget, s);
     // Setting a render target resets the viewport to the whole target.
@@ -716,7 +748,7 @@ HRESULT D3D9Device::SetDepthStencilSurface(IDirect3DSurface9* surface)
         return D3DERR_INVALIDCALL;
     if (s == m_depthStencil)
         return D3D_OK;
-    Touch(DirtyTarget | DirtyFixed);
+    Touch(DirtyTarget | DirtyFixed, kD3D9BreakTarget);
     ++stats.stateChanges;
     Rebind(m_depthStencil, s);
     return D3D_OK;
@@ -818,12 +850,37 @@ HRESULT D3D9Device::WriteState(T* slot, const T* value, uint32_t dirty)
     if (dirty & kPerDraw)
         m_dirty |= dirty & ~kPerDraw;
     else
-        Touch(dirty);
+        Touch(dirty, m_batchActive ? BreakCauseOf(slot) : kD3D9BreakOther);
     ++stats.stateChanges;
     if (dirty & DirtyUniforms)
         ++m_uniformSerial;
     *slot = *value;
     return D3D_OK;
+}
+
+int D3D9Device::BreakCauseOf(const void* slot) const
+{
+    const auto inside = [slot](const auto& array) {
+        const BYTE* p = static_cast<const BYTE*>(slot);
+        const BYTE* first = reinterpret_cast<const BYTE*>(&array);
+        return p >= first && p < first + sizeof(array);
+    };
+    const auto index = [slot](const DWORD* first) { return static_cast<int>(static_cast<const DWORD*>(slot) - first); };
+    if (inside(m_rs))
+        return kD3D9BreakRenderState + index(m_rs);
+    if (inside(m_tss))
+        return kD3D9BreakStageState + index(&m_tss[0][0]) % 33;
+    if (inside(m_samp))
+        return kD3D9BreakSamplerState + index(&m_samp[0][0]) % 14;
+    if (inside(m_transforms))
+        return kD3D9BreakTransform;
+    if (slot == &m_viewport)
+        return kD3D9BreakViewport;
+    if (slot == &m_material)
+        return kD3D9BreakMaterial;
+    if (slot == &m_scissor)
+        return kD3D9BreakScissor;
+    return kD3D9BreakLight;
 }
 
 template <class T>
@@ -923,9 +980,9 @@ HRESULT D3D9Device::GetLightEnable(DWORD index, BOOL* enable)
 
 HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
 {
-    // Blending on or off travels with each draw (a draw that cannot share
-    // the batch ends it when recorded).
-    if (state == D3DRS_ALPHABLENDENABLE)
+    // Blending travels with each draw (a draw that cannot share the batch
+    // ends it when recorded).
+    if (state == D3DRS_ALPHABLENDENABLE || state == D3DRS_SRCBLEND || state == D3DRS_DESTBLEND)
         return WriteState(&m_rs[state], &value, DirtyFixed | kPerDraw);
     return WriteState(state < 256 ? &m_rs[state] : nullptr, &value, DirtyProgram | DirtyFixed | DirtyUniforms);
 }
@@ -956,7 +1013,7 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
         return D3D_OK;
     // The textures of the first stages travel with each draw.
     if (stage >= static_cast<DWORD>(d3d9state::kStages))
-        Touch(DirtyTextures);
+        Touch(DirtyTextures, kD3D9BreakStageTexture);
     ++stats.stateChanges;
     Rebind(m_textures[stage], texture);
     return D3D_OK;
@@ -1019,7 +1076,9 @@ HRESULT D3D9Device::SetFVF(DWORD fvf)
     ++stats.stateCalls;
     if (fvf == m_fvf)
         return D3D_OK;
-    Touch(DirtyProgram);
+    // The format travels with each draw (a draw whose vertices cannot join
+    // the batch's ends it when recorded).
+    m_dirty |= DirtyProgram;
     ++stats.stateChanges;
     m_fvf = fvf;
     m_fvfLayout = D3D9DescribeFvf(fvf);

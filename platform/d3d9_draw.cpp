@@ -286,24 +286,49 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         auto* t = static_cast<D3D9Texture*>(m_textures[s]);
         if (!t || !t->NeedsUpload())
             continue;
-        if (m_batchActive && (s >= d3d9state::kStages || IsTextureInBatch(t)))
-            FlushBatch();
+        if (s >= d3d9state::kStages || IsTextureInBatch(t))
+            EndBatch(kD3D9BreakUpload);
         t->Binding();
     }
     const int stages = UsedStages();
-    uint32_t state = DrawState(stages);
-    const size_t bytes = static_cast<size_t>(numVertices) * stride;
-    if (m_batchActive && (mode != m_batchMode || m_fvf != m_batchFvf || stride != m_batchStride ||
-                          m_batchVertices.size() + bytes > kBatchVertexBytes ||
-                          (m_batchIndices.size() + idxCount) * sizeof(uint32_t) > kBatchIndexBytes ||
-                          (((state ^ m_batchState) & d3d9state::kOpaque) && !BlendMixes()) ||
-                          !JoinStages(state, stages, false)))
-        FlushBatch();
+    uint64_t state = DrawState(stages);
+    DWORD srcBlend = 0, destBlend = 0;
+    const uint32_t blend = DrawBlend(srcBlend, destBlend);
+    const uint32_t blendBit = blend < d3d9state::kBlendKinds ? 1u << blend : d3d9state::kOtherBlend;
+    // A draw of another format joins the batch's vertices in a format
+    // holding both.
+    const bool ownFormat = !m_batchActive || (m_fvf == m_batchFvf && stride == m_batchStride);
+    const DWORD joinedFvf = ownFormat ? 0 : D3D9JoinFormats(m_batchFvf, m_batchLayout, m_fvf, m_fvfLayout);
+    const FvfLayout joined = joinedFvf ? D3D9DescribeFvf(joinedFvf) : FvfLayout{};
+    const size_t bytes = static_cast<size_t>(numVertices) * (ownFormat ? stride : joined.size);
+    if (m_batchActive) {
+        const bool sameBlend = (m_batchBlendKinds | blendBit) == m_batchBlendKinds &&
+                               (blend != d3d9state::kBlendOff ? srcBlend == m_batchSrcBlend && destBlend == m_batchDestBlend
+                                                             : true);
+        const bool blendJoins =
+            sameBlend || (!((m_batchBlendKinds | blendBit) & d3d9state::kOtherBlend) && BlendsMix());
+        int cause = -1;
+        if (mode != m_batchMode)
+            cause = kD3D9BreakPrimitive;
+        else if (!ownFormat && !joinedFvf)
+            cause = m_fvf != m_batchFvf ? kD3D9BreakFvf : kD3D9BreakStride;
+        else if (static_cast<size_t>(m_batchVertexCount) * (ownFormat ? m_batchStride : joined.size) + bytes >
+                     kBatchVertexBytes ||
+                 (m_batchIndices.size() + idxCount) * sizeof(uint32_t) > kBatchIndexBytes)
+            cause = kD3D9BreakFull;
+        else if (!blendJoins)
+            cause = kD3D9BreakBlendMix;
+        else if (!JoinStages(state, stages, false))
+            cause = kD3D9BreakTextureStore;
+        if (cause >= 0)
+            EndBatch(cause);
+    }
     const bool first = !m_batchActive;
     if (first) {
         m_batchActive = true;
         m_batchMode = mode;
         m_batchFvf = m_fvf;
+        m_batchLayout = m_fvfLayout;
         m_batchStride = stride;
         m_batchVertexCount = 0;
         m_batchVertices.clear();
@@ -312,19 +337,32 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         for (BatchStage& bs : m_batchStage)
             bs = BatchStage{};
         m_batchMixed = false;
-        m_batchBlend = false;
+        m_batchBlendKinds = 0;
+        m_batchSrcBlend = m_batchDestBlend = 0;
         ++m_batchSerial;
+    } else if (!ownFormat) {
+        if (joinedFvf != m_batchFvf || joined.size != m_batchStride)
+            RelayBatch(joinedFvf);
+        if (m_fvf != m_batchFvf || stride != m_batchStride) {
+            m_joinVertices.resize(static_cast<size_t>(numVertices) * m_batchStride);
+            D3D9ConvertVertices(vertices, numVertices, stride, m_fvfLayout, m_batchLayout, m_joinVertices.data());
+            vertices = m_joinVertices.data();
+        }
     }
     JoinStages(state, stages, true);
+    state |= uint64_t{blend < d3d9state::kBlendKinds ? blend : d3d9state::kBlendOver} << d3d9state::kBlendShift;
     if (first)
         m_batchState = state;
     else if (state != m_batchState)
         m_batchMixed = true;
-    if (m_rs[D3DRS_ALPHABLENDENABLE])
-        m_batchBlend = true;
+    if (blend != d3d9state::kBlendOff && !(m_batchBlendKinds & ~(1u << d3d9state::kBlendOff))) {
+        m_batchSrcBlend = srcBlend;
+        m_batchDestBlend = destBlend;
+    }
+    m_batchBlendKinds |= blendBit;
     m_batchStates.insert(m_batchStates.end(), numVertices, state);
     const uint32_t base = m_batchVertexCount;
-    m_batchVertices.insert(m_batchVertices.end(), vertices, vertices + bytes);
+    m_batchVertices.insert(m_batchVertices.end(), vertices, vertices + static_cast<size_t>(numVertices) * m_batchStride);
     m_batchVertexCount += numVertices;
     const size_t at = m_batchIndices.size();
     m_batchIndices.resize(at + idxCount);
@@ -380,26 +418,68 @@ int D3D9Device::UsedStages() const
     return s;
 }
 
-uint32_t D3D9Device::DrawState(int stages) const
+uint64_t D3D9Device::DrawState(int stages) const
 {
-    uint32_t state = m_rs[D3DRS_ALPHABLENDENABLE] ? 0 : d3d9state::kOpaque;
+    uint64_t state = 0;
     for (int s = 0; s < d3d9state::kStages && s < stages; ++s) {
         const DWORD set = std::min<DWORD>(m_tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF, 8);
-        state |= set << d3d9state::kCoordShift[s];
+        state |= uint64_t{set} << d3d9state::kCoordShift[s];
     }
     return state;
 }
 
-bool D3D9Device::BlendMixes() const
+uint32_t D3D9Device::SlotStages() const
 {
-    const DWORD src = m_rs[D3DRS_SRCBLEND], dst = m_rs[D3DRS_DESTBLEND];
-    const bool common = (src == D3DBLEND_SRCALPHA && dst == D3DBLEND_INVSRCALPHA) || src == D3DBLEND_BOTHSRCALPHA;
-    const bool alphaWritten =
-        (m_rs[D3DRS_COLORWRITEENABLE] & 8) && m_renderTarget && D3D9FormatHasAlpha(m_renderTarget->format);
-    return common && m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && !m_rs[D3DRS_SEPARATEALPHABLENDENABLE] && !alphaWritten;
+    uint32_t mask = 0;
+    for (int s = 0; s < d3d9state::kStages; ++s)
+        if (m_batchStage[s].slots > 1)
+            mask |= 1u << s;
+    return mask;
 }
 
-bool D3D9Device::JoinStages(uint32_t& state, int stages, bool join)
+uint32_t D3D9Device::DrawBlend(DWORD& src, DWORD& dst) const
+{
+    src = m_rs[D3DRS_SRCBLEND];
+    dst = m_rs[D3DRS_DESTBLEND];
+    if (src == D3DBLEND_BOTHSRCALPHA) {
+        src = D3DBLEND_SRCALPHA;
+        dst = D3DBLEND_INVSRCALPHA;
+    } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
+        src = D3DBLEND_INVSRCALPHA;
+        dst = D3DBLEND_SRCALPHA;
+    }
+    if (!m_rs[D3DRS_ALPHABLENDENABLE])
+        return d3d9state::kBlendOff;
+    // The factors of each kind, in its order.
+    static constexpr DWORD kFactors[][2] = {{D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+                                            {0, 0},
+                                            {D3DBLEND_ONE, D3DBLEND_ONE},
+                                            {D3DBLEND_SRCALPHA, D3DBLEND_ONE}};
+    for (uint32_t kind = 0; kind < d3d9state::kBlendKinds; ++kind)
+        if (kind != d3d9state::kBlendOff && src == kFactors[kind][0] && dst == kFactors[kind][1])
+            return kind;
+    return d3d9state::kBlendKinds;
+}
+
+bool D3D9Device::BlendsMix() const
+{
+    const bool alphaWritten =
+        (m_rs[D3DRS_COLORWRITEENABLE] & 8) && m_renderTarget && D3D9FormatHasAlpha(m_renderTarget->format);
+    return m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && !m_rs[D3DRS_SEPARATEALPHABLENDENABLE] && !alphaWritten;
+}
+
+void D3D9Device::RelayBatch(DWORD fvf)
+{
+    const FvfLayout to = D3D9DescribeFvf(fvf);
+    std::vector<BYTE> laid(static_cast<size_t>(m_batchVertexCount) * to.size);
+    D3D9ConvertVertices(m_batchVertices.data(), m_batchVertexCount, m_batchStride, m_batchLayout, to, laid.data());
+    m_batchVertices.swap(laid);
+    m_batchFvf = fvf;
+    m_batchLayout = to;
+    m_batchStride = to.size;
+}
+
+bool D3D9Device::JoinStages(uint64_t& state, int stages, bool join)
 {
     for (int s = 0; s < d3d9state::kStages && s < stages; ++s) {
         auto* t = static_cast<D3D9Texture*>(m_textures[s]);
@@ -408,13 +488,22 @@ bool D3D9Device::JoinStages(uint32_t& state, int stages, bool join)
             state |= d3d9state::kNoTexture[s];
             continue;
         }
+        // The texture's slot: one the stage has, or a new one where every
+        // texture of the stage is a layer of an array and a slot is free.
         BatchStage& bs = m_batchStage[s];
-        if (bs.name && bs.name != b.name)
+        int slot = 0;
+        while (slot < bs.slots && bs.name[slot] != b.name)
+            ++slot;
+        if (slot == bs.slots && slot > 0 && (slot >= m_stageSlots || !b.array || !bs.array[0]))
             return false;
-        state |= (b.layer & d3d9state::kLayerMask) << d3d9state::kLayerShift[s];
+        state |= uint64_t{b.layer & d3d9state::kLayerMask} << d3d9state::kLayerShift[s];
+        state |= uint64_t(slot) << d3d9state::kSlotShift[s];
         if (join) {
-            bs.name = b.name;
-            bs.array = b.array;
+            if (slot == bs.slots) {
+                bs.name[slot] = b.name;
+                bs.array[slot] = b.array;
+                ++bs.slots;
+            }
             t->batchMark = m_batchSerial;
         }
     }
@@ -426,6 +515,8 @@ void D3D9Device::FlushBatch()
     if (!m_batchActive)
         return;
     m_batchActive = false;
+    ++stats.batchBreaks[m_breakCause];
+    m_breakCause = kD3D9BreakOther;
     if (!m_batchIndices.empty())
         DrawBatch();
     // Textures let go of while the batch drew from them go now.
@@ -445,7 +536,7 @@ void D3D9Device::DrawBatch()
 
     const size_t vbytes = m_batchVertices.size();
     const size_t ibytes = m_batchIndices.size() * sizeof(uint32_t);
-    const size_t sbytes = m_batchMixed ? m_batchStates.size() * sizeof(uint32_t) : 0;
+    const size_t sbytes = m_batchMixed ? m_batchStates.size() * sizeof(uint64_t) : 0;
     const GLsizei count = static_cast<GLsizei>(m_batchIndices.size());
     GLenum mode = m_batchMode == Mode::Points ? GL_POINTS : m_batchMode == Mode::Lines ? GL_LINES : GL_TRIANGLES;
     if (vbytes > kBatchVertexBytes || ibytes > kBatchIndexBytes) {
@@ -475,7 +566,7 @@ void D3D9Device::DrawBatch()
     if (sbytes) {
         // A batch of mixed draw states reads each vertex's state beside
         // its vertex: both streams start where they were written.
-        const size_t soff = m_vertexRing.Write(m_batchStates.data(), sbytes, sizeof(uint32_t));
+        const size_t soff = m_vertexRing.Write(m_batchStates.data(), sbytes, sizeof(uint64_t));
         glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
         BindAttributes(voff, soff);
         m_boundFvf = ~0u;
@@ -494,14 +585,14 @@ void D3D9Device::DrawBatch()
 
 void D3D9Device::BindAttributes(size_t base, size_t states)
 {
-    const FvfLayout& l = m_fvfLayout;
+    const FvfLayout& l = m_batchLayout;
     const GLsizei st = static_cast<GLsizei>(m_batchStride);
     auto ptr = [base](int off) { return reinterpret_cast<const void*>(static_cast<uintptr_t>(base + off)); };
     for (GLuint i = 0; i <= d3d9state::kStateAttribute; ++i)
         glDisableVertexAttribArray(i);
     if (states != SIZE_MAX) {
         glEnableVertexAttribArray(d3d9state::kStateAttribute);
-        glVertexAttribIPointer(d3d9state::kStateAttribute, 1, GL_UNSIGNED_INT, sizeof(uint32_t),
+        glVertexAttribIPointer(d3d9state::kStateAttribute, 2, GL_UNSIGNED_INT, sizeof(uint64_t),
                                reinterpret_cast<const void*>(static_cast<uintptr_t>(states)));
     }
     glEnableVertexAttribArray(0);
@@ -536,10 +627,10 @@ void D3D9Device::ApplyState()
     ProcessDeferredDeletes();
     // Blending and the program follow the batch's draws, which may differ
     // from the states recorded since.
-    if (m_batchBlend != m_appliedBlend)
+    if (BatchBlendKey() != m_appliedBlend)
         m_dirty |= DirtyFixed;
     const uint32_t programBits = BatchProgramBits();
-    if (programBits != m_appliedProgramBits)
+    if (programBits != m_appliedProgramBits || m_batchFvf != m_appliedFvf)
         m_dirty |= DirtyProgram;
     if (m_dirty & DirtyTarget)
         ApplyTarget();
@@ -551,6 +642,7 @@ void D3D9Device::ApplyState()
         glUseProgram(m_currentProgram ? m_currentProgram->program : 0);
         m_dirty &= ~static_cast<uint32_t>(DirtyProgram);
         m_appliedProgramBits = programBits;
+        m_appliedFvf = m_batchFvf;
     }
     if (m_currentProgram) {
         ApplyUniforms(*m_currentProgram);
@@ -563,7 +655,7 @@ uint32_t D3D9Device::ArrayStages() const
     uint32_t mask = 0;
     for (int s = 0; s < 8; ++s) {
         const bool array = s < d3d9state::kStages
-                               ? m_batchStage[s].array != nullptr
+                               ? m_batchStage[s].array[0] != nullptr
                                : m_textures[s] && static_cast<const D3D9Texture*>(m_textures[s])->InArrayClass();
         if (array)
             mask |= 1u << s;
@@ -576,12 +668,14 @@ uint32_t D3D9Device::BatchProgramBits() const
     // Per-vertex reading, the coordinate sets of a batch of one state, and
     // which stages sample arrays.
     uint32_t bits = m_batchMixed ? 1u : 0u;
-    if (m_batchMixed && m_batchBlend)
+    if (BatchBlendsPerDraw())
+        bits |= 1u << 18;
+    else if (m_batchMixed && (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff)))
         bits |= 1u << 17;
     if (!m_batchMixed)
         for (int s = 0; s < d3d9state::kStages; ++s)
-            bits |= ((m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask) << (1 + 4 * s);
-    return bits | ArrayStages() << 9;
+            bits |= static_cast<uint32_t>((m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask) << (1 + 4 * s);
+    return bits | ArrayStages() << 9 | SlotStages() << 19;
 }
 
 void D3D9Device::ApplyTarget()
@@ -628,24 +722,19 @@ void D3D9Device::ApplyFixedState()
     } else {
         glDisable(GL_STENCIL_TEST);
     }
-    m_appliedBlend = m_batchBlend;
-    if (m_batchBlend) {
+    m_appliedBlend = BatchBlendKey();
+    if (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff)) {
         glEnable(GL_BLEND);
-        DWORD src = m_rs[D3DRS_SRCBLEND], dst = m_rs[D3DRS_DESTBLEND];
-        if (src == D3DBLEND_BOTHSRCALPHA) {
-            src = D3DBLEND_SRCALPHA;
-            dst = D3DBLEND_INVSRCALPHA;
-        } else if (src == D3DBLEND_BOTHINVSRCALPHA) {
-            src = D3DBLEND_INVSRCALPHA;
-            dst = D3DBLEND_SRCALPHA;
-        }
-        DWORD srcA = src, dstA = dst, opA = m_rs[D3DRS_BLENDOP];
+        DWORD srcA = m_batchSrcBlend, dstA = m_batchDestBlend, opA = m_rs[D3DRS_BLENDOP];
         if (m_rs[D3DRS_SEPARATEALPHABLENDENABLE]) {
             srcA = m_rs[D3DRS_SRCBLENDALPHA];
             dstA = m_rs[D3DRS_DESTBLENDALPHA];
             opA = m_rs[D3DRS_BLENDOPALPHA];
         }
-        glBlendFuncSeparate(GlBlend(src), GlBlend(dst), GlBlend(srcA), GlBlend(dstA));
+        if (BatchBlendsPerDraw())
+            glBlendFunc(GL_SRC1_COLOR, GL_ONE_MINUS_SRC1_ALPHA);
+        else
+            glBlendFuncSeparate(GlBlend(m_batchSrcBlend), GlBlend(m_batchDestBlend), GlBlend(srcA), GlBlend(dstA));
         glBlendEquationSeparate(GlBlendOp(m_rs[D3DRS_BLENDOP]), GlBlendOp(opA));
         float bf[4];
         ColorArgb(bf, m_rs[D3DRS_BLENDFACTOR]);
@@ -681,7 +770,7 @@ std::string D3D9Device::ProgramKey() const
 {
     D3D9FixedFunctionKey k;
     std::memset(static_cast<void*>(&k), 0, sizeof(k));
-    k.layout = m_fvfLayout;
+    k.layout = m_batchLayout;
     const bool transformed = !k.layout.pretransformed;
     k.lighting = transformed && m_rs[D3DRS_LIGHTING] != 0;
     k.specularEnable = m_rs[D3DRS_SPECULARENABLE] != 0;
@@ -721,13 +810,15 @@ std::string D3D9Device::ProgramKey() const
         k.resultArg[s] = m_tss[s][D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
         // The per-vertex stages take their coordinate sets from the batch.
         k.texCoordIndex[s] = s < d3d9state::kStages
-                                 ? (m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask
+                                 ? static_cast<DWORD>((m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask)
                                  : m_tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
         k.stages = s + 1;
     }
     k.arrayStages = ArrayStages() & ((1u << k.stages) - 1);
     k.perVertex = m_batchMixed;
-    k.opaqueMarks = m_batchMixed && m_batchBlend;
+    k.blendFactors = BatchBlendsPerDraw();
+    k.slotStages = SlotStages() & ((1u << k.stages) - 1);
+    k.opaqueMarks = m_batchMixed && !k.blendFactors && (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff));
     return std::string(reinterpret_cast<const char*>(&k), sizeof(k));
 }
 
@@ -769,8 +860,16 @@ D3D9Program* D3D9Device::ProgramForState()
             char name[8];
             std::snprintf(name, sizeof(name), "uS%d", s);
             GLint loc = glGetUniformLocation(p, name);
-            if (loc >= 0)
+            if (loc < 0)
+                continue;
+            if (k.slotStages & (1u << s)) {
+                GLint units[d3d9state::kSlots];
+                for (int slot = 0; slot < d3d9state::kSlots; ++slot)
+                    units[slot] = static_cast<GLint>(d3d9state::SlotUnit(s, slot));
+                glUniform1iv(loc, d3d9state::kSlots, units);
+            } else {
                 glUniform1i(loc, s);
+            }
         }
         prog.uVp = glGetUniformLocation(p, "uVp");
         prog.uLayer = glGetUniformLocation(p, "uLayer");
@@ -923,9 +1022,9 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
     for (int s = 0; s < used && s < 8; ++s) {
         D3D9TextureBinding b;
         if (s < d3d9state::kStages) {
-            b.name = m_batchStage[s].name;
-            b.array = m_batchStage[s].array;
-            b.layer = (m_batchState >> d3d9state::kLayerShift[s]) & d3d9state::kLayerMask;
+            b.name = m_batchStage[s].name[0];
+            b.array = m_batchStage[s].array[0];
+            b.layer = static_cast<UINT>((m_batchState >> d3d9state::kLayerShift[s]) & d3d9state::kLayerMask);
         } else if (m_textures[s]) {
             b = static_cast<D3D9Texture*>(m_textures[s])->Binding();
         }
@@ -940,19 +1039,26 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
         m_dirty &= ~static_cast<uint32_t>(DirtyTextures);
     }
     bool switched = false;
-    for (int s = 0; s < used && s < 8; ++s) {
-        const GLuint sampler = SamplerFor(static_cast<DWORD>(s));
-        if (names[s] != m_boundTexture[s] || targets[s] != m_boundTarget[s]) {
-            glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(s));
-            glBindTexture(targets[s], names[s]);
-            m_boundTexture[s] = names[s];
-            m_boundTarget[s] = targets[s];
+    auto bind = [&](GLuint unit, GLenum target, GLuint name, GLuint sampler) {
+        if (name != m_boundTexture[unit] || target != m_boundTarget[unit]) {
+            glActiveTexture(GL_TEXTURE0 + unit);
+            glBindTexture(target, name);
+            m_boundTexture[unit] = name;
+            m_boundTarget[unit] = target;
             switched = true;
         }
-        if (sampler != m_boundSampler[s]) {
-            glBindSampler(static_cast<GLuint>(s), sampler);
-            m_boundSampler[s] = sampler;
+        if (sampler != m_boundSampler[unit]) {
+            glBindSampler(unit, sampler);
+            m_boundSampler[unit] = sampler;
         }
+    };
+    for (int s = 0; s < used && s < 8; ++s) {
+        const GLuint sampler = SamplerFor(static_cast<DWORD>(s));
+        bind(static_cast<GLuint>(s), targets[s], names[s], sampler);
+        // The further arrays of a stage that picks its array per draw.
+        if (s < d3d9state::kStages)
+            for (int slot = 1; slot < m_batchStage[s].slots; ++slot)
+                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, m_batchStage[s].name[slot], sampler);
     }
     if (switched)
         glActiveTexture(GL_TEXTURE0);

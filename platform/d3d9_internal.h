@@ -112,6 +112,14 @@ struct FvfLayout {
     UINT size = 0;
 };
 FvfLayout D3D9DescribeFvf(DWORD fvf);
+// The format that holds the vertices of two pre-transformed formats (their
+// common coordinate sets of the same sizes), or 0 when they cannot join.
+DWORD D3D9JoinFormats(DWORD fvfA, const FvfLayout& a, DWORD fvfB, const FvfLayout& b);
+// Lays `count` vertices of `from` (`srcStride` bytes apart) out in `to`
+// (packed): a part `from` lacks is white diffuse, black specular or zero
+// coordinates.
+void D3D9ConvertVertices(const BYTE* src, UINT count, UINT srcStride, const FvfLayout& from, const FvfLayout& to,
+                         BYTE* dst);
 
 // Pixel conversions between a surface format and 32-bit A8R8G8B8.
 bool D3D9IsColorFormat(D3DFORMAT format);
@@ -317,19 +325,36 @@ class D3D9Object;
 // The draw state each vertex of a batch carries: what may change from one
 // draw to the next without ending the batch. Bits 0-9 and 10-19 are the
 // layers of stages 0 and 1 in their arrays; 20 and 21 say stage 0 or 1 has
-// no texture (it reads white); 22 marks a draw made with blending off in a
-// blended batch (its alpha goes out as 1, so the common blend keeps its
-// colour); 23-26 and 27-30 are the coordinate sets of stages 0 and 1 (8:
-// none of the vertex's).
+// no texture (it reads white); 22-25 and 26-29 are the coordinate sets of
+// stages 0 and 1 (8: none of the vertex's); 30-31 the draw's blending, one
+// of the kinds below; 32-34 and 35-37 which of the batch's arrays of stage
+// 0 and 1 holds the layer (its texture slot).
 namespace d3d9state {
 constexpr uint32_t kLayerMask = 1023;
 constexpr int kLayerShift[2] = {0, 10};
 constexpr uint32_t kNoTexture[2] = {1u << 20, 1u << 21};
-constexpr uint32_t kOpaque = 1u << 22;
-constexpr int kCoordShift[2] = {23, 27};
+constexpr int kCoordShift[2] = {22, 26};
 constexpr uint32_t kCoordMask = 15;
+constexpr int kBlendShift = 30;
+constexpr uint32_t kBlendMask = 3;
+// How a draw blends: source alpha over the target (also "both source
+// alpha"), blending off, source added to the target, source times its
+// alpha added to the target.
+enum BlendKind : uint32_t { kBlendOver = 0, kBlendOff = 1, kBlendAdd = 2, kBlendAlphaAdd = 3 };
+constexpr uint32_t kBlendKinds = 4;
+constexpr uint32_t kOtherBlend = 1u << kBlendKinds;  // in a set of kinds: a blend of none of them
+constexpr int kSlotShift[2] = {32, 35};
+constexpr uint64_t kSlotMask = 7;
+constexpr int kSlots = 8;  // arrays a stage of one batch may draw from
 constexpr UINT kMaxLayers = kLayerMask + 1;
 constexpr int kStages = 2;  // stages whose texture and coordinates travel per vertex
+// The texture unit of a stage's slot: slot 0 is the stage's own unit, the
+// others follow the eight stages' units.
+constexpr GLuint SlotUnit(int stage, int slot)
+{
+    return slot == 0 ? static_cast<GLuint>(stage) : static_cast<GLuint>(8 + stage * (kSlots - 1) + slot - 1);
+}
+constexpr int kUnits = 8 + kStages * (kSlots - 1);  // texture units the device binds
 constexpr GLuint kStateAttribute = 13;  // the vertex attribute that carries it
 }  // namespace d3d9state
 
@@ -479,12 +504,22 @@ private:
     void CreateImplicitSurfaces();
     void ReleaseImplicitSurfaces();
     void ReleaseBindings();
-    void Touch(uint32_t bits)
+    void Touch(uint32_t bits, int cause)
     {
-        if (m_batchActive)
-            FlushBatch();
+        EndBatch(cause);
         m_dirty |= bits;
     }
+    // Draws the pending batch, counting `cause` as what ended it.
+    void EndBatch(int cause)
+    {
+        if (m_batchActive) {
+            m_breakCause = cause;
+            FlushBatch();
+        }
+    }
+    // The cause a change of the recorded state in `slot` gives for ending
+    // the batch.
+    int BreakCauseOf(const void* slot) const;
     HRESULT Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT numVertices, UINT stride,
                    const void* indices, D3DFORMAT indexFormat, UINT minIndex);
     void ApplyState();
@@ -572,37 +607,68 @@ private:
 
     // The batch being gathered: draws with the same state but for what
     // travels per vertex, merged.
+    // A per-vertex stage of the batch: the textures it draws from, a texture
+    // of its own or up to kSlots arrays.
     struct BatchStage {
-        GLuint name = 0;                    // 0: no draw of the batch has a texture here yet
-        D3D9TextureArray* array = nullptr;  // null: a texture of its own
+        int slots = 0;                                   // 0: no draw of the batch has a texture here yet
+        GLuint name[d3d9state::kSlots] = {};
+        D3D9TextureArray* array[d3d9state::kSlots] = {};  // null: a texture of its own (one slot)
     };
     // Puts the draw's textures of the per-vertex stages into the batch (and
-    // the draw state's layer bits into `state`); false when one cannot join
-    // it.
-    bool JoinStages(uint32_t& state, int stages, bool join);
+    // the draw state's layer and slot bits into `state`); false when one
+    // cannot join it.
+    bool JoinStages(uint64_t& state, int stages, bool join);
     // The draw state of a draw made now.
-    uint32_t DrawState(int stages) const;
-    // True when a draw with blending off and one with it on may share a
-    // batch: the common blend function, and no alpha written to the target.
-    bool BlendMixes() const;
+    uint64_t DrawState(int stages) const;
+    // Bit per per-vertex stage whose batch draws from more than one array.
+    uint32_t SlotStages() const;
+    // The blending of a draw made now: one of the kinds, or the bit of a
+    // blend of none of them; `src` and `dst` its blend factors (the "both"
+    // factors spelt out).
+    uint32_t DrawBlend(DWORD& src, DWORD& dst) const;
+    // True when draws of different blending may share a batch: added
+    // colours, one blend for colour and alpha, and no alpha written to the
+    // target.
+    bool BlendsMix() const;
+    // The batch's blending, in the form the last batch's is kept.
+    uint64_t BatchBlendKey() const
+    {
+        return m_batchBlendKinds | (uint64_t{m_batchSrcBlend} << 8) | (uint64_t{m_batchDestBlend} << 16);
+    }
+    // True when the batch's draws blend in kinds the common blend with
+    // opaque marks cannot draw: each draw then hands its blend factors to
+    // the blender beside its colour.
+    bool BatchBlendsPerDraw() const
+    {
+        constexpr uint32_t kOverOrOff = (1u << d3d9state::kBlendOver) | (1u << d3d9state::kBlendOff);
+        return (m_batchBlendKinds & (m_batchBlendKinds - 1)) != 0 && (m_batchBlendKinds & ~kOverOrOff) != 0;
+    }
+    // Lays the batch's vertices out again in the format `fvf`.
+    void RelayBatch(DWORD fvf);
     int UsedStages() const;
     BatchStage m_batchStage[d3d9state::kStages];
-    uint32_t m_batchState = 0;       // draw state of the batch's first draw
+    int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
+    uint64_t m_batchState = 0;       // draw state of the batch's first draw
     bool m_batchMixed = false;       // the draws' states differ
-    bool m_batchBlend = false;       // a draw of the batch has blending on
-    std::vector<uint32_t> m_batchStates;        // per vertex
+    uint32_t m_batchBlendKinds = 0;  // bit per blend kind of the batch's draws
+    DWORD m_batchSrcBlend = 0, m_batchDestBlend = 0;  // blend factors of its first blended draw
+    std::vector<uint64_t> m_batchStates;        // per vertex
     uint64_t m_batchSerial = 1;                 // marks the textures the batch draws from
     std::vector<D3D9Texture*> m_afterBatch;     // released elsewhere while the batch drew from them
     // What the last batch put onto OpenGL.
-    bool m_appliedBlend = false;
+    uint64_t m_appliedBlend = ~0ull;
     uint32_t m_appliedProgramBits = ~0u;
-    GLuint m_boundTexture[8] = {};
-    GLenum m_boundTarget[8] = {};
-    GLuint m_boundSampler[8] = {};
+    DWORD m_appliedFvf = ~0u;
+    GLuint m_boundTexture[d3d9state::kUnits] = {};
+    GLenum m_boundTarget[d3d9state::kUnits] = {};
+    GLuint m_boundSampler[d3d9state::kUnits] = {};
     bool m_batchActive = false;
+    int m_breakCause = kD3D9BreakOther;  // what ends the batch when it is drawn next
     Mode m_batchMode = Mode::None;
-    DWORD m_batchFvf = 0;
+    DWORD m_batchFvf = 0;       // the format of the batch's vertices (the draws' own, or one joining them)
+    FvfLayout m_batchLayout;
     UINT m_batchStride = 0;
+    std::vector<BYTE> m_joinVertices;  // a draw's vertices laid out in the batch's joined format
     std::vector<BYTE> m_batchVertices;
     std::vector<uint32_t> m_batchIndices;
     UINT m_batchVertexCount = 0;
@@ -651,6 +717,8 @@ struct D3D9FixedFunctionKey {
     uint32_t arrayStages = 0;  // bit per stage: its texture is a layer of an array
     bool perVertex = false;    // the draw state comes with each vertex
     bool opaqueMarks = false;  // with it, blended, draws made with blending off
+    bool blendFactors = false; // with it, each draw's blend factors go to the blender beside its colour
+    uint32_t slotStages = 0;   // with it, bit per stage that picks its array per draw
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
 // The corners, on the rasteriser's 1/256-pixel grid (window pixels less the

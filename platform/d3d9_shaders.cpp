@@ -54,28 +54,35 @@ std::string VertexShader(const D3D9FixedFunctionKey& k)
         // The draw state of the vertex, read here: each per-vertex stage's
         // coordinates (its coordinate set picked) and, constant over a
         // primitive, the stages' layers, missing-texture marks and the
-        // opaque mark.
-        s << "layout(location = " << d3d9state::kStateAttribute << ") in uint aState;\n";
+        // blend kind.
+        s << "layout(location = " << d3d9state::kStateAttribute << ") in uvec2 aState;\n";
         for (int st = 0; st < d3d9state::kStages; ++st)
             s << "out vec2 vStage" << st << ";\n";
-        s << "flat out vec4 vDraw;\nflat out float vOpaque;\n";
+        s << "flat out vec4 vDraw;\nflat out float vBlend;\n";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            if (k.slotStages & (1u << st))
+                s << "flat out int vSlot" << st << ";\n";
         s << "vec2 Coord(uint set) {\n";
         for (int i = 0; i < l.texCount; ++i)
             s << "  if (set == " << i << "u) return aTex" << i << ".xy;\n";
         s << "  return vec2(0.0);\n}\n";
-        s << "float Bits(int shift, uint mask) { return float((aState >> uint(shift)) & mask); }\n";
+        s << "float Bits(int shift, uint mask) { return float((aState.x >> uint(shift)) & mask); }\n";
     }
     s << "void main() {\n";
     if (k.perVertex) {
         for (int st = 0; st < d3d9state::kStages; ++st)
-            s << "  vStage" << st << " = Coord((aState >> " << d3d9state::kCoordShift[st] << "u) & "
+            s << "  vStage" << st << " = Coord((aState.x >> " << d3d9state::kCoordShift[st] << "u) & "
               << d3d9state::kCoordMask << "u);\n";
         s << "  vDraw = vec4(";
         for (int st = 0; st < d3d9state::kStages; ++st)
             s << "Bits(" << d3d9state::kLayerShift[st] << ", " << d3d9state::kLayerMask << "u), ";
-        s << "(aState & " << d3d9state::kNoTexture[0] << "u) != 0u ? 1.0 : 0.0, (aState & "
+        s << "(aState.x & " << d3d9state::kNoTexture[0] << "u) != 0u ? 1.0 : 0.0, (aState.x & "
           << d3d9state::kNoTexture[1] << "u) != 0u ? 1.0 : 0.0);\n";
-        s << "  vOpaque = (aState & " << d3d9state::kOpaque << "u) != 0u ? 1.0 : 0.0;\n";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            if (k.slotStages & (1u << st))
+                s << "  vSlot" << st << " = int((aState.y >> " << d3d9state::kSlotShift[st] - 32 << "u) & "
+                  << d3d9state::kSlotMask << "u);\n";
+        s << "  vBlend = Bits(" << d3d9state::kBlendShift << ", " << d3d9state::kBlendMask << "u);\n";
     }
     if (l.pretransformed) {
         // Target pixels; integer coordinates are pixel centres.
@@ -265,18 +272,32 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
     std::ostringstream s;
     const char* q = k.flat ? "flat " : "";
     s << "#version 330 core\n";
+    // A stage picking its array per draw indexes its samplers by the
+    // draw's slot (the same for every pixel of a primitive).
+    if (k.slotStages)
+        s << "#extension GL_ARB_gpu_shader5 : require\n";
     s << q << "in vec4 vDiffuse;\n" << q << "in vec4 vSpecular;\n";
     for (int i = 0; i < l.texCount; ++i)
         s << "in vec4 vTex" << i << ";\n";
-    for (int i = 0; i < k.stages; ++i)
-        s << "uniform sampler2D" << (k.arrayStages & (1u << i) ? "Array" : "") << " uS" << i << ";\n";
+    for (int i = 0; i < k.stages; ++i) {
+        s << "uniform sampler2D" << (k.arrayStages & (1u << i) ? "Array" : "") << " uS" << i;
+        if (k.slotStages & (1u << i))
+            s << "[" << d3d9state::kSlots << "]";
+        s << ";\n";
+    }
     s << "uniform float uAlphaRef;\nuniform vec4 uTFactor;\nuniform vec4 uStageConst[8];\nuniform int uLayer[8];\n";
     if (k.perVertex) {
         for (int st = 0; st < d3d9state::kStages; ++st)
             s << "in vec2 vStage" << st << ";\n";
-        s << "flat in vec4 vDraw;\nflat in float vOpaque;\n";
+        s << "flat in vec4 vDraw;\nflat in float vBlend;\n";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            if (k.slotStages & (1u << st))
+                s << "flat in int vSlot" << st << ";\n";
     }
-    s << "out vec4 oColor;\n";
+    if (k.blendFactors)
+        s << "layout(location = 0, index = 0) out vec4 oColor;\nlayout(location = 0, index = 1) out vec4 oFactors;\n";
+    else
+        s << "out vec4 oColor;\n";
     s << "void main() {\n  vec4 cur = vDiffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 a0, a1, a2, c, a;\n";
     for (int st = 0; st < k.stages; ++st) {
         const bool perVertex = k.perVertex && st < d3d9state::kStages;
@@ -292,7 +313,9 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
         }
         if (k.arrayStages & (1u << st))
             coord = "vec3(" + coord + ", " + layer + ")";
-        s << "  vec4 t" << st << " = texture(uS" << st << ", " << coord << ");\n";
+        const std::string sampler =
+            "uS" + Num(st) + (k.slotStages & (1u << st) ? "[vSlot" + Num(st) + "]" : std::string());
+        s << "  vec4 t" << st << " = texture(" << sampler << ", " << coord << ");\n";
         if (perVertex)  // a missing texture reads white
             s << "  t" << st << " = max(t" << st << ", vec4(vDraw." << "zw"[st] << "));\n";
         s << "  a1 = " << Arg(k.colorArg[st][0], st) << "; a2 = " << Arg(k.colorArg[st][1], st)
@@ -318,7 +341,15 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
     // A draw made with blending off, in a blended batch: the common blend
     // with alpha 1 keeps its colour.
     if (k.opaqueMarks)
-        s << "  oColor.a = max(oColor.a, vOpaque);\n";
+        s << "  oColor.a = max(oColor.a, vBlend == " << d3d9state::kBlendOff << ".0 ? 1.0 : 0.0);\n";
+    // Each draw's own blend as factors of the source colour (rgb) and of
+    // the target (one less alpha), for the blend that takes them so.
+    if (k.blendFactors) {
+        using namespace d3d9state;
+        s << "  float fa = oColor.a;\n";
+        s << "  oFactors = vBlend == " << kBlendOver << ".0 ? vec4(fa) : vBlend == " << kBlendOff
+          << ".0 ? vec4(1.0) : vBlend == " << kBlendAdd << ".0 ? vec4(1.0, 1.0, 1.0, 0.0) : vec4(fa, fa, fa, 0.0);\n";
+    }
     s << "}\n";
     return s.str();
 }

@@ -3,6 +3,33 @@
 
 #include "platform/d3d9.h"
 
+// Why a pending batch was drawn: the render state, texture stage state
+// type (any stage) or sampler state type whose change ended it, by number
+// from the first index of its kind, or one of the other causes below.
+enum D3D9BreakCause : int {
+    kD3D9BreakRenderState = 0,      // + D3DRS_*
+    kD3D9BreakStageState = 256,     // + D3DTSS_*
+    kD3D9BreakSamplerState = 289,   // + D3DSAMP_*
+    kD3D9BreakTransform = 303,      // SetTransform
+    kD3D9BreakViewport,             // SetViewport
+    kD3D9BreakMaterial,             // SetMaterial
+    kD3D9BreakLight,                // SetLight, LightEnable
+    kD3D9BreakScissor,              // SetScissorRect
+    kD3D9BreakStageTexture,         // SetTexture of a stage whose texture does not travel per draw
+    kD3D9BreakFvf,                  // SetFVF
+    kD3D9BreakPrimitive,            // points, lines and triangles do not share a batch
+    kD3D9BreakStride,               // a draw with another vertex stride
+    kD3D9BreakFull,                 // the batch filled its share of the streaming buffers
+    kD3D9BreakBlendMix,             // blending on and off with a blend that cannot mix them
+    kD3D9BreakTextureStore,         // a texture outside the batch's arrays (own texture, other array)
+    kD3D9BreakUpload,               // a texture the batch reads changed on the CPU
+    kD3D9BreakTarget,               // render target or depth surface
+    kD3D9BreakOther,                // clear, scene end, present, read-back, resource life
+    kD3D9BreakCauses
+};
+// A short name of a cause ("render_state_27", "viewport", ...).
+const char* D3D9TestBreakCauseName(int cause);
+
 // Counters of one device since creation (or since the last reset of the
 // counters).
 struct D3D9TestStats {
@@ -11,6 +38,7 @@ struct D3D9TestStats {
     uint64_t stateChanges = 0;  // of those, the calls that changed a value
     uint64_t glDrawCalls = 0;   // OpenGL draws issued
     uint64_t programs = 0;      // fixed-function programs generated
+    uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -38,5 +66,10 @@ D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device);
 // default), or through unsynchronised mapped ranges as on plain OpenGL 3.3
 // (false).
 void D3D9TestAllowBufferStorage(bool allow);
+// Devices created after the call let a texture stage of one OpenGL draw
+// sample several texture arrays, picked per draw, where the driver can
+// (true, the default), or one array per stage as on plain OpenGL 3.3
+// (false).
+void D3D9TestAllowArraysPerDraw(bool allow);
 // True when the device streams through persistently mapped buffers.
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device);

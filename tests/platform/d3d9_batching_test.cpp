@@ -112,13 +112,8 @@ TEST_F(D3D9Batching, StateChangesBetweenTwoDrawsMergeOrEndTheBatch)
     IDirect3DTexture9* green = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x8000FF00);
     IDirect3DTexture9* bigBlue = SolidTexture(dev, 8, 8, D3DFMT_A8R8G8B8, 0xFF0000FF);
     IDirect3DTexture9* white565 = SolidTexture(dev, 4, 4, D3DFMT_R5G6B5, 0xFFFFFFFF);
-    IDirect3DTexture9* target = nullptr;
-    ASSERT_EQ(dev->CreateTexture(4, 4, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
-              D3D_OK);
-    IDirect3DSurface9* targetSurface = nullptr;
-    target->GetSurfaceLevel(0, &targetSurface);
-    ASSERT_EQ(dev->ColorFill(targetSurface, nullptr, 0xFF00FFFF), D3D_OK);
-    targetSurface->Release();
+    IDirect3DTexture9* target = FilledTarget(4, 4, 0xFF00FFFF);
+    ASSERT_NE(target, nullptr);
 
     using Step = std::function<void()>;
     const Step none = [] {};
@@ -139,8 +134,10 @@ TEST_F(D3D9Batching, StateChangesBetweenTwoDrawsMergeOrEndTheBatch)
     const Case cases[] = {
         {"same texture set again", none, setTexture(red), 1, 0xFF0000, 0xFF0000},
         {"texture of the same kind", none, setTexture(green), 1, 0xFF0000, 0x00FF00},
-        {"texture of another size", none, setTexture(bigBlue), 2, 0xFF0000, 0x0000FF},
-        {"texture of another format", none, setTexture(white565), 2, 0xFF0000, 0xFFFFFF},
+        // Textures of another size or format are layers of other arrays,
+        // which a stage picks per draw.
+        {"texture of another size", none, setTexture(bigBlue), 1, 0xFF0000, 0x0000FF},
+        {"texture of another format", none, setTexture(white565), 1, 0xFF0000, 0xFFFFFF},
         {"no texture", none, setTexture(nullptr), 1, 0xFF0000, 0xFFFFFF},
         {"render-target texture", none, setTexture(target), 2, 0xFF0000, 0x00FFFF},
         {"sampler state", none, [&] { dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP); }, 2, 0xFF0000,
@@ -159,12 +156,38 @@ TEST_F(D3D9Batching, StateChangesBetweenTwoDrawsMergeOrEndTheBatch)
              dev->SetTexture(0, green);
          },
          1, 0xFF0000, 0x7F8000},
+        // Adding, and adding the source times its alpha, join the batch
+        // too (each draw hands its blend factors to the blender).
         {"blending on, adding", blendFunction(D3DBLEND_ONE, D3DBLEND_ONE),
          [&] {
              dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
              dev->SetTexture(0, green);
          },
-         2, 0xFF0000, 0xFFFF00},
+         1, 0xFF0000, 0xFFFF00},
+        {"blending on, source alpha added", blendFunction(D3DBLEND_SRCALPHA, D3DBLEND_ONE),
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetTexture(0, green);
+         },
+         1, 0xFF0000, 0xFF8000},
+        {"blend function switched while blending", none,
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+             dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+             Quad(8, 0, 8, 8, 0xFFFFFFFF);
+             dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+             dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+             dev->SetTexture(0, green);
+         },
+         1, 0xFF0000, 0xFFFF00},
+        // A function of no kind that travels with the draws ends the batch.
+        {"blending on, premultiplied source", blendFunction(D3DBLEND_ONE, D3DBLEND_INVSRCALPHA),
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetTexture(0, green);
+         },
+         2, 0xFF0000, 0x7FFF00},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -626,4 +649,52 @@ TEST_F(D3D9Batching, WhichLinesJoinTheTriangles)
             EXPECT_EQ(At(px, 8, 9), 0u);
         }
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+}
+
+TEST_F(D3D9Batching, WhatEndsEachBatchIsCountedByCause)
+{
+    IDirect3DTexture9* small = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0xFFFF0000);
+    IDirect3DTexture9* large = SolidTexture(dev, 8, 8, D3DFMT_A8R8G8B8, 0xFF00FF00);
+    IDirect3DTexture9* target = FilledTarget(4, 4, 0xFF00FFFF);
+    ASSERT_NE(target, nullptr);
+    dev->SetTexture(0, small);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    Begin();
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);  // ends the batch
+    Quad(8, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);  // ends it
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);  // no batch to end
+    Quad(16, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetTexture(0, large);  // another array: joins
+    Quad(24, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetTexture(0, target);  // a texture of its own: ends it when drawn
+    Quad(24, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);  // travels with the draw
+    Quad(32, 0, 8, 8, 0xFFFFFFFF);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);  // of no kind: ends it when drawn
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ZERO);
+    Quad(40, 0, 8, 8, 0xFFFFFFFF);
+    D3D9TestFlush(dev);
+    const D3D9TestStats st = D3D9TestGetStats(dev);
+    EXPECT_EQ(st.glDrawCalls, 5u);
+    EXPECT_EQ(st.batchBreaks[kD3D9BreakSamplerState + D3DSAMP_ADDRESSU], 1u);
+    EXPECT_EQ(st.batchBreaks[kD3D9BreakBlendMix], 1u);
+    EXPECT_EQ(st.batchBreaks[kD3D9BreakRenderState + D3DRS_CULLMODE], 1u);
+    EXPECT_EQ(st.batchBreaks[kD3D9BreakTextureStore], 1u);
+    EXPECT_EQ(st.batchBreaks[kD3D9BreakOther], 1u);  // the flush
+    uint64_t total = 0;
+    for (uint64_t n : st.batchBreaks)
+        total += n;
+    EXPECT_EQ(total, 5u);
+    EXPECT_STREQ(D3D9TestBreakCauseName(kD3D9BreakSamplerState + D3DSAMP_ADDRESSU), "sampler_state_1");
+    EXPECT_STREQ(D3D9TestBreakCauseName(kD3D9BreakRenderState + D3DRS_CULLMODE), "render_state_22");
+    EXPECT_STREQ(D3D9TestBreakCauseName(kD3D9BreakTextureStore), "texture_store");
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    dev->SetTexture(0, nullptr);
+    small->Release();
+    large->Release();
+    target->Release();
 }

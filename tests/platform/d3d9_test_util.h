@@ -105,6 +105,21 @@ protected:
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
     }
 
+    // A render-target texture of w x h (X8R8G8B8) filled with one colour.
+    IDirect3DTexture9* FilledTarget(UINT w, UINT h, DWORD argb)
+    {
+        IDirect3DTexture9* target = nullptr;
+        EXPECT_EQ(dev->CreateTexture(w, h, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &target, nullptr),
+                  D3D_OK);
+        if (!target)
+            return nullptr;
+        IDirect3DSurface9* surface = nullptr;
+        target->GetSurfaceLevel(0, &surface);
+        EXPECT_EQ(dev->ColorFill(surface, nullptr, argb), D3D_OK);
+        surface->Release();
+        return target;
+    }
+
     HWND hwnd = nullptr;
     IDirect3D9* d3d = nullptr;
     IDirect3DDevice9* dev = nullptr;

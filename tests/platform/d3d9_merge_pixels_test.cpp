@@ -1,0 +1,334 @@
+// Draws that the Direct3D 9 stand-in merges into one OpenGL draw give the
+// pixels the same draws give one by one: a run of overlapping quads whose
+// blending, vertex format and textures change from draw to draw, drawn
+// once with every draw flushed on its own and once merged, compared pixel
+// for pixel.
+#include <functional>
+
+#include "tests/platform/d3d9_test_util.h"
+
+namespace {
+
+// A textured quad's corners before they are written in a vertex format.
+struct Corner {
+    float x, y;
+    DWORD color, specular;
+    float u0, v0, u1, v1;
+};
+
+// The vertex formats of the run, with the stride each draw gives (a stride
+// past the format's size leaves bytes the draw does not use).
+struct Format {
+    DWORD fvf;
+    UINT stride;
+};
+constexpr Format kColourTex1 = {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 28};
+constexpr Format kColourTex2 = {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX2, 36};
+constexpr Format kTex1Only = {D3DFVF_XYZRHW | D3DFVF_TEX1, 24};
+constexpr Format kColourOnly = {D3DFVF_XYZRHW | D3DFVF_DIFFUSE, 20};
+constexpr Format kSpecularTex1 = {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR | D3DFVF_TEX1, 32};
+constexpr Format kColourTex1Wide = {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1, 40};
+constexpr Format kColourTex3Sized = {D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0), 32};
+
+// Writes the four corners in the format (strip order).
+std::vector<BYTE> Vertices(const Format& f, const Corner (&c)[4])
+{
+    std::vector<BYTE> out(4 * static_cast<size_t>(f.stride), 0xCD);
+    for (int i = 0; i < 4; ++i) {
+        BYTE* p = out.data() + i * f.stride;
+        const float pos[4] = {c[i].x, c[i].y, 0.0f, 1.0f};
+        std::memcpy(p, pos, sizeof(pos));
+        p += sizeof(pos);
+        if (f.fvf & D3DFVF_DIFFUSE) {
+            std::memcpy(p, &c[i].color, 4);
+            p += 4;
+        }
+        if (f.fvf & D3DFVF_SPECULAR) {
+            std::memcpy(p, &c[i].specular, 4);
+            p += 4;
+        }
+        const int sets = static_cast<int>((f.fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
+        const float uv[2][3] = {{c[i].u0, c[i].v0, 0.25f}, {c[i].u1, c[i].v1, 0.75f}};
+        for (int s = 0; s < sets; ++s) {
+            const size_t floats = ((f.fvf >> (16 + 2 * s)) & 3) == 1 ? 3 : 2;
+            std::memcpy(p, uv[s], floats * sizeof(float));
+            p += floats * sizeof(float);
+        }
+    }
+    return out;
+}
+
+// A texture of w x h (every level) whose texels all differ, with alpha from
+// 0x20 to 0xE0.
+IDirect3DTexture9* PatternTexture(IDirect3DDevice9* dev, UINT w, UINT h, DWORD seed, UINT levels = 1)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const DWORD v = (x * 37 + y * 91 + seed * 53 + level * 71) & 0xFF;
+                const DWORD a = 0x20 + ((x * 13 + y * 29 + seed) % 0xC1);
+                const DWORD argb = a << 24 | v << 16 | ((v * 7 + seed) & 0xFF) << 8 | ((255 - v) & 0xFF);
+                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &argb, 4);
+            }
+        tex->UnlockRect(level);
+    }
+    return tex;
+}
+
+// The blend functions of the run.
+struct Blend {
+    BOOL on;
+    DWORD src, dst;
+};
+constexpr Blend kOver = {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+constexpr Blend kOff = {FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+constexpr Blend kAdd = {TRUE, D3DBLEND_ONE, D3DBLEND_ONE};
+constexpr Blend kAlphaAdd = {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+constexpr Blend kBothAlpha = {TRUE, D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO};
+constexpr Blend kPremultiplied = {TRUE, D3DBLEND_ONE, D3DBLEND_INVSRCALPHA};
+
+// One draw of the run: where, in which format, blended how, with which of
+// the run's textures (-1: none).
+struct Step {
+    float x, y, w, h;
+    Format format;
+    Blend blend;
+    int texture;
+};
+
+// Quads of one format, each moved on a little, drawing the textures in
+// the order given (odd ones blended over, even ones opaque).
+std::vector<Step> TextureSteps(const std::vector<int>& order)
+{
+    std::vector<Step> steps;
+    float at = 0;
+    for (int t : order) {
+        steps.push_back({at, at * 0.5f, 24, 20, kColourTex1, (t & 1) ? kOver : kOff, t});
+        at += 3;
+    }
+    return steps;
+}
+
+}  // namespace
+
+class D3D9MergePixels : public D3D9Fixture {
+protected:
+    // Draws the steps (flushing after each when `oneByOne`) and returns
+    // the back buffer's pixels; `glDraws` receives the OpenGL draws made.
+    std::vector<DWORD> DrawRun(const std::vector<Step>& steps, const std::vector<IDirect3DTexture9*>& textures,
+                               bool oneByOne, uint64_t& glDraws)
+    {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        int n = 0;
+        for (const Step& s : steps) {
+            ++n;
+            const DWORD shade = 0xFF000000u | ((n * 40) & 0xFF) << 16 | 0xC000 | ((255 - n * 20) & 0xFF);
+            const Corner c[4] = {{s.x - 0.5f, s.y - 0.5f, shade, 0xFF102030, 0.0f, 0.0f, 0.1f, 0.9f},
+                                 {s.x + s.w - 0.5f, s.y - 0.5f, 0xFFFFFFFF, 0xFF302010, 1.0f, 0.0f, 0.8f, 0.2f},
+                                 {s.x - 0.5f, s.y + s.h - 0.5f, 0x80FF8040, 0xFF000000, 0.0f, 1.0f, 0.3f, 0.6f},
+                                 {s.x + s.w - 0.5f, s.y + s.h - 0.5f, shade ^ 0x00FFFF00u, 0xFF405060, 1.0f, 1.0f,
+                                  0.5f, 0.5f}};
+            const std::vector<BYTE> v = Vertices(s.format, c);
+            dev->SetFVF(s.format.fvf);
+            dev->SetRenderState(D3DRS_ALPHABLENDENABLE, s.blend.on);
+            dev->SetRenderState(D3DRS_SRCBLEND, s.blend.src);
+            dev->SetRenderState(D3DRS_DESTBLEND, s.blend.dst);
+            dev->SetTexture(0, s.texture >= 0 ? textures[static_cast<size_t>(s.texture)] : nullptr);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), s.format.stride), D3D_OK);
+            if (oneByOne)
+                D3D9TestFlush(dev);
+        }
+        D3D9TestFlush(dev);
+        glDraws = D3D9TestGetStats(dev).glDrawCalls;
+        return ReadBackBuffer();
+    }
+
+    // Draws the run both ways: the same pixels, and `merged` OpenGL draws
+    // when merged.
+    void ExpectSamePixels(const std::vector<Step>& steps, const std::vector<IDirect3DTexture9*>& textures,
+                          uint64_t merged)
+    {
+        uint64_t separateDraws = 0, mergedDraws = 0;
+        const std::vector<DWORD> separate = DrawRun(steps, textures, true, separateDraws);
+        const std::vector<DWORD> together = DrawRun(steps, textures, false, mergedDraws);
+        EXPECT_EQ(separateDraws, steps.size());
+        EXPECT_EQ(mergedDraws, merged);
+        int differing = 0;
+        for (size_t i = 0; i < separate.size(); ++i)
+            if ((separate[i] & 0xFFFFFF) != (together[i] & 0xFFFFFF) && differing++ < 4)
+                ADD_FAILURE() << "pixel " << i % kW << "," << i / kW << ": " << std::hex << separate[i] << " one by one, "
+                              << together[i] << " merged";
+        EXPECT_EQ(differing, 0);
+    }
+
+    void SetUp() override
+    {
+        D3D9Fixture::SetUp();
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        // Textures 0 and 1 share an array; every other is the first of an
+        // array of its own size or level count.
+        const struct {
+            UINT w, h, levels;
+        } kinds[] = {{8, 8, 1}, {8, 8, 1},  {16, 4, 1}, {4, 4, 1},  {16, 16, 1}, {32, 8, 1},
+                     {8, 32, 1}, {2, 2, 1}, {64, 4, 1}, {4, 16, 1}, {8, 8, 4},   {32, 32, 1}};
+        DWORD seed = 1;
+        for (const auto& k : kinds)
+            textures.push_back(PatternTexture(dev, k.w, k.h, seed++, k.levels));
+        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    }
+
+    void TearDown() override
+    {
+        dev->SetTexture(0, nullptr);
+        dev->SetTexture(1, nullptr);
+        for (IDirect3DTexture9* t : textures)
+            t->Release();
+        D3D9Fixture::TearDown();
+    }
+
+    // A quad of the two-set format over [x, x + w) x [y, y + h).
+    void Tex2Quad(float x, float y, float w, float h)
+    {
+        const Corner c[4] = {{x - 0.5f, y - 0.5f, 0xFFFFFFFF, 0, 0.0f, 0.0f, 0.2f, 0.1f},
+                             {x + w - 0.5f, y - 0.5f, 0xFFC08040, 0, 1.0f, 0.0f, 1.4f, 0.3f},
+                             {x - 0.5f, y + h - 0.5f, 0x80FFFFFF, 0, 0.0f, 1.0f, 0.1f, 1.2f},
+                             {x + w - 0.5f, y + h - 0.5f, 0xFF4080C0, 0, 1.0f, 1.0f, 1.1f, 1.3f}};
+        const std::vector<BYTE> v = Vertices(kColourTex2, c);
+        dev->SetFVF(kColourTex2.fvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), kColourTex2.stride), D3D_OK);
+    }
+
+    std::vector<IDirect3DTexture9*> textures;
+};
+
+TEST_F(D3D9MergePixels, DrawsOfEveryBlendKindMixedInOneBatch)
+{
+    // Over, off, adding, source alpha added and the both-source-alpha form
+    // of over, each over the draws before; a function of no kind (the
+    // premultiplied source) draws in a batch of its own.
+    const std::vector<Step> steps = {
+        {2, 2, 30, 20, kColourTex1, kOver, 0},       {10, 6, 30, 20, kColourTex1, kAdd, 1},
+        {20, 10, 30, 20, kColourTex1, kOff, 0},      {6, 16, 40, 20, kColourTex1, kAlphaAdd, 1},
+        {0, 0, 20, 40, kColourTex1, kBothAlpha, 0},  {30, 4, 30, 30, kColourTex1, kAdd, -1},
+        {12, 12, 30, 30, kColourTex1, kOver, 1},     {24, 20, 36, 24, kColourTex1, kPremultiplied, 0},
+        {4, 24, 40, 20, kColourTex1, kOff, 1},       {16, 2, 20, 44, kColourTex1, kAlphaAdd, 0},
+    };
+    // Batches: steps 1-7, the premultiplied step 8, steps 9-10.
+    ExpectSamePixels(steps, textures, 3);
+}
+
+TEST_F(D3D9MergePixels, DrawsOfDifferentPreTransformedFormatsShareABatch)
+{
+    // One or two coordinate sets, no colour (white), no coordinates (the
+    // stage reads 0, 0), a specular colour, a stride past the format's
+    // size, and a three-float coordinate set, which joins only a batch
+    // whose sets agree in size.
+    const std::vector<Step> steps = {
+        {2, 2, 30, 20, kColourTex1, kOver, 0},     {10, 6, 30, 20, kColourTex2, kOver, 1},
+        {20, 10, 30, 20, kTex1Only, kOff, 0},      {6, 16, 40, 20, kColourOnly, kAdd, 1},
+        {0, 0, 20, 40, kSpecularTex1, kOver, 0},   {30, 4, 30, 30, kColourTex1Wide, kAlphaAdd, 1},
+        {12, 12, 30, 30, kColourTex1, kOver, 0},   {24, 20, 36, 24, kColourTex3Sized, kOver, 1},
+        {4, 24, 40, 20, kColourTex3Sized, kOff, 0}, {16, 2, 20, 44, kColourTex2, kOver, 1},
+    };
+    // Batches: steps 1-7, the three-float sets of 8-9, step 10.
+    ExpectSamePixels(steps, textures, 3);
+}
+
+TEST_F(D3D9MergePixels, TheSecondStageReadsZeroCoordinatesOfFormatsWithoutItsSet)
+{
+    // Stage 1 modulates by a texture read through coordinate set 1, which
+    // only the two-set format has: the others read it at 0, 0, as before.
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    dev->SetSamplerState(1, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(1, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetTexture(1, textures[1]);
+    const std::vector<Step> steps = {
+        {2, 2, 30, 20, kColourTex1, kOver, 0},  {10, 6, 30, 20, kColourTex2, kOver, 0},
+        {20, 10, 30, 20, kTex1Only, kAdd, 0},   {6, 16, 40, 20, kColourTex2, kOff, 0},
+        {0, 0, 20, 40, kColourOnly, kOver, 0},  {30, 4, 30, 30, kColourTex2, kAlphaAdd, 0},
+    };
+    ExpectSamePixels(steps, textures, 1);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
+TEST_F(D3D9MergePixels, TexturesOfDifferentArraysShareABatchUpToEightArraysAStage)
+{
+    // Arrays of 8x8 (textures 0 and 1), 16x4, 4x4, 16x16, 32x8, 8x32, 2x2
+    // and 64x4 fill the stage's eight slots; 4x16 (texture 9) starts the
+    // second batch, which takes the rest and the 8x8 array again. Texture
+    // 10 has mipmaps, read minified.
+    ExpectSamePixels(TextureSteps({0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 0, 3}), textures, 2);
+}
+
+TEST_F(D3D9MergePixels, TheSecondStagePicksItsArrayPerDrawToo)
+{
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADDSIGNED);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
+    uint64_t separateDraws = 0, mergedDraws = 0;
+    std::vector<DWORD> pictures[2];
+    for (int merged = 0; merged < 2; ++merged) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        const int pairs[][2] = {{0, 4}, {2, 5}, {3, 1}, {4, 0}, {5, 6}, {1, 7}, {6, 2}};
+        float at = 0;
+        for (const auto& p : pairs) {
+            dev->SetTexture(0, textures[static_cast<size_t>(p[0])]);
+            dev->SetTexture(1, textures[static_cast<size_t>(p[1])]);
+            Tex2Quad(at, at * 0.5f, 30, 24);
+            at += 4;
+            if (!merged)
+                D3D9TestFlush(dev);
+        }
+        D3D9TestFlush(dev);
+        (merged ? mergedDraws : separateDraws) = D3D9TestGetStats(dev).glDrawCalls;
+        pictures[merged] = ReadBackBuffer();
+    }
+    EXPECT_EQ(separateDraws, 7u);
+    EXPECT_EQ(mergedDraws, 1u);
+    EXPECT_EQ(pictures[0], pictures[1]);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+}
+
+TEST_F(D3D9MergePixels, ATextureOfItsOwnEndsTheBatchOfArrays)
+{
+    // A render-target texture is no array layer: it draws in a batch of its
+    // own between the arrays' batches.
+    IDirect3DTexture9* target = FilledTarget(8, 8, 0xFF00C0FF);
+    ASSERT_NE(target, nullptr);
+    textures.push_back(target);
+    ExpectSamePixels(TextureSteps({0, 2, 12, 3, 4}), textures, 3);
+}
+
+class D3D9MergePixelsOneArrayAStage : public D3D9MergePixels {
+protected:
+    void SetUp() override
+    {
+        D3D9TestAllowArraysPerDraw(false);
+        D3D9MergePixels::SetUp();
+        D3D9TestAllowArraysPerDraw(true);
+    }
+};
+
+TEST_F(D3D9MergePixelsOneArrayAStage, EachArrayChangeEndsTheBatch)
+{
+    // Without samplers picked per draw, textures 0 and 1 (one array) still
+    // share a batch; every other change of array ends one.
+    ExpectSamePixels(TextureSteps({0, 1, 2, 3, 3, 0}), textures, 4);
+}
