@@ -386,12 +386,19 @@ const CSaveFileEntry& GetNewGameEntry(int index, const SaveFileList& list)
 
 int LoadBenchScenario()
 {
+    // Entries missing from the list all name the same empty path: a path
+    // that has failed once in this call is not tried (or reported) again.
+    std::string failed[TITLE_SCENARIO_CYCLE];
+    int failures = 0;
     for (int attempt = 0; attempt < TITLE_SCENARIO_CYCLE; ++attempt) {
         const std::string path = GetNewGameEntry(g_iScenarioIndex, g_NewGameList).GetPath();
-        if (g_pSaveLoad && g_pSaveLoad->LoadWithMessage(g_BenchResultPanel, path.c_str(), 1)) {
-            if (GetEngineHooks().refreshWorldAfterLoad)
-                GetEngineHooks().refreshWorldAfterLoad();
-            return 1;
+        if (std::find(failed, failed + failures, path) == failed + failures) {
+            if (g_pSaveLoad && g_pSaveLoad->LoadWithMessage(g_BenchResultPanel, path.c_str(), 1)) {
+                if (GetEngineHooks().refreshWorldAfterLoad)
+                    GetEngineHooks().refreshWorldAfterLoad();
+                return 1;
+            }
+            failed[failures++] = path;
         }
         g_iScenarioIndex = (g_iScenarioIndex >= 0 && g_iScenarioIndex < TITLE_SCENARIO_CYCLE - 1)
                                ? g_iScenarioIndex + 1

@@ -75,8 +75,10 @@ const CSaveFileEntry& GetNewGameEntry(int index, const SaveFileList& list);
 // Loads entry g_iScenarioIndex of the new-game list. A file that does not
 // load is reported with the save/load controller's message box, the world
 // stays as it was and the next entry of the cycle is tried, each entry at
-// most once; g_iScenarioIndex ends on the entry that loaded. The world is
-// refreshed after a successful load. Returns 1 when an entry loaded.
+// most once and each file at most once (entries missing from the list
+// share one empty path: one message); g_iScenarioIndex ends on the entry
+// that loaded, or where it started when none did. The world is refreshed
+// after a successful load. Returns 1 when an entry loaded.
 int LoadBenchScenario();
 
 // The window routine of window 110.

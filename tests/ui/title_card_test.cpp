@@ -397,16 +397,32 @@ TEST_F(TitleCardTest, AFailedLoadIsReportedKeepsTheWorldAndMovesToTheNextScenari
     EXPECT_EQ(g_nRefreshes, 1);
 }
 
+TEST_F(TitleCardTest, EachBrokenFileOfTheCycleIsReportedOnceInCycleOrder)
+{
+    g_NewGameList.m_Entries = {EntryFor(0, "scratch_title_missing_a.qzd"), EntryFor(1, "scratch_title_missing_b.qzd"),
+                               EntryFor(2, "scratch_title_missing_c.qzd")};
+    g_fFpsHighest = 0.0f;
+    FramesUntilPhase(TITLE_PHASE_SETTLE, 100);
+    ASSERT_EQ(g_Boxes.size(), 3u);
+    EXPECT_NE(g_Boxes[0].text.find("missing_c"), std::string::npos) << g_Boxes[0].text;
+    EXPECT_NE(g_Boxes[1].text.find("missing_a"), std::string::npos) << g_Boxes[1].text;
+    EXPECT_NE(g_Boxes[2].text.find("missing_b"), std::string::npos) << g_Boxes[2].text;
+    EXPECT_EQ(g_iScenarioIndex, 2);
+    EXPECT_STREQ(g_szScenarioName, "Old Town");
+    EXPECT_EQ(g_nRefreshes, 0);
+}
+
 TEST_F(TitleCardTest, AnEmptyListLeavesTheWorldAndTheOpeningStillRuns)
 {
-    // No new-game files at all: every entry of the cycle fails once.
+    // No new-game files at all: the three entries of the cycle are the same
+    // missing entry, reported once.
     std::vector<BYTE> cellsBefore(world.map->m_pCells, world.map->m_pCells + CELLMAP_BYTES);
     world.map->m_pCells[12345] = 7;
     cellsBefore[12345] = 7;
     g_Calendar.year = 2003;
     g_fFpsHighest = 0.0f;
     FramesUntilPhase(TITLE_PHASE_SETTLE, 100);
-    EXPECT_EQ(g_Boxes.size(), 3u);
+    EXPECT_EQ(g_Boxes.size(), 1u);
     EXPECT_EQ(g_iScenarioIndex, 2) << "back where it started after one try of each";
     EXPECT_EQ(g_nRefreshes, 0);
     EXPECT_STREQ(g_szScenarioName, "Old Town");
@@ -421,7 +437,7 @@ TEST_F(TitleCardTest, AnEmptyListLeavesTheWorldAndTheOpeningStillRuns)
     EXPECT_FALSE(IsWindowOpen(110));
     EXPECT_EQ(g_bTitlePending, 0);
     EXPECT_EQ(g_bMeasurePaused, 0);
-    EXPECT_EQ(g_Boxes.size(), 3u);
+    EXPECT_EQ(g_Boxes.size(), 1u);
 }
 
 TEST_F(TitleCardTest, WithoutTheSaveLoadObjectNothingLoadsAndNothingBreaks)
