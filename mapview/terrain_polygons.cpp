@@ -357,6 +357,7 @@ int CMapView::DrawCellPolygons(int primitive, int triangle, const BYTE* shade, C
     dev->SetTexture(0, texture);
     dev->SetTexture(1, nullptr);
     bool secondDraw = false;
+    bool stagesChanged = false;  // stage states left set for the two-set draw
     if (m_bCutFacePass) {
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
@@ -381,8 +382,10 @@ int CMapView::DrawCellPolygons(int primitive, int triangle, const BYTE* shade, C
             dev->SetTextureStageState(2, D3DTSS_COLOROP, D3DTOP_BLENDCURRENTALPHA);
             dev->SetTextureStageState(2, D3DTSS_COLORARG1, D3DTA_TEMP);
             dev->SetTextureStageState(2, D3DTSS_COLORARG2, D3DTA_CURRENT);
+            stagesChanged = true;
         } else {
             secondDraw = true;
+            stagesChanged = true;
         }
     }
 
@@ -398,10 +401,13 @@ int CMapView::DrawCellPolygons(int primitive, int triangle, const BYTE* shade, C
                                     vertices, sizeof(CellVertex));
     }
 
-    // Every call starts from the same stage states. The polygons of the
-    // cut-face band are all blended; the band switches blending off when
+    // Every call starts from the same stage states: a call that set them
+    // for the second texture set puts them back (the others left them as
+    // they found them, and the pass set them at its start). The polygons of
+    // the cut-face band are all blended; the band switches blending off when
     // its column is done, so that its run of polygons stays one run.
-    mapdraw::ResetStageStates(dev);
+    if (stagesChanged)
+        mapdraw::ResetStageStates(dev);
     if (!m_bCutFacePass)
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 

@@ -42,7 +42,8 @@ struct PerfOptions {
 };
 
 // A case's figures: frame_ms_<name>, frame_ms_median_<name>,
-// frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name> and
+// frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name>,
+// d3d_state_calls_<name> (the state calls the device received) and
 // clear_triangles_<name> (triangles left out, blending alpha 0).
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
 {
@@ -51,6 +52,7 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
     std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
+    std::printf("d3d_state_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.stateCalls));
     std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
 }
 
