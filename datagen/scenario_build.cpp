@@ -197,7 +197,10 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     std::vector<RECT> keepClear = plan.keepClear;
     for (const ScenarioHarbour& h : plan.harbours)
         BuildHarbour(g_pCellMap, plan.land.seaEdge, plan.land.plainLevel, h, &net.roadAnchors, &keepClear);
-    OpenEdgeLines(plan.edgeRow, plan.edgeColumn);
+    if (OpenEdgeLines(plan.edgeRow, plan.edgeColumn) != (plan.edgeRow >= 0) + (plan.edgeColumn >= 0)) {
+        std::fprintf(stderr, "datagen: %s: a map-edge line could not be opened\n", name);
+        return false;
+    }
     PaintTowns(plan, net, keepClear);
     if (!SeatTrains(name, plan, net))
         return false;
@@ -225,9 +228,13 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     WritePngImage((pictures / file).string(), DrawCityPicture(plan.viewCentre, plan.land.plainLevel, 0.5f));
     std::snprintf(file, sizeof file, "scenario%d_overview.png", index);
     WritePngImage((pictures / file).string(), DrawOverviewPicture());
+    // The view opens over the scenario's centre: the remembered centre is
+    // what a load scrolls to.
     if (g_MapView) {
         g_MapView->SetZoom(1.0f);
+        g_MapView->SetRotation(0);
         g_MapView->CenterOnCell(plan.land.plainLevel, plan.viewCentre.x, plan.viewCentre.y);
+        GetMapViewCentre(&g_RememberedMapCentre[0], &g_RememberedMapCentre[1]);
     }
 
     const std::vector<int> slots = RecordTrainPositions().slots;

@@ -214,7 +214,8 @@ BOOL CTrackPen::Bridge(int count)
         return FALSE;
     int dx = 0, dy = 0;
     AxisStep(m_iHeading, &dx, &dy);
-    const int orientation = dx != 0 ? 1 : 0;
+    // Bridge pieces lie along y at orientation 1, along x at 0.
+    const int orientation = dx != 0 ? 0 : 1;
     for (int k = 0; k < count; ++k) {
         if (!OnMap())
             return FALSE;

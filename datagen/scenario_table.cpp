@@ -127,7 +127,7 @@ ScenarioPlan CanalDistricts()
     p.land.seed = 37;
     p.loops = {
         {148, 150, 2, 16, {S(65, CORRIDOR), R, R, S(10, A_SIDE), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
-        {212, 149, 2, 48, {S(65, CORRIDOR), R, R, OPEN(B_BACK), R, R, OPEN(B_FAR), R, R, S(30, B_SIDE), R, R}},
+        {212, 149, 2, 48, {S(65, CORRIDOR), R, R, S(10, B_BACK), R, S(3), L, OPEN(), R, R, OPEN(B_FAR), R, R, S(30, B_SIDE), R, R}},
         {40, 192, 2, 16, {S(48, C_SOUTH), UP, BR(12), DOWN, S(14, C_EAST_END), L, L, S(26, C_EAST), L, L, S(14),
                           UP, BR(12), DOWN, OPEN(C_NORTH), L, L, OPEN(C_WEST), L, L}},
     };
@@ -144,7 +144,7 @@ ScenarioPlan CanalDistricts()
     p.crossings = {{0, A_BACK, 6}, {1, B_SIDE, 10}, {2, C_WEST, 5}, {0, A_FAR, 45}};
     p.trains = {
         {0, 0, A_FAR, 60, 0, 6}, {1, 1, B_FAR, 60, 1, 4}, {2, 0, A_FAR, 32, 8, 4}, {3, 0, CORRIDOR, 40, 3, 6},
-        {4, 1, B_BACK, 12, 12, 2}, {5, 1, CORRIDOR, 40, 6, 6}, {6, 2, C_SOUTH, 45, 2, 6}, {7, 1, B_SIDE, 20, 7, 5},
+        {4, 1, B_BACK, 8, 12, 2}, {5, 1, CORRIDOR, 40, 6, 6}, {6, 2, C_SOUTH, 45, 2, 6}, {7, 1, B_SIDE, 20, 7, 5},
         {8, 2, C_NORTH, 40, 10, 2}, {9, 2, C_EAST, 20, 13, 5}, {10, 2, C_WEST, 16, 14, 5},
     };
     p.towns = {{170, 160, 40, 301}, {66, 178, 36, 302}};

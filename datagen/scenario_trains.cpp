@@ -63,11 +63,11 @@ BOOL SeatScenarioTrain(int slot, int typeId, int cars, const TrackRun& run, int 
     return TRUE;
 }
 
-void OpenEdgeLines(int row, int column)
+int OpenEdgeLines(int row, int column)
 {
     CEdgeLines* lines = g_EdgeLines;
     if (!lines)
-        return;
+        return 0;
     const int fixed[EDGE_LINES] = {row, column};
     for (int line = 0; line < EDGE_LINES; ++line) {
         if (fixed[line] < 0 || fixed[line] > EDGE_LINE_CELLS - 2)
@@ -80,6 +80,10 @@ void OpenEdgeLines(int row, int column)
     }
     for (int day = 0; day < EDGE_LINE_BUILD_STEPS; ++day)
         lines->ExtendLines();
+    int open = 0;
+    for (int line = 0; line < EDGE_LINES; ++line)
+        open += fixed[line] >= 0 && lines->m_Lines[line].m_iProgress == EDGE_LINE_OPEN ? 1 : 0;
+    return open;
 }
 
 void RunScenarioWorld(CGameMain* game, int minutes, int frameMs)

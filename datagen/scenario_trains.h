@@ -24,8 +24,9 @@ BOOL SeatScenarioTrain(int slot, int typeId, int cars, const TrackRun& run, int 
 
 // The map-edge lines: line 0 along x at `row`, line 1 along y at `column`
 // (-1 leaves a line alone), built by the lines' own daily extension until
-// they are open and their first trains have entered.
-void OpenEdgeLines(int row, int column);
+// they are open and their first trains have entered. Returns the lines
+// open (a line stops where a cell on its way is taken or the land too high).
+int OpenEdgeLines(int row, int column);
 
 // Runs the world as the running phase does, frame after frame of `frameMs`
 // real milliseconds at the game speed, until `minutes` game minutes have

@@ -6,7 +6,10 @@
 // with rain and with snow falling, and in the evening. With "--png <folder>" it also writes
 // each case's picture there; "--only <text>" measures only the cases whose
 // names contain the text. Each case also prints the process CPU time per
-// frame (cpu_ms_<case>), all threads of the software renderer included.
+// frame (cpu_ms_<case>), all threads of the software renderer included, and
+// what ended its batches (batch_breaks_<case>_<cause>); then the mean, the
+// slowest frame and the mean draws over the day and night cases and over
+// the weather cases.
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -88,8 +91,7 @@ int main(int argc, char** argv)
             status = 1;
         } else {
             city.BuildCity();
-            double sum = 0;
-            int cases = 0;
+            PerfCaseTotals totals, weatherTotals;
             for (int night = 0; night < 2; ++night) {
                 city.SetHour(night ? 22 : 12);
                 for (float zoom : kZooms)
@@ -101,12 +103,10 @@ int main(int argc, char** argv)
                             continue;
                         const PerfFrameResult r = MeasureCase(name, dev, city);
                         WriteScenePicture(options.pngFolder, "city", name, city.Map());
-                        sum += r.frameMs;
-                        ++cases;
+                        totals.Add(r);
                     }
             }
-            if (cases > 0)
-                std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
+            totals.Print("all_cases");
 
             // Rain by day, snow at dusk and a clear evening with the lights
             // coming on, drawn with the field.
@@ -125,9 +125,10 @@ int main(int argc, char** argv)
                 city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                MeasureCase(name, dev, city);
+                weatherTotals.Add(MeasureCase(name, dev, city));
                 WriteScenePicture(options.pngFolder, "city", name, city.Map());
             }
+            weatherTotals.Print("weather_cases");
         }
     }
 

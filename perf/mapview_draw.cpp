@@ -35,8 +35,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the test scene could not be made\n");
             status = 1;
         } else {
-            double sum = 0;
-            int cases = 0;
+            PerfCaseTotals totals;
             for (float zoom : kZooms)
                 for (int rot = 0; rot < 4; ++rot) {
                     scene.SetCamera(rot, zoom, kCentreX, kCentreY);
@@ -45,10 +44,9 @@ int main(int argc, char** argv)
                     const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); });
                     PrintFrameFigures(name, r);
                     WriteScenePicture(options.pngFolder, "mapview", name, scene);
-                    sum += r.frameMs;
-                    ++cases;
+                    totals.Add(r);
                 }
-            std::printf("frame_ms_mean_all_cases: %.2f\n", sum / cases);
+            totals.Print("all_cases");
 
             // One named case in each rotation at zoom 0.5, off the centre.
             auto place = [&](int rot) { scene.SetCamera(rot, 0.5f, kCentreX + 30, kCentreY - 10); };

@@ -4,6 +4,7 @@
 // figures and its picture.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -34,8 +35,9 @@ struct PerfOptions {
     bool Selected(const char* name) const { return only.empty() || std::strstr(name, only.c_str()); }
 };
 
-// A case's figures: frame_ms_<name>, frame_ms_max_<name>,
-// d3d_draw_calls_<name> and gl_draw_calls_<name>.
+// A case's figures: frame_ms_<name>, frame_ms_median_<name>,
+// frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name> and
+// clear_triangles_<name> (triangles left out, blending alpha 0).
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
 {
     std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
@@ -43,7 +45,38 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("frame_ms_max_%s: %.2f\n", name, r.maxFrameMs);
     std::printf("d3d_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.drawCalls));
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
+    std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
 }
+
+// Figures over several cases: frame_ms_mean_<suffix> (the mean of the
+// cases' means), frame_ms_max_<suffix> (the slowest frame of any),
+// frame_ms_worst_case_<suffix> (the slowest case's mean), and the mean
+// Direct3D and OpenGL draws of a frame.
+struct PerfCaseTotals {
+    double sumMs = 0, maxMs = 0, worstCaseMs = 0;
+    double d3dDraws = 0, glDraws = 0;
+    int cases = 0;
+
+    void Add(const PerfFrameResult& r)
+    {
+        sumMs += r.frameMs;
+        maxMs = std::max(maxMs, r.maxFrameMs);
+        worstCaseMs = std::max(worstCaseMs, r.frameMs);
+        d3dDraws += static_cast<double>(r.stats.drawCalls);
+        glDraws += static_cast<double>(r.stats.glDrawCalls);
+        ++cases;
+    }
+    void Print(const char* suffix) const
+    {
+        if (cases == 0)
+            return;
+        std::printf("frame_ms_mean_%s: %.2f\n", suffix, sumMs / cases);
+        std::printf("frame_ms_max_%s: %.2f\n", suffix, maxMs);
+        std::printf("frame_ms_worst_case_%s: %.2f\n", suffix, worstCaseMs);
+        std::printf("d3d_draw_calls_mean_%s: %.0f\n", suffix, d3dDraws / cases);
+        std::printf("gl_draw_calls_mean_%s: %.0f\n", suffix, glDraws / cases);
+    }
+};
 
 // What ended the batches of a case: batch_breaks_<name>_<cause> for each
 // cause that ended any, most frequent first.

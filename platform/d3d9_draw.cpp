@@ -406,7 +406,90 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     default:
         break;
     }
+    // Triangles whose colour would go onto the target with alpha 0 change
+    // nothing there: they go.
+    if (mode == Mode::Triangles && ZeroAlphaDrawsNothing(blend))
+        DropClearTriangles(at);
     return D3D_OK;
+}
+
+bool D3D9Device::ZeroAlphaDrawsNothing(uint32_t blend) const
+{
+    // A source alpha of 0 keeps the target as it is under "over" and under
+    // "source alpha added", the alpha channel included, when nothing else
+    // is written (depth, stencil).
+    if (blend != d3d9state::kBlendOver && blend != d3d9state::kBlendAlphaAdd)
+        return false;
+    if (!m_batchLayout.pretransformed || m_batchLayout.diffuseOffset < 0)
+        return false;
+    if (m_rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || m_rs[D3DRS_SEPARATEALPHABLENDENABLE])
+        return false;
+    if (m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]))
+        return false;
+    // The alpha the stages give, followed as "0 where the diffuse alpha is
+    // 0" or anything else, the way the generated program computes it.
+    enum Alpha { kZero, kAny };
+    Alpha cur = kZero, tmp = kAny;
+    auto arg = [&](DWORD a) {
+        if (a & D3DTA_COMPLEMENT)
+            return kAny;
+        switch (a & D3DTA_SELECTMASK) {
+        case D3DTA_DIFFUSE:
+            return kZero;
+        case D3DTA_TEMP:
+            return tmp;
+        case D3DTA_TEXTURE:
+        case D3DTA_TFACTOR:
+        case D3DTA_SPECULAR:
+        case D3DTA_CONSTANT:
+            return kAny;
+        default:
+            return cur;
+        }
+    };
+    const int stages = UsedStages();
+    for (int s = 0; s < stages; ++s) {
+        const DWORD* t = m_tss[s];
+        Alpha a = cur;
+        switch (t[D3DTSS_ALPHAOP]) {
+        case D3DTOP_DISABLE:
+            break;
+        case D3DTOP_SELECTARG1:
+            a = arg(t[D3DTSS_ALPHAARG1]);
+            break;
+        case D3DTOP_SELECTARG2:
+            a = arg(t[D3DTSS_ALPHAARG2]);
+            break;
+        case D3DTOP_MODULATE:
+        case D3DTOP_MODULATE2X:
+        case D3DTOP_MODULATE4X:
+            a = arg(t[D3DTSS_ALPHAARG1]) == kZero || arg(t[D3DTSS_ALPHAARG2]) == kZero ? kZero : kAny;
+            break;
+        default:
+            a = kAny;
+            break;
+        }
+        (t[D3DTSS_RESULTARG] == D3DTA_TEMP ? tmp : cur) = a;
+    }
+    return cur == kZero;
+}
+
+void D3D9Device::DropClearTriangles(size_t first)
+{
+    const BYTE* alpha = m_batchVertices.data() + m_batchLayout.diffuseOffset + 3;  // A of A8R8G8B8
+    const size_t stride = m_batchStride;
+    uint32_t* idx = m_batchIndices.data();
+    size_t out = first;
+    for (size_t i = first; i + 2 < m_batchIndices.size(); i += 3) {
+        if (!alpha[idx[i] * stride] && !alpha[idx[i + 1] * stride] && !alpha[idx[i + 2] * stride]) {
+            ++stats.clearTriangles;
+            continue;
+        }
+        idx[out++] = idx[i];
+        idx[out++] = idx[i + 1];
+        idx[out++] = idx[i + 2];
+    }
+    m_batchIndices.resize(out);
 }
 
 int D3D9Device::UsedStages() const

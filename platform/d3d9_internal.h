@@ -645,6 +645,12 @@ private:
     }
     // Lays the batch's vertices out again in the format `fvf`.
     void RelayBatch(DWORD fvf);
+    // True when a draw made now with blending `blend` leaves the target as
+    // it is where its vertices' diffuse alpha is 0.
+    bool ZeroAlphaDrawsNothing(uint32_t blend) const;
+    // Takes the triangles from index `first` on whose three vertices have
+    // diffuse alpha 0 out of the batch.
+    void DropClearTriangles(size_t first);
     int UsedStages() const;
     BatchStage m_batchStage[d3d9state::kStages];
     int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)

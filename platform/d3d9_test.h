@@ -39,6 +39,7 @@ struct D3D9TestStats {
     uint64_t glDrawCalls = 0;   // OpenGL draws issued
     uint64_t programs = 0;      // fixed-function programs generated
     uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
+    uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
 };
 
 // Device loss never happens on OpenGL; tests make it happen.

@@ -51,9 +51,9 @@ D3D9ArrayClass D3D9Texture::ArrayKind() const
 
 bool D3D9Texture::InArrayClass() const
 {
-    // Render targets keep a texture of their own, as does a texture of which
-    // the budget would hold fewer layers than an array starts with.
-    return !IsRenderTarget() && LayerBytes(ArrayKind()) * kFirstLayers <= kArrayBudgetBytes;
+    // Render targets keep a texture of their own, as does a texture larger
+    // than an array's budget.
+    return !IsRenderTarget() && LayerBytes(ArrayKind()) <= kArrayBudgetBytes;
 }
 
 bool D3D9Texture::IsLocked() const { return std::find(m_locked.begin(), m_locked.end(), true) != m_locked.end(); }
@@ -130,8 +130,10 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
         }
     auto a = std::make_unique<D3D9TextureArray>();
     a->kind = kind;
-    a->maxLayers = static_cast<UINT>(
-        std::clamp<size_t>(kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind)), kFirstLayers, m_maxArrayLayers));
+    // At least the first layers, or as many large layers as the budget
+    // holds.
+    const size_t fit = kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind));
+    a->maxLayers = static_cast<UINT>(std::clamp<size_t>(fit, std::min<size_t>(fit, kFirstLayers), m_maxArrayLayers));
     a->capacity = std::min(kFirstLayers, a->maxLayers);
     a->layers.assign(a->capacity, nullptr);
     a->name = NewArrayStorage(kind, a->capacity);

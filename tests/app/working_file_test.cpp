@@ -9,13 +9,20 @@
 #include <string>
 #include <vector>
 
+#include "app/frame_ui.h"
+#include "app/window_save_fields.h"
+#include "app/window_wiring.h"
 #include "app/world_refresh.h"
+#include "core/bench_state.h"
 #include "core/engine.h"
+#include "core/folders.h"
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
+#include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "world/scenario_identity.h"
 #include "shell_fixture.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -94,4 +101,52 @@ TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesOnlyAft
     DeleteWorkingFile();
 }
 
+// The whole program as start-up connects it: the benchmark's title card
+// loads the first scenario from the new-game folder and the run starts;
+// then the device is lost, and the run goes on in the same world.
+TEST_F(WorkingFileTest, TheRunningBenchmarkComesBackToItsScenarioAfterADeviceLoss)
+{
+    std::filesystem::copy(home / "Data" / "NEWGAME", scratch / "Data/NEWGAME");
+    // No installation: the folders are found beside the program or in the
+    // current directory, as for a copy run from its folder.
+    RegisterFolderApplication([](CString&) { return false; });
+    struct Unregister {
+        ~Unregister() { UnregisterFolderApplication(); }
+    } unregister;
+    ConnectInGameWindows();
+    ConnectFrameUi();
+    ConnectNewGameListServices();
+    ConnectWorkingFileHooks();
+    ConnectWorldRefreshHooks();
+    ConnectWindowSaveFields();
+    // The title card fades, loads the scenario and plays the opening; the
+    // map shows 14,150 ms into it.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    while (!(game->m_iPhase == PHASE_RUNNING && g_bNewGame == 1 && g_nRunClockMs > 15000) &&
+           std::chrono::steady_clock::now() < until)
+        game->Frame();
+    ASSERT_EQ(game->m_iPhase, PHASE_RUNNING);
+    ASSERT_EQ(g_bNewGame, 1) << "a scenario file is running";
+    const std::string name = g_szScenarioName;
+    const std::vector<BYTE> cells = Cells();
+    ASSERT_TRUE(GetWorkingFilePath(&path));
+
+    bool saved = false;
+    static DWORD attributesAfterSave;
+    attributesAfterSave = INVALID_FILE_ATTRIBUTES;
+    const int phase = LoseTheDeviceWhileRunning(
+        &saved, {[](const std::string& p) { attributesAfterSave = GetFileAttributesA(p.c_str()); }});
+    EXPECT_TRUE(saved);
+    EXPECT_NE(attributesAfterSave, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(phase, PHASE_RUNNING);
+    EXPECT_EQ(g_bNewGame, 0) << "the working file is a save";
+    EXPECT_EQ(name, g_szScenarioName);
+    EXPECT_TRUE(Cells() == cells) << "the scenario's city came back";
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
+    for (int i = 0; i < 5; ++i)
+        game->Frame();
+    EXPECT_EQ(game->m_iPhase, PHASE_RUNNING) << "the run goes on";
+}
+
 }  // namespace
+

@@ -19,6 +19,7 @@
 #include "platform/scratch_folder.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "sim/edge_lines.h"
 #include "sim/train_manager.h"
 #include "world/cell_map.h"
 #include "world/piece_type_table.h"
@@ -71,6 +72,30 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
             }
         EXPECT_GE(stations, 8);
         EXPECT_EQ(lengths, (std::set<int>{5, 7}));
+
+        // What the railway is made of: curves, slopes, bridges, level
+        // crossings; ports on the coast; both map-edge lines open.
+        int curves = 0, slopes = 0, bridges = 0, crossings = 0, ports = 0;
+        for (int y = 0; y < CELLMAP_SIZE; ++y)
+            for (int x = 0; x < CELLMAP_SIZE; ++x)
+                for (int l = 0; l < 5; ++l) {
+                    const BYTE* c = g_pCellMap->Cell(l, x, y);
+                    if (c[0] == CELL_PORT && c[1] == 0)
+                        ++ports;
+                    if (c[0] != CELL_RAIL)
+                        continue;
+                    curves += c[1] >= 8 && c[1] <= 31;
+                    slopes += c[1] == 1;
+                    bridges += c[1] >= 4 && c[1] <= 7;
+                    crossings += c[1] >= 52 && c[1] <= 54;
+                }
+        EXPECT_GE(curves, 48);  // twelve quarter turns of six pieces, some sharing a cell
+        EXPECT_GE(slopes, 2);
+        EXPECT_GE(bridges, 8);
+        EXPECT_GE(crossings, 4);
+        EXPECT_GE(ports, 2);
+        for (const EdgeLineRecord& line : g_EdgeLines->m_Lines)
+            EXPECT_EQ(line.m_iProgress, EDGE_LINE_OPEN);
 
         // Slots 0 to 9 run (the camera follows them), each on track.
         for (int s = 0; s <= 9; ++s) {

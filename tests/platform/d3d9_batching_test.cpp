@@ -393,14 +393,22 @@ TEST_F(D3D9Batching, ArraysGrowKeepTheirMembersAndGoWithTheirLastMember)
     EXPECT_EQ(st.arrays, 1u);
     EXPECT_EQ(st.layersInUse, 9u);
 
-    // A texture too large for an array has one of its own.
-    IDirect3DTexture9* huge = SolidTexture(dev, 4096, 2048, D3DFMT_A8R8G8B8, 0xFF123456);
-    dev->SetTexture(0, huge);
+    // A texture of more than a quarter of an array's budget (64 MB) takes
+    // an array of the layers the budget holds; one larger than the budget
+    // has a texture of its own.
+    IDirect3DTexture9* large = SolidTexture(dev, 4096, 2048, D3DFMT_A8R8G8B8, 0xFF123456);
+    dev->SetTexture(0, large);
     Quad(40, 0, 8, 8, 0xFFFFFFFF);
     EXPECT_EQ(At(ReadBackBuffer(), 44, 4), 0x123456u);
-    EXPECT_EQ(D3D9TestGetArrayStats(dev).arrays, 1u);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).arrays, 2u);
+    IDirect3DTexture9* huge = SolidTexture(dev, 4096, 4096, D3DFMT_A8R8G8B8, 0xFF654321, 2);
+    dev->SetTexture(0, huge);
+    Quad(48, 0, 8, 8, 0xFFFFFFFF);
+    EXPECT_EQ(At(ReadBackBuffer(), 52, 4), 0x654321u);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).arrays, 2u);
 
     dev->SetTexture(0, nullptr);
+    large->Release();
     huge->Release();
     for (IDirect3DTexture9* t : tex)
         t->Release();

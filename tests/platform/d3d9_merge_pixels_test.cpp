@@ -332,3 +332,96 @@ TEST_F(D3D9MergePixelsOneArrayAStage, EachArrayChangeEndsTheBatch)
     // share a batch; every other change of array ends one.
     ExpectSamePixels(TextureSteps({0, 1, 2, 3, 3, 0}), textures, 4);
 }
+
+class D3D9ClearTriangles : public D3D9MergePixels {
+protected:
+    // Six quads blended over the texture, their corners' alpha as given;
+    // with depth writes on (which keep every triangle) or off. Returns the
+    // pixels; `clear` receives the triangles left out.
+    std::vector<DWORD> DrawQuads(bool depthWrites, uint64_t& clear)
+    {
+        static constexpr DWORD kAlphas[6][4] = {{0, 0, 0, 0},          {0, 0, 0, 0x40},     {0x80, 0, 0, 0},
+                                                {0, 0, 0, 0},          {255, 255, 255, 255}, {0, 0, 0, 0}};
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF203040, 1.0f, 0);
+        dev->SetRenderState(D3DRS_ZENABLE, depthWrites);
+        dev->SetRenderState(D3DRS_ZWRITEENABLE, depthWrites);
+        dev->SetRenderState(D3DRS_ZFUNC, D3DCMP_ALWAYS);
+        dev->SetTexture(0, textures[3]);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        for (int q = 0; q < 6; ++q) {
+            const float x = static_cast<float>(q * 9), y = static_cast<float>(q * 3);
+            const DWORD* a = kAlphas[q];
+            const Corner c[4] = {{x - 0.5f, y - 0.5f, a[0] << 24 | 0xFF8040, 0, 0.0f, 0.0f, 0, 0},
+                                 {x + 20 - 0.5f, y - 0.5f, a[1] << 24 | 0x40FF80, 0, 1.0f, 0.0f, 0, 0},
+                                 {x - 0.5f, y + 24 - 0.5f, a[2] << 24 | 0x8040FF, 0, 0.0f, 1.0f, 0, 0},
+                                 {x + 20 - 0.5f, y + 24 - 0.5f, a[3] << 24 | 0xFFFFFF, 0, 1.0f, 1.0f, 0, 0}};
+            const std::vector<BYTE> v = Vertices(kColourTex1, c);
+            dev->SetFVF(kColourTex1.fvf);
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v.data(), kColourTex1.stride), D3D_OK);
+        }
+        D3D9TestFlush(dev);
+        clear = D3D9TestGetStats(dev).clearTriangles;
+        dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+        dev->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+        return ReadBackBuffer();
+    }
+};
+
+TEST_F(D3D9ClearTriangles, TrianglesBlendingAlphaZeroAreLeftOutWithTheSamePixels)
+{
+    // A triangle whose three corners have alpha 0 blends nothing when the
+    // stages' alpha is the diffuse alpha times something: quads 1, 4 and 6
+    // go whole, quads 2 and 3 lose the triangle away from their one corner
+    // with alpha. Where the alpha may come from elsewhere, or the blend adds
+    // the colour as it is, every triangle stays.
+    const std::function<void()> none = [] {};
+    const struct {
+        const char* name;
+        std::function<void()> setUp;
+        Blend blend;
+        uint64_t clear;
+    } cases[] = {
+        {"texture alpha times diffuse alpha", none, kOver, 8},
+        {"source alpha added", none, kAlphaAdd, 8},
+        {"diffuse alpha alone, twice as bright",
+         [&] {
+             dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE2X);
+             dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+         },
+         kOver, 8},
+        {"texture alpha alone", [&] { dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1); }, kOver, 0},
+        {"diffuse alpha complemented",
+         [&] { dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE | D3DTA_COMPLEMENT); }, kOver, 0},
+        {"a second stage adding the texture's alpha",
+         [&] {
+             dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+             dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+             dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_ADD);
+             dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+             dev->SetTextureStageState(1, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+         },
+         kOver, 0},
+        {"adding", none, kAdd, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+        dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+        c.setUp();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blend.on);
+        dev->SetRenderState(D3DRS_SRCBLEND, c.blend.src);
+        dev->SetRenderState(D3DRS_DESTBLEND, c.blend.dst);
+        uint64_t keptAll = 0, clear = 0;
+        const std::vector<DWORD> reference = DrawQuads(true, keptAll);
+        const std::vector<DWORD> picture = DrawQuads(false, clear);
+        EXPECT_EQ(keptAll, 0u);
+        EXPECT_EQ(clear, c.clear);
+        EXPECT_EQ(reference, picture);
+    }
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+}
