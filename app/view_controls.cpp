@@ -39,9 +39,9 @@ void TakeZoomOfStep(bool toView)
 
 // New scroll origin of one axis: kept within 0 and the page less the
 // viewport; a page narrower than the viewport keeps it at 0.
-int32_t ScrollAxis(int32_t scroll, int delta, int size, int page)
+int32_t ScrollAxis(int32_t scroll, int64_t delta, int size, int page)
 {
-    return std::max(std::min(scroll + delta, page - size), 0);
+    return static_cast<int32_t>(std::max<int64_t>(std::min<int64_t>(scroll + delta, page - size), 0));
 }
 
 }  // namespace
@@ -195,8 +195,8 @@ void CGameMain::ScrollView(int direction, int pixels)
     const MapViewportRecord& v = view.m_MainView;
     const int width = static_cast<int>(v.viewport.Width);
     const int height = static_cast<int>(v.viewport.Height);
-    const int32_t x = ScrollAxis(v.scrollX, kScrollSigns[direction][0] * pixels, width, v.pageWidth);
-    const int32_t y = ScrollAxis(v.scrollY, kScrollSigns[direction][1] * pixels, height, v.pageHeight);
+    const int32_t x = ScrollAxis(v.scrollX, int64_t{kScrollSigns[direction][0]} * pixels, width, v.pageWidth);
+    const int32_t y = ScrollAxis(v.scrollY, int64_t{kScrollSigns[direction][1]} * pixels, height, v.pageHeight);
     // The map view recomputes the centre, keeps it over the map's cells and
     // refreshes the view rectangle and the visible cells.
     view.SetScroll(x, y);

@@ -225,6 +225,7 @@ TEST_F(ViewControlsTest, ScrollingMovesByThePixelsAndStopsAtThePageAndTheMap)
             view->CenterOnCell(2, 128, 128);
             for (int i = 0; i < 4; ++i)
                 game->ScrollView(m.direction, 50000);
+            game->ScrollView(m.direction, 2147483647);
             EXPECT_GE(v.scrollX, 0) << zoom << " " << m.direction;
             EXPECT_GE(v.scrollY, 0) << zoom << " " << m.direction;
             EXPECT_LE(v.scrollX + 800, v.pageWidth) << zoom << " " << m.direction;
