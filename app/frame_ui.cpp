@@ -148,7 +148,7 @@ int64_t GetScenarioRunLengthMs(int scenario)
     }
 }
 
-void UpdateFrameLayout()
+void TakeMainWindowLayout()
 {
     FrameLayout& f = g_FrameLayout;
     CWnd* main = AfxGetMainWnd();
@@ -170,6 +170,12 @@ void UpdateFrameLayout()
                                     1.0f};
         g_pD3DDevice->m_pDevice->SetViewport(&viewport);
     }
+}
+
+void UpdateFrameLayout()
+{
+    TakeMainWindowLayout();
+    const FrameLayout& f = g_FrameLayout;
     for (int part : kClientParts)
         SetPartBox(part, RECT{0, 0, f.clientRight, f.clientBottom});
     SetPartBox(0, kPagePart);

@@ -41,8 +41,11 @@ void ConnectFrameUi();
 
 // ---- The step's parts, in the order the step runs them ----
 
-// The main window's client area into g_FrameLayout, the device viewport
-// over it, the client-filling UI parts and the frame's view rotation.
+// The main window's client area and the HUD's height into g_FrameLayout,
+// and the device viewport over the client area.
+void TakeMainWindowLayout();
+// TakeMainWindowLayout, then the client-filling UI parts and the frame's
+// view rotation.
 void UpdateFrameLayout();
 // The first step of a cycle: marks the benchmark started with measurement
 // off, sets the options of the logo, the frame-rate monitor and the wide

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/frame_ui.h"
 #include "app/game_main.h"
 #include "app/view_controls.h"
 #include "core/view_zoom.h"
@@ -73,15 +74,9 @@ void RefreshWorldAfterLoad()
 
 void UpdateScreenLayout()
 {
-    CWnd* main = AfxGetMainWnd();
-    if (!main) return;
-    RECT rc{};
-    main->GetClientRect(&rc);
-    if (g_pD3DDevice && g_pD3DDevice->m_pDevice && rc.right > 0 && rc.bottom > 0) {
-        D3DVIEWPORT9 viewport{0, 0, DWORD(rc.right), DWORD(rc.bottom), 0.0f, 1.0f};
-        g_pD3DDevice->m_pDevice->SetViewport(&viewport);
-    }
+    TakeMainWindowLayout();
     g_bMeasurePaused = 0;
+    g_bTitlePending = 0;
 }
 
 void StartScenario(int index)

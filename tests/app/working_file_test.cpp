@@ -150,3 +150,34 @@ TEST_F(WorkingFileTest, TheRunningBenchmarkComesBackToItsScenarioAfterADeviceLos
 
 }  // namespace
 
+
+#include "ui/window_control.h"
+#include "ui/window_state.h"
+#include "ui/window_tables.h"
+
+namespace {
+
+// The loader's last step takes the main window's client area as the frame
+// layout and the viewport, and lets measurement and the title card go.
+TEST_F(WorkingFileTest, TheLoaderTakesTheMainWindowAsTheLayout)
+{
+    ConnectWorldRefreshHooks();
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    g_FrameLayout = FrameLayout{};
+    g_bMeasurePaused = 1;
+    g_bTitlePending = 1;
+    UpdateScreenLayout();
+    RECT client{};
+    frame->GetClientRect(&client);
+    EXPECT_EQ(g_FrameLayout.clientRight, client.right);
+    EXPECT_EQ(g_FrameLayout.clientBottom, client.bottom);
+    EXPECT_EQ(g_FrameLayout.hudHeight, g_WindowTable[1].m_iHeight);
+    D3DVIEWPORT9 viewport{};
+    g_pD3DDevice->m_pDevice->GetViewport(&viewport);
+    EXPECT_EQ(viewport.Width, DWORD(client.right));
+    EXPECT_EQ(viewport.Height, DWORD(client.bottom));
+    EXPECT_EQ(g_bMeasurePaused, 0);
+    EXPECT_EQ(g_bTitlePending, 0);
+}
+
+}  // namespace
