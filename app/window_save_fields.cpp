@@ -23,6 +23,31 @@ constexpr size_t kCooldownAt = 18520;
 
 bool AdvisorCell(int32_t row, int32_t column) { return row >= 0 && row < ADVISOR_ROWS && column >= 0 && column < ADVISOR_COLUMNS; }
 
+// The draw order as the window control keeps it: windows 0, 1 and 102..110
+// in their own slots, and slots 2..77 and 78..101 each holding windows of
+// their own range, each at most once, or -1. An order without the title
+// card's slot would never draw the title card again, and the cycle would
+// stop at the next scenario.
+bool WellFormedOrder(const int32_t (&order)[WINDOW_ORDER_SLOTS])
+{
+    bool seen[WINDOW_COUNT] = {};
+    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot) {
+        const int32_t id = order[slot];
+        if (slot <= 1 || slot >= 102) {
+            if (id != slot)
+                return false;
+            continue;
+        }
+        if (id == -1)
+            continue;
+        const bool ownRange = slot <= 77 ? id >= 2 && id <= 77 : id >= 78 && id <= 101;
+        if (!ownRange || seen[id])
+            return false;
+        seen[id] = true;
+    }
+    return true;
+}
+
 void Write(int chunk, BYTE* d)
 {
     if (chunk == 2) {
@@ -51,8 +76,7 @@ BOOL Check(int chunk, const BYTE* s)
     if (chunk == 3) {
         int32_t order[WINDOW_ORDER_SLOTS];
         std::memcpy(order, s + kWindowOrderAt, sizeof order);
-        for (int32_t id : order)
-            if (id < -1 || id >= WINDOW_COUNT) return FALSE;
+        if (!WellFormedOrder(order)) return FALSE;
         int32_t topmost = 0;
         std::memcpy(&topmost, s + kTopmostAt, 4);
         if (topmost < 0 || topmost >= WINDOW_COUNT) return FALSE;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/game_main.h"
+#include "app/window_save_fields.h"
 #include "app/world_refresh.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -25,6 +26,7 @@
 #include "platform/text.h"
 #include "saveload/save_file.h"
 #include "sim/train_manager.h"
+#include "ui/window_control.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_draw.h"
@@ -214,7 +216,11 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     RunScenarioWorld(game, kMoveCheckMinutes, kFrameMs);
     if (!CheckTrainsMoved(name, start) || !CheckTrainsOnTrack(name))
         return false;
+    // And they keep moving: none stands stalled for the rest of the run.
+    const TrainPositions settled = RecordTrainPositions();
     RunScenarioWorld(game, plan.runMinutes - kMoveCheckMinutes, kFrameMs);
+    if (!CheckTrainsMoved(name, settled) || !CheckTrainsOnTrack(name))
+        return false;
     // What a load brings in line (palette of the month, land values, train
     // speeds), so that the pictures show the scenario as it will run.
     RefreshWorldAfterLoad();
@@ -237,6 +243,11 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
         GetMapViewCentre(&g_RememberedMapCentre[0], &g_RememberedMapCentre[1]);
     }
 
+    // The windows' fields go into the file as the program writes them, with
+    // the draw order the program starts with (the generator never runs the
+    // game-data set-up that makes it); a load takes the file's order.
+    ConnectWindowSaveFields();
+    ResetWindowOrder();
     const std::vector<int> slots = RecordTrainPositions().slots;
     CSaveLoad saver;
     const std::string path = BuildNewGameFileName(index);

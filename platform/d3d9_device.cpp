@@ -89,7 +89,7 @@ const char* D3D9TestBreakCauseName(int cause)
     static const char* const kNamed[] = {"transform",   "viewport",     "material",      "light",
                                          "scissor",     "stage_texture", "fvf",
                                          "primitive",   "stride",       "full",          "blend_mix",
-                                         "texture_store", "upload",     "target",        "other"};
+                                         "texture_store", "upload",     "target",        "cost",          "other"};
     static_assert(sizeof(kNamed) / sizeof(kNamed[0]) == kD3D9BreakCauses - kD3D9BreakTransform);
     static const std::vector<std::string> numbered = [] {
         std::vector<std::string> v;

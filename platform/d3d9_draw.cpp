@@ -318,8 +318,23 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             cause = kD3D9BreakFull;
         else if (!blendJoins)
             cause = kD3D9BreakBlendMix;
-        else if (!JoinStages(state, stages, false))
+        uint64_t probe = state;
+        if (cause < 0 && !JoinStages(probe, stages, false))
             cause = kD3D9BreakTextureStore;
+        // A batch whose program picks arrays or blend factors per draw
+        // shades each of its pixels more slowly: it takes draws while their
+        // pixels cost less than the OpenGL draws they save.
+        if (cause < 0) {
+            bool slots = false;
+            for (int s = 0; s < d3d9state::kStages; ++s)
+                slots |= ((probe >> d3d9state::kSlotShift[s]) & d3d9state::kSlotMask) != 0;
+            const uint32_t kinds = m_batchBlendKinds | blendBit;
+            const bool perDrawBlend =
+                (kinds & (kinds - 1)) != 0 &&
+                (kinds & ~((1u << d3d9state::kBlendOver) | (1u << d3d9state::kBlendOff))) != 0;
+            if ((slots || perDrawBlend) && m_batchArea + DrawArea(vertices, numVertices, stride) > kCostlyBatchArea)
+                cause = kD3D9BreakCost;
+        }
         if (cause >= 0)
             EndBatch(cause);
     }
@@ -339,6 +354,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         m_batchMixed = false;
         m_batchBlendKinds = 0;
         m_batchSrcBlend = m_batchDestBlend = 0;
+        m_batchArea = 0;
         ++m_batchSerial;
     } else if (!ownFormat) {
         if (joinedFvf != m_batchFvf || joined.size != m_batchStride)
@@ -360,6 +376,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         m_batchDestBlend = destBlend;
     }
     m_batchBlendKinds |= blendBit;
+    m_batchArea += DrawArea(vertices, numVertices, m_batchStride);
     m_batchStates.insert(m_batchStates.end(), numVertices, state);
     const uint32_t base = m_batchVertexCount;
     m_batchVertices.insert(m_batchVertices.end(), vertices, vertices + static_cast<size_t>(numVertices) * m_batchStride);
@@ -411,6 +428,28 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     if (mode == Mode::Triangles && ZeroAlphaDrawsNothing(blend))
         DropClearTriangles(at);
     return D3D_OK;
+}
+
+double D3D9Device::DrawArea(const BYTE* vertices, UINT count, UINT stride) const
+{
+    // Pre-transformed positions are window pixels: their bounding box,
+    // inside the viewport. Transformed ones may cover the whole viewport.
+    const D3DVIEWPORT9& vp = m_viewport;
+    const float x0 = static_cast<float>(vp.X), y0 = static_cast<float>(vp.Y);
+    const float x1 = x0 + static_cast<float>(vp.Width), y1 = y0 + static_cast<float>(vp.Height);
+    if (!m_fvfLayout.pretransformed || count == 0)
+        return static_cast<double>(vp.Width) * vp.Height;
+    float lo[2] = {x1, y1}, hi[2] = {x0, y0};
+    for (UINT i = 0; i < count; ++i) {
+        float p[2];
+        std::memcpy(p, vertices + static_cast<size_t>(i) * stride, sizeof(p));
+        for (int k = 0; k < 2; ++k) {
+            lo[k] = std::min(lo[k], p[k]);
+            hi[k] = std::max(hi[k], p[k]);
+        }
+    }
+    const float w = std::min(hi[0], x1) - std::max(lo[0], x0), h = std::min(hi[1], y1) - std::max(lo[1], y0);
+    return w > 0 && h > 0 ? static_cast<double>(w) * h : 0.0;
 }
 
 bool D3D9Device::ZeroAlphaDrawsNothing(uint32_t blend) const

@@ -358,6 +358,11 @@ constexpr int kUnits = 8 + kStages * (kSlots - 1);  // texture units the device 
 constexpr GLuint kStateAttribute = 13;  // the vertex attribute that carries it
 }  // namespace d3d9state
 
+// The pixels a batch may cover, summed over its draws, while its program
+// picks arrays or blend factors per draw: about what an OpenGL draw costs
+// in shading them so.
+constexpr double kCostlyBatchArea = 16384.0;
+
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment).
 constexpr size_t kVertexRingBytes = 32u << 20;
@@ -645,6 +650,9 @@ private:
     }
     // Lays the batch's vertices out again in the format `fvf`.
     void RelayBatch(DWORD fvf);
+    // The pixels a draw of `count` vertices made now may cover (its
+    // bounding box in the viewport).
+    double DrawArea(const BYTE* vertices, UINT count, UINT stride) const;
     // True when a draw made now with blending `blend` leaves the target as
     // it is where its vertices' diffuse alpha is 0.
     bool ZeroAlphaDrawsNothing(uint32_t blend) const;
@@ -658,6 +666,7 @@ private:
     bool m_batchMixed = false;       // the draws' states differ
     uint32_t m_batchBlendKinds = 0;  // bit per blend kind of the batch's draws
     DWORD m_batchSrcBlend = 0, m_batchDestBlend = 0;  // blend factors of its first blended draw
+    double m_batchArea = 0;          // pixels its draws may cover, summed
     std::vector<uint64_t> m_batchStates;        // per vertex
     uint64_t m_batchSerial = 1;                 // marks the textures the batch draws from
     std::vector<D3D9Texture*> m_afterBatch;     // released elsewhere while the batch drew from them

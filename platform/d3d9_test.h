@@ -24,6 +24,7 @@ enum D3D9BreakCause : int {
     kD3D9BreakTextureStore,         // a texture outside the batch's arrays (own texture, other array)
     kD3D9BreakUpload,               // a texture the batch reads changed on the CPU
     kD3D9BreakTarget,               // render target or depth surface
+    kD3D9BreakCost,                 // a batch shading per-draw arrays or blends filled its pixels
     kD3D9BreakOther,                // clear, scene end, present, read-back, resource life
     kD3D9BreakCauses
 };

@@ -117,18 +117,19 @@ namespace {
 TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
 {
     ConnectWindowSaveFields();
-    g_WindowOrder[0] = 64;
+    ResetWindowOrder();
+    g_WindowOrder[78] = 86;
     g_AdvisorCooldown[3][7] = 5;
     g_WindowTable[64].m_iFrameStyle = 2;
     uint64_t size = 0;
     ASSERT_TRUE(GetSaveSectionSize(3, &size));
     std::vector<BYTE> chunk(size);
     ASSERT_TRUE(WriteSaveSection(3, chunk.data(), size));
-    g_WindowOrder[0] = -1;
+    g_WindowOrder[78] = -1;
     g_AdvisorCooldown[3][7] = 0;
     g_WindowTable[64].m_iFrameStyle = 0;
     ASSERT_TRUE(ReadSaveSection(3, chunk.data(), size));
-    EXPECT_EQ(g_WindowOrder[0], 64);
+    EXPECT_EQ(g_WindowOrder[78], 86);
     EXPECT_EQ(g_AdvisorCooldown[3][7], 5);
     EXPECT_EQ(g_WindowTable[64].m_iFrameStyle, 2);
 
@@ -137,7 +138,11 @@ TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
         int32_t value;
         const char* what;
     } const bad[] = {
-        {0, 111, "a window id past the table in the order"},
+        {4 * 78, 111, "a window id past the table in the order"},
+        {4 * 110, 0, "the title card's slot without the title card"},
+        {0, 5, "slot 0 without window 0"},
+        {4 * 3, 80, "a panel among the windows 2..77"},
+        {4 * 79, 86, "a window twice in the order"},
         {13736, -3, "a negative topmost window"},
         {444 + 88 * 5 + 12, 40, "a frame style past the colours"},
         {444 + 88 * 5 + 80, 5000, "a first part past the part rows"},
@@ -145,12 +150,16 @@ TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
     for (const Bad& b : bad) {
         std::vector<BYTE> broken = chunk;
         std::memcpy(&broken[b.offset], &b.value, 4);
-        g_WindowOrder[0] = 7;
+        g_WindowOrder[78] = 7;
         EXPECT_FALSE(ReadSaveSection(3, broken.data(), size)) << b.what;
-        EXPECT_EQ(g_WindowOrder[0], 7) << "nothing taken";
+        EXPECT_EQ(g_WindowOrder[78], 7) << "nothing taken";
     }
+    // An order never set up (every slot 0) is refused as well.
+    std::vector<BYTE> zeros = chunk;
+    std::memset(zeros.data(), 0, 444);
+    EXPECT_FALSE(ReadSaveSection(3, zeros.data(), size));
     GetSaveChunkFields() = SaveChunkFields{};
-    g_WindowOrder[0] = -1;
+    ResetWindowOrder();
     g_AdvisorCooldown[3][7] = 0;
     g_WindowTable[64].m_iFrameStyle = 0;
 }

@@ -425,3 +425,18 @@ TEST_F(D3D9ClearTriangles, TrianglesBlendingAlphaZeroAreLeftOutWithTheSamePixels
     dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
     dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
+
+TEST_F(D3D9MergePixels, ABatchPickingArraysPerDrawEndsWhenItsPixelsOutweighAnOpenGLDraw)
+{
+    // Whole-target quads (3,072 pixels each) taking turns between two
+    // arrays: five fit the pixels such a batch may cover (16,384), the
+    // sixth starts a new batch.
+    std::vector<Step> steps;
+    for (int i = 0; i < 7; ++i)
+        steps.push_back({0, 0, static_cast<float>(kW), static_cast<float>(kH), kColourTex1, kOver, i % 2 ? 2 : 0});
+    ExpectSamePixels(steps, textures, 2);
+    D3D9TestResetStats(dev);
+    uint64_t draws = 0;
+    DrawRun(steps, textures, false, draws);
+    EXPECT_EQ(D3D9TestGetStats(dev).batchBreaks[kD3D9BreakCost], 1u);
+}
