@@ -30,7 +30,6 @@ int32_t g_iTitlePhase = 0;
 int32_t g_iOpeningSoundStage = 0;
 int32_t g_bCardChimeA = 0;
 int32_t g_bCardChimeB = 0;
-std::string g_strLoadPath;
 
 namespace {
 

@@ -397,6 +397,28 @@ TEST_F(TitleCardTest, AFailedLoadIsReportedKeepsTheWorldAndMovesToTheNextScenari
     EXPECT_EQ(g_nRefreshes, 1);
 }
 
+TEST_F(TitleCardTest, APlainTitleRequestLoadsItsOwnFileAndLeavesTheCycleIndex)
+{
+    WriteScenarioFile();
+    g_NewGameList.m_Entries = {EntryFor(0, kMissingFile), EntryFor(1, kMissingFile), EntryFor(2, kMissingFile)};
+    SetWindowOpen(110, 0, g_BenchResultPanel);
+    g_iTitlePhase = 0;
+    g_bTitlePending = 0;
+
+    CSaveLoad::RequestPlainTitle(scenarioFile.c_str());
+    EXPECT_EQ(g_bMeasurePaused, 1);
+    EXPECT_EQ(g_bTitlePending, 1);
+    EXPECT_EQ(g_bTitleResultMode, 0);
+    EXPECT_EQ(g_bResultsPending, 1);
+
+    SetWindowOpen(110, 1, g_BenchResultPanel);
+    FramesUntilPhase(TITLE_PHASE_OPENING, 100);
+    EXPECT_TRUE(g_Boxes.empty()) << "the new-game list is not used in the plain form";
+    EXPECT_STREQ(g_szScenarioName, "Harbour Line");
+    EXPECT_TRUE(g_strLoadPath.empty());
+    EXPECT_EQ(g_iScenarioIndex, 2);
+}
+
 TEST_F(TitleCardTest, EachBrokenFileOfTheCycleIsReportedOnceInCycleOrder)
 {
     g_NewGameList.m_Entries = {EntryFor(0, "scratch_title_missing_a.qzd"), EntryFor(1, "scratch_title_missing_b.qzd"),
