@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // Entry of the new-game list used by the current run: 0, 1 or 2. The first
 // run uses entry 2, then 0, 1, 2, 0, ...
@@ -19,8 +20,15 @@ extern int32_t g_iFrameRotation;
 extern int32_t g_iFollowTrainSlot;
 extern int32_t g_bFollowTrain;
 
-// Title-card mode: 1 shows the results and loads the next scenario.
+// Title-card mode: 1 shows the results and loads the next scenario; 0 the
+// plain title over the file of g_strLoadPath.
 extern int32_t g_bTitleResultMode;
+// 1 while the title card is to be opened (the card clears it when it takes
+// over); 1 when the card is to show the result panel.
+extern int32_t g_bTitlePending;
+extern int32_t g_bResultsPending;
+// The file the plain title card loads; emptied by that load.
+extern std::string g_strLoadPath;
 
 // Frame-rate statistics of the current run, in frames a second. The UI step
 // counts them while measurement is on; the title card clears them when it

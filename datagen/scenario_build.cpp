@@ -216,7 +216,11 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     RunScenarioWorld(game, kMoveCheckMinutes, kFrameMs);
     if (!CheckTrainsMoved(name, start) || !CheckTrainsOnTrack(name))
         return false;
+    // And they keep moving: none stands stalled for the rest of the run.
+    const TrainPositions settled = RecordTrainPositions();
     RunScenarioWorld(game, plan.runMinutes - kMoveCheckMinutes, kFrameMs);
+    if (!CheckTrainsMoved(name, settled) || !CheckTrainsOnTrack(name))
+        return false;
     // What a load brings in line (palette of the month, land values, train
     // speeds), so that the pictures show the scenario as it will run.
     RefreshWorldAfterLoad();

@@ -34,7 +34,7 @@ ScenarioPlan SeasideCity()
     p.land.flats = {{50, 82, 160, 204}, {160, 108, 224, 158}, {10, 128, 52, 176}};
     p.land.seed = 11;
     p.loops = {
-        {56, 120, 2, 16, {S(90, CORRIDOR), R, R, S(14, A_SIDE), L, S(3), R, S(8), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
+        {56, 120, 2, 16, {S(90, CORRIDOR), R, R, S(14, A_SIDE), L, L, R, R, S(8), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
         {145, 119, 2, 48, {S(90, CORRIDOR), R, R, OPEN(B_BACK), R, R, OPEN(B_FAR), R, R, S(24, B_SIDE), R, R}},
         {166, 152, 2, 16, {S(4, C_SOUTH), UP, BR(8), DOWN, S(6, C_EAST_END), L, L, S(28, C_EAST), L, L, OPEN(C_NORTH), L, L, OPEN(C_WEST), L, L}},
     };
@@ -62,7 +62,7 @@ ScenarioPlan SeasideCity()
     p.edgeColumn = 12;
     p.viewCentre = POINT{100, 128};
     p.departureEvery = 10;
-    p.runMinutes = 20;
+    p.runMinutes = 60;
     return p;
 }
 
@@ -81,7 +81,7 @@ ScenarioPlan SpringResort()
     p.land.seed = 23;
     p.loops = {
         {96, 196, 2, 16, {S(110, CORRIDOR), R, R, S(6, A_SIDE), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
-        {205, 195, 2, 48, {S(110, CORRIDOR), R, R, OPEN(B_BACK), R, S(3), L, S(8), R, R, OPEN(B_FAR), R, R, S(34, B_SIDE), R, R}},
+        {205, 195, 2, 48, {S(110, CORRIDOR), R, R, OPEN(B_BACK), R, R, L, L, S(8), R, R, OPEN(B_FAR), R, R, S(34, B_SIDE), R, R}},
         {20, 170, 2, 16, {S(4, C_SOUTH), UP, BR(8), DOWN, S(8, C_EAST_END), L, L, S(22, C_EAST), L, L, OPEN(C_NORTH), L, L, OPEN(C_WEST), L, L}},
     };
     p.stations = {
@@ -108,7 +108,7 @@ ScenarioPlan SpringResort()
     p.edgeColumn = 250;
     p.viewCentre = POINT{150, 205};
     p.departureEvery = 10;
-    p.runMinutes = 20;
+    p.runMinutes = 60;
     return p;
 }
 
@@ -127,7 +127,7 @@ ScenarioPlan CanalDistricts()
     p.land.seed = 37;
     p.loops = {
         {148, 150, 2, 16, {S(65, CORRIDOR), R, R, S(10, A_SIDE), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
-        {212, 149, 2, 48, {S(65, CORRIDOR), R, R, S(10, B_BACK), R, S(3), L, OPEN(), R, R, OPEN(B_FAR), R, R, S(30, B_SIDE), R, R}},
+        {212, 149, 2, 48, {S(65, CORRIDOR), R, R, S(10, B_BACK), R, R, L, L, OPEN(), R, R, OPEN(B_FAR), R, R, S(30, B_SIDE), R, R}},
         {40, 192, 2, 16, {S(48, C_SOUTH), UP, BR(12), DOWN, S(14, C_EAST_END), L, L, S(26, C_EAST), L, L, S(14),
                           UP, BR(12), DOWN, OPEN(C_NORTH), L, L, OPEN(C_WEST), L, L}},
     };
@@ -143,7 +143,7 @@ ScenarioPlan CanalDistricts()
     };
     p.crossings = {{0, A_BACK, 6}, {1, B_SIDE, 10}, {2, C_WEST, 5}, {0, A_FAR, 45}};
     p.trains = {
-        {0, 0, A_FAR, 60, 0, 6}, {1, 1, B_FAR, 60, 1, 4}, {2, 0, A_FAR, 32, 8, 4}, {3, 0, CORRIDOR, 40, 3, 6},
+        {0, 0, A_FAR, 60, 0, 6}, {1, 1, B_FAR, 52, 1, 4}, {2, 0, A_FAR, 32, 8, 4}, {3, 0, CORRIDOR, 40, 3, 6},
         {4, 1, B_BACK, 8, 12, 2}, {5, 1, CORRIDOR, 40, 6, 6}, {6, 2, C_SOUTH, 45, 2, 6}, {7, 1, B_SIDE, 20, 7, 5},
         {8, 2, C_NORTH, 40, 10, 2}, {9, 2, C_EAST, 20, 13, 5}, {10, 2, C_WEST, 16, 14, 5},
     };
@@ -156,7 +156,7 @@ ScenarioPlan CanalDistricts()
     p.edgeColumn = 240;
     p.viewCentre = POINT{144, 145};
     p.departureEvery = 10;
-    p.runMinutes = 20;
+    p.runMinutes = 60;
     return p;
 }
 

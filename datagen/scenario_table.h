@@ -65,7 +65,7 @@ struct ScenarioPlan {
     int edgeRow, edgeColumn;
     POINT viewCentre;                 // the cell the view shows when the file opens
     int departureEvery;               // minutes between departures at every station
-    int runMinutes;                   // game minutes simulated before the save
+    int runMinutes;                   // game minutes simulated before the save (every train must move in them)
 };
 
 constexpr int SCENARIO_COUNT = 3;

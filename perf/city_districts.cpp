@@ -109,7 +109,7 @@ int main(int argc, char** argv)
             city.SetHour(v.hour);
             const int shift = v.zoom > 1.2f ? kHomesShift : 0;
             city.Map().SetCamera(v.rotation, v.zoom, kCentreX + shift, kCentreY - 2 + shift, kLevel);
-            PrintFrameFigures(name, TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); }));
+            PrintFrameFigures(name, TimeDraws(dev, options.Frames(kFrames), [&] { city.Map().DrawFrame(); }));
             WriteScenePicture(options.pngFolder, "districts", name, city.Map());
         }
     }

@@ -7,10 +7,12 @@
 // each case's picture there; "--only <text>" measures only the cases whose
 // names contain the text. Each case also prints the process CPU time per
 // frame (cpu_ms_<case>), all threads of the software renderer included, and
-// what ended its batches (batch_breaks_<case>_<cause>); then the mean, the
+// that of the drawing thread alone (draw_thread_cpu_ms_<case>), and what
+// ended its batches (batch_breaks_<case>_<cause>); then the mean, the
 // slowest frame and the mean draws over the day and night cases and over
-// the weather cases.
+// the weather cases. "--frames <n>" times n frames a case.
 #include <sys/resource.h>
+#include <time.h>
 
 #include <cstdio>
 
@@ -51,6 +53,15 @@ void StartWeather(int kind)
     }
 }
 
+// CPU time in ms of the drawing thread alone (the map view, the device
+// stand-in and the driver's vertex work; not the rasteriser's threads).
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
+
 // Process CPU time in ms (every thread, the software renderer's included).
 double ProcessCpuMs()
 {
@@ -62,14 +73,16 @@ double ProcessCpuMs()
 
 // One case: its figures, and the CPU time a frame took, which a busy
 // machine inflates far less than the wall time.
-PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city)
+PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city, int frames)
 {
-    const double cpu0 = ProcessCpuMs();
-    const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { city.Map().DrawFrame(); });
-    const double cpuMs = (ProcessCpuMs() - cpu0) / double(kFrames + 1);
+    const double cpu0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
+    const PerfFrameResult r = TimeDraws(dev, frames, [&] { city.Map().DrawFrame(); });
+    const double cpuMs = (ProcessCpuMs() - cpu0) / double(frames + 1);
+    const double threadMs = (ThreadCpuMs() - thread0) / double(frames + 1);
     PrintFrameFigures(name, r);
     PrintBreakCauses(name, r.stats);
     std::printf("cpu_ms_%s: %.2f\n", name, cpuMs);
+    std::printf("draw_thread_cpu_ms_%s: %.2f\n", name, threadMs);
     return r;
 }
 
@@ -101,7 +114,7 @@ int main(int argc, char** argv)
                         std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
                         if (!options.Selected(name))
                             continue;
-                        const PerfFrameResult r = MeasureCase(name, dev, city);
+                        const PerfFrameResult r = MeasureCase(name, dev, city, options.Frames(kFrames));
                         WriteScenePicture(options.pngFolder, "city", name, city.Map());
                         totals.Add(r);
                     }
@@ -125,7 +138,7 @@ int main(int argc, char** argv)
                 city.SetHour(w.hour);
                 char name[64];
                 std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                weatherTotals.Add(MeasureCase(name, dev, city));
+                weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
                 WriteScenePicture(options.pngFolder, "city", name, city.Map());
             }
             weatherTotals.Print("weather_cases");

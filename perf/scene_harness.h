@@ -1,11 +1,13 @@
 // What the map view's drawing benchmarks share: their command line
 // ("--png <folder>" writes each case's picture there, "--only <text>"
-// measures only the cases whose names contain the text), each case's
-// figures and its picture.
+// measures only the cases whose names contain the text, "--frames <n>"
+// times n frames a case instead of the program's own count, for profiling
+// the steady frames), each case's figures and its picture.
 #pragma once
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -18,6 +20,7 @@
 struct PerfOptions {
     std::string pngFolder;
     std::string only;
+    int frames = 0;  // 0: the program's own count
 
     static PerfOptions Parse(int argc, char** argv)
     {
@@ -27,12 +30,15 @@ struct PerfOptions {
                 o.pngFolder = argv[++i];
             else if (std::strcmp(argv[i], "--only") == 0)
                 o.only = argv[++i];
+            else if (std::strcmp(argv[i], "--frames") == 0)
+                o.frames = std::clamp(std::atoi(argv[++i]), 1, 10000);
         }
         if (!o.pngFolder.empty())
             std::filesystem::create_directories(o.pngFolder);
         return o;
     }
     bool Selected(const char* name) const { return only.empty() || std::strstr(name, only.c_str()); }
+    int Frames(int own) const { return frames > 0 ? frames : own; }
 };
 
 // A case's figures: frame_ms_<name>, frame_ms_median_<name>,

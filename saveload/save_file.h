@@ -74,6 +74,9 @@ public:
     // A complete file written under a temporary name in the target's folder
     // and moved over the target.
     int SaveToFile(const char* target);
+    // Asks for the plain title card over `path`: measurement off, the card
+    // to open in its plain form and load that file.
+    static void RequestPlainTitle(const char* path);
     // The running world into the hidden working file, and back.
     int SaveWorkingState(BenchResultPanelHolder* holder);
     int RestoreWorkingState(BenchResultPanelHolder* holder);

@@ -5,6 +5,7 @@
 
 #include "core/bench_state.h"
 #include "core/engine.h"
+#include "core/game_clock.h"
 #include "core/folders.h"
 #include "core/profile.h"
 #include "platform/afxwin.h"
@@ -155,6 +156,15 @@ int CSaveLoad::SaveToFile(const char* target)
         return 0;
     }
     return 1;
+}
+
+void CSaveLoad::RequestPlainTitle(const char* path)
+{
+    g_strLoadPath = path ? path : "";
+    g_bMeasurePaused = 1;
+    g_bTitlePending = 1;
+    g_bTitleResultMode = 0;
+    g_bResultsPending = 1;
 }
 
 int CSaveLoad::SaveWorkingState(BenchResultPanelHolder* holder)

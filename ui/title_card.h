@@ -42,8 +42,8 @@ extern int32_t g_iOpeningSoundStage;
 // g_bCardBgmStarted, is shared with the event cards).
 extern int32_t g_bCardChimeA;
 extern int32_t g_bCardChimeB;
-// The file the plain title card (mode 0) loads; emptied by the load.
-extern std::string g_strLoadPath;
+// The file the plain title card (mode 0) loads, g_strLoadPath, lives with
+// the benchmark state (core/bench_state.h); the load empties it.
 
 // Number of scenarios in the benchmark cycle (the new-game list entries
 // 0, 1 and 2).

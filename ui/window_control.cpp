@@ -134,6 +134,15 @@ void ResetWindowOrder()
     g_iTopmostPanel = 0;
 }
 
+namespace {
+
+// The order holds its start from the program's start on: a world saved
+// before any window was set up (the data generator's scenarios) stores a
+// valid order, not window 0 in every slot.
+[[maybe_unused]] const bool kWindowOrderAtStart = (ResetWindowOrder(), true);
+
+}  // namespace
+
 void FindWindowPartRange(int id)
 {
     if (!ValidId(id))

@@ -20,7 +20,5 @@ int32_t g_iEventKind = 0;
 int32_t g_iSavedSpeedLevel = 0;
 int32_t g_iSavedGameSpeed = 0;
 int32_t g_bCardBgmStarted = 0;
-int32_t g_bResultsPending = 0;
-int32_t g_bTitlePending = 0;
 
 int UiOptionValue(int option) { return (option >= 0 && option < OPTION_COUNT) ? g_OptionBlock[option].value : 0; }

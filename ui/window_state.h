@@ -50,7 +50,7 @@ extern int32_t g_bCardBgmStarted;
 // The falling pictures' switch; the sky owns it (mapview/sky_weather.h).
 extern int32_t g_bPrecipPaused;
 
-// Benchmark flags the windows read (the UI step and the title card set them).
-extern int32_t g_bResultsPending;
-extern int32_t g_bTitlePending;
+// The benchmark flags the windows read (g_bResultsPending, g_bTitlePending)
+// live with the rest of the benchmark state.
+#include "core/bench_state.h"
 

@@ -88,6 +88,20 @@ void Footprint(int code, int subtype, int orientation, int* columns, int* rows)
     *rows = r;
 }
 
+// A station track whose record at the anchor has platform length 7 covers
+// 7 columns (rows for an odd orientation) instead of its type's 5.
+void StationFootprint(int code, int subtype, int orientation, int x, int y, int layer, int* columns, int* rows)
+{
+    if (code != CELL_STATION || subtype < 0 || subtype > 4 || !g_StationTable) return;
+    const StationRecord* station = FindStation(g_StationTable, x, y, layer);
+    if (!station || station->state.platformLength != 7) return;
+    int sizeY = 1, unused = 1;
+    Footprint(code, subtype, 0, &unused, &sizeY);
+    *columns = 7;
+    *rows = sizeY;
+    if (orientation & 1) std::swap(*columns, *rows);
+}
+
 // The object standing on the ground level of (x, y), resolved to its anchor:
 // its code and subtype, or false when there is none.
 bool GroundObject(CCellMap* map, int x, int y, int* code, int* subtype)
@@ -263,6 +277,7 @@ void PlaceCellObject(CCellMap* map, int code, int subtype, int orientation, int 
 
     int columns = 1, rows = 1;
     Footprint(code, subtype, orientation, &columns, &rows);
+    StationFootprint(code, subtype, orientation, x, y, layer, &columns, &rows);
     const int height = HeightClassOr1(code, subtype);
     BYTE* anchor = map->Cell(layer, x, y);
 
@@ -452,14 +467,7 @@ void RemoveCellObject(CCellMap* map, int x, int y, int layer, int removeStation)
     else if (code == CELL_PORT && subtype == 0)
         hasLayout = GetPortPileLayout(subtype, orientation, &lw, &lh, &ldx, &ldy) != 0;
     if (code == CELL_STATION && subtype <= 4 && g_StationTable) {
-        if (const StationRecord* station = FindStation(g_StationTable, x, y, layer);
-            station && station->state.platformLength == 7) {
-            int sizeY = 1, unused = 1;
-            Footprint(code, subtype, 0, &unused, &sizeY);
-            columns = 7;
-            rows = sizeY;
-            if (orientation & 1) std::swap(columns, rows);
-        }
+        StationFootprint(code, subtype, orientation, x, y, layer, &columns, &rows);
         if (removeStation == 1) RemoveStation(g_StationTable, x, y, layer);
     }
 

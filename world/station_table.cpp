@@ -221,22 +221,24 @@ int CreateStationOnMap(CStationTable* table, CStationTimetables* timetables, CCe
         platformLength = 5;
     else if (platformLength == 6 || platformLength > 7)
         platformLength = 7;
-    int slot = -1;
-    if (replace) {
-        if (!ValidSlot(replaceSlot))
-            return -1;
-        slot = replaceSlot;
-    } else {
+    if (replace && !ValidSlot(replaceSlot))
+        return -1;
+    // An old station at this anchor goes first, with its record.
+    const bool onMap = map && map->m_pCells && tracks >= 1 && tracks <= STATION_MAX_TRACKS;
+    if (onMap && x >= 0 && x < CELLMAP_SIZE && y >= 0 && y < CELLMAP_SIZE && layer >= 0 && layer < CELLMAP_LEVELS &&
+        ResolveCellType(layer, x, y, map) == STATION_PART_CODE)
+        RemoveCellObject(map, x, y, layer, 1);
+    int slot = replace ? replaceSlot : -1;
+    if (!replace) {
         if (CountFreeStations(table) == 0)
             return -1;
         for (int i = 0; i < STATION_COUNT && slot < 0; ++i)
             if (!(table->m_pRecords[i].flags & 1))
                 slot = i;
     }
-    // The cells first: clearing the footprint removes whatever record an
-    // old station at this anchor still had.
-    if (map && map->m_pCells && tracks >= 1 && tracks <= STATION_MAX_TRACKS)
-        PlaceCellObject(map, STATION_PART_CODE, tracks - 1, orientation & 3, x, y, layer, 0, 0);
+    // The record is filled before the cells are placed, so that the
+    // placement finds the platform length (a length-7 station covers seven
+    // cells along its tracks).
     StationRecord& r = table->m_pRecords[slot];
     r.flags |= 1;
     r.x = x;
@@ -246,6 +248,8 @@ int CreateStationOnMap(CStationTable* table, CStationTimetables* timetables, CCe
     r.tracks = tracks;
     r.state.platformLength = platformLength;
     r.slot = slot;
+    if (onMap)
+        PlaceCellObject(map, STATION_PART_CODE, tracks - 1, orientation & 3, x, y, layer, 0, 0);
     char name[STATION_NAME_BYTES];
     std::snprintf(name, sizeof name, "Station %03d", slot + 1);
     SetStationName(&r, name);

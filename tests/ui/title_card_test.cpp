@@ -397,6 +397,28 @@ TEST_F(TitleCardTest, AFailedLoadIsReportedKeepsTheWorldAndMovesToTheNextScenari
     EXPECT_EQ(g_nRefreshes, 1);
 }
 
+TEST_F(TitleCardTest, APlainTitleRequestLoadsItsOwnFileAndLeavesTheCycleIndex)
+{
+    WriteScenarioFile();
+    g_NewGameList.m_Entries = {EntryFor(0, kMissingFile), EntryFor(1, kMissingFile), EntryFor(2, kMissingFile)};
+    SetWindowOpen(110, 0, g_BenchResultPanel);
+    g_iTitlePhase = 0;
+    g_bTitlePending = 0;
+
+    CSaveLoad::RequestPlainTitle(scenarioFile.c_str());
+    EXPECT_EQ(g_bMeasurePaused, 1);
+    EXPECT_EQ(g_bTitlePending, 1);
+    EXPECT_EQ(g_bTitleResultMode, 0);
+    EXPECT_EQ(g_bResultsPending, 1);
+
+    SetWindowOpen(110, 1, g_BenchResultPanel);
+    FramesUntilPhase(TITLE_PHASE_OPENING, 100);
+    EXPECT_TRUE(g_Boxes.empty()) << "the new-game list is not used in the plain form";
+    EXPECT_STREQ(g_szScenarioName, "Harbour Line");
+    EXPECT_TRUE(g_strLoadPath.empty());
+    EXPECT_EQ(g_iScenarioIndex, 2);
+}
+
 TEST_F(TitleCardTest, EachBrokenFileOfTheCycleIsReportedOnceInCycleOrder)
 {
     g_NewGameList.m_Entries = {EntryFor(0, "scratch_title_missing_a.qzd"), EntryFor(1, "scratch_title_missing_b.qzd"),
@@ -410,6 +432,32 @@ TEST_F(TitleCardTest, EachBrokenFileOfTheCycleIsReportedOnceInCycleOrder)
     EXPECT_EQ(g_iScenarioIndex, 2);
     EXPECT_STREQ(g_szScenarioName, "Old Town");
     EXPECT_EQ(g_nRefreshes, 0);
+}
+
+TEST_F(TitleCardTest, ALoadedBlankDrawOrderDoesNotHideTheCard)
+{
+    // A scenario file whose window order is all 0 replaces the draw order
+    // with window 0 in every slot; the card must still be drawn after it.
+    WriteScenarioFile();
+    g_NewGameList.m_Entries = {EntryFor(0, scenarioFile.c_str()), EntryFor(1, scenarioFile.c_str()),
+                               EntryFor(2, scenarioFile.c_str())};
+    GetEngineHooks().refreshWorldAfterLoad = [] {
+        ++g_nRefreshes;
+        std::fill(std::begin(g_WindowOrder), std::end(g_WindowOrder), 0);
+    };
+    g_fFpsHighest = 0.0f;
+    int frames = 0;
+    while (IsWindowOpen(110) && frames++ < 2000) {
+        g_iFrameMs = 50;
+        g_nRunClockMs += 50;
+        AnimateAllWindows(g_BenchResultPanel);
+    }
+    EXPECT_EQ(g_nRefreshes, 1);
+    EXPECT_FALSE(IsWindowOpen(110)) << "the opening ran to its end";
+    EXPECT_EQ(g_bTitlePending, 0);
+    EXPECT_EQ(g_WindowOrder[0], 0);
+    EXPECT_EQ(g_WindowOrder[1], 1);
+    EXPECT_EQ(g_WindowOrder[110], 110);
 }
 
 TEST_F(TitleCardTest, AnEmptyListLeavesTheWorldAndTheOpeningStillRuns)

@@ -36,6 +36,18 @@ protected:
     WindowControlHooks saved;
 };
 
+// Before anything sets the windows up (each test runs in a process of its
+// own), the draw order is already its start: a world saved by a program
+// that never set up the windows keeps windows 0 and 1 and 102..110 in their
+// own slots and every other slot empty, not window 0 drawn 111 times.
+TEST(WindowOrderAtStart, IsTheResetOrder)
+{
+    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot) {
+        const int expected = slot <= 1 || slot >= 102 ? slot : -1;
+        EXPECT_EQ(g_WindowOrder[slot], expected) << slot;
+    }
+}
+
 TEST_F(WindowControlTest, OpeningSlidesAndFadesByTheFrameTime)
 {
     // Window 1 slides in from x 1600 and fades in from alpha 0.
