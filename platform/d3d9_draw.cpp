@@ -1,7 +1,11 @@
 // Drawing of the Direct3D 9 stand-in. Draws are recorded into one streaming
-// batch while the state stays the same (every effective state change ends
-// the batch), so that runs of small draws become one OpenGL draw in exactly
-// their order. At the end of a batch the recorded state is put onto OpenGL.
+// batch while the state stays the same, so that runs of small draws become
+// one OpenGL draw in exactly their order. What travels with each draw (the
+// textures of the first stages as array layers, their coordinate sets, the
+// blending, a pre-transformed vertex format) does not end the batch; every
+// other effective state change does, and so does a batch whose pixels would
+// shade more slowly than the OpenGL draws merging saves. At the end of a
+// batch the recorded state is put onto OpenGL.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

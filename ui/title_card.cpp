@@ -150,6 +150,10 @@ void LoadPhase(int width, int height)
     g_iTitlePhase = TITLE_PHASE_SETTLE;
     g_bSceneSwitching = 1;
     LoadBenchScenario();
+    // The file brings its own draw order; a damaged or blank one (all
+    // slots 0) would leave the card undrawn and the benchmark stalled here.
+    // Every window it could file is closed below, so the order starts over.
+    ResetWindowOrder();
     g_bModalWindowOpen = 0;
     for (int id = 1; id <= 104; ++id)
         if (IsWindowOpen(id))

@@ -434,6 +434,32 @@ TEST_F(TitleCardTest, EachBrokenFileOfTheCycleIsReportedOnceInCycleOrder)
     EXPECT_EQ(g_nRefreshes, 0);
 }
 
+TEST_F(TitleCardTest, ALoadedBlankDrawOrderDoesNotHideTheCard)
+{
+    // A scenario file whose window order is all 0 replaces the draw order
+    // with window 0 in every slot; the card must still be drawn after it.
+    WriteScenarioFile();
+    g_NewGameList.m_Entries = {EntryFor(0, scenarioFile.c_str()), EntryFor(1, scenarioFile.c_str()),
+                               EntryFor(2, scenarioFile.c_str())};
+    GetEngineHooks().refreshWorldAfterLoad = [] {
+        ++g_nRefreshes;
+        std::fill(std::begin(g_WindowOrder), std::end(g_WindowOrder), 0);
+    };
+    g_fFpsHighest = 0.0f;
+    int frames = 0;
+    while (IsWindowOpen(110) && frames++ < 2000) {
+        g_iFrameMs = 50;
+        g_nRunClockMs += 50;
+        AnimateAllWindows(g_BenchResultPanel);
+    }
+    EXPECT_EQ(g_nRefreshes, 1);
+    EXPECT_FALSE(IsWindowOpen(110)) << "the opening ran to its end";
+    EXPECT_EQ(g_bTitlePending, 0);
+    EXPECT_EQ(g_WindowOrder[0], 0);
+    EXPECT_EQ(g_WindowOrder[1], 1);
+    EXPECT_EQ(g_WindowOrder[110], 110);
+}
+
 TEST_F(TitleCardTest, AnEmptyListLeavesTheWorldAndTheOpeningStillRuns)
 {
     // No new-game files at all: the three entries of the cycle are the same

@@ -273,16 +273,35 @@ TEST_F(StationTableFixture, SectionRefusesWrongSizes)
 
 namespace {
 
-TEST_F(StationTableFixture, CreatingWithAMapPlacesTheStationsCells)
-{
+// The fixture's table on a cell map, installed with the piece types (the
+// footprint of the station's piece type) while the test runs.
+class StationMapFixture : public StationTableFixture {
+protected:
+    void SetUp() override
+    {
+        StationTableFixture::SetUp();
+        ASSERT_TRUE(AllocCellMap(&map));
+        types.Load(nullptr, nullptr);
+        saved = g_StationTable;
+        savedTypes = g_PieceTypeTable;
+        g_PieceTypeTable = &types;
+        g_StationTable = &table;
+    }
+    void TearDown() override
+    {
+        g_StationTable = saved;
+        g_PieceTypeTable = savedTypes;
+        FreeCellMap(&map);
+        StationTableFixture::TearDown();
+    }
     CCellMap map;
-    ASSERT_TRUE(AllocCellMap(&map));
-    CStationTable* saved = g_StationTable;
-    CPieceTypeTable* savedTypes = g_PieceTypeTable;
     CPieceTypeTable types;
-    types.Load(nullptr, nullptr);
-    g_PieceTypeTable = &types;  // the footprint of the station's piece type
-    g_StationTable = &table;
+    CStationTable* saved = nullptr;
+    CPieceTypeTable* savedTypes = nullptr;
+};
+
+TEST_F(StationMapFixture, CreatingWithAMapPlacesTheStationsCells)
+{
     const int slot = CreateStationOnMap(&table, &timetables, &map, 1, 3, 1, 120, 90, 4, 0, 0, 5);
     ASSERT_EQ(slot, 0);
     const BYTE* anchor = GetCellAddress(&map, 4, 120, 90);
@@ -297,21 +316,10 @@ TEST_F(StationTableFixture, CreatingWithAMapPlacesTheStationsCells)
     RemoveCellObject(&map, 120, 90, 4, 1);
     EXPECT_EQ(FindStation(&table, 120, 90, 4), nullptr);
     EXPECT_EQ(CountFreeStations(&table), 100);
-    g_StationTable = saved;
-    g_PieceTypeTable = savedTypes;
-    FreeCellMap(&map);
 }
 
-TEST_F(StationTableFixture, ALengthSevenStationCoversSevenCellsOfTrack)
+TEST_F(StationMapFixture, ALengthSevenStationCoversSevenCellsOfTrack)
 {
-    CCellMap map;
-    ASSERT_TRUE(AllocCellMap(&map));
-    CStationTable* saved = g_StationTable;
-    CPieceTypeTable* savedTypes = g_PieceTypeTable;
-    CPieceTypeTable types;
-    types.Load(nullptr, nullptr);
-    g_PieceTypeTable = &types;
-    g_StationTable = &table;
     // A line of track along x on row 59; a two-track station of length 7
     // at orientation 0 with its anchor at (110, 60) covers x 104..110.
     for (int x = 95; x < 120; ++x)
@@ -336,9 +344,6 @@ TEST_F(StationTableFixture, ALengthSevenStationCoversSevenCellsOfTrack)
     RemoveCellObject(&map, 110, 60, 2, 1);
     for (int x = 104; x <= 110; ++x)
         EXPECT_EQ(GetCellAddress(&map, 2, x, 59)[0], CELL_EMPTY) << x;
-    g_StationTable = saved;
-    g_PieceTypeTable = savedTypes;
-    FreeCellMap(&map);
 }
 
 }  // namespace
