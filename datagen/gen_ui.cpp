@@ -705,11 +705,14 @@ Canvas OpeningPicture(const std::string& base)
         {"\xE8\x8A\xB1\xE7\x81\xAB", "Fireworks"},                                    // 花火
         {"\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF", "Benchmark"},  // ベンチマーク
     };
+    // logo_b01..03 are the benchmark's logo: the result panel's header and
+    // the logo window shown through every run.
     if (base == "logo_b01") {
         Canvas c(256, 128);
         Emblem(c, 64, 64, 52);
-        c.Text(124, 34, "RESULT", kFaceSans, 30, true, 0xFF1E3E5Cu);
-        c.Text(126, 72, "\xE7\xB5\x90\xE6\x9E\x9C", kFacePGothic, 30, true, 0xFF4B799Eu);  // 結果
+        c.Text(122, 34, "TESSARON", kFaceSans, 21, true, 0xFF1E3E5Cu);
+        c.FillRect(122, 64, 124, 3, 0xFFE0C060u);
+        c.Text(126, 72, "BENCH", kFaceSans, 30, true, 0xFF4B799Eu);
         return c;
     }
     if (base == "logo_b02") {
@@ -718,9 +721,12 @@ Canvas OpeningPicture(const std::string& base)
         c.GradientRect(0, 6, 512, 72, 0xFF2E5A80u, 0xFF1E3E5Cu);
         c.FillRect(0, 6, 512, 3, 0xFFE0C060u);
         c.FillRect(0, 76, 512, 3, 0xFFE0C060u);
-        c.Text(256, 12, "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF\xE7\xB5\x90\xE6\x9E\x9C",
+        // 鉄道と都市の 3D ベンチマーク
+        c.Text(256, 12,
+               "\xE9\x89\x84\xE9\x81\x93\xE3\x81\xA8\xE9\x83\xBD\xE5\xB8\x82\xE3\x81\xAE 3D "
+               "\xE3\x83\x99\xE3\x83\xB3\xE3\x83\x81\xE3\x83\x9E\xE3\x83\xBC\xE3\x82\xAF",
                kFacePGothic, 28, true, kWhite, Canvas::Centre);
-        c.Text(256, 46, "BENCHMARK RESULT", kFaceSans, 20, true, 0xFFE0C060u, Canvas::Centre);
+        c.Text(256, 46, "RAILWAY & CITY BENCHMARK", kFaceSans, 20, true, 0xFFE0C060u, Canvas::Centre);
         return c;
     }
     if (base == "logo_b03") {
