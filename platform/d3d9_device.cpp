@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 
 #include "platform/d3d9_internal.h"
@@ -196,11 +197,16 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     m_maxArrayLayers = static_cast<UINT>(std::clamp<GLint>(maxLayers, 4, static_cast<GLint>(d3d9state::kMaxLayers)));
     // A stage may draw from several arrays in one batch where shaders can
     // index samplers per draw (OpenGL 4.0 or the extension) and the units
-    // suffice.
+    // suffice. The index is the same across a triangle but not across the
+    // batch, which OpenGL leaves undefined for a sampler array: only the
+    // software rasteriser, which shades every triangle on its own, is known
+    // to take it; other drivers keep one array per stage and batch.
     GLint units = 0;
     glGetIntegerv(GL_MAX_TEXTURE_IMAGE_UNITS, &units);
+    const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    const bool perTriangleShading = renderer && std::strstr(renderer, "llvmpipe") != nullptr;
     const bool pickArrays = (epoxy_gl_version() >= 40 || epoxy_has_gl_extension("GL_ARB_gpu_shader5")) &&
-                            units >= d3d9state::kUnits && g_allowTextureSlots.load();
+                            units >= d3d9state::kUnits && perTriangleShading && g_allowTextureSlots.load();
     m_stageSlots = pickArrays ? d3d9state::kSlots : 1;
     m_vertexRing.Create(GL_ARRAY_BUFFER, kVertexRingBytes, persistent);
     m_indexRing.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes, persistent);
