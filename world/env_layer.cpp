@@ -109,7 +109,11 @@ void InitEnvLayerGlobals(CEnvLayer* block)
     g_EnvVersionWords[0] = g_EnvVersionWords[1] = 0;
     if (block) {
         std::memset(block->m_Level, 0, sizeof block->m_Level);
-        std::memset(block->m_pEntries, 0, sizeof block->m_pEntries);
+        // The layer owns its sites: a reset of a layer in use frees them.
+        for (MaterialHandlingRecord*& e : block->m_pEntries) {
+            delete e;
+            e = nullptr;
+        }
     }
     std::memset(g_CraneAccumulator, 0, sizeof g_CraneAccumulator);
     std::memset(g_CraneStep, 0, sizeof g_CraneStep);
@@ -123,7 +127,11 @@ void ResetEnvLayer(CEnvLayer* block)
 {
     if (block) {
         std::memset(block->m_Level, 0, sizeof block->m_Level);
-        std::memset(block->m_pEntries, 0, sizeof block->m_pEntries);
+        // The layer owns its sites: a reset of a layer in use frees them.
+        for (MaterialHandlingRecord*& e : block->m_pEntries) {
+            delete e;
+            e = nullptr;
+        }
         block->m_iColumnBlock = block->m_iRowBlock = 0;
     }
     std::memcpy(g_EnvVersionText, ENV_VERSION_TEXT, sizeof g_EnvVersionText);
