@@ -65,6 +65,18 @@ void FreePicture(WindowPicture& p)
     p = WindowPicture{};
 }
 
+// A picture no one holds goes with its window; one still held goes at its
+// ReleaseDC.
+void ForgetWindowPicture(HWND hwnd)
+{
+    std::lock_guard<std::mutex> lock(g_pictureLock);
+    auto it = g_pictures.find(hwnd);
+    if (it != g_pictures.end() && it->second.uses == 0) {
+        FreePicture(it->second);
+        g_pictures.erase(it);
+    }
+}
+
 }  // namespace
 
 HBITMAP CreateCompatibleBitmap(HDC, int width, int height) { return MakePicture(width, height, nullptr); }
@@ -107,6 +119,7 @@ HDC GetDC(HWND hwnd)
     if (!IsWindow(hwnd) || !GetClientRect(hwnd, &client))
         return nullptr;
     const int width = client.right > 0 ? client.right : 1, height = client.bottom > 0 ? client.bottom : 1;
+    PlatformSetWindowGoneHook(&ForgetWindowPicture);
     std::lock_guard<std::mutex> lock(g_pictureLock);
     for (auto it = g_pictures.begin(); it != g_pictures.end();) {
         if (it->second.uses == 0 && !IsWindow(it->first)) {

@@ -41,6 +41,7 @@ std::atomic<bool> g_closeRequest{false};
 
 HDC (*g_acquireDC)(HWND) = nullptr;
 void (*g_releaseDC)(HWND, HDC) = nullptr;
+void (*g_windowGone)(HWND) = nullptr;
 
 BYTE g_keys[PLATFORM_KEY_COUNT] = {};
 MouseState g_mouse;
@@ -174,6 +175,8 @@ void DestroyTree(HWND w)
         if (Live(c) && !c->destroying)
             DestroyTree(c);
     Send(w, WM_NCDESTROY, 0, 0);
+    if (g_windowGone)
+        g_windowGone(w);
     FreeRecord(w);
 }
 

@@ -183,6 +183,9 @@ BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 // Lets the drawing stand-in hand out and take back the window device
 // context of BeginPaint/EndPaint.
 void PlatformSetPaintDCProvider(HDC (*acquire)(HWND), void (*release)(HWND, HDC));
+// Tells the drawing stand-in that a window is gone, so that it can free
+// what it kept for it (its device context's picture).
+void PlatformSetWindowGoneHook(void (*gone)(HWND));
 
 // ---- Geometry, placement, state ---------------------------------------------------
 int GetSystemMetrics(int index);

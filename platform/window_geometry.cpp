@@ -343,6 +343,8 @@ void PlatformSetPaintDCProvider(HDC (*acquire)(HWND), void (*release)(HWND, HDC)
     g_releaseDC = release;
 }
 
+void PlatformSetWindowGoneHook(void (*gone)(HWND)) { g_windowGone = gone; }
+
 
 // ---- Geometry, placement, state -------------------------------------------------------------------
 

@@ -73,6 +73,7 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern HDC (*g_acquireDC)(HWND);
 extern void (*g_releaseDC)(HWND, HDC);
+extern void (*g_windowGone)(HWND);
 
 // Keyboard (by SDL scancode, 0x80 = down) and mouse as the events left them.
 extern BYTE g_keys[PLATFORM_KEY_COUNT];
