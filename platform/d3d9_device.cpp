@@ -123,7 +123,13 @@ void D3D9TestFlush(IDirect3DDevice9* device)
 namespace {
 std::atomic<bool> g_allowBufferStorage{true};
 std::atomic<bool> g_allowTextureSlots{true};
+std::atomic<double> g_costlyBatchArea{kCostlyBatchArea};
 }
+
+std::atomic<bool> g_d3d9AllowTrimming{true};
+void D3D9TestAllowTrimming(bool allow) { g_d3d9AllowTrimming.store(allow); }
+
+void D3D9TestSetCostlyBatchArea(double pixels) { g_costlyBatchArea.store(pixels); }
 
 void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
 
@@ -208,6 +214,7 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     const bool pickArrays = (epoxy_gl_version() >= 40 || epoxy_has_gl_extension("GL_ARB_gpu_shader5")) &&
                             units >= d3d9state::kUnits && perTriangleShading && g_allowTextureSlots.load();
     m_stageSlots = pickArrays ? d3d9state::kSlots : 1;
+    m_costlyBatchArea = g_costlyBatchArea.load();
     m_vertexRing.Create(GL_ARRAY_BUFFER, kVertexRingBytes, persistent);
     m_indexRing.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes, persistent);
     glGenTextures(1, &m_whiteTexture);
