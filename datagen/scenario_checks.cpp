@@ -5,6 +5,8 @@
 #include <system_error>
 
 #include "core/engine.h"
+#include "core/game_clock.h"
+#include "datagen/scenario_trains.h"
 #include "saveload/save_file.h"
 #include "sim/train_manager.h"
 #include "world/cell_map.h"
@@ -62,6 +64,49 @@ bool CheckTrainsMoved(const char* scenario, const TrainPositions& before)
         }
     }
     return ok;
+}
+
+namespace {
+
+bool IsDiagonalPiece(int piece) { return piece >= 33 && piece <= 51 && piece != 37 && piece != 42 && piece != 47; }
+
+void NoteTrainsOnDiagonals(std::set<int>* slots)
+{
+    for (int s = 0; s < TRAIN_SLOTS; ++s) {
+        if (!g_TrainManager->IsSlotValid(s) || !g_TrainManager->m_byInService[s])
+            continue;
+        const TrainCar& lead = g_TrainManager->m_Cars[s][g_TrainManager->m_byLeadCar[s] % TRAIN_SLOT_CARS];
+        const int x = lead.x / TRAIN_UNITS_PER_CELL, y = lead.y / TRAIN_UNITS_PER_CELL;
+        const int layer = lead.z / TRAIN_UNITS_PER_CELL;
+        if (x < 0 || x >= CELLMAP_SIZE || y < 0 || y >= CELLMAP_SIZE || layer < 0 || layer >= CELLMAP_LEVELS)
+            continue;
+        const BYTE* cell = g_pCellMap->Cell(layer, x, y);
+        if (cell[0] == CELL_RAIL && (IsDiagonalPiece(cell[1]) || IsDiagonalPiece(cell[6]) || IsDiagonalPiece(cell[7])))
+            slots->insert(s);
+    }
+}
+
+}  // namespace
+
+int RunCountingStalledHours(const char* scenario, CGameMain* game, int hours, int frameMs, std::set<int>* diagonal)
+{
+    if (!g_TrainManager || !g_pCellMap || !game)
+        return hours;
+    int stalled = 0;
+    const int64_t start = g_nGameTimeMs;
+    for (int h = 0; h < hours; ++h) {
+        const TrainPositions before = RecordTrainPositions();
+        // A run ends on the first frame past its minute; minute by minute a
+        // train's lead car is seen on every diagonal cell it passes.
+        while (g_nGameTimeMs < start + int64_t(h + 1) * 3600000) {
+            RunScenarioWorld(game, 1, frameMs);
+            if (diagonal)
+                NoteTrainsOnDiagonals(diagonal);
+        }
+        if (!CheckTrainsMoved(scenario, before))
+            ++stalled;
+    }
+    return stalled;
 }
 
 bool CheckScenarioFile(const char* scenario, const std::string& path, uint64_t maxBytes,
