@@ -4,6 +4,7 @@
 // crossing's train mark.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "platform/d3d9_test.h"
 #include "sim/train_sprites.h"
 #include "world/cell_map.h"
+#include "world/land.h"
 
 namespace {
 
@@ -276,3 +278,37 @@ TEST_F(CityDrawTest, RoadTrafficAndShipsAreDrawnThroughTheirHooks)
 }
 
 }  // namespace
+
+TEST_F(CityDrawTest, ABreakwaterOnTheWaterLineShowsOverTheSeaAndOneOnTheSeaBedDoesNot)
+{
+    // An open-sea cell of the test land (ground level 0) and the water line.
+    const int x = 40, y = 128, waterLine = 2;
+    const BYTE* landCell = city.Map().Land()->m_Grid.Cell(x, y);
+    ASSERT_TRUE(landCell[LC_KIND] & LAND_KIND_WATER);
+    ASSERT_EQ(landCell[LC_LEVEL], 0);
+    city.Map().SetCamera(0, 1.0f, x, y, waterLine);
+    const ArgbImage sea = Frame();
+    // The top of the wall (orientation 0: along x, across the middle of the
+    // cell, a third of a level high) at the middle of the cell.
+    const int px = PageX(x, y) + 31, py = PageY(x, y, waterLine) + 10;
+    auto blue = [](uint32_t p) { return int(p & 0xFF) > int((p >> 16) & 0xFF) + 40; };
+    auto stone = [](uint32_t p) {
+        const int r = int((p >> 16) & 0xFF), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+        return r > 150 && g > 150 && b > 140 && std::abs(r - b) < 30;
+    };
+    ASSERT_TRUE(blue(At(sea, px, py))) << std::hex << At(sea, px, py);
+
+    const struct {
+        const char* what;
+        int level;
+        bool shows;
+    } cases[] = {{"on the sea bed, under the water surface", 0, false}, {"on the water line", waterLine, true}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(city.Place(CELL_SHORE_WORKS, 0, 0, x, y, c.level)) << c.what;
+        const ArgbImage frame = Frame();
+        const uint32_t p = At(frame, px, py);
+        EXPECT_EQ(stone(p), c.shows) << c.what << " " << std::hex << p;
+        EXPECT_EQ(blue(p), !c.shows) << c.what << " " << std::hex << p;
+        SetCellByte(city.Cells(), c.level, x, y, 0, CELL_EMPTY);
+    }
+}
