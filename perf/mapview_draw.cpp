@@ -1,8 +1,10 @@
 // Draws the map view over the generated test land at 1024 x 768, at four
 // zooms in all four view rotations, and prints per case the milliseconds
 // per frame, the Direct3D draw calls and the OpenGL draws they became; then
-// the same for a cut-away view with cut faces. With "--png <folder>" it also
-// writes each case's picture there.
+// the same for a cut-away view with cut faces. The multi-texture cases
+// also count the pixels that differ when the blended second passes are
+// drawn on their own instead of fused with the draws before them. With
+// "--png <folder>" it also writes each case's picture there.
 #include <cstdio>
 
 #include "datagen/map_scene.h"
@@ -77,6 +79,20 @@ int main(int argc, char** argv)
                 report("multi", rot, r[1]);
                 scene.View()->m_bMultiTexture = 0;
                 std::printf("ratio_multi_over_plain_z0.50_r%d: %.2f\n", rot, r[1].medianFrameMs / r[0].medianFrameMs);
+                // The same frame with each blended second pass drawn on its
+                // own: the pixels that differ (0 where fusing is exact).
+                scene.View()->m_bMultiTexture = 1;
+                scene.DrawFrame();
+                const ArgbImage fused = scene.ReadBackBuffer();
+                D3D9TestAllowPairFusion(dev, false);
+                scene.DrawFrame();
+                const ArgbImage apart = scene.ReadBackBuffer();
+                D3D9TestAllowPairFusion(dev, true);
+                scene.View()->m_bMultiTexture = 0;
+                size_t differ = fused.pixels.size() == apart.pixels.size() ? 0 : fused.pixels.size();
+                for (size_t i = 0; i < fused.pixels.size() && i < apart.pixels.size(); ++i)
+                    differ += fused.pixels[i] != apart.pixels[i];
+                std::printf("fused_pixels_differing_multi_z0.50_r%d: %zu\n", rot, differ);
             }
 
             // The cut-away view: everything above level 4 removed, with the

@@ -43,8 +43,9 @@ struct PerfOptions {
 
 // A case's figures: frame_ms_<name>, frame_ms_median_<name>,
 // frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name>,
-// d3d_state_calls_<name> (the state calls the device received) and
-// clear_triangles_<name> (triangles left out, blending alpha 0).
+// d3d_state_calls_<name> (the state calls the device received),
+// clear_triangles_<name> (triangles left out, blending alpha 0) and
+// fused_draws_<name> (blended second passes drawn with the draw before).
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
 {
     std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
@@ -54,6 +55,7 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
     std::printf("d3d_state_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.stateCalls));
     std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
+    std::printf("fused_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.fusedDraws));
 }
 
 // Figures over several cases: frame_ms_mean_<suffix> (the mean of the
