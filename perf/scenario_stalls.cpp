@@ -3,10 +3,11 @@
 // is loaded with the program's loader, as the title card loads it, and its
 // world runs for 36 game hours in frames of 20 ms at the game speed. At the
 // end of every game hour each train in service must have moved since the
-// hour began (a train that stood still is named on stderr). Prints per
-// scenario the game hours run, the hours in which some train stood still,
-// how many trains crossed a cell of diagonal track, and the real time the
-// run took; exits with 2 when a train stood still.
+// hour began and stand on track (a train that did not is named on stderr).
+// Prints per scenario the game hours run, the hours at whose end some train
+// had stood still or stood off the track, how many trains crossed a cell of
+// diagonal track, and the real time the run took; exits with 2 when any
+// hour failed.
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -39,7 +40,7 @@ int main()
     CScenarioWorld world;
     if (!world.Open(root, 1024, 768) || !world.CreateWorld())
         return 1;
-    int failures = 0;
+    int failed = 0;
     for (int i = 0; i < 3; ++i) {
         const std::string name = BuildNewGameFileName(i);
         const std::string path = (root / "Data" / "NEWGAME" / name.substr(name.rfind('\\') + 1)).string();
@@ -51,13 +52,13 @@ int main()
         const auto t0 = Clock::now();
         const int64_t start = g_nGameTimeMs;
         std::set<int> diagonal;
-        const int stalled = RunCountingStalledHours(label, g_pGameMain, kHours, kFrameMs, &diagonal);
-        failures += stalled;
+        const int hours = RunCountingFailedHours(label, g_pGameMain, kHours, kFrameMs, &diagonal);
+        failed += hours;
         std::printf("scenario_%d_game_hours: %.1f\n", i, double(g_nGameTimeMs - start) / 3600000.0);
-        std::printf("scenario_%d_hours_with_a_stalled_train: %d\n", i, stalled);
+        std::printf("scenario_%d_failed_hours: %d\n", i, hours);
         std::printf("scenario_%d_trains_over_diagonal_track: %zu\n", i, diagonal.size());
         std::printf("scenario_%d_run_ms: %.0f\n", i, MsSince(t0));
     }
     world.Close();
-    return failures == 0 ? 0 : 2;
+    return failed == 0 ? 0 : 2;
 }

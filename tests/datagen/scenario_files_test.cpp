@@ -130,7 +130,7 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
 TEST(ScenarioFiles, EveryTrainKeepsMovingForThirtySixGameHours)
 {
     // Loaded as the title card loads them, each scenario runs 36 game
-    // hours; every hour every train has moved. The trains of the loop with
+    // hours; every hour every train has moved and stands on track. The trains of the loop with
     // the diagonal S-bend (scenario 1: five, scenario 2: four) all cross it.
     CScenarioWorld world;
     ASSERT_TRUE(world.Open(std::filesystem::current_path(), 1024, 768));
@@ -142,7 +142,7 @@ TEST(ScenarioFiles, EveryTrainKeepsMovingForThirtySixGameHours)
         CSaveLoad loader;
         ASSERT_EQ(loader.Load(path.c_str(), 1), 1) << path;
         std::set<int> diagonal;
-        EXPECT_EQ(RunCountingStalledHours("scenario", g_pGameMain, 36, 20, &diagonal), 0);
+        EXPECT_EQ(RunCountingFailedHours("scenario", g_pGameMain, 36, 20, &diagonal), 0);
         EXPECT_EQ(diagonal.size(), overDiagonal[i]);
     }
     world.Close();

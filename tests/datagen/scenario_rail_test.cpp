@@ -1,7 +1,7 @@
 // The track pen's diagonal S-bends: an eighth turn one way, a diagonal
 // stretch and an eighth turn back, laid through the world's placement on
 // each side of a loop and in both senses; a train runs round every such
-// loop over every cell of it, without turning back or halting.
+// loop either way over every cell of it, without turning back or halting.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -58,25 +58,30 @@ TEST_F(ScenarioRailTest, TrainsRunRoundLoopsWithADiagonalSBendOnAnySide)
                 if (cell[0] != CELL_RAIL)
                     continue;
                 track.insert({x, y});
-                for (int k : {1, 6, 7})
-                    if (cell[k] >= 33 && cell[k] <= 51 && cell[k] % 5 != 2)
+                for (int k : {1, 6, 7})  // 33..51 but for the axis straights 37, 42, 47
+                    if (cell[k] >= 33 && cell[k] <= 51 && cell[k] != 37 && cell[k] != 42 && cell[k] != 47)
                         diagonal.insert({x, y});
             }
         ASSERT_GE(diagonal.size(), 3u) << "the S-bend has its diagonal stretch";
 
-        const POINT start = runs[0].cells[4];
-        PutTrainOnTrack(0, 3, start.x, start.y, 2, 16);
-        std::set<std::pair<int, int>> visited;
-        for (int f = 0; f < 3000 && visited.size() < track.size(); ++f) {
-            Frame(150000);
-            const TrainCar& lead = manager->m_Cars[0][0];
-            ASSERT_NE(manager->m_byStatus[0], TRAIN_HALTED) << "frame " << f;
-            ASSERT_EQ(manager->m_byLeadCar[0], 0) << "frame " << f << ": the train turned back at ("
-                                                  << lead.cellX << ", " << lead.cellY << ")";
-            ASSERT_EQ(lead.travel, 1) << "frame " << f;
-            visited.insert({lead.x / 32, lead.y / 32});
+        // Round the loop either way from the start run (heading +x, or -x
+        // with the S-bend's turns taken from their other ends).
+        for (int heading : {16, 48}) {
+            SCOPED_TRACE(heading);
+            const POINT start = runs[0].cells[heading == 16 ? 4 : 14];
+            PutTrainOnTrack(0, 3, start.x, start.y, 2, heading);
+            std::set<std::pair<int, int>> visited;
+            for (int f = 0; f < 3000 && visited.size() < track.size(); ++f) {
+                Frame(150000);
+                const TrainCar& lead = manager->m_Cars[0][0];
+                ASSERT_NE(manager->m_byStatus[0], TRAIN_HALTED) << "frame " << f;
+                ASSERT_EQ(manager->m_byLeadCar[0], 0) << "frame " << f << ": the train turned back at ("
+                                                      << lead.cellX << ", " << lead.cellY << ")";
+                ASSERT_EQ(lead.travel, 1) << "frame " << f;
+                visited.insert({lead.x / 32, lead.y / 32});
+            }
+            EXPECT_EQ(visited.size(), track.size()) << "the lead car's centre passed every cell of the loop";
         }
-        EXPECT_EQ(visited.size(), track.size()) << "the lead car's centre passed every cell of the loop";
     }
 }
 
