@@ -60,6 +60,18 @@ bool IsWater(int x, int y)
     return (GetLandCellBytes(x, y)[LC_KIND] & LAND_KIND_WATER) != 0;
 }
 
+// A shore work on the water line of a water cell. The placement test passes
+// a water work on water at once, without looking at what stands there, and
+// the placement would clear it: a cell already taken (a viaduct's leg, the
+// other harbour works) is left as it is.
+void PlaceShoreWork(CCellMap* map, int subtype, int orientation, int x, int y)
+{
+    if (!IsWater(x, y) || GetCellByte(map, kWaterLineLevel, x, y, 0) != CELL_EMPTY)
+        return;
+    if (CanPlaceCellObject(map, CELL_SHORE_WORKS, subtype, orientation, x, y, kWaterLineLevel, 0) != 2)
+        PlaceCellObject(map, CELL_SHORE_WORKS, subtype, orientation, x, y, kWaterLineLevel, 0, 0);
+}
+
 // The first dry cell met walking inland from the sea edge at position `a`
 // along the coast; false when the line has none.
 bool ShoreCell(const CoastFrame& f, int a, int* x, int* y)
@@ -127,10 +139,7 @@ int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& h
             // A landing stage on the water in front of the port.
             for (int k = 1; k <= 2; ++k) {
                 const int x = f.alongX ? a : sx - f.inX * k, y = f.alongY ? a : sy - f.inY * k;
-                if (IsWater(x, y) &&
-                    CanPlaceCellObject(map, CELL_SHORE_WORKS, kLandingStage, f.orientation, x, y, kWaterLineLevel, 0) != 2)
-                    PlaceCellObject(map, CELL_SHORE_WORKS, kLandingStage, f.orientation, x, y, kWaterLineLevel, 0,
-                                    0);
+                PlaceShoreWork(map, kLandingStage, f.orientation, x, y);
             }
             break;
         }
@@ -165,9 +174,7 @@ int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& h
         const int depth = f.inX + f.inY < 0 ? seaward : -seaward;
         for (int a = wallFrom; a <= end; ++a) {
             const int x = f.alongX ? a : depth, y = f.alongY ? a : depth;
-            if (IsWater(x, y) &&
-                CanPlaceCellObject(map, CELL_SHORE_WORKS, kBreakwater, f.orientation, x, y, kWaterLineLevel, 0) != 2)
-                PlaceCellObject(map, CELL_SHORE_WORKS, kBreakwater, f.orientation, x, y, kWaterLineLevel, 0, 0);
+            PlaceShoreWork(map, kBreakwater, f.orientation, x, y);
         }
     }
     return placed;

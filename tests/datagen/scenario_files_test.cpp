@@ -80,14 +80,18 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         EXPECT_EQ(lengths, (std::set<int>{5, 7}));
 
         // What the railway is made of: curves, slopes, bridges, level
-        // crossings; ports on the coast; both map-edge lines open.
+        // crossings; ports on the coast, the breakwater and landing stages
+        // out on the water line, none on the sea bed under the water
+        // surface; both map-edge lines open.
         int curves = 0, slopes = 0, bridges = 0, crossings = 0, ports = 0, diagonals = 0;
+        int shoreWorks[5] = {};
         for (int y = 0; y < CELLMAP_SIZE; ++y)
             for (int x = 0; x < CELLMAP_SIZE; ++x)
                 for (int l = 0; l < 5; ++l) {
                     const BYTE* c = g_pCellMap->Cell(l, x, y);
                     if (c[0] == CELL_PORT && c[1] == 0)
                         ++ports;
+                    shoreWorks[l] += c[0] == CELL_SHORE_WORKS;
                     if (c[0] != CELL_RAIL)
                         continue;
                     curves += c[1] >= 8 && c[1] <= 31;
@@ -107,6 +111,8 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         EXPECT_GE(bridges, 8);
         EXPECT_GE(crossings, 4);
         EXPECT_GE(ports, 2);
+        EXPECT_EQ(shoreWorks[0] + shoreWorks[1], 0);
+        EXPECT_GE(shoreWorks[2], 30);
         for (const EdgeLineRecord& line : g_EdgeLines->m_Lines)
             EXPECT_EQ(line.m_iProgress, EDGE_LINE_OPEN);
 

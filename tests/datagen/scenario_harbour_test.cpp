@@ -95,6 +95,9 @@ TEST_F(HarbourFixture, ShoreWorksStandOnTheWaterLineInStraightWalls)
         auto at = [&](int level, int along, int depth) {
             return edge.seaEdge == SEA_SOUTH ? map->Cell(level, along, depth) : map->Cell(level, depth, along);
         };
+        // Rocks already standing on the wall's line stay.
+        PlaceCellObject(map.get(), CELL_SHORE_WORKS, 5, 0, edge.seaEdge == SEA_SOUTH ? 75 : 205,
+                        edge.seaEdge == SEA_SOUTH ? 205 : 75, kLevel, 0, 0);
         std::vector<POINT> roads;
         std::vector<RECT> keepClear;
         EXPECT_EQ(BuildHarbour(map.get(), edge.seaEdge, kLevel, ScenarioHarbour{66, 136, 4}, &roads, &keepClear), 4);
@@ -105,9 +108,13 @@ TEST_F(HarbourFixture, ShoreWorksStandOnTheWaterLineInStraightWalls)
             for (int a = w.from; a <= w.to; ++a) {
                 const BYTE* c = at(kLevel, a, w.depth);
                 EXPECT_EQ(c[0], CELL_SHORE_WORKS) << "wall at " << a;
+                ++expectedWorks;
+                if (a == 75 && w.depth == 205) {
+                    EXPECT_EQ(c[1], 5) << "the rocks";
+                    continue;
+                }
                 EXPECT_EQ(c[1], 0) << "wall at " << a;
                 EXPECT_EQ(c[2], edge.orientation) << "wall at " << a;
-                ++expectedWorks;
             }
         for (const auto& s : stages) {
             const BYTE* c = at(kLevel, s.along, s.depth);
@@ -116,7 +123,8 @@ TEST_F(HarbourFixture, ShoreWorksStandOnTheWaterLineInStraightWalls)
             EXPECT_EQ(c[2], edge.orientation) << "stage at " << s.along << "," << s.depth;
             ++expectedWorks;
         }
-        // Nothing else, and nothing on the sea bed below the water surface.
+        // Nothing else (the rocks included), and nothing on the sea bed below
+        // the water surface.
         int works[CELLMAP_LEVELS] = {};
         int ports = 0;
         for (int level = 0; level < CELLMAP_LEVELS; ++level)
