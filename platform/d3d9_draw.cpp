@@ -347,7 +347,9 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     if (m_fuseCandidate.valid && m_batchActive && mode == Mode::Triangles && !fromLines &&
         blend == d3d9state::kBlendOver && srcBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
         m_fvf == m_batchFvf && stride == m_batchStride && idxCount == m_fuseCandidate.indexCount &&
-        numVertices == m_fuseCandidate.vertexCount) {
+        numVertices == m_fuseCandidate.vertexCount &&
+        std::memcmp(vertices, m_batchVertices.data() + static_cast<size_t>(m_fuseCandidate.firstVertex) * stride,
+                    stride) == 0) {
         m_fuseIndices.resize(idxCount);
         listIndices(m_fuseIndices.data(), m_fuseCandidate.firstVertex);
         if (FuseWithLast(vertices, state, stages))

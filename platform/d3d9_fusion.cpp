@@ -64,8 +64,16 @@ bool d3d9fuse::TrianglesApart(const float (*positions)[3], const uint32_t* indic
             std::fabs(p[1]) > kRange || !(p[2] > 0.0f))
             return false;
     }
+    // A triangle with two corners of the same bits snaps to a line, which
+    // covers no pixel.
+    auto collapsed = [&](size_t t) {
+        const float* p[3] = {positions[indices[3 * t]], positions[indices[3 * t + 1]], positions[indices[3 * t + 2]]};
+        return SameCorner(p[0], p[1]) || SameCorner(p[1], p[2]) || SameCorner(p[2], p[0]);
+    };
     for (size_t i = 0; i < triangles; ++i)
         for (size_t j = i + 1; j < triangles; ++j) {
+            if (collapsed(i) || collapsed(j))
+                continue;
             const Corner a[3] = {positions[indices[3 * i]], positions[indices[3 * i + 1]], positions[indices[3 * i + 2]]};
             const Corner b[3] = {positions[indices[3 * j]], positions[indices[3 * j + 1]], positions[indices[3 * j + 2]]};
             bool apart = false;

@@ -383,7 +383,8 @@ constexpr size_t kMaxTriangles = 32;
 // is kept apart by one of its edges, with the other triangle's corners
 // either the edge's own corners (the same position bits, so snapped the
 // same) or beyond the edge by more than snapping can move them, and no
-// triangle so thin that snapping could fold it. `positions` holds each
+// triangle so thin that snapping could fold it (but for triangles with two
+// corners of the same bits, which cover nothing). `positions` holds each
 // vertex's x, y and 1/w; `indices` the triangles' corners.
 bool TrianglesApart(const float (*positions)[3], const uint32_t* indices, size_t triangles);
 }  // namespace d3d9fuse
