@@ -232,6 +232,14 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     char file[64];
     std::snprintf(file, sizeof file, "scenario%d_city.png", index);
     WritePngImage((pictures / file).string(), DrawCityPicture(plan.viewCentre, plan.land.plainLevel, 0.5f));
+    // The first harbour from nearer, its ports, landing stages and breakwater.
+    if (!plan.harbours.empty()) {
+        const POINT harbour = HarbourCentreCell(plan.land.seaEdge, plan.harbours.front());
+        if (harbour.x >= 0) {
+            std::snprintf(file, sizeof file, "scenario%d_harbour.png", index);
+            WritePngImage((pictures / file).string(), DrawCityPicture(harbour, plan.land.plainLevel, 0.5f));
+        }
+    }
     std::snprintf(file, sizeof file, "scenario%d_overview.png", index);
     WritePngImage((pictures / file).string(), DrawOverviewPicture());
     // The view opens over the scenario's centre: the remembered centre is

@@ -1,14 +1,17 @@
 // The checks the scenario builder runs on its own output: the trains in
-// service stand on track and move, the file loads back through the
+// service stand on track and move (and keep moving over a long run), the file loads back through the
 // program's own loader into a world whose cell map validates, and it stays
 // small. Each check names what failed on stderr and answers false.
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/wintypes.h"
+
+class CGameMain;
 
 // The lead car's position (units) of every operated slot.
 struct TrainPositions {
@@ -18,10 +21,16 @@ struct TrainPositions {
 TrainPositions RecordTrainPositions();
 
 // Every car of every train in service lies on a rail or station cell of its
-// level.
+// level (or of the level a unit above it, where a slope meets a bridge).
 bool CheckTrainsOnTrack(const char* scenario);
 // Every train of `before` in service has a lead car somewhere else now.
 bool CheckTrainsMoved(const char* scenario, const TrainPositions& before);
+// Runs the world (see RunScenarioWorld) for `hours` game hours, about a game
+// minute at a time; at the end of every hour each train in service must have
+// moved since the hour began and stand on track. Returns the hours in which
+// one had not (each named on stderr). The slots whose lead car was seen on a
+// cell holding diagonal track go to `diagonal` (may be null).
+int RunCountingFailedHours(const char* scenario, CGameMain* game, int hours, int frameMs, std::set<int>* diagonal);
 // The file's size is within `maxBytes`; it loads back with the program's
 // loader and the loaded cell map validates; the trains in service after
 // the load are the ones in `slots`.

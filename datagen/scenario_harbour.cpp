@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "datagen/scenario_land.h"
+#include "mapview/map_view.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/land.h"
@@ -15,6 +16,10 @@ constexpr int kPileFirst = 1;   // pile subtypes 1..11: more material
 constexpr int kPileLast = 11;
 constexpr int kBreakwater = 0;  // shore work subtypes
 constexpr int kLandingStage = 2;
+// Shore works out on the water stand on the water line: the map view draws
+// the pieces of a sea cell below it before the water surface, which covers
+// them, and only those from the water line up after it.
+constexpr int kWaterLineLevel = MAPVIEW_BASE_LEVEL;
 // The breakwater lies this far out from the shore line.
 constexpr int kBreakwaterOut = 6;
 // Every this many cells along the breakwater an opening lets ships through.
@@ -24,7 +29,11 @@ constexpr int kLaneWidth = 4;
 // Directions of one sea edge: `in` points inland, `along` along the coast.
 struct CoastFrame {
     int inX, inY, alongX, alongY;
-    int orientation;  // the port's, so its piles lie inland
+    // The port's, so its piles lie inland; the shore works take it too: a
+    // breakwater runs along size x at orientation 0 with its rubble on the
+    // +y side, turning with the orientation, and a landing stage reaches
+    // across the coast.
+    int orientation;
 };
 
 CoastFrame FrameOf(int seaEdge)
@@ -49,6 +58,18 @@ bool IsWater(int x, int y)
     if (x < 0 || x >= CELLMAP_SIZE || y < 0 || y >= CELLMAP_SIZE)
         return false;
     return (GetLandCellBytes(x, y)[LC_KIND] & LAND_KIND_WATER) != 0;
+}
+
+// A shore work on the water line of a water cell. The placement test passes
+// a water work on water at once, without looking at what stands there, and
+// the placement would clear it: a cell already taken (a viaduct's leg, the
+// other harbour works) is left as it is.
+void PlaceShoreWork(CCellMap* map, int subtype, int orientation, int x, int y)
+{
+    if (!IsWater(x, y) || GetCellByte(map, kWaterLineLevel, x, y, 0) != CELL_EMPTY)
+        return;
+    if (CanPlaceCellObject(map, CELL_SHORE_WORKS, subtype, orientation, x, y, kWaterLineLevel, 0) != 2)
+        PlaceCellObject(map, CELL_SHORE_WORKS, subtype, orientation, x, y, kWaterLineLevel, 0, 0);
 }
 
 // The first dry cell met walking inland from the sea edge at position `a`
@@ -118,29 +139,52 @@ int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& h
             // A landing stage on the water in front of the port.
             for (int k = 1; k <= 2; ++k) {
                 const int x = f.alongX ? a : sx - f.inX * k, y = f.alongY ? a : sy - f.inY * k;
-                const int ground = GetLandGroundLevel(x, y);
-                if (IsWater(x, y) && CanPlaceCellObject(map, CELL_SHORE_WORKS, kLandingStage, 0, x, y, ground, 0) != 2)
-                    PlaceCellObject(map, CELL_SHORE_WORKS, kLandingStage, 0, x, y, ground, 0, 0);
+                PlaceShoreWork(map, kLandingStage, f.orientation, x, y);
             }
             break;
         }
     }
-    // The breakwater: a line out at sea along the harbour, with openings.
-    for (int a = harbour.from; a <= harbour.to; ++a) {
-        int sx = 0, sy = 0;
-        if (!ShoreCell(f, a, &sx, &sy))
-            continue;
-        const int x = sx - f.inX * kBreakwaterOut, y = sy - f.inY * kBreakwaterOut;
-        const bool lane = (a - harbour.from) % kLaneEvery < kLaneWidth;
-        if (lane) {
-            if (keepClear)
-                keepClear->push_back(CellRect(x, y, sx - f.inX, sy - f.inY));
-            continue;
+    // The breakwater: out at sea along the harbour, an opening at the start
+    // of every stretch of kLaneEvery cells, and between two openings one
+    // straight wall as far out as the furthest shore of its stretch needs,
+    // so that a winding coast does not break it into steps.
+    for (int start = harbour.from; start <= harbour.to; start += kLaneEvery) {
+        const int end = std::min(start + kLaneEvery - 1, harbour.to);
+        const int wallFrom = start + kLaneWidth;
+        for (int a = start; a < wallFrom && a <= end; ++a) {
+            int sx = 0, sy = 0;
+            if (keepClear && ShoreCell(f, a, &sx, &sy))
+                keepClear->push_back(CellRect(sx - f.inX * kBreakwaterOut, sy - f.inY * kBreakwaterOut,
+                                              sx - f.inX, sy - f.inY));
         }
-        const int ground = GetLandGroundLevel(x, y);
-        const int orientation = f.alongX ? 1 : 0;
-        if (IsWater(x, y) && CanPlaceCellObject(map, CELL_SHORE_WORKS, kBreakwater, orientation, x, y, ground, 0) != 2)
-            PlaceCellObject(map, CELL_SHORE_WORKS, kBreakwater, orientation, x, y, ground, 0, 0);
+        // How far out the wall lies, counted seaward (larger is further out).
+        int seaward = 0;
+        bool shore = false;
+        for (int a = wallFrom; a <= end; ++a) {
+            int sx = 0, sy = 0;
+            if (!ShoreCell(f, a, &sx, &sy))
+                continue;
+            const int out = -(f.inX * sx + f.inY * sy) + kBreakwaterOut;
+            seaward = shore ? std::max(seaward, out) : out;
+            shore = true;
+        }
+        if (!shore)
+            continue;
+        // Back to a column (sea east or west) or a row (sea north or south).
+        const int depth = f.inX + f.inY < 0 ? seaward : -seaward;
+        for (int a = wallFrom; a <= end; ++a) {
+            const int x = f.alongX ? a : depth, y = f.alongY ? a : depth;
+            PlaceShoreWork(map, kBreakwater, f.orientation, x, y);
+        }
     }
     return placed;
+}
+
+POINT HarbourCentreCell(int seaEdge, const ScenarioHarbour& harbour)
+{
+    POINT cell{-1, -1};
+    int x = 0, y = 0;
+    if (ShoreCell(FrameOf(seaEdge), (harbour.from + harbour.to) / 2, &x, &y))
+        cell = POINT{x, y};
+    return cell;
 }

@@ -21,3 +21,7 @@ struct ScenarioHarbour {
 // free (quays to the open sea) to `keepClear`. Returns the ports placed.
 int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& harbour, std::vector<POINT>* roads,
                  std::vector<RECT>* keepClear);
+
+// The shore cell at the middle of the harbour's stretch, where a picture of
+// it is centred; (-1, -1) when that line of the map has no dry cell.
+POINT HarbourCentreCell(int seaEdge, const ScenarioHarbour& harbour);

@@ -81,7 +81,7 @@ ScenarioPlan SpringResort()
     p.land.seed = 23;
     p.loops = {
         {96, 196, 2, 16, {S(110, CORRIDOR), R, R, S(6, A_SIDE), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
-        {205, 195, 2, 48, {S(110, CORRIDOR), R, R, OPEN(B_BACK), R, R, L, L, S(8), R, R, OPEN(B_FAR), R, R, S(34, B_SIDE), R, R}},
+        {205, 195, 2, 48, {S(110, CORRIDOR), R, R, OPEN(B_BACK), R, S(3), L, S(8), R, R, OPEN(B_FAR), R, R, S(34, B_SIDE), R, R}},
         {20, 170, 2, 16, {S(4, C_SOUTH), UP, BR(8), DOWN, S(8, C_EAST_END), L, L, S(22, C_EAST), L, L, OPEN(C_NORTH), L, L, OPEN(C_WEST), L, L}},
     };
     p.stations = {
@@ -127,7 +127,7 @@ ScenarioPlan CanalDistricts()
     p.land.seed = 37;
     p.loops = {
         {148, 150, 2, 16, {S(65, CORRIDOR), R, R, S(10, A_SIDE), R, R, OPEN(A_FAR), R, R, OPEN(A_BACK), R, R}},
-        {212, 149, 2, 48, {S(65, CORRIDOR), R, R, S(10, B_BACK), R, R, L, L, OPEN(), R, R, OPEN(B_FAR), R, R, S(30, B_SIDE), R, R}},
+        {212, 149, 2, 48, {S(65, CORRIDOR), R, R, S(10, B_BACK), R, S(3), L, OPEN(), R, R, OPEN(B_FAR), R, R, S(30, B_SIDE), R, R}},
         {40, 192, 2, 16, {S(48, C_SOUTH), UP, BR(12), DOWN, S(14, C_EAST_END), L, L, S(26, C_EAST), L, L, S(14),
                           UP, BR(12), DOWN, OPEN(C_NORTH), L, L, OPEN(C_WEST), L, L}},
     };

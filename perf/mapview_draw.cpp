@@ -1,8 +1,10 @@
 // Draws the map view over the generated test land at 1024 x 768, at four
 // zooms in all four view rotations, and prints per case the milliseconds
 // per frame, the Direct3D draw calls and the OpenGL draws they became; then
-// the same for a cut-away view with cut faces. With "--png <folder>" it also
-// writes each case's picture there.
+// the same for a cut-away view with cut faces. The multi-texture cases
+// also count the pixels that differ when the blended second passes are
+// drawn on their own instead of fused with the draws before them. With
+// "--png <folder>" it also writes each case's picture there.
 #include <cstdio>
 
 #include "datagen/map_scene.h"
@@ -23,6 +25,7 @@ constexpr int kCentreX = 120, kCentreY = 128;
 int main(int argc, char** argv)
 {
     const PerfOptions options = PerfOptions::Parse(argc, argv);
+    const int frames = options.Frames(kFrames);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;
@@ -41,7 +44,7 @@ int main(int argc, char** argv)
                     scene.SetCamera(rot, zoom, kCentreX, kCentreY);
                     char name[64];
                     std::snprintf(name, sizeof name, "z%.2f_r%d", double(zoom), rot);
-                    const PerfFrameResult r = TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); });
+                    const PerfFrameResult r = TimeDraws(dev, frames, [&] { scene.DrawFrame(); });
                     PrintFrameFigures(name, r);
                     WriteScenePicture(options.pngFolder, "mapview", name, scene);
                     totals.Add(r);
@@ -59,24 +62,46 @@ int main(int argc, char** argv)
 
             // Multi-texturing by its default method (every textured ground
             // polygon drawn a second time, blended, with the rock layer)
-            // beside the plain terrain at the same place and zoom, their
-            // frames taking turns so that the machine's load touches both
+            // beside the plain terrain at the same place and zoom, and
+            // beside the same with each second pass drawn on its own rather
+            // than fused with the draw before it ("multi_unfused"), their
+            // frames taking turns so that the machine's load touches them
             // alike.
             for (int rot = 0; rot < 4; ++rot) {
                 place(rot);
-                auto withLayer = [&](int on) {
-                    return [&, on] {
+                auto withLayer = [&](int on, bool fuse) {
+                    return [&, on, fuse] {
                         scene.View()->m_bMultiTexture = on;
+                        D3D9TestAllowPairFusion(dev, fuse);
                         scene.DrawFrame();
+                        D3D9TestAllowPairFusion(dev, true);
                     };
                 };
-                const std::vector<PerfFrameResult> r = TimeDrawsInTurn(dev, kFrames, 1, {withLayer(0), withLayer(1)});
+                const std::vector<PerfFrameResult> r =
+                    TimeDrawsInTurn(dev, frames, 1, {withLayer(0, true), withLayer(1, true), withLayer(1, false)});
                 scene.View()->m_bMultiTexture = 0;
                 report("plain", rot, r[0]);
                 scene.View()->m_bMultiTexture = 1;
                 report("multi", rot, r[1]);
+                report("multi_unfused", rot, r[2]);
                 scene.View()->m_bMultiTexture = 0;
                 std::printf("ratio_multi_over_plain_z0.50_r%d: %.2f\n", rot, r[1].medianFrameMs / r[0].medianFrameMs);
+                std::printf("ratio_multi_unfused_over_plain_z0.50_r%d: %.2f\n", rot,
+                            r[2].medianFrameMs / r[0].medianFrameMs);
+                // The same frame with each blended second pass drawn on its
+                // own: the pixels that differ (0 where fusing is exact).
+                scene.View()->m_bMultiTexture = 1;
+                scene.DrawFrame();
+                const ArgbImage fused = scene.ReadBackBuffer();
+                D3D9TestAllowPairFusion(dev, false);
+                scene.DrawFrame();
+                const ArgbImage apart = scene.ReadBackBuffer();
+                D3D9TestAllowPairFusion(dev, true);
+                scene.View()->m_bMultiTexture = 0;
+                size_t differ = fused.pixels.size() == apart.pixels.size() ? 0 : fused.pixels.size();
+                for (size_t i = 0; i < fused.pixels.size() && i < apart.pixels.size(); ++i)
+                    differ += fused.pixels[i] != apart.pixels[i];
+                std::printf("fused_pixels_differing_multi_z0.50_r%d: %zu\n", rot, differ);
             }
 
             // The cut-away view: everything above level 4 removed, with the
@@ -84,7 +109,7 @@ int main(int argc, char** argv)
             scene.SetCutAway(4);
             for (int rot = 0; rot < 4; ++rot) {
                 place(rot);
-                report("cut", rot, TimeDraws(dev, kFrames, [&] { scene.DrawFrame(); }));
+                report("cut", rot, TimeDraws(dev, frames, [&] { scene.DrawFrame(); }));
             }
         }
     }

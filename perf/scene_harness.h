@@ -43,8 +43,9 @@ struct PerfOptions {
 
 // A case's figures: frame_ms_<name>, frame_ms_median_<name>,
 // frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name>,
-// d3d_state_calls_<name> (the state calls the device received) and
-// clear_triangles_<name> (triangles left out, blending alpha 0) and
+// d3d_state_calls_<name> (the state calls the device received),
+// clear_triangles_<name> (triangles left out, blending alpha 0),
+// fused_draws_<name> (blended second passes drawn with the draw before) and
 // trimmed_quads_<name> (sprite quads drawn as the parts of their texture
 // that are not clear).
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
@@ -56,6 +57,7 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("gl_draw_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.glDrawCalls));
     std::printf("d3d_state_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.stateCalls));
     std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
+    std::printf("fused_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.fusedDraws));
     std::printf("trimmed_quads_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.trimmedQuads));
 }
 

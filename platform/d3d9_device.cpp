@@ -135,6 +135,16 @@ void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow);
 
 void D3D9TestAllowArraysPerDraw(bool allow) { g_allowTextureSlots.store(allow); }
 
+void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow)
+{
+    if (device) {
+        D3D9LockGuard g(Impl(device)->Lock());
+        Impl(device)->AllowPairFusion(allow);
+    }
+}
+
+bool D3D9TestFusesPairs(IDirect3DDevice9* device) { return device && Impl(device)->FusesPairs(); }
+
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device) { return device && Impl(device)->StreamsPersistently(); }
 
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
@@ -215,6 +225,10 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
                             units >= d3d9state::kUnits && perTriangleShading && g_allowTextureSlots.load();
     m_stageSlots = pickArrays ? d3d9state::kSlots : 1;
     m_costlyBatchArea = g_costlyBatchArea.load();
+    // A draw and its blended second pass become one where the blend the
+    // fused program imitates is the driver's: the software rasteriser's.
+    m_fuseSupported = perTriangleShading;
+    m_fusePairs = m_fuseSupported;
     m_vertexRing.Create(GL_ARRAY_BUFFER, kVertexRingBytes, persistent);
     m_indexRing.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes, persistent);
     glGenTextures(1, &m_whiteTexture);

@@ -273,6 +273,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
 
     // Pre-transformed lines join the triangles as thin quads where that
     // lights the same pixels with the same colours.
+    bool fromLines = false;
     if (mode == Mode::Lines) {
         m_linePairs.clear();
         for (UINT i = 0; i < count; ++i) {
@@ -285,8 +286,51 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
                 return D3D_OK;
             mode = Mode::Triangles;
             drawTriangles(m_lineVertices, m_lineIndices);
+            fromLines = true;
         }
     }
+    // The draw's index list in list form, each index plus `base`.
+    auto listIndices = [&](uint32_t* out, uint32_t base) {
+        auto put = [&](int64_t v) { *out++ = base + static_cast<uint32_t>(v); };
+        switch (type) {
+        case D3DPT_POINTLIST:
+        case D3DPT_LINELIST:
+        case D3DPT_TRIANGLELIST:
+            for (UINT i = 0; i < idxCount; ++i)
+                put(source(i));
+            break;
+        case D3DPT_LINESTRIP:
+            for (UINT i = 0; i < count; ++i) {
+                put(source(i));
+                put(source(i + 1));
+            }
+            break;
+        case D3DPT_TRIANGLESTRIP:
+            // Odd triangles are wound the other way; their first vertex stays
+            // first (flat shading takes its colour).
+            for (UINT i = 0; i < count; ++i) {
+                if (i & 1) {
+                    put(source(i));
+                    put(source(i + 2));
+                    put(source(i + 1));
+                } else {
+                    put(source(i));
+                    put(source(i + 1));
+                    put(source(i + 2));
+                }
+            }
+            break;
+        case D3DPT_TRIANGLEFAN:
+            for (UINT i = 0; i < count; ++i) {
+                put(source(i + 1));
+                put(source(i + 2));
+                put(source(0));
+            }
+            break;
+        default:
+            break;
+        }
+    };
 
     // Textures changed on the CPU since their upload are written again
     // first; when the pending batch draws from one, it is drawn before, so
@@ -305,6 +349,19 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     DWORD srcBlend = 0, destBlend = 0;
     const uint32_t blend = DrawBlend(srcBlend, destBlend);
     const uint32_t blendBit = blend < d3d9state::kBlendKinds ? 1u << blend : d3d9state::kOtherBlend;
+    // The blended second pass of the draw before goes into that draw.
+    if (m_fuseCandidate.valid && m_batchActive && mode == Mode::Triangles && !fromLines &&
+        blend == d3d9state::kBlendOver && srcBlend == D3DBLEND_SRCALPHA && destBlend == D3DBLEND_INVSRCALPHA &&
+        m_fvf == m_batchFvf && stride == m_batchStride && idxCount == m_fuseCandidate.indexCount &&
+        numVertices == m_fuseCandidate.vertexCount &&
+        std::memcmp(vertices, m_batchVertices.data() + static_cast<size_t>(m_fuseCandidate.firstVertex) * stride,
+                    stride) == 0) {
+        m_fuseIndices.resize(idxCount);
+        listIndices(m_fuseIndices.data(), m_fuseCandidate.firstVertex);
+        if (FuseWithLast(vertices, state, stages))
+            return D3D_OK;
+    }
+    m_fuseCandidate.valid = false;
     // A sprite quad whose texture is clear over much of it: the parts that
     // are not.
     if (type == D3DPT_TRIANGLESTRIP && count == 2 && !indices && numVertices == 4 &&
@@ -373,6 +430,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         m_batchBlendKinds = 0;
         m_batchSrcBlend = m_batchDestBlend = 0;
         m_batchArea = 0;
+        m_batchFused = false;
         ++m_batchSerial;
     } else if (!ownFormat) {
         if (joinedFvf != m_batchFvf || joined.size != m_batchStride)
@@ -401,45 +459,17 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     m_batchVertexCount += numVertices;
     const size_t at = m_batchIndices.size();
     m_batchIndices.resize(at + idxCount);
-    uint32_t* out = m_batchIndices.data() + at;
-    auto put = [&](int64_t v) { *out++ = base + static_cast<uint32_t>(v); };
-    switch (type) {
-    case D3DPT_POINTLIST:
-    case D3DPT_LINELIST:
-    case D3DPT_TRIANGLELIST:
-        for (UINT i = 0; i < idxCount; ++i)
-            put(source(i));
-        break;
-    case D3DPT_LINESTRIP:
-        for (UINT i = 0; i < count; ++i) {
-            put(source(i));
-            put(source(i + 1));
-        }
-        break;
-    case D3DPT_TRIANGLESTRIP:
-        // Odd triangles are wound the other way; their first vertex stays
-        // first (flat shading takes its colour).
-        for (UINT i = 0; i < count; ++i) {
-            if (i & 1) {
-                put(source(i));
-                put(source(i + 2));
-                put(source(i + 1));
-            } else {
-                put(source(i));
-                put(source(i + 1));
-                put(source(i + 2));
-            }
-        }
-        break;
-    case D3DPT_TRIANGLEFAN:
-        for (UINT i = 0; i < count; ++i) {
-            put(source(i + 1));
-            put(source(i + 2));
-            put(source(0));
-        }
-        break;
-    default:
-        break;
+    listIndices(m_batchIndices.data() + at, base);
+    // A triangle draw with blending off in the batch's own format may take
+    // the blended draw that follows it.
+    m_fuseCandidate.valid = m_fusePairs && mode == Mode::Triangles && !fromLines &&
+                            blend == d3d9state::kBlendOff && m_fvf == m_batchFvf && stride == m_batchStride;
+    if (m_fuseCandidate.valid) {
+        m_fuseCandidate.firstVertex = base;
+        m_fuseCandidate.vertexCount = numVertices;
+        m_fuseCandidate.firstIndex = at;
+        m_fuseCandidate.indexCount = idxCount;
+        m_fuseCandidate.state = state;
     }
     // Triangles whose colour would go onto the target with alpha 0 change
     // nothing there: they go.
@@ -664,6 +694,7 @@ void D3D9Device::FlushBatch()
     if (!m_batchActive)
         return;
     m_batchActive = false;
+    m_fuseCandidate.valid = false;
     ++stats.batchBreaks[m_breakCause];
     m_breakCause = kD3D9BreakOther;
     if (!m_batchIndices.empty())
@@ -824,6 +855,8 @@ uint32_t D3D9Device::BatchProgramBits() const
     if (!m_batchMixed)
         for (int s = 0; s < d3d9state::kStages; ++s)
             bits |= static_cast<uint32_t>((m_batchState >> d3d9state::kCoordShift[s]) & d3d9state::kCoordMask) << (1 + 4 * s);
+    if (m_batchFused)
+        bits |= 1u << 21;
     return bits | ArrayStages() << 9 | SlotStages() << 19;
 }
 
@@ -968,6 +1001,7 @@ std::string D3D9Device::ProgramKey() const
     k.blendFactors = BatchBlendsPerDraw();
     k.slotStages = SlotStages() & ((1u << k.stages) - 1);
     k.opaqueMarks = m_batchMixed && !k.blendFactors && (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff));
+    k.fusedPairs = m_batchFused;
     return std::string(reinterpret_cast<const char*>(&k), sizeof(k));
 }
 

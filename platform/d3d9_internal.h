@@ -356,7 +356,9 @@ class D3D9Object;
 // no texture (it reads white); 22-25 and 26-29 are the coordinate sets of
 // stages 0 and 1 (8: none of the vertex's); 30-31 the draw's blending, one
 // of the kinds below; 32-34 and 35-37 which of the batch's arrays of stage
-// 0 and 1 holds the layer (its texture slot).
+// 0 and 1 holds the layer (its texture slot); 38 marks a draw that also
+// draws the blended draw after it (see D3D9FusedPair), whose coordinate set
+// of stage 0 is in 39-42.
 namespace d3d9state {
 constexpr uint32_t kLayerMask = 1023;
 constexpr int kLayerShift[2] = {0, 10};
@@ -373,6 +375,9 @@ constexpr uint32_t kBlendKinds = 4;
 constexpr uint32_t kOtherBlend = 1u << kBlendKinds;  // in a set of kinds: a blend of none of them
 constexpr int kSlotShift[2] = {32, 35};
 constexpr uint64_t kSlotMask = 7;
+constexpr int kFusedBit = 38;
+constexpr uint64_t kFused = uint64_t{1} << kFusedBit;
+constexpr int kFusedCoordShift = 39;
 constexpr int kSlots = 8;  // arrays a stage of one batch may draw from
 constexpr UINT kMaxLayers = kLayerMask + 1;
 constexpr int kStages = 2;  // stages whose texture and coordinates travel per vertex
@@ -385,6 +390,32 @@ constexpr GLuint SlotUnit(int stage, int slot)
 constexpr int kUnits = 8 + kStages * (kSlots - 1);  // texture units the device binds
 constexpr GLuint kStateAttribute = 13;  // the vertex attribute that carries it
 }  // namespace d3d9state
+
+// A draw with blending off followed at once by the same draw (the same
+// vertices, indices, textures and states) blended source alpha over the
+// target with stage 0 reading another coordinate set: one pass whose
+// program computes both colours and blends them itself gives the pixels of
+// the two, where nothing else can tell them apart. The blend is the
+// software rasteriser's on 8-bit targets, checked against it over every
+// (source, alpha, target) byte triple: each colour goes to 8 bits as
+// round-to-nearest-even of x * 255, and
+//   result = min(255, m(s, a) + m(d, 255 - a)),  m(x, y) = (xy + (xy >> 8) + 128) >> 8
+// for the colour channels and for alpha (with s = a).
+namespace d3d9fuse {
+// Corners move by at most this much (window pixels, each axis) between
+// the vertex and the rasteriser's snapped grid, rounding included.
+constexpr float kSnapError = 1.0f / 64.0f;
+// Triangles of a draw the check below takes on (it is quadratic).
+constexpr size_t kMaxTriangles = 32;
+// True when no pixel can be covered by two of the triangles: every pair
+// is kept apart by one of its edges, with the other triangle's corners
+// either the edge's own corners (the same position bits, so snapped the
+// same) or beyond the edge by more than snapping can move them, and no
+// triangle so thin that snapping could fold it (but for triangles with two
+// corners of the same bits, which cover nothing). `positions` holds each
+// vertex's x, y and 1/w; `indices` the triangles' corners.
+bool TrianglesApart(const float (*positions)[3], const uint32_t* indices, size_t triangles);
+}  // namespace d3d9fuse
 
 // The pixels a batch may cover, summed over its draws, while its program
 // picks arrays or blend factors per draw: about what an OpenGL draw costs
@@ -505,6 +536,14 @@ public:
     size_t ArrayCount(UINT* layersInUse) const;
     void MarkTexturesDirty() { m_dirty |= DirtyTextures; }
     void OnSurfaceDestroyed(D3D9Surface* surface);
+
+    // Lets pairs of draws fuse where the driver allows (tests switch it).
+    void AllowPairFusion(bool allow)
+    {
+        EndBatch(kD3D9BreakOther);
+        m_fusePairs = allow && m_fuseSupported;
+    }
+    bool FusesPairs() const { return m_fusePairs; }
 
     D3D9TestStats stats;
     D3D9TestLossState lossState = D3D9TestLossState::None;
@@ -706,7 +745,30 @@ private:
     // Takes the triangles from index `first` on whose three vertices have
     // diffuse alpha 0 out of the batch.
     void DropClearTriangles(size_t first);
+    // Pairs of draws drawn as one (d3d9_fusion.cpp). True when the draw
+    // being recorded (its vertices in the batch's format, its draw state
+    // without textures and blending, its index list in m_fuseIndices based
+    // like the last draw's) is the blended second pass of the batch's last
+    // draw: that draw's vertices are then marked to draw it too.
+    bool FuseWithLast(const BYTE* vertices, uint64_t state, int stages);
+    // True when the states the whole batch shares let a fused pair give
+    // the pixels of its two draws.
+    bool FusionStatesAllow(int stages) const;
     int UsedStages() const;
+    // The batch's last draw while the draw after it may be its blended
+    // second pass.
+    struct FuseCandidate {
+        bool valid = false;
+        uint32_t firstVertex = 0, vertexCount = 0;
+        size_t firstIndex = 0, indexCount = 0;
+        uint64_t state = 0;  // its draw state as the batch keeps it
+    };
+    FuseCandidate m_fuseCandidate;
+    bool m_fusePairs = false;        // pairs fuse (the driver's blend is the one the program imitates)
+    bool m_fuseSupported = false;    // the driver is that one
+    bool m_batchFused = false;       // a draw of the batch draws a fused pair
+    std::vector<uint32_t> m_fuseIndices;     // scratch: the index list of the draw being recorded
+    std::vector<float> m_fusePositions;      // scratch: x, y, 1/w of the last draw's vertices
     BatchStage m_batchStage[d3d9state::kStages];
     int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
     double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch shading per-draw arrays or blends may cover
@@ -786,6 +848,7 @@ struct D3D9FixedFunctionKey {
     bool opaqueMarks = false;  // with it, blended, draws made with blending off
     bool blendFactors = false; // with it, each draw's blend factors go to the blender beside its colour
     uint32_t slotStages = 0;   // with it, bit per stage that picks its array per draw
+    bool fusedPairs = false;   // with it, draws marked fused also draw their blended second pass
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
 // The corners, on the rasteriser's 1/256-pixel grid (window pixels less the

@@ -62,6 +62,8 @@ std::string VertexShader(const D3D9FixedFunctionKey& k)
         for (int st = 0; st < d3d9state::kStages; ++st)
             if (k.slotStages & (1u << st))
                 s << "flat out int vSlot" << st << ";\n";
+        if (k.fusedPairs)
+            s << "out vec2 vFused0;\nflat out float vFused;\n";
         s << "vec2 Coord(uint set) {\n";
         for (int i = 0; i < l.texCount; ++i)
             s << "  if (set == " << i << "u) return aTex" << i << ".xy;\n";
@@ -83,6 +85,13 @@ std::string VertexShader(const D3D9FixedFunctionKey& k)
                 s << "  vSlot" << st << " = int((aState.y >> " << d3d9state::kSlotShift[st] - 32 << "u) & "
                   << d3d9state::kSlotMask << "u);\n";
         s << "  vBlend = Bits(" << d3d9state::kBlendShift << ", " << d3d9state::kBlendMask << "u);\n";
+        if (k.fusedPairs) {
+            // A draw drawing its blended second pass too: that pass's
+            // coordinates of stage 0.
+            s << "  vFused = float((aState.y >> " << d3d9state::kFusedBit - 32 << "u) & 1u);\n";
+            s << "  vFused0 = Coord((aState.y >> " << d3d9state::kFusedCoordShift - 32 << "u) & "
+              << d3d9state::kCoordMask << "u);\n";
+        }
     }
     if (l.pretransformed) {
         // Target pixels; integer coordinates are pixel centres.
@@ -266,44 +275,17 @@ std::string Compare(DWORD func, const char* a, const char* b)
     }
 }
 
-std::string FragmentShader(const D3D9FixedFunctionKey& k)
+// The texture stages' combiner, leaving its colour in `cur`; `stage0`
+// names other coordinates for the first stage of a per-vertex batch
+// (empty: its own).
+void Stages(std::ostringstream& s, const D3D9FixedFunctionKey& k, const std::string& stage0)
 {
     const FvfLayout& l = k.layout;
-    std::ostringstream s;
-    const char* q = k.flat ? "flat " : "";
-    s << "#version 330 core\n";
-    // A stage picking its array per draw indexes its samplers by the
-    // draw's slot (the same for every pixel of a primitive).
-    if (k.slotStages)
-        s << "#extension GL_ARB_gpu_shader5 : require\n";
-    s << q << "in vec4 vDiffuse;\n" << q << "in vec4 vSpecular;\n";
-    for (int i = 0; i < l.texCount; ++i)
-        s << "in vec4 vTex" << i << ";\n";
-    for (int i = 0; i < k.stages; ++i) {
-        s << "uniform sampler2D" << (k.arrayStages & (1u << i) ? "Array" : "") << " uS" << i;
-        if (k.slotStages & (1u << i))
-            s << "[" << d3d9state::kSlots << "]";
-        s << ";\n";
-    }
-    s << "uniform float uAlphaRef;\nuniform vec4 uTFactor;\nuniform vec4 uStageConst[8];\nuniform int uLayer[8];\n";
-    if (k.perVertex) {
-        for (int st = 0; st < d3d9state::kStages; ++st)
-            s << "in vec2 vStage" << st << ";\n";
-        s << "flat in vec4 vDraw;\nflat in float vBlend;\n";
-        for (int st = 0; st < d3d9state::kStages; ++st)
-            if (k.slotStages & (1u << st))
-                s << "flat in int vSlot" << st << ";\n";
-    }
-    if (k.blendFactors)
-        s << "layout(location = 0, index = 0) out vec4 oColor;\nlayout(location = 0, index = 1) out vec4 oFactors;\n";
-    else
-        s << "out vec4 oColor;\n";
-    s << "void main() {\n  vec4 cur = vDiffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 a0, a1, a2, c, a;\n";
     for (int st = 0; st < k.stages; ++st) {
         const bool perVertex = k.perVertex && st < d3d9state::kStages;
         std::string coord, layer;
         if (perVertex) {
-            coord = "vStage" + Num(st);
+            coord = st == 0 && !stage0.empty() ? stage0 : "vStage" + Num(st);
             layer = std::string("vDraw.") + "xy"[st];
         } else {
             DWORD tci = k.texCoordIndex[st];
@@ -331,9 +313,64 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
         const char* dst = k.resultArg[st] == D3DTA_TEMP ? "tmp" : "cur";
         s << "  " << dst << " = vec4(c.rgb, a.a);\n";
     }
+}
+
+std::string FragmentShader(const D3D9FixedFunctionKey& k)
+{
+    const FvfLayout& l = k.layout;
+    std::ostringstream s;
+    const char* q = k.flat ? "flat " : "";
+    s << "#version 330 core\n";
+    // A stage picking its array per draw indexes its samplers by the
+    // draw's slot (the same for every pixel of a primitive).
+    if (k.slotStages)
+        s << "#extension GL_ARB_gpu_shader5 : require\n";
+    s << q << "in vec4 vDiffuse;\n" << q << "in vec4 vSpecular;\n";
+    for (int i = 0; i < l.texCount; ++i)
+        s << "in vec4 vTex" << i << ";\n";
+    for (int i = 0; i < k.stages; ++i) {
+        s << "uniform sampler2D" << (k.arrayStages & (1u << i) ? "Array" : "") << " uS" << i;
+        if (k.slotStages & (1u << i))
+            s << "[" << d3d9state::kSlots << "]";
+        s << ";\n";
+    }
+    s << "uniform float uAlphaRef;\nuniform vec4 uTFactor;\nuniform vec4 uStageConst[8];\nuniform int uLayer[8];\n";
+    if (k.perVertex) {
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            s << "in vec2 vStage" << st << ";\n";
+        s << "flat in vec4 vDraw;\nflat in float vBlend;\n";
+        for (int st = 0; st < d3d9state::kStages; ++st)
+            if (k.slotStages & (1u << st))
+                s << "flat in int vSlot" << st << ";\n";
+        if (k.fusedPairs) {
+            s << "in vec2 vFused0;\nflat in float vFused;\n";
+            // The blender's product of two 8-bit values.
+            s << "uvec4 Mul8(uvec4 x, uvec4 y) { uvec4 p = x * y; return (p + (p >> 8u) + 128u) >> 8u; }\n";
+        }
+    }
+    if (k.blendFactors)
+        s << "layout(location = 0, index = 0) out vec4 oColor;\nlayout(location = 0, index = 1) out vec4 oFactors;\n";
+    else
+        s << "out vec4 oColor;\n";
+    s << "void main() {\n  vec4 cur = vDiffuse;\n  vec4 tmp = vec4(0.0);\n  vec4 a0, a1, a2, c, a;\n";
+    Stages(s, k, "");
     s << "  oColor = cur;\n";
     if (k.specularEnable)
         s << "  oColor.rgb = min(oColor.rgb + vSpecular.rgb, vec3(1.0));\n";
+    if (k.fusedPairs) {
+        // The second pass: the stages again with its coordinates, then its
+        // colour blended over the first's as the blender does it, both as
+        // the 8-bit target holds them.
+        s << "  if (vFused != 0.0) {\n  vec4 first = oColor;\n  cur = vDiffuse;\n  tmp = vec4(0.0);\n";
+        Stages(s, k, "vFused0");
+        s << "  vec4 second = cur;\n";
+        if (k.specularEnable)
+            s << "  second.rgb = min(second.rgb + vSpecular.rgb, vec3(1.0));\n";
+        s << "  uvec4 d = uvec4(roundEven(clamp(first, 0.0, 1.0) * 255.0));\n";
+        s << "  uvec4 src = uvec4(roundEven(clamp(second, 0.0, 1.0) * 255.0));\n";
+        s << "  uvec4 r = min(Mul8(src, uvec4(src.a)) + Mul8(d, uvec4(255u - src.a)), uvec4(255u));\n";
+        s << "  oColor = vec4(r) * (1.0 / 255.0);\n  }\n";
+    }
     if (k.alphaFunc != D3DCMP_ALWAYS) {
         s << "  float a8 = floor(oColor.a * 255.0 + 0.5);\n";
         s << "  if (!(" << Compare(k.alphaFunc, "a8", "uAlphaRef") << ")) discard;\n";

@@ -42,6 +42,7 @@ struct D3D9TestStats {
     uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
     uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
     uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
+    uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -82,5 +83,12 @@ void D3D9TestSetCostlyBatchArea(double pixels);
 // where that is cheaper (true, the default), or whole (false); takes
 // effect at once.
 void D3D9TestAllowTrimming(bool allow);
+// Lets the device draw a draw with blending off and its blended second
+// pass as one (true, the default where the driver is the software
+// rasteriser whose blend the fused program imitates) or keeps every draw
+// its own (false). Draws recorded so far are drawn first.
+void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow);
+// True when the device fuses such pairs.
+bool D3D9TestFusesPairs(IDirect3DDevice9* device);
 // True when the device streams through persistently mapped buffers.
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device);

@@ -7,6 +7,7 @@
 // z); headings in 1/64 of a turn; times in game-time milliseconds.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <set>
@@ -152,6 +153,16 @@ struct TrainRun {
     int64_t arrivalTime;
 };
 static_assert(sizeof(TrainRun) == 64);
+
+// Adds money to one of a train's day figures (`revenue`, `runningCost`),
+// held at the limits of the stored int32: a day of long trips with a dear
+// train type can earn more than the field holds, and it must not wrap
+// round to a loss.
+inline void AddToDayFigure(int32_t& figure, int64_t amount)
+{
+    const int64_t sum = int64_t(figure) + std::clamp<int64_t>(amount, INT32_MIN, INT32_MAX);
+    figure = int32_t(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
 
 // Passenger profile: shares of the seven destination categories.
 struct TrainTrip {

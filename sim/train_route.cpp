@@ -341,7 +341,8 @@ int TrainCar::AdvancePoint(int slot, TrainPointState point, int* curve)
         if (!SlopeFacesArrival(cand, fromPiece, fromOrientation, nl != cl, R))
             return TurnPoint(point);
         Entry e;
-        if (!ChooseCandidate(slot, cand, nx, ny, fromPiece, route, false, *point.dir, dx, dy, R, p, true, &e))
+        const bool sameCell = nx == cx && ny == cy && nl == cl;
+        if (!ChooseCandidate(slot, cand, nx, ny, fromPiece, route, sameCell, *point.dir, dx, dy, R, p, true, &e))
             return TurnPoint(point);
         *point.route = route = e.route;
         *point.index = e.index;
@@ -529,7 +530,8 @@ void CTrainManager::LookAhead(int leadCar, int slot, int cells, int* kind, int* 
         Entry e;
         const int fromOrientation = piece == TRACK_PIECE_SLOPE ? SlopeOrientationAt(map, cx, cy, cl) : 0;
         if (!GatherCandidates(map, nx, ny, nl, &cand) || !SlopeFacesArrival(cand, piece, fromOrientation, nl != cl, R) ||
-            !ChooseCandidate(slot, cand, nx, ny, piece, route, false, dir, dx, dy, R, 0, false, &e)) {
+            !ChooseCandidate(slot, cand, nx, ny, piece, route, nx == cx && ny == cy && nl == cl, dir, dx, dy, R, 0,
+                             false, &e)) {
             *kind = TRAIN_AHEAD_TRACK_END;
             *count = i + 1;
             return;

@@ -198,7 +198,7 @@ void CTrainManager::ArriveAtStation(int slot)
                 const int64_t distance = int64_t(std::hypot(double(run.stopX - run.prevX), double(run.stopY - run.prevY)));
                 const int64_t fare = ComputeTrainPrice(slot, 1, distance, run.passengers);
                 if (fare > 0)
-                    run.revenue += int32_t(fare);
+                    AddToDayFigure(run.revenue, fare);
             }
         }
         run.passengers = 0;

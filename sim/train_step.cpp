@@ -279,7 +279,7 @@ BOOL CTrainManager::StepAwayTrain(int slot)
             if (run.passengers > 0 && distance > 0) {
                 const int64_t fare = ComputeTrainPrice(slot, 1, distance, run.passengers);
                 if (fare > 0)
-                    run.revenue += int32_t(fare);
+                    AddToDayFigure(run.revenue, fare);
             }
             const int64_t capacity = GetTrainCostRate(slot);
             const int64_t board = (capacity * g_EconomyIndex / 100 + 2 * capacity) / 3;

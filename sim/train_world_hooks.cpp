@@ -30,7 +30,7 @@ bool BillTrainRunningCosts(bool midnight)
         const int cells = run.moveSteps / TRAIN_UNITS_PER_CELL;
         run.moveSteps %= TRAIN_UNITS_PER_CELL;
         if (cells > 0)
-            run.runningCost += int32_t(BookTrainRunningCost(s, 1, cells));
+            AddToDayFigure(run.runningCost, BookTrainRunningCost(s, 1, cells));
         if (midnight) {
             run.revenue = 0;
             run.runningCost = 0;

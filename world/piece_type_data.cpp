@@ -744,6 +744,14 @@ TypeDesc Describe(int code, int sub)
         d.height = sub == 0 ? 1 : 2;
         break;
     case 34:  // airport heads, terminals, forest and grass parts
+        // The four part rectangles of the complex layouts frame a head of
+        // 12 x 5 cells, and the drawing takes the far half of the terminal
+        // (subtype 2) from slice offset 6 on. A terminal half of 6 x 5 cells
+        // is a picture 358 pixels wide, though, and both halves share each of
+        // their groups' four 512 x 512 textures, which hold two pictures only
+        // up to 256 pixels wide or high. So heads and halves are 4 x 3 here:
+        // an airport shows its first half over the whole head and the second
+        // half is never drawn.
         if (sub <= 3) {
             d.sizeX = 4;
             d.sizeY = 3;

@@ -15,6 +15,7 @@
 #include "core/engine.h"
 #include "core/folders.h"
 #include "core/game_clock.h"
+#include "datagen/scenario_checks.h"
 #include "datagen/scenario_world.h"
 #include "platform/scratch_folder.h"
 #include "saveload/file_lists.h"
@@ -22,11 +23,51 @@
 #include "sim/edge_lines.h"
 #include "sim/train_manager.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
 #include "world/piece_type_table.h"
 #include "world/scenario_identity.h"
 #include "world/station_table.h"
 
 namespace {
+
+// Every road of the loaded world joins its neighbours the way its pieces
+// say: a road cell or level crossing opens towards each neighbour that
+// opens back to it, and a curve or junction opens towards nothing else.
+void ExpectRoadsJoin()
+{
+    struct Side {
+        int dx, dy, side, back;
+    };
+    const Side sides[4] = {{0, -1, ROAD_SIDE_NORTH, ROAD_SIDE_SOUTH},
+                           {1, 0, ROAD_SIDE_EAST, ROAD_SIDE_WEST},
+                           {0, 1, ROAD_SIDE_SOUTH, ROAD_SIDE_NORTH},
+                           {-1, 0, ROAD_SIDE_WEST, ROAD_SIDE_EAST}};
+    auto ground = [](int x, int y) -> const BYTE* {
+        if (x < 0 || y < 0 || x >= CELLMAP_SIZE || y >= CELLMAP_SIZE) return nullptr;
+        return g_pCellMap->Cell(GetLandGroundLevel(x, y), x, y);
+    };
+    int roads = 0, bad = 0;
+    for (int y = 0; y < CELLMAP_SIZE; ++y)
+        for (int x = 0; x < CELLMAP_SIZE; ++x) {
+            const BYTE* cell = ground(x, y);
+            const int open = GetCellRoadSides(cell);
+            if (!open) continue;
+            ++roads;
+            int joined = 0;
+            for (const Side& d : sides) {
+                const BYTE* n = ground(x + d.dx, y + d.dy);
+                if (n && (GetCellRoadSides(n) & d.back)) joined |= d.side;
+            }
+            const bool junction = cell[0] == CELL_ROAD && cell[1] != 0;
+            if ((open & joined) != joined || (junction && open != joined)) {
+                if (++bad <= 10)
+                    ADD_FAILURE() << "road " << x << "," << y << " (piece " << int(cell[0]) << "/" << int(cell[1])
+                                  << " turned " << int(cell[2]) << ") opens " << open << ", joined " << joined;
+            }
+        }
+    EXPECT_GT(roads, 300);
+    EXPECT_EQ(bad, 0);
+}
 
 TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
 {
@@ -42,10 +83,15 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
     ASSERT_EQ(list.GetCount(), 3);
     // The month and day each scenario starts on (the program's scenario
     // table: autumn 10-10, spring 05-01, winter 12-24).
+    // Scenarios 1 and 2 hold a diagonal S-bend, scenario 0 an S-bend of
+    // two quarter turns (no diagonal track).
     struct Expected {
         const char* file;
         int month, day;
-    } const expected[3] = {{"QZ-NewGame00.qzd", 10, 10}, {"QZ-NewGame01.qzd", 5, 1}, {"QZ-NewGame02.qzd", 12, 24}};
+        bool diagonal;
+    } const expected[3] = {{"QZ-NewGame00.qzd", 10, 10, false},
+                           {"QZ-NewGame01.qzd", 5, 1, true},
+                           {"QZ-NewGame02.qzd", 12, 24, true}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const CSaveFileEntry& entry = GetListEntry(&list, i, 1);
@@ -61,6 +107,7 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         EXPECT_EQ(g_Calendar.month, expected[i].month);
         EXPECT_EQ(g_Calendar.day, expected[i].day);
         EXPECT_TRUE(ValidateCellMapImage(g_pCellMap->m_pCells, CELLMAP_BYTES, g_PieceTypeTable));
+        ExpectRoadsJoin();
 
         // At least eight stations, with platforms of both lengths.
         int stations = 0;
@@ -74,26 +121,39 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         EXPECT_EQ(lengths, (std::set<int>{5, 7}));
 
         // What the railway is made of: curves, slopes, bridges, level
-        // crossings; ports on the coast; both map-edge lines open.
-        int curves = 0, slopes = 0, bridges = 0, crossings = 0, ports = 0;
+        // crossings; ports on the coast, the breakwater and landing stages
+        // out on the water line, none on the sea bed under the water
+        // surface; both map-edge lines open.
+        int curves = 0, slopes = 0, bridges = 0, crossings = 0, ports = 0, diagonals = 0;
+        int shoreWorks[5] = {};
         for (int y = 0; y < CELLMAP_SIZE; ++y)
             for (int x = 0; x < CELLMAP_SIZE; ++x)
                 for (int l = 0; l < 5; ++l) {
                     const BYTE* c = g_pCellMap->Cell(l, x, y);
                     if (c[0] == CELL_PORT && c[1] == 0)
                         ++ports;
+                    shoreWorks[l] += c[0] == CELL_SHORE_WORKS;
                     if (c[0] != CELL_RAIL)
                         continue;
                     curves += c[1] >= 8 && c[1] <= 31;
                     slopes += c[1] == 1;
                     bridges += c[1] >= 4 && c[1] <= 7;
                     crossings += c[1] >= 52 && c[1] <= 54;
+                    // Diagonal halves: 33..51 but for the axis straights.
+                    for (int k : {1, 6, 7})
+                        diagonals += c[k] >= 33 && c[k] <= 51 && c[k] != 37 && c[k] != 42 && c[k] != 47;
                 }
         EXPECT_GE(curves, 48);  // twelve quarter turns of six pieces, some sharing a cell
+        if (expected[i].diagonal)
+            EXPECT_GE(diagonals, 6) << "three diagonal cells of two halves each";
+        else
+            EXPECT_EQ(diagonals, 0);
         EXPECT_GE(slopes, 2);
         EXPECT_GE(bridges, 8);
         EXPECT_GE(crossings, 4);
         EXPECT_GE(ports, 2);
+        EXPECT_EQ(shoreWorks[0] + shoreWorks[1], 0);
+        EXPECT_GE(shoreWorks[2], 30);
         for (const EdgeLineRecord& line : g_EdgeLines->m_Lines)
             EXPECT_EQ(line.m_iProgress, EDGE_LINE_OPEN);
 
@@ -111,6 +171,27 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         ReleaseEntryTexture(&e);
     list.Clear();
     RegisterFolderApplication(nullptr);
+    world.Close();
+}
+
+TEST(ScenarioFiles, EveryTrainKeepsMovingForThirtySixGameHours)
+{
+    // Loaded as the title card loads them, each scenario runs 36 game
+    // hours; every hour every train has moved and stands on track. The trains of the loop with
+    // the diagonal S-bend (scenario 1: five, scenario 2: four) all cross it.
+    CScenarioWorld world;
+    ASSERT_TRUE(world.Open(std::filesystem::current_path(), 1024, 768));
+    ASSERT_TRUE(world.CreateWorld());
+    const size_t overDiagonal[3] = {0, 5, 4};
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        const std::string path = "Data/NEWGAME/QZ-NewGame0" + std::to_string(i) + ".qzd";
+        CSaveLoad loader;
+        ASSERT_EQ(loader.Load(path.c_str(), 1), 1) << path;
+        std::set<int> diagonal;
+        EXPECT_EQ(RunCountingFailedHours("scenario", g_pGameMain, 36, 20, &diagonal), 0);
+        EXPECT_EQ(diagonal.size(), overDiagonal[i]);
+    }
     world.Close();
 }
 

@@ -177,6 +177,98 @@ TEST_F(TrainRouteTest, OpenEndsLeaveTheMapOtherPiecesTurnBack)
     EXPECT_EQ(end.frontDir, -1);
 }
 
+// The diagonal halves that meet inside a cell: the first ends on a point
+// inside the cell, where the second begins (their start and end points).
+struct InCellJoin {
+    int first, second;
+    int endX, endY;      // the first half's last point
+    int startX, startY;  // the second half's first point
+};
+constexpr InCellJoin kInCellJoins[] = {
+    {34, 35, 23, 24, 24, 23}, {36, 33, 7, 8, 8, 7},   {39, 40, 24, 8, 23, 7}, {41, 38, 8, 24, 7, 23},
+    {44, 45, 8, 7, 7, 8},     {46, 43, 24, 23, 23, 24}, {49, 50, 7, 23, 8, 24}, {51, 48, 23, 7, 24, 8},
+};
+
+// A car whose front point stands on `piece` of cell (x, y) at route index
+// `index`, running `dir`.
+void PutFrontPoint(TrainCar* car, int piece, int x, int y, int layer, int index, int dir)
+{
+    const int route = FindRecordIndex(piece);
+    const TrackRouteRecord* r = GetTrackRoute(route);
+    car->travel = 1;
+    car->step = 1;
+    car->frontRoute = route;
+    car->frontIndex = index;
+    car->frontDir = dir;
+    car->frontExtra = piece;
+    car->frontX = x * 32 + r->points[index].x;
+    car->frontY = y * 32 + r->points[index].y;
+    car->frontZ = layer * 32;
+}
+
+TEST_F(TrainRouteTest, APointLeavingADiagonalHalfInsideItsCellRunsOnToTheOtherHalf)
+{
+    // Both halves lie in one cell, in either order of the cell's piece
+    // slots (track laid along the diagonal puts the first half first). The
+    // point must not take its own half again: it runs on to the other half
+    // and back.
+    int x = 60;
+    for (const InCellJoin& j : kInCellJoins) {
+        for (int order = 0; order < 2; ++order, x += 2) {
+            SCOPED_TRACE(testing::Message() << j.first << " to " << j.second << " order " << order);
+            LayPiece(x, 80, 2, order == 0 ? j.first : j.second);
+            LayPiece(x, 80, 2, order == 0 ? j.second : j.first);
+            TrainCar car{};
+            PutFrontPoint(&car, j.first, x, 80, 2, 10, 1);
+            EXPECT_EQ(car.AdvancePoint(0, car.FrontPoint(), nullptr), 0);
+            EXPECT_EQ(car.frontRoute, FindRecordIndex(j.second));
+            EXPECT_EQ(car.frontExtra, j.second);
+            EXPECT_EQ(car.frontIndex, 0);
+            EXPECT_EQ(car.frontDir, 1);
+            EXPECT_EQ(car.frontX, x * 32 + j.startX);
+            EXPECT_EQ(car.frontY, 80 * 32 + j.startY);
+            // And back again from the second half's first point.
+            car.frontDir = -1;
+            EXPECT_EQ(car.AdvancePoint(0, car.FrontPoint(), nullptr), 0);
+            EXPECT_EQ(car.frontRoute, FindRecordIndex(j.first));
+            EXPECT_EQ(car.frontIndex, 10);
+            EXPECT_EQ(car.frontDir, -1);
+            EXPECT_EQ(car.frontX, x * 32 + j.endX);
+            EXPECT_EQ(car.frontY, 80 * 32 + j.endY);
+        }
+    }
+}
+
+TEST_F(TrainRouteTest, TheLookAheadWalksAlongADiagonalHalfByHalf)
+{
+    // A diagonal heading +x +y, two halves a cell: 49 and 50 in (100, 100),
+    // 51 and 48 in (100, 101), 49 and 50 in (101, 101), 51 and 48 in
+    // (101, 102), then nothing. The front point stands on the first half.
+    const struct {
+        int x, y, first, second;
+    } cells[] = {{100, 100, 49, 50}, {100, 101, 51, 48}, {101, 101, 49, 50}, {101, 102, 51, 48}};
+    for (const auto& c : cells) {
+        LayPiece(c.x, c.y, 2, c.first);
+        LayPiece(c.x, c.y, 2, c.second);
+    }
+    PutTrain(0, 0, 1);
+    TrainCar& car = manager->m_Cars[0][0];
+    PutFrontPoint(&car, 49, 100, 100, 2, 0, 1);
+    // Nothing in the way: seven halves of 11 points ahead, then the end.
+    int kind = TRAIN_AHEAD_NOTHING, count = 0, points = 0;
+    manager->LookAhead(0, 0, 10, &kind, &count, &points, nullptr);
+    EXPECT_EQ(kind, TRAIN_AHEAD_TRACK_END);
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(points, 7 * 11);
+    // A train standing in (101, 101) is the fourth half ahead.
+    Cell(2, 101, 101)[3] = 2;
+    kind = TRAIN_AHEAD_NOTHING;
+    manager->LookAhead(0, 0, 4, &kind, &count, &points, nullptr);
+    EXPECT_EQ(kind, TRAIN_AHEAD_TRAIN);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(points, 4 * 11);
+}
+
 TEST_F(TrainRouteTest, HeadingFromTheEndPointsOnACurve)
 {
     // Front (64, 0), rear (0, 0): heading 16.

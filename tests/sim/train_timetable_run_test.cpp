@@ -112,6 +112,42 @@ TEST_F(TrainTimetableRunTest, ALoopWithTwoStationsKeepsItsTimetableAndItsBooks)
     EXPECT_GT(stations->m_pRecords[a].state.dailyA + stations->m_pRecords[b].state.dailyA, 0) << "boarding";
 }
 
+TEST_F(TrainTimetableRunTest, ADayOfFaresPastTheFieldsLimitHoldsAtItInsteadOfWrapping)
+{
+    // So dear a type that one stop earns more than an int32 holds; the
+    // funds take every fare in full.
+    TrainTypeRecord type = MakeTrainType(0, {100, 100, 100, 100, 100, 100, 100});
+    type.m_iUpkeepBase = 400000000;
+    SetTypes({type});
+    int sx = 0, sy = 0;
+    LayOval(120, 140, 2, 10, &sx, &sy);
+    int rows[2] = {-1, -1}, lastX[2] = {0, 0};
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (Cell(2, x, y)[0] == CELL_RAIL && Cell(2, x, y)[1] == 32) {
+                const int k = rows[0] == -1 || rows[0] == y ? 0 : 1;
+                rows[k] = y;
+                lastX[k] = std::max(lastX[k], x);
+            }
+    ASSERT_NE(rows[1], -1);
+    ASSERT_GE(StationOn(lastX[0] - 3, rows[0]), 0);
+    ASSERT_GE(StationOn(lastX[1] - 3, rows[1]), 0);
+    PutTrainOnTrack(0, 3, sx, sy - 4, 2, 32);
+    const int64_t funds0 = g_Funds;
+    int paidStops = 0;
+    int64_t lastFunds = funds0;
+    for (int f = 0; f < 60 * 12 && paidStops < 3; ++f) {
+        Frame(30000);
+        if (g_Funds > lastFunds)
+            ++paidStops;
+        lastFunds = g_Funds;
+        ASSERT_GE(manager->m_Runs[0].revenue, 0) << "frame " << f;
+    }
+    ASSERT_GE(paidStops, 2);
+    EXPECT_EQ(manager->m_Runs[0].revenue, INT32_MAX);
+    EXPECT_GT(g_Funds - funds0, int64_t(INT32_MAX));
+}
+
 TEST_F(TrainTimetableRunTest, TheFirstArrivalBeforeAnyDepartureEarnsNoFare)
 {
     int sx = 0, sy = 0;
@@ -157,6 +193,11 @@ TEST_F(TrainTimetableRunTest, TheTenMinuteBillBooksWholeCellsAndMidnightStartsAN
     EXPECT_EQ(manager->m_Runs[0].runningCost, 120);
     EXPECT_EQ(manager->m_Runs[0].moveSteps, 4);
     EXPECT_EQ(g_Funds, funds0 - 120);
+    // A day's cost past the field's limit holds at it.
+    manager->m_Runs[0].runningCost = INT32_MAX - 50;
+    manager->m_Runs[0].moveSteps = 64;
+    EXPECT_FALSE(BillTrainRunningCosts(false));
+    EXPECT_EQ(manager->m_Runs[0].runningCost, INT32_MAX);
     manager->m_byStatus[0] = TRAIN_HALTED;
     EXPECT_TRUE(BillTrainRunningCosts(true));
     EXPECT_EQ(manager->m_Runs[0].runningCost, 0);
