@@ -30,6 +30,9 @@ constexpr int kRailAlongY = 37;
 constexpr int kCrossing = 52;
 constexpr int kRoadStraight = 0;
 constexpr int kRoadCrossroads = 3;
+// Orientations of a straight road as the world's road tiles give them.
+constexpr int kRoadAlongY = 0;
+constexpr int kRoadAlongX = 1;
 
 // The level nibble of a finished high-rise: past every height class.
 constexpr BYTE kEnvFinished = 15;
@@ -235,10 +238,10 @@ void CTestCityScene::BuildTown()
     PlaceStation(1, 2, 0, cx + 2, cy + 1, L);
     // Roads: one along x south of the line, one crossing it along y.
     for (int x = cx - 16; x <= cx + 8; ++x)
-        Place(CELL_ROAD, x == cx - 10 ? kRoadCrossroads : kRoadStraight, 0, x, cy + 4, L);
+        Place(CELL_ROAD, x == cx - 10 ? kRoadCrossroads : kRoadStraight, kRoadAlongX, x, cy + 4, L);
     for (int y = cy - 8; y <= cy + 10; ++y)
         if (y != cy && y != cy + 4)
-            Place(CELL_ROAD, kRoadStraight, 1, cx - 10, y, L);
+            Place(CELL_ROAD, kRoadStraight, kRoadAlongY, cx - 10, y, L);
     // Houses and shops along the road, a high-rise and one going up.
     const int houses[][2] = {{11, 0}, {11, 3}, {12, 0}, {14, 1}, {11, 1}, {21, 0}, {22, 0}, {13, 0}};
     int x = cx - 15;
@@ -276,7 +279,8 @@ void CTestCityScene::BuildCity()
                 continue;
             if (GetCellByte(m_pCells, L, x, y, 0) == CELL_RAIL)
                 continue;
-            Place(CELL_ROAD, alongX && alongY ? kRoadCrossroads : kRoadStraight, alongY && !alongX ? 1 : 0, x, y, L);
+            Place(CELL_ROAD, alongX && alongY ? kRoadCrossroads : kRoadStraight, alongX ? kRoadAlongX : kRoadAlongY,
+                  x, y, L);
         }
     // Fill the blocks: high-rises near the centre, offices and flats around
     // them, houses further out, fields at the edge.

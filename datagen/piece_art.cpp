@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 
+#include "world/cell_map.h"
 #include "world/piece_type_data.h"
 #include "world/track_geometry.h"
 
@@ -517,18 +518,53 @@ void TrackAlong(IsoCanvas& c, const std::vector<V3>& pts, double z, bool ballast
     }
 }
 
-void StraightU(std::vector<V3>& pts, double v = 0.5)
+// The four sides of a road cell in the picture's local terms (orientation
+// 0: north is -v, east +u, south +v, west -u).
+struct RoadArm {
+    int side;
+    double du, dv;
+};
+constexpr RoadArm kRoadArms[4] = {
+    {ROAD_SIDE_NORTH, 0, -1}, {ROAD_SIDE_EAST, 1, 0}, {ROAD_SIDE_SOUTH, 0, 1}, {ROAD_SIDE_WEST, -1, 0}};
+
+// Asphalt 0.6 of a cell wide from the middle out to every side in `sides`,
+// with kerbs along its edges: a closed side gets a kerb across the middle,
+// an open one kerbs along both edges of its arm.
+void RoadSurface(IsoCanvas& c, int sides, double z)
 {
-    pts = {{0, v, 0}, {1, v, 0}};
+    const Paint asphalt = P(kAsphalt), kerb = P(0xA8A8A8);
+    Flat(c, 0.2, 0.2, 0.8, 0.8, z, asphalt);
+    for (const RoadArm& arm : kRoadArms) {
+        // The arm's rectangle and its two kerbs, or the kerb across the
+        // middle's edge on a closed side.
+        const double u0 = arm.du < 0 ? 0.0 : arm.du > 0 ? 0.8 : 0.2, u1 = arm.du < 0 ? 0.2 : arm.du > 0 ? 1.0 : 0.8;
+        const double v0 = arm.dv < 0 ? 0.0 : arm.dv > 0 ? 0.8 : 0.2, v1 = arm.dv < 0 ? 0.2 : arm.dv > 0 ? 1.0 : 0.8;
+        if (sides & arm.side) {
+            Flat(c, u0, v0, u1, v1, z, asphalt);
+            if (arm.du != 0) {
+                Flat(c, u0, 0.14, u1, 0.2, z + 0.001, kerb);
+                Flat(c, u0, 0.8, u1, 0.86, z + 0.001, kerb);
+            } else {
+                Flat(c, 0.14, v0, 0.2, v1, z + 0.001, kerb);
+                Flat(c, 0.8, v0, 0.86, v1, z + 0.001, kerb);
+            }
+        } else if (arm.du != 0) {
+            const double k0 = arm.du < 0 ? 0.14 : 0.8;
+            Flat(c, k0, 0.14, k0 + 0.06, 0.86, z + 0.001, kerb);
+        } else {
+            const double k0 = arm.dv < 0 ? 0.14 : 0.8;
+            Flat(c, 0.14, k0, 0.86, k0 + 0.06, z + 0.001, kerb);
+        }
+    }
 }
 
-void Barrier(IsoCanvas& c, double u, double v, double angle, bool alongU)
+// A barrier post at (u, v) whose arm, lowered, reaches across the road in
+// direction (du, dv); `angle` lifts it (0 down, near pi/2 up).
+void Barrier(IsoCanvas& c, double u, double v, double du, double dv, double angle)
 {
     BoxFaces(c, u - 0.03, v - 0.03, u + 0.03, v + 0.03, 0, 0.35, P(0x333333), P(0x333333));
-    double len = 0.42, ca = std::cos(angle), sa = std::sin(angle);
-    V3 a{u, v, 0.3}, b = alongU ? V3{u + len * ca, v, 0.3 + len * sa} : V3{u, v + len * ca, 0.3 + len * sa};
-    Strip(c, {a, b}, 0.03, P(0xF2D22E));
-    (void)c;
+    const double reach = 0.42 * std::cos(angle), rise = 0.42 * std::sin(angle);
+    Strip(c, {{u, v, 0.3}, {u + du * reach, v + dv * reach, 0.3 + rise}}, 0.03, P(0xF2D22E));
 }
 
 void DrawRail(Scene& s, int piece)
@@ -542,8 +578,6 @@ void DrawRail(Scene& s, int piece)
         });
         return;
     }
-    std::vector<V3> x;
-    StraightU(x);
     switch (piece) {
     case 1: {  // slope over four cells: high at v = 0, low at v = 4
         s.Add({0.5, 2, 0}, [=](IsoCanvas& c) {
@@ -608,16 +642,19 @@ void DrawRail(Scene& s, int piece)
         int stage = (piece - 52) % 3;
         double angle = stage == 0 ? 1.45 : stage == 1 ? 0.75 : 0.03;
         bool front = piece >= 55;
+        // In orientation 0 the road runs east-west (along u) over track
+        // along v; the barriers stand on the road's edges before the track
+        // and close it half each.
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
             if (!front) {
-                Flat(c, 0.15, 0, 0.85, 1, 0.003, P(kAsphalt));
-                TrackAlong(c, x, 0.006, true);
-                Flat(c, 0.2, 0.28, 0.8, 0.72, 0.01, P(0x707074));
-                for (double v : {0.1, 0.9}) Strip(c, {{0.2, v, 0.011}, {0.8, v, 0.011}}, 0.03, P(0xEEEEEE));
-                Barrier(c, 0.12, 0.12, angle, false);
+                RoadSurface(c, GetLevelCrossingRoadSides(0), 0.003);
+                TrackAlong(c, {{0.5, 0, 0}, {0.5, 1, 0}}, 0.006, true);
+                Flat(c, 0.28, 0.2, 0.72, 0.8, 0.01, P(0x707074));
+                for (double u : {0.1, 0.9}) Strip(c, {{u, 0.2, 0.011}, {u, 0.8, 0.011}}, 0.03, P(0xEEEEEE));
+                Barrier(c, 0.12, 0.12, 0, 1, angle);
                 c.Blob({0.12, 0.12, 0.4}, 0.03, Lamp(0x992222, 0xFF3030));
             } else {
-                Barrier(c, 0.88, 0.88, angle, false);
+                Barrier(c, 0.88, 0.88, 0, -1, angle);
                 c.Blob({0.88, 0.88, 0.4}, 0.03, Lamp(0x992222, 0xFF3030));
             }
         });
@@ -862,23 +899,33 @@ void DrawType(Scene& s, int code, int sub, int A, int B, int H)
         });
         return;
     }
-    case 9: {  // roads: straight, corner, T junction, crossroads
+    case 9: {  // roads: straight, curve, T junction, crossroads
+        // Drawn in orientation 0: the road reaches the cell edges on the
+        // sides through which placement joins it to its neighbours.
+        const int sides = GetRoadPieceSides(sub, 0);
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
-            Paint asphalt = P(kAsphalt), line = P(0xF2F2F2), kerb = P(0xA8A8A8);
-            Flat(c, 0.0, 0.2, 1.0, 0.8, 0.0, asphalt);
-            if (sub >= 1) Flat(c, 0.2, 0.0, 0.8, 0.5, 0.0, asphalt);
-            if (sub >= 3) Flat(c, 0.2, 0.5, 0.8, 1.0, 0.0, asphalt);
-            if (sub == 1) {
-                // The corner joins -v and -u only: cover the +u arm with pavement.
-                Flat(c, 0.8, 0.2, 1.0, 0.8, 0.001, P(kPaving));
+            RoadSurface(c, sides, 0.0);
+            const Paint line = P(0xF2F2F2);
+            if (sub == 0) {  // dashed centre line along the road
+                for (double t = 0.05; t < 1; t += 0.3) {
+                    if (sides & ROAD_SIDE_NORTH)
+                        Flat(c, 0.48, t, 0.52, t + 0.15, 0.002, line);
+                    else
+                        Flat(c, t, 0.48, t + 0.15, 0.52, 0.002, line);
+                }
             }
-            if (sub == 0) {
-                for (double u = 0.05; u < 1; u += 0.3) Flat(c, u, 0.48, u + 0.15, 0.52, 0.002, line);
-            }
-            Flat(c, 0.0, 0.14, 1.0, 0.2, 0.001, kerb);
-            if (sub == 0 || sub == 2 || sub == 1) Flat(c, 0.0, 0.8, 1.0, 0.86, 0.001, kerb);
-            if (sub == 3 || sub == 2) {
-                for (double v : {0.22, 0.3, 0.38}) Flat(c, 0.22, v, 0.78, v + 0.04, 0.002, line);
+            if (sub >= 2) {  // a zebra crossing over every arm of a junction
+                for (const RoadArm& arm : kRoadArms) {
+                    if (!(sides & arm.side)) continue;
+                    // From 0.07 to 0.19 of a cell inside the edge.
+                    const double n0 = arm.du + arm.dv < 0 ? 0.07 : 0.81, n1 = n0 + 0.12;
+                    for (double t = 0.24; t < 0.76; t += 0.08) {
+                        if (arm.du != 0)
+                            Flat(c, n0, t, n1, t + 0.04, 0.002, line);
+                        else
+                            Flat(c, t, n0, t + 0.04, n1, 0.002, line);
+                    }
+                }
             }
         });
         return;

@@ -166,6 +166,34 @@ int GetCellRoadClassAt(int layer, int x, int y, CCellMap* map)
     return GetCellRoadClass(map->Cell(layer, x, y));
 }
 
+int GetRoadPieceSides(int shape, int orientation)
+{
+    constexpr int N = ROAD_SIDE_NORTH, E = ROAD_SIDE_EAST, S = ROAD_SIDE_SOUTH, W = ROAD_SIDE_WEST;
+    // By shape, then orientation.
+    static constexpr int kSides[4][4] = {
+        {N | S, E | W, N | S, E | W},                  // straight
+        {N | E, N | W, S | W, E | S},                  // curve
+        {N | E | W, N | S | W, E | S | W, N | E | S},  // T-junction
+        {N | E | S | W, N | E | S | W, N | E | S | W, N | E | S | W},  // crossroads
+    };
+    if (shape < 0 || shape > 3) return 0;
+    return kSides[shape][orientation & 3];
+}
+
+int GetLevelCrossingRoadSides(int orientation)
+{
+    return (orientation & 1) ? ROAD_SIDE_NORTH | ROAD_SIDE_SOUTH : ROAD_SIDE_EAST | ROAD_SIDE_WEST;
+}
+
+int GetCellRoadSides(const BYTE* cell)
+{
+    switch (GetCellRoadClass(cell)) {
+    case 10: return GetRoadPieceSides(cell[1], cell[2]);
+    case 0: return GetLevelCrossingRoadSides(cell[2]);
+    default: return 0;
+    }
+}
+
 BOOL ValidateCellMapImage(const BYTE* image, size_t size, const CPieceTypeTable* types)
 {
     if (!image || size != CELLMAP_BYTES || !types) return FALSE;

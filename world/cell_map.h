@@ -104,6 +104,26 @@ void RemoveCellPiece(int layer, int x, int y, CCellMap* map, int piece);
 int GetCellRoadClass(const BYTE* cell);
 int GetCellRoadClassAt(int layer, int x, int y, CCellMap* map);
 
+// The sides of a cell through which its road runs, as bits in the order of
+// the road directions: north (y - 1), east (x + 1), south (y + 1), west
+// (x - 1). Placement joins neighbouring road cells on these sides, the road
+// traffic lets vehicles in and out through them, and a road piece's picture
+// shows its road reaching exactly these cell edges.
+enum RoadSide : int {
+    ROAD_SIDE_NORTH = 1,
+    ROAD_SIDE_EAST = 2,
+    ROAD_SIDE_SOUTH = 4,
+    ROAD_SIDE_WEST = 8,
+};
+// A road piece (code 9) of shape 0 straight, 1 curve, 2 T-junction or 3
+// crossroads in orientation 0..3; 0 for any other shape.
+int GetRoadPieceSides(int shape, int orientation);
+// A level crossing: its road runs north-south in an odd orientation (on
+// track along x) and east-west in an even one.
+int GetLevelCrossingRoadSides(int orientation);
+// Of any cell: the sides of a road piece or a level crossing, else 0.
+int GetCellRoadSides(const BYTE* cell);
+
 
 // Checks a stored cell image before it is taken: every code must be known,
 // every (code, subtype) of an object cell and every further track piece

@@ -123,7 +123,11 @@ bool ConnectsAsRoad(CCellMap* map, int x, int y, int dx, int dy)
     const BYTE* cell = map->Cell(GetLandGroundLevel(nx, ny), nx, ny);
     if (cell[0] == CELL_ROAD) return true;
     if (cell[0] != CELL_RAIL || !IsCrossingPieceCode(cell[1])) return false;
-    return (cell[2] & 1) ? dx == 0 : dy == 0;
+    // Only a side neighbour along the crossing's road (the side of the
+    // crossing that faces the cell).
+    if (dx != 0 && dy != 0) return false;
+    const int side = dx < 0 ? ROAD_SIDE_EAST : dx > 0 ? ROAD_SIDE_WEST : dy < 0 ? ROAD_SIDE_SOUTH : ROAD_SIDE_NORTH;
+    return (GetLevelCrossingRoadSides(cell[2]) & side) != 0;
 }
 
 bool RoadPatternMatches(CCellMap* map, const RoadPattern& p, int x, int y)

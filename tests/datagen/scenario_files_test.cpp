@@ -23,11 +23,51 @@
 #include "sim/edge_lines.h"
 #include "sim/train_manager.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
 #include "world/piece_type_table.h"
 #include "world/scenario_identity.h"
 #include "world/station_table.h"
 
 namespace {
+
+// Every road of the loaded world joins its neighbours the way its pieces
+// say: a road cell or level crossing opens towards each neighbour that
+// opens back to it, and a curve or junction opens towards nothing else.
+void ExpectRoadsJoin()
+{
+    struct Side {
+        int dx, dy, side, back;
+    };
+    const Side sides[4] = {{0, -1, ROAD_SIDE_NORTH, ROAD_SIDE_SOUTH},
+                           {1, 0, ROAD_SIDE_EAST, ROAD_SIDE_WEST},
+                           {0, 1, ROAD_SIDE_SOUTH, ROAD_SIDE_NORTH},
+                           {-1, 0, ROAD_SIDE_WEST, ROAD_SIDE_EAST}};
+    auto ground = [](int x, int y) -> const BYTE* {
+        if (x < 0 || y < 0 || x >= CELLMAP_SIZE || y >= CELLMAP_SIZE) return nullptr;
+        return g_pCellMap->Cell(GetLandGroundLevel(x, y), x, y);
+    };
+    int roads = 0, bad = 0;
+    for (int y = 0; y < CELLMAP_SIZE; ++y)
+        for (int x = 0; x < CELLMAP_SIZE; ++x) {
+            const BYTE* cell = ground(x, y);
+            const int open = GetCellRoadSides(cell);
+            if (!open) continue;
+            ++roads;
+            int joined = 0;
+            for (const Side& d : sides) {
+                const BYTE* n = ground(x + d.dx, y + d.dy);
+                if (n && (GetCellRoadSides(n) & d.back)) joined |= d.side;
+            }
+            const bool junction = cell[0] == CELL_ROAD && cell[1] != 0;
+            if ((open & joined) != joined || (junction && open != joined)) {
+                if (++bad <= 10)
+                    ADD_FAILURE() << "road " << x << "," << y << " (piece " << int(cell[0]) << "/" << int(cell[1])
+                                  << " turned " << int(cell[2]) << ") opens " << open << ", joined " << joined;
+            }
+        }
+    EXPECT_GT(roads, 300);
+    EXPECT_EQ(bad, 0);
+}
 
 TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
 {
@@ -67,6 +107,7 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         EXPECT_EQ(g_Calendar.month, expected[i].month);
         EXPECT_EQ(g_Calendar.day, expected[i].day);
         EXPECT_TRUE(ValidateCellMapImage(g_pCellMap->m_pCells, CELLMAP_BYTES, g_PieceTypeTable));
+        ExpectRoadsJoin();
 
         // At least eight stations, with platforms of both lengths.
         int stations = 0;

@@ -4,6 +4,7 @@
 // crossing's train mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -20,6 +21,7 @@
 #include "platform/d3d9_test.h"
 #include "sim/train_sprites.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
 #include "world/land.h"
 
 namespace {
@@ -216,6 +218,105 @@ TEST_F(CityDrawTest, ALevelCrossingTakesTheTrainMarkWhenDrawn)
     EXPECT_GT(CompareImages(raised, lowered).meanAbs, 0.005);
     const ArgbImage again = Frame();
     EXPECT_EQ(CompareImages(raised, again).meanAbs, 0.0);
+}
+
+// Roads laid through the world's placement (which tiles them by their
+// neighbours) show as continuous streets in every view rotation: where two
+// road cells meet, asphalt runs up to the shared edge on both sides of it,
+// also across a level crossing; the sides of a street show the ground.
+TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
+{
+    // On free flat land north-west of the town: a street along x whose east
+    // end turns north into a street along y, which crosses track along x on
+    // a level crossing; a side street leaves the first one southwards.
+    const int L = city.Level(), x0 = city.CentreX() - 30, y0 = city.CentreY() - 16;
+    for (int x = x0 + 1; x <= x0 + 5; ++x)
+        PlaceCellObject(city.Cells(), CELL_RAIL, 32, 0, x, y0 - 2, L, 0, 0);
+    for (int x = x0; x <= x0 + 3; ++x)
+        PlaceCellObject(city.Cells(), CELL_ROAD, 0, 0, x, y0, L, 0, 0);
+    for (int y = y0 - 1; y >= y0 - 3; --y)
+        PlaceCellObject(city.Cells(), CELL_ROAD, 0, 0, x0 + 3, y, L, 0, 0);
+    for (int y = y0 + 1; y <= y0 + 2; ++y)
+        PlaceCellObject(city.Cells(), CELL_ROAD, 0, 0, x0 + 1, y, L, 0, 0);
+    ASSERT_EQ(city.Cells()->Cell(L, x0 + 3, y0 - 2)[1], 52) << "the street crosses the track";
+
+    struct Side {
+        int dx, dy;
+    };
+    const Side north{0, -1}, east{1, 0}, south{0, 1}, west{-1, 0};
+    // Road cells that meet (the first cell and the side towards the second).
+    struct Join {
+        int x, y;
+        Side towards;
+    };
+    const Join joins[] = {
+        {x0, y0, east},          {x0 + 1, y0, east},      {x0 + 2, y0, east},       // a straight, the T junction
+        {x0 + 3, y0, north},     {x0 + 3, y0 - 1, north}, {x0 + 3, y0 - 2, north},  // the curve, the crossing
+        {x0 + 1, y0, south},     {x0 + 1, y0 + 1, south},
+    };
+    // Sides that face open ground.
+    const Join closed[] = {
+        {x0, y0, north},         {x0 + 2, y0, north},     {x0 + 2, y0, south},     {x0 + 1, y0, north},
+        {x0 + 3, y0, east},      {x0 + 3, y0, south},     {x0 + 3, y0 - 1, west}, {x0 + 3, y0 - 1, east},
+        {x0 + 3, y0 - 3, east},  {x0 + 1, y0 + 2, west},  {x0 + 1, y0 + 2, east},
+    };
+    // Map point (cells) to the screen pixel of the ground at level L: the
+    // page position of its cell's box by rotation, and the point's place in
+    // the cell's diamond, whose corner (0, 0) of the view cell lies 25
+    // pixels right of the box's top left; the map point's fraction in the
+    // view cell by rotation is (fx, fy), (fy, 1 - fx), (1 - fx, 1 - fy),
+    // (1 - fy, fx).
+    auto pixel = [&](const ArgbImage& frame, int rotation, double mx, double my) {
+        const int x = int(mx), y = int(my);
+        const double fx = mx - x, fy = my - y;
+        const int boxX[4] = {38 * x - 25 * y + 6374, 25 * x + 38 * y, -38 * x + 25 * y + 9690,
+                             -25 * x - 38 * y + 16065};
+        const int boxY[4] = {19 * x + 25 * y, 19 * y - 25 * x + 6374, -25 * y - 19 * x + 11219,
+                             25 * x - 19 * y + 4844};
+        const double vx[4] = {fx, fy, 1 - fx, 1 - fy}, vy[4] = {fy, 1 - fx, 1 - fy, fx};
+        const double px = boxX[rotation] + 25 + 38 * vx[rotation] - 25 * vy[rotation];
+        const double py = boxY[rotation] - 33 * L + 19 * vx[rotation] + 25 * vy[rotation];
+        const uint32_t colour = At(frame, int(px + 0.5), int(py + 0.5));
+        EXPECT_NE(colour, 0u) << "off the picture: " << mx << "," << my << " in rotation " << rotation;
+        return colour;
+    };
+    // Road surface is grey (whatever haze lies over it), ground green.
+    auto asphalt = [](uint32_t p) {
+        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        return std::max({r, g, b}) - std::min({r, g, b}) <= 14;
+    };
+    // A point of cell (x, y) 0.04 inside its edge towards `side`, moved
+    // `across` (cells) off the edge's middle.
+    auto edgePoint = [](int x, int y, Side side, double across, double* mx, double* my) {
+        *mx = x + 0.5 + side.dx * 0.46 + (side.dx == 0 ? across : 0);
+        *my = y + 0.5 + side.dy * 0.46 + (side.dy == 0 ? across : 0);
+    };
+    // Without the clouds' shadow over the ground.
+    city.Map().View()->m_bOverlay = 0;
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        city.Map().SetCamera(rotation, 1.0f, x0 + 2, y0, L);
+        const ArgbImage frame = Frame();
+        for (const Join& j : joins)
+            for (double across : {-0.15, 0.15}) {
+                double ax, ay, bx, by;
+                edgePoint(j.x, j.y, j.towards, across, &ax, &ay);
+                edgePoint(j.x + j.towards.dx, j.y + j.towards.dy, Side{-j.towards.dx, -j.towards.dy}, across, &bx,
+                          &by);
+                EXPECT_TRUE(asphalt(pixel(frame, rotation, ax, ay)))
+                    << "rotation " << rotation << ": cell " << j.x - x0 << "," << j.y - y0 << " towards "
+                    << j.towards.dx << "," << j.towards.dy << " colour " << std::hex << pixel(frame, rotation, ax, ay);
+                EXPECT_TRUE(asphalt(pixel(frame, rotation, bx, by)))
+                    << "rotation " << rotation << ": cell " << j.x + j.towards.dx - x0 << ","
+                    << j.y + j.towards.dy - y0 << " from " << j.towards.dx << "," << j.towards.dy;
+            }
+        for (const Join& c : closed) {
+            double mx, my;
+            edgePoint(c.x, c.y, c.towards, 0.0, &mx, &my);
+            EXPECT_FALSE(asphalt(pixel(frame, rotation, mx, my)))
+                << "rotation " << rotation << ": cell " << c.x - x0 << "," << c.y - y0 << " side " << c.towards.dx
+                << "," << c.towards.dy << " colour " << std::hex << pixel(frame, rotation, mx, my);
+        }
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -237,6 +238,81 @@ TEST_F(PlacementFixture, RoadTilesFollowTheirNeighbours)
     PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 61, 61, 2, 0, 0);
     EXPECT_EQ(Cell(2, 61, 61)[0], CELL_EMPTY);
     EXPECT_TRUE(Valid());
+}
+
+// The sides a road piece opens by shape and orientation (north, east,
+// south, west), as the road traffic enters them.
+TEST(RoadSides, EachShapeAndOrientationOpensItsSides)
+{
+    constexpr int N = ROAD_SIDE_NORTH, E = ROAD_SIDE_EAST, S = ROAD_SIDE_SOUTH, W = ROAD_SIDE_WEST;
+    const int expected[4][4] = {
+        {N | S, E | W, N | S, E | W},
+        {N | E, N | W, S | W, E | S},
+        {N | E | W, N | S | W, E | S | W, N | E | S},
+        {N | E | S | W, N | E | S | W, N | E | S | W, N | E | S | W},
+    };
+    for (int shape = 0; shape < 4; ++shape)
+        for (int o = 0; o < 4; ++o) EXPECT_EQ(GetRoadPieceSides(shape, o), expected[shape][o]) << shape << "/" << o;
+    EXPECT_EQ(GetRoadPieceSides(4, 0), 0);
+    EXPECT_EQ(GetLevelCrossingRoadSides(1), N | S);  // on track along x
+    EXPECT_EQ(GetLevelCrossingRoadSides(0), E | W);
+    const BYTE crossing[8] = {CELL_RAIL, 53, 3, 0, 0, 0, 0xFF, 0xFF}, house[8] = {11, 0, 0, 0, 0, 0, 0, 0};
+    const BYTE curve[8] = {CELL_ROAD, 1, 2, 0, 0, 0, 0, 0};
+    EXPECT_EQ(GetCellRoadSides(crossing), N | S);
+    EXPECT_EQ(GetCellRoadSides(curve), S | W);
+    EXPECT_EQ(GetCellRoadSides(house), 0);
+}
+
+// Roads laid through the placement join: every road cell opens towards each
+// neighbour that opens back to it, and a junction or curve opens towards
+// nothing else.
+TEST_F(PlacementFixture, PlacedRoadsOpenExactlyTowardsTheRoadsTheyJoin)
+{
+    // A street along x with a dead end, one along y across track along x
+    // (a level crossing), a loop with four curves, T junctions, a crossroads
+    // and a short street across track along y.
+    for (int x = 40; x <= 60; ++x) PlaceCellObject(map.get(), CELL_RAIL, 32, 0, x, 50, 2, 0, 0);
+    for (int y = 30; y <= 60; ++y) PlaceCellObject(map.get(), CELL_RAIL, 37, 0, 70, y, 2, 0, 0);
+    for (int x = 30; x <= 75; ++x) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, x, 40, 2, 0, 0);
+    for (int y = 40; y <= 58; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 45, y, 2, 0, 0);
+    for (int y = 40; y <= 46; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 55, y, 2, 0, 0);
+    for (int x = 30; x <= 45; ++x) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, x, 46, 2, 0, 0);
+    for (int y = 34; y <= 40; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 30, y, 2, 0, 0);
+    for (int x = 30; x <= 36; ++x) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, x, 34, 2, 0, 0);
+    for (int y = 34; y <= 40; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 36, y, 2, 0, 0);
+    for (int y = 36; y <= 44; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 40, y, 2, 0, 0);
+    ASSERT_EQ(Cell(2, 45, 50)[1], 52);
+    ASSERT_EQ(Cell(2, 70, 40)[1], 52);
+
+    const int dirs[4][3] = {{0, -1, ROAD_SIDE_NORTH}, {1, 0, ROAD_SIDE_EAST}, {0, 1, ROAD_SIDE_SOUTH},
+                            {-1, 0, ROAD_SIDE_WEST}};
+    auto opposite = [](int side) { return side == ROAD_SIDE_NORTH   ? ROAD_SIDE_SOUTH
+                                          : side == ROAD_SIDE_SOUTH ? ROAD_SIDE_NORTH
+                                          : side == ROAD_SIDE_EAST  ? ROAD_SIDE_WEST
+                                                                    : ROAD_SIDE_EAST; };
+    int roads = 0;
+    std::array<int, 4> shapes{};
+    for (int y = 20; y < 70; ++y)
+        for (int x = 20; x < 90; ++x) {
+            const BYTE* c = Cell(2, x, y);
+            const int sides = GetCellRoadSides(c);
+            if (!sides) continue;
+            ++roads;
+            if (c[0] == CELL_ROAD) ++shapes[c[1]];
+            int joined = 0;
+            for (const auto& d : dirs) {
+                const int back = GetCellRoadSides(Cell(2, x + d[0], y + d[1]));
+                if (back & opposite(d[2])) joined |= d[2];
+            }
+            EXPECT_EQ(sides & joined, joined) << x << "," << y << " turns away from a road that joins it";
+            if (c[0] == CELL_ROAD && c[1] != 0)
+                EXPECT_EQ(sides, joined) << x << "," << y << " opens towards no road";
+        }
+    EXPECT_GT(roads, 100);
+    EXPECT_GT(shapes[0], 50);
+    EXPECT_EQ(shapes[1], 3);  // three corners of the loop
+    EXPECT_EQ(shapes[2], 4);  // its fourth corner and the three streets off y = 40 and x = 45
+    EXPECT_EQ(shapes[3], 1);
 }
 
 TEST_F(PlacementFixture, SlopeCapsRunFromTheUpperEndAndGoWithTheSlope)
