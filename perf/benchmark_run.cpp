@@ -4,10 +4,15 @@
 // of the three scenarios with their title cards, and prints for every
 // scenario, in the order the cycle runs them (2, 0, 1), the figures of its
 // result panel, the frames that went into its average with their draw
-// calls and frame times, and the time its load took; then the time from the
-// first frame until the world was built and the process's peak memory.
+// calls and frame times, and the time its load took; then the same figures
+// of its measured frames in ten-second slices of the run clock (with the
+// main view's zoom, the CPU time of all threads and of the drawing thread
+// alone), what ended its batches; then the time from the first frame until
+// the world was built and the process's peak memory.
 //
-//   benchmark_run [--runs N]   N runs of the cycle (1..3, default 3: the whole cycle)
+//   benchmark_run [--runs N]    N runs of the cycle (1..3, default 3: the whole cycle)
+//                 [--start S]   the cycle starts with scenario S (default 2, as the program does)
+//                 [--png DIR]   writes the first measured frame of each slice as DIR/s<S>_t<seconds>.png
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -25,7 +30,11 @@
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "datagen/map_scene.h"
+#include "datagen/piece_sheet.h"
 #include "graphics/d3d_device.h"
+#include "mapview/map_view.h"
+#include "perf/perf_device.h"
 #include "platform/afxwin.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -45,6 +54,14 @@ constexpr int kScenarios = 3;
 // long is reported as it stands.
 constexpr double kGiveUpMs = 45.0 * 60.0 * 1000.0;
 
+// The measured frames of one ten-second slice of a run's clock.
+constexpr int64_t kSliceMs = 10000;
+constexpr int kSlices = 18;  // the longest run is under three minutes
+struct SliceFigures {
+    long frames = 0;
+    double frameMs = 0, cpuMs = 0, threadMs = 0, zoom = 0, d3dDraws = 0, glDraws = 0;
+};
+
 // What one scenario's run gave.
 struct RunFigures {
     bool ended = false;
@@ -55,6 +72,8 @@ struct RunFigures {
     uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
     double frameMsMax = 0;
     double loadMs = -1;
+    SliceFigures slices[kSlices];
+    uint64_t batchBreaks[kD3D9BreakCauses] = {};
 };
 
 double Mean(double sum, long count) { return count > 0 ? sum / static_cast<double>(count) : 0.0; }
@@ -75,6 +94,24 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_frame_ms_mean: %.2f\n", k, Mean(r.frameMsSum, r.frames));
     std::printf("s%d_frame_ms_max: %.2f\n", k, r.frameMsMax);
     std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
+    for (int i = 0; i < kSlices; ++i) {
+        const SliceFigures& f = r.slices[i];
+        if (f.frames == 0)
+            continue;
+        const int t = static_cast<int>(i * kSliceMs / 1000);
+        const double n = static_cast<double>(f.frames);
+        std::printf("s%d_t%d_frames: %ld\n", k, t, f.frames);
+        std::printf("s%d_t%d_frame_ms: %.2f\n", k, t, f.frameMs / n);
+        std::printf("s%d_t%d_cpu_ms: %.2f\n", k, t, f.cpuMs / n);
+        std::printf("s%d_t%d_draw_thread_cpu_ms: %.2f\n", k, t, f.threadMs / n);
+        std::printf("s%d_t%d_zoom: %.2f\n", k, t, f.zoom / n);
+        std::printf("s%d_t%d_d3d_draws: %.0f\n", k, t, f.d3dDraws / n);
+        std::printf("s%d_t%d_gl_draws: %.0f\n", k, t, f.glDraws / n);
+    }
+    for (int c = 0; c < kD3D9BreakCauses; ++c)
+        if (r.batchBreaks[c])
+            std::printf("s%d_batch_breaks_%s: %.1f\n", k, D3D9TestBreakCauseName(c),
+                        static_cast<double>(r.batchBreaks[c]) / static_cast<double>(std::max(r.frames, 1L)));
 }
 
 double PeakRssMb()
@@ -108,6 +145,25 @@ int RunsWanted(int argc, char** argv)
     return kScenarios;
 }
 
+// The folder "--png DIR" names, or "".
+std::string PictureFolder(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--png") == 0)
+            return argv[i + 1];
+    return {};
+}
+
+// The scenario the cycle starts with: the program's own first one unless
+// "--start S" names another.
+int FirstScenario(int argc, char** argv)
+{
+    for (int i = 1; i + 1 < argc; ++i)
+        if (std::strcmp(argv[i], "--start") == 0)
+            return std::clamp(std::atoi(argv[i + 1]), 0, kScenarios - 1);
+    return g_iScenarioIndex;
+}
+
 }  // namespace
 
 CBenchApp theApp;
@@ -115,6 +171,8 @@ CBenchApp theApp;
 int main(int argc, char** argv)
 {
     const int runsWanted = RunsWanted(argc, argv);
+    g_iScenarioIndex = FirstScenario(argc, argv);
+    const std::string pictures = PictureFolder(argc, argv);
     const auto start = Clock::now();
     if (!StartProgram(theApp)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");
@@ -146,8 +204,10 @@ int main(int argc, char** argv)
         if (dev)
             D3D9TestResetStats(dev);
         const auto t0 = Clock::now();
+        const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
         game->Frame();
         const double frameMs = MsSince(t0);
+        const double cpuMs = PerfProcessCpuMs() - cpu0, threadMs = PerfThreadCpuMs() - thread0;
 
         if (worldLoadMs < 0 && game->m_iPhase >= PHASE_IDLE)
             worldLoadMs = MsSince(loadStart);
@@ -168,6 +228,23 @@ int main(int argc, char** argv)
             r.glDrawsMax = std::max(r.glDrawsMax, stats.glDrawCalls);
             r.frameMsSum += frameMs;
             r.frameMsMax = std::max(r.frameMsMax, frameMs);
+            for (int c = 0; c < kD3D9BreakCauses; ++c)
+                r.batchBreaks[c] += stats.batchBreaks[c];
+            const int slice = static_cast<int>(std::clamp<int64_t>(runClock / kSliceMs, 0, kSlices - 1));
+            SliceFigures& f = r.slices[slice];
+            if (f.frames == 0 && !pictures.empty()) {
+                const std::string path = pictures + "/s" + std::to_string(scenario) + "_t" +
+                                         std::to_string(slice * kSliceMs / 1000) + ".png";
+                if (!WritePngImage(path, ReadDeviceBackBuffer()))
+                    std::fprintf(stderr, "benchmark_run: cannot write %s\n", path.c_str());
+            }
+            ++f.frames;
+            f.frameMs += frameMs;
+            f.cpuMs += cpuMs;
+            f.threadMs += threadMs;
+            f.zoom += g_MapView ? static_cast<double>(g_MapView->m_fZoom) : 0.0;
+            f.d3dDraws += static_cast<double>(stats.drawCalls);
+            f.glDraws += static_cast<double>(stats.glDrawCalls);
         }
         // The run ended in this frame (its clock passed the run's length and
         // the next scenario was chosen): its results are in the panel.

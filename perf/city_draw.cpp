@@ -10,11 +10,11 @@
 // that of the drawing thread alone (draw_thread_cpu_ms_<case>), and what
 // ended its batches (batch_breaks_<case>_<cause>); then the mean, the
 // slowest frame and the mean draws over the day and night cases and over
-// the weather cases. "--frames <n>" times n frames a case.
-#include <sys/resource.h>
-#include <time.h>
-
+// the weather cases. "--frames <n>" times n frames a case; "--untrimmed"
+// draws sprite quads whole, not as the parts of their texture that are not
+// clear (to compare).
 #include <cstdio>
+#include <cstring>
 
 #include "core/game_clock.h"
 #include "core/options.h"
@@ -53,32 +53,14 @@ void StartWeather(int kind)
     }
 }
 
-// CPU time in ms of the drawing thread alone (the map view, the device
-// stand-in and the driver's vertex work; not the rasteriser's threads).
-double ThreadCpuMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
-}
-
-// Process CPU time in ms (every thread, the software renderer's included).
-double ProcessCpuMs()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
-           double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
-}
-
 // One case: its figures, and the CPU time a frame took, which a busy
 // machine inflates far less than the wall time.
 PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city, int frames)
 {
-    const double cpu0 = ProcessCpuMs(), thread0 = ThreadCpuMs();
+    const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
     const PerfFrameResult r = TimeDraws(dev, frames, [&] { city.Map().DrawFrame(); });
-    const double cpuMs = (ProcessCpuMs() - cpu0) / double(frames + 1);
-    const double threadMs = (ThreadCpuMs() - thread0) / double(frames + 1);
+    const double cpuMs = (PerfProcessCpuMs() - cpu0) / double(frames + 1);
+    const double threadMs = (PerfThreadCpuMs() - thread0) / double(frames + 1);
     PrintFrameFigures(name, r);
     PrintBreakCauses(name, r.stats);
     std::printf("cpu_ms_%s: %.2f\n", name, cpuMs);
@@ -91,6 +73,9 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
 int main(int argc, char** argv)
 {
     const PerfOptions options = PerfOptions::Parse(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--untrimmed") == 0)
+            D3D9TestAllowTrimming(false);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;

@@ -2,6 +2,8 @@
 // the frame loop that times a scene and keeps the device's call counts.
 #pragma once
 
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -50,6 +52,21 @@ struct PerfDevice {
         PlatformVideoQuit();
     }
 };
+
+// CPU time in ms of every thread of the process (the software renderer's
+// included), and of the calling thread alone.
+inline double PerfProcessCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
+inline double PerfThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
 
 struct PerfFrameResult {
     double frameMs = 0;        // mean of the timed frames

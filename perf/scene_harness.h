@@ -44,8 +44,10 @@ struct PerfOptions {
 // A case's figures: frame_ms_<name>, frame_ms_median_<name>,
 // frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name>,
 // d3d_state_calls_<name> (the state calls the device received),
-// clear_triangles_<name> (triangles left out, blending alpha 0) and
-// fused_draws_<name> (blended second passes drawn with the draw before).
+// clear_triangles_<name> (triangles left out, blending alpha 0),
+// fused_draws_<name> (blended second passes drawn with the draw before) and
+// trimmed_quads_<name> (sprite quads drawn as the parts of their texture
+// that are not clear).
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
 {
     std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
@@ -56,6 +58,7 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("d3d_state_calls_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.stateCalls));
     std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
     std::printf("fused_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.fusedDraws));
+    std::printf("trimmed_quads_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.trimmedQuads));
 }
 
 // Figures over several cases: frame_ms_mean_<suffix> (the mean of the

@@ -123,7 +123,13 @@ void D3D9TestFlush(IDirect3DDevice9* device)
 namespace {
 std::atomic<bool> g_allowBufferStorage{true};
 std::atomic<bool> g_allowTextureSlots{true};
+std::atomic<double> g_costlyBatchArea{kCostlyBatchArea};
 }
+
+std::atomic<bool> g_d3d9AllowTrimming{true};
+void D3D9TestAllowTrimming(bool allow) { g_d3d9AllowTrimming.store(allow); }
+
+void D3D9TestSetCostlyBatchArea(double pixels) { g_costlyBatchArea.store(pixels); }
 
 void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
 
@@ -218,6 +224,7 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     const bool pickArrays = (epoxy_gl_version() >= 40 || epoxy_has_gl_extension("GL_ARB_gpu_shader5")) &&
                             units >= d3d9state::kUnits && perTriangleShading && g_allowTextureSlots.load();
     m_stageSlots = pickArrays ? d3d9state::kSlots : 1;
+    m_costlyBatchArea = g_costlyBatchArea.load();
     // A draw and its blended second pass become one where the blend the
     // fused program imitates is the driver's: the software rasteriser's.
     m_fuseSupported = perTriangleShading;

@@ -259,6 +259,19 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         }
     }
 
+    // The draw becomes a triangle list of vertices and indices of the
+    // device's own (in the draw's format).
+    auto drawTriangles = [&](const std::vector<BYTE>& v, const std::vector<uint32_t>& list) {
+        type = D3DPT_TRIANGLELIST;
+        vertices = v.data();
+        numVertices = static_cast<UINT>(v.size() / stride);
+        indices = list.data();
+        indexFormat = D3DFMT_INDEX32;
+        minIndex = 0;
+        count = static_cast<UINT>(list.size() / 3);
+        idxCount = count * 3;
+    };
+
     // Pre-transformed lines join the triangles as thin quads where that
     // lights the same pixels with the same colours.
     bool fromLines = false;
@@ -273,14 +286,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             if (m_lineIndices.empty())
                 return D3D_OK;
             mode = Mode::Triangles;
-            type = D3DPT_TRIANGLELIST;
-            vertices = m_lineVertices.data();
-            numVertices = static_cast<UINT>(m_lineVertices.size() / stride);
-            indices = m_lineIndices.data();
-            indexFormat = D3DFMT_INDEX32;
-            minIndex = 0;
-            count = static_cast<UINT>(m_lineIndices.size() / 3);
-            idxCount = count * 3;
+            drawTriangles(m_lineVertices, m_lineIndices);
             fromLines = true;
         }
     }
@@ -357,6 +363,14 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             return D3D_OK;
     }
     m_fuseCandidate.valid = false;
+    // A sprite quad whose texture is clear over much of it: the parts that
+    // are not.
+    if (type == D3DPT_TRIANGLESTRIP && count == 2 && !indices && numVertices == 4 &&
+        TrimQuad(vertices, stride, blend)) {
+        if (m_trimIndices.empty())
+            return D3D_OK;
+        drawTriangles(m_trimVertices, m_trimIndices);
+    }
     // A draw of another format joins the batch's vertices in a format
     // holding both.
     const bool ownFormat = !m_batchActive || (m_fvf == m_batchFvf && stride == m_batchStride);
@@ -394,7 +408,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             const bool perDrawBlend =
                 (kinds & (kinds - 1)) != 0 &&
                 (kinds & ~((1u << d3d9state::kBlendOver) | (1u << d3d9state::kBlendOff))) != 0;
-            if ((slots || perDrawBlend) && m_batchArea + DrawArea(vertices, numVertices, stride) > kCostlyBatchArea)
+            if ((slots || perDrawBlend) && m_batchArea + DrawArea(vertices, numVertices, stride) > m_costlyBatchArea)
                 cause = kD3D9BreakCost;
         }
         if (cause >= 0)
@@ -489,30 +503,39 @@ double D3D9Device::DrawArea(const BYTE* vertices, UINT count, UINT stride) const
 
 bool D3D9Device::ZeroAlphaDrawsNothing(uint32_t blend) const
 {
+    return m_batchLayout.pretransformed && m_batchLayout.diffuseOffset >= 0 && ZeroAlphaKeepsTarget(blend) &&
+           AlphaZeroWhere(AlphaSource::Diffuse);
+}
+
+bool D3D9Device::ZeroAlphaKeepsTarget(uint32_t blend) const
+{
     // A source alpha of 0 keeps the target as it is under "over" and under
     // "source alpha added", the alpha channel included, when nothing else
     // is written (depth, stencil).
     if (blend != d3d9state::kBlendOver && blend != d3d9state::kBlendAlphaAdd)
         return false;
-    if (!m_batchLayout.pretransformed || m_batchLayout.diffuseOffset < 0)
-        return false;
     if (m_rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || m_rs[D3DRS_SEPARATEALPHABLENDENABLE])
         return false;
-    if (m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]))
-        return false;
-    // The alpha the stages give, followed as "0 where the diffuse alpha is
+    return !(m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]));
+}
+
+bool D3D9Device::AlphaZeroWhere(AlphaSource source) const
+{
+    // The alpha the stages give, followed as "0 where the source's alpha is
     // 0" or anything else, the way the generated program computes it.
     enum Alpha { kZero, kAny };
-    Alpha cur = kZero, tmp = kAny;
-    auto arg = [&](DWORD a) {
+    // The current colour of the first stage is the diffuse colour.
+    Alpha cur = source == AlphaSource::Diffuse ? kZero : kAny, tmp = kAny;
+    auto arg = [&](DWORD a, int stage) {
         if (a & D3DTA_COMPLEMENT)
             return kAny;
         switch (a & D3DTA_SELECTMASK) {
         case D3DTA_DIFFUSE:
-            return kZero;
+            return source == AlphaSource::Diffuse ? kZero : kAny;
+        case D3DTA_TEXTURE:
+            return source == AlphaSource::Texture0 && stage == 0 ? kZero : kAny;
         case D3DTA_TEMP:
             return tmp;
-        case D3DTA_TEXTURE:
         case D3DTA_TFACTOR:
         case D3DTA_SPECULAR:
         case D3DTA_CONSTANT:
@@ -529,15 +552,15 @@ bool D3D9Device::ZeroAlphaDrawsNothing(uint32_t blend) const
         case D3DTOP_DISABLE:
             break;
         case D3DTOP_SELECTARG1:
-            a = arg(t[D3DTSS_ALPHAARG1]);
+            a = arg(t[D3DTSS_ALPHAARG1], s);
             break;
         case D3DTOP_SELECTARG2:
-            a = arg(t[D3DTSS_ALPHAARG2]);
+            a = arg(t[D3DTSS_ALPHAARG2], s);
             break;
         case D3DTOP_MODULATE:
         case D3DTOP_MODULATE2X:
         case D3DTOP_MODULATE4X:
-            a = arg(t[D3DTSS_ALPHAARG1]) == kZero || arg(t[D3DTSS_ALPHAARG2]) == kZero ? kZero : kAny;
+            a = arg(t[D3DTSS_ALPHAARG1], s) == kZero || arg(t[D3DTSS_ALPHAARG2], s) == kZero ? kZero : kAny;
             break;
         default:
             a = kAny;

@@ -212,6 +212,24 @@ private:
     BYTE* CpuBits(UINT& pitch);
 };
 
+// Which 8 x 8 blocks of a texture's texels a sample may reach a texel with
+// alpha from (a sample anywhere else reads alpha 0), over its first levels;
+// rows of columns, 1 where it may. Kept by the texture for the content of
+// `serial`.
+constexpr int kD3D9AlphaBlock = 4;
+struct D3D9AlphaBlocks {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> used;
+    uint64_t serial = ~0ull;
+    UINT levels = 0;  // the levels it was made from
+};
+
+// A rectangle of texture blocks: blocks [first, last] of each line (a row
+// or a column of blocks) of lines [lineFirst, lineLast].
+struct D3D9TrimRect {
+    int lineFirst, lineLast, first, last;
+};
+
 // Ordinary textures of one size, level count and format share the layers
 // of OpenGL 2D array textures, so that draws with different textures of a
 // kind can be one OpenGL draw. The device owns the arrays; a layer belongs
@@ -283,7 +301,15 @@ public:
     bool IsLocked() const;
     uint64_t batchMark = 0;  // the device's batch number when the batch last took a reference
     bool NeedsUpload() const { return m_dirty.load(); }
-    void MarkDirty() { m_dirty.store(true); }
+    void MarkDirty()
+    {
+        ++m_contentSerial;
+        m_dirty.store(true);
+    }
+    // The blocks of the first level that samples of the first `levels`
+    // levels may read alpha from, for the CPU copy as it is (main thread, device lock held); null for a
+    // format without 8-bit alpha, a render target or a locked texture.
+    const D3D9AlphaBlocks* AlphaBlocks(UINT levels);
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes.
     void BeforeWrite();
@@ -303,6 +329,8 @@ private:
     DWORD m_lockFlags = 0;
     GLuint m_gl = 0;
     std::atomic<bool> m_dirty{true};
+    std::atomic<uint64_t> m_contentSerial{0};  // counts changes of the CPU copy
+    D3D9AlphaBlocks m_alphaBlocks;
     D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
     UINT m_layer = 0;
 };
@@ -393,6 +421,12 @@ bool TrianglesApart(const float (*positions)[3], const uint32_t* indices, size_t
 // picks arrays or blend factors per draw: about what an OpenGL draw costs
 // in shading them so.
 constexpr double kCostlyBatchArea = 16384.0;
+
+// The pixels a further triangle pair costs the drawing thread and the
+// rasteriser's set-up, about: a sprite quad is drawn as the rectangles of
+// its texture that are not clear only where that leaves out more.
+constexpr double kTrimRectPixels = 1024.0;
+extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to compare
 
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment).
@@ -695,6 +729,19 @@ private:
     // True when a draw made now with blending `blend` leaves the target as
     // it is where its vertices' diffuse alpha is 0.
     bool ZeroAlphaDrawsNothing(uint32_t blend) const;
+    // True when a draw made now with blending `blend` leaves the target as
+    // it is where its colour's alpha is 0.
+    bool ZeroAlphaKeepsTarget(uint32_t blend) const;
+    // True when the stages give alpha 0 wherever the source's alpha is 0
+    // (the diffuse colour, or the first stage's texture).
+    enum class AlphaSource { Diffuse, Texture0 };
+    bool AlphaZeroWhere(AlphaSource source) const;
+    // A pre-transformed quad (four vertices of a strip made now, `stride`
+    // bytes apart) whose texture is clear over enough of it, as the
+    // rectangles that are not: their vertices in m_trimVertices and a
+    // triangle list in m_trimIndices (empty: nothing to draw). False when
+    // the quad is drawn as it is (d3d9_trim.cpp).
+    bool TrimQuad(const BYTE* vertices, UINT stride, uint32_t blend);
     // Takes the triangles from index `first` on whose three vertices have
     // diffuse alpha 0 out of the batch.
     void DropClearTriangles(size_t first);
@@ -724,6 +771,7 @@ private:
     std::vector<float> m_fusePositions;      // scratch: x, y, 1/w of the last draw's vertices
     BatchStage m_batchStage[d3d9state::kStages];
     int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
+    double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch shading per-draw arrays or blends may cover
     uint64_t m_batchState = 0;       // draw state of the batch's first draw
     bool m_batchMixed = false;       // the draws' states differ
     uint32_t m_batchBlendKinds = 0;  // bit per blend kind of the batch's draws
@@ -749,6 +797,10 @@ private:
     std::vector<BYTE> m_batchVertices;
     std::vector<uint32_t> m_batchIndices;
     UINT m_batchVertexCount = 0;
+    // A quad trimmed to what is not clear: the scratch of one draw.
+    std::vector<BYTE> m_trimVertices;
+    std::vector<uint32_t> m_trimIndices;
+    std::vector<D3D9TrimRect> m_trimRows, m_trimColumns, m_trimRuns;
     // Lines becoming quads: the scratch of one draw.
     std::vector<uint32_t> m_linePairs;
     std::vector<BYTE> m_lineVertices;

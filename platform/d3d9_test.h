@@ -41,6 +41,7 @@ struct D3D9TestStats {
     uint64_t programs = 0;      // fixed-function programs generated
     uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
     uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
+    uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
     uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
 };
 
@@ -74,6 +75,14 @@ void D3D9TestAllowBufferStorage(bool allow);
 // (true, the default), or one array per stage as on plain OpenGL 3.3
 // (false).
 void D3D9TestAllowArraysPerDraw(bool allow);
+// Devices created after the call end a batch whose program picks arrays or
+// blend factors per draw once its draws may cover more than `pixels`
+// (default: what merging saves on the software rasteriser).
+void D3D9TestSetCostlyBatchArea(double pixels);
+// Sprite quads are drawn as the parts of their texture that are not clear
+// where that is cheaper (true, the default), or whole (false); takes
+// effect at once.
+void D3D9TestAllowTrimming(bool allow);
 // Lets the device draw a draw with blending off and its blended second
 // pass as one (true, the default where the driver is the software
 // rasteriser whose blend the fused program imitates) or keeps every draw

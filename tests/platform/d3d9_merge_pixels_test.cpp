@@ -62,23 +62,11 @@ std::vector<BYTE> Vertices(const Format& f, const Corner (&c)[4])
 // 0x20 to 0xE0.
 IDirect3DTexture9* PatternTexture(IDirect3DDevice9* dev, UINT w, UINT h, DWORD seed, UINT levels = 1)
 {
-    IDirect3DTexture9* tex = nullptr;
-    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
-    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
-        D3DSURFACE_DESC desc{};
-        tex->GetLevelDesc(level, &desc);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y)
-            for (UINT x = 0; x < desc.Width; ++x) {
-                const DWORD v = (x * 37 + y * 91 + seed * 53 + level * 71) & 0xFF;
-                const DWORD a = 0x20 + ((x * 13 + y * 29 + seed) % 0xC1);
-                const DWORD argb = a << 24 | v << 16 | ((v * 7 + seed) & 0xFF) << 8 | ((255 - v) & 0xFF);
-                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &argb, 4);
-            }
-        tex->UnlockRect(level);
-    }
-    return tex;
+    return ArgbTexture(dev, w, h, levels, [seed](UINT level, UINT x, UINT y) {
+        const DWORD v = (x * 37 + y * 91 + seed * 53 + level * 71) & 0xFF;
+        const DWORD a = 0x20 + ((x * 13 + y * 29 + seed) % 0xC1);
+        return a << 24 | v << 16 | ((v * 7 + seed) & 0xFF) << 8 | ((255 - v) & 0xFF);
+    });
 }
 
 // The blend functions of the run.

@@ -19,6 +19,30 @@ struct TlVertex {  // XYZRHW | DIFFUSE | TEX1
 static_assert(sizeof(TlVertex) == 28);
 constexpr DWORD kTlFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// A managed A8R8G8B8 texture of w x h (`levels` levels, 0: all) whose
+// texel (x, y) of level `level` is texel(level, x, y).
+template <class Texel>
+IDirect3DTexture9* ArgbTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, Texel texel)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    if (!tex)
+        return nullptr;
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const DWORD argb = texel(level, x, y);
+                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &argb, 4);
+            }
+        tex->UnlockRect(level);
+    }
+    return tex;
+}
+
 class D3D9Fixture : public ::testing::Test {
 protected:
     static constexpr UINT kW = 64, kH = 48;

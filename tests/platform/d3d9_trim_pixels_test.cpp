@@ -1,0 +1,282 @@
+// Sprite quads whose texture is clear over much of them are drawn as the
+// parts that are not: the picture stays the same. Each case draws a run of
+// quads once with that trimming and once without, on a render target
+// larger than the window, and compares: pixel for pixel for upright quads;
+// a turned quad's parts interpolate its coordinates from other corners,
+// whose rounding may move a rare pixel by one step of one channel.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "tests/platform/d3d9_test_util.h"
+
+namespace {
+
+constexpr UINT kTargetW = 256, kTargetH = 192;
+
+// 128 x 128 texture, clear but for thin upright streaks, a soft disc and a
+// block of opaque texels in a corner; every texel with alpha differs.
+IDirect3DTexture9* SparseTexture(IDirect3DDevice9* dev, UINT levels = 1)
+{
+    return ArgbTexture(dev, 128, 128, levels, [](UINT level, UINT x, UINT y) {
+        const UINT X = x << level, Y = y << level;
+        const float dx = float(X) - 90.0f, dy = float(Y) - 80.0f;
+        const float r = std::sqrt(dx * dx + dy * dy);
+        DWORD a = 0;
+        if ((X == 9 || X == 10) && Y >= 4 && Y < 50)
+            a = 0x40 + Y * 3;  // a streak fading in
+        else if (X == 30 && Y >= 20 && Y < 62)
+            a = 0xC0;
+        else if (r < 9.0f)
+            a = static_cast<DWORD>(255.0f * (1.0f - r / 9.0f));
+        else if (X >= 120 && Y < 6)
+            a = 0xFF;
+        return a << 24 | ((X * 4) & 0xFF) << 16 | ((Y * 4) & 0xFF) << 8 | ((X ^ Y) * 3 & 0xFF);
+    });
+}
+
+// One quad: its four corners on the target (strip order) and the texture
+// rectangle it shows.
+struct SpriteQuad {
+    float x[4], y[4];
+    float u0, v0, u1, v1;
+    DWORD colour;
+};
+
+// An upright quad of w x h at (x, y).
+SpriteQuad Upright(float x, float y, float w, float h, float u0 = 0, float v0 = 0, float u1 = 1, float v1 = 1,
+                   DWORD colour = 0xFFFFFFFF)
+{
+    return {{x, x + w, x, x + w}, {y, y, y + h, y + h}, u0, v0, u1, v1, colour};
+}
+
+// A quad of w x h around (cx, cy) turned by `angle` radians.
+SpriteQuad Turned(float cx, float cy, float w, float h, float angle, DWORD colour = 0xFFFFFFFF)
+{
+    SpriteQuad q{};
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float px[4] = {-w / 2, w / 2, -w / 2, w / 2}, py[4] = {-h / 2, -h / 2, h / 2, h / 2};
+    for (int i = 0; i < 4; ++i) {
+        q.x[i] = cx + px[i] * c - py[i] * s;
+        q.y[i] = cy + px[i] * s + py[i] * c;
+    }
+    q.u0 = q.v0 = 0;
+    q.u1 = q.v1 = 1;
+    q.colour = colour;
+    return q;
+}
+
+}  // namespace
+
+class D3D9TrimPixels : public D3D9Fixture {
+protected:
+    void SetUp() override
+    {
+        D3D9Fixture::SetUp();
+        ASSERT_EQ(dev->CreateRenderTarget(kTargetW, kTargetH, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
+                                          nullptr),
+                  D3D_OK);
+        dev->SetRenderTarget(0, target);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        sprite = SparseTexture(dev);
+        ASSERT_NE(sprite, nullptr);
+    }
+
+    void TearDown() override
+    {
+        D3D9TestAllowTrimming(true);
+        dev->SetTexture(0, nullptr);
+        if (sprite)
+            sprite->Release();
+        IDirect3DSurface9* back = nullptr;
+        if (dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) == D3D_OK) {
+            dev->SetRenderTarget(0, back);
+            back->Release();
+        }
+        if (target)
+            target->Release();
+        D3D9Fixture::TearDown();
+    }
+
+    // Draws the quads over a patterned background, trimmed or whole, and
+    // returns the target's pixels; `trimmed` receives the quads trimmed.
+    std::vector<DWORD> Draw(const std::vector<SpriteQuad>& quads, IDirect3DTexture9* texture, bool trim,
+                            uint64_t& trimmed)
+    {
+        D3D9TestAllowTrimming(trim);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        // A background that differs from pixel to pixel, so that any pixel
+        // drawn over where it should not be shows.
+        const DWORD blend = [&] {
+            DWORD v = 0;
+            dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &v);
+            return v;
+        }();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev->SetTexture(0, nullptr);
+        for (UINT y = 0; y < kTargetH; y += 16)
+            for (UINT x = 0; x < kTargetW; x += 16) {
+                const DWORD c = 0xFF000000u | ((x * 5 + y) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x ^ y) & 0xFF);
+                TlVertex v[4] = {{float(x) - 0.5f, float(y) - 0.5f, 0, 1, c, 0, 0},
+                                 {float(x) + 15.5f, float(y) - 0.5f, 0, 1, c ^ 0x00402010u, 0, 0},
+                                 {float(x) - 0.5f, float(y) + 15.5f, 0, 1, c ^ 0x00104020u, 0, 0},
+                                 {float(x) + 15.5f, float(y) + 15.5f, 0, 1, c, 0, 0}};
+                dev->SetFVF(kTlFvf);
+                dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex));
+            }
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
+        dev->SetTexture(0, texture);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        for (const SpriteQuad& q : quads) {
+            TlVertex v[4];
+            const float u[4] = {q.u0, q.u1, q.u0, q.u1}, t[4] = {q.v0, q.v0, q.v1, q.v1};
+            for (int i = 0; i < 4; ++i)
+                v[i] = {q.x[i], q.y[i], 0, 1, q.colour, u[i], t[i]};
+            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+        }
+        D3D9TestFlush(dev);
+        trimmed = D3D9TestGetStats(dev).trimmedQuads;
+        return ReadTarget(target);
+    }
+
+    // The quads trimmed and whole give the same pixels (with `roundings`,
+    // pixels one step apart in a channel, at most one in a thousand);
+    // returns the quads trimmed.
+    uint64_t ExpectSamePixels(const std::vector<SpriteQuad>& quads, IDirect3DTexture9* texture = nullptr,
+                              bool roundings = false)
+    {
+        texture = texture ? texture : sprite;
+        uint64_t whole = 0, trimmed = 0;
+        const std::vector<DWORD> a = Draw(quads, texture, false, whole);
+        const std::vector<DWORD> b = Draw(quads, texture, true, trimmed);
+        EXPECT_EQ(whole, 0u);
+        int differing = 0, rounded = 0;
+        for (size_t i = 0; i < a.size(); ++i) {
+            if ((a[i] & 0xFFFFFF) == (b[i] & 0xFFFFFF))
+                continue;
+            int most = 0;
+            for (int shift = 0; shift < 24; shift += 8)
+                most = std::max(most, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
+            if (roundings && most == 1) {
+                ++rounded;
+                continue;
+            }
+            if (differing++ < 4)
+                ADD_FAILURE() << "pixel " << i % kTargetW << "," << i / kTargetW << ": " << std::hex << a[i]
+                              << " whole, " << b[i] << " trimmed";
+        }
+        EXPECT_EQ(differing, 0);
+        EXPECT_LE(rounded * 1000, static_cast<int>(a.size()));
+        return trimmed;
+    }
+
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DTexture9* sprite = nullptr;
+};
+
+TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
+{
+    // Texel for pixel, enlarged at a fraction of a pixel, shrunk, stretched
+    // one way, mirrored both ways, and a part of the texture as an atlas
+    // cell; tinted and half transparent.
+    const std::vector<SpriteQuad> quads = {
+        Upright(-0.5f, -0.5f, 128, 128),
+        Upright(70.25f, 3.6f, 170.8f, 150.8f),
+        Upright(120.5f, 10.5f, 120, 110, 0, 0, 1, 1, 0x80FFC080),
+        Upright(3.3f, 60.7f, 250, 128, 0, 0, 1, 1, 0xFF80FFFF),
+        Upright(100.5f, 50.5f, 150, 130, 1, 1, 0, 0),
+        Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f),
+    };
+    EXPECT_EQ(ExpectSamePixels(quads), quads.size());
+}
+
+TEST_F(D3D9TrimPixels, TurnedQuadsAsTheRainFalls)
+{
+    std::vector<SpriteQuad> quads;
+    for (int i = 0; i < 8; ++i)
+        quads.push_back(Turned(30.0f + float(i) * 27.3f, 60.0f + float(i % 3) * 40.7f, 128.0f * (1.0f + float(i) * 0.08f),
+                               160.0f, -0.05f * float(i) + 0.12f, 0xC0E0E0E0));
+    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
+}
+
+TEST_F(D3D9TrimPixels, PointSamplingRepeatedAndClampedAddressing)
+{
+    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 140, 140), Upright(120.2f, 30.7f, 128, 128),
+                                           Turned(100, 100, 160, 150, 0.3f)};
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    for (DWORD mode : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR}) {
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, mode);
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSV, mode);
+        EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size()) << mode;
+    }
+}
+
+TEST_F(D3D9TrimPixels, SourceAlphaAddedAndAlphaFromTheTextureAlone)
+{
+    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 150, 150, 0, 0, 1, 1, 0x90FFFFFF),
+                                           Turned(150, 90, 160, 150, -0.4f)};
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+}
+
+TEST_F(D3D9TrimPixels, DrawsThatChangeClearTexelsAreDrawnWhole)
+{
+    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 150, 150), Turned(150, 90, 160, 150, 0.2f)};
+    // Added colour, alpha from the diffuse colour only, a border colour
+    // outside the texture, and mipmaps of a texture whose coarse levels
+    // hold alpha everywhere their texels reach.
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    EXPECT_EQ(ExpectSamePixels(quads), 0u);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    EXPECT_EQ(ExpectSamePixels(quads), 0u);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+    dev->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF0000);
+    EXPECT_EQ(ExpectSamePixels(quads), 0u);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    IDirect3DTexture9* mipmapped = SparseTexture(dev, 0);
+    ASSERT_NE(mipmapped, nullptr);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    ExpectSamePixels({Upright(10.5f, 10.5f, 64, 64), Upright(70.5f, 10.5f, 150, 150)}, mipmapped);
+    dev->SetTexture(0, nullptr);
+    mipmapped->Release();
+}
+
+TEST_F(D3D9TrimPixels, ATextureChangedAfterItsFirstDrawIsTrimmedByItsNewTexels)
+{
+    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 128, 128), Turned(150, 100, 150, 160, 0.15f)};
+    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
+    // Alpha where the texture was clear: rows across the middle of the
+    // left half.
+    D3DLOCKED_RECT lr{};
+    const RECT rect = {0, 64, 32, 80};
+    ASSERT_EQ(sprite->LockRect(0, &lr, &rect, 0), D3D_OK);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const DWORD argb = 0xA0000000u | DWORD(x * 8) << 16 | DWORD(y * 16) << 8 | 0x40;
+            std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &argb, 4);
+        }
+    sprite->UnlockRect(0);
+    ExpectSamePixels(quads, nullptr, true);
+}
