@@ -225,6 +225,16 @@ void CModelTextureRenderer::DrawSkinned(CSkinnedMeshInstance* instance, const D3
     instance->Draw(&m_matView, world, time, &viewProj, &light);
 }
 
+void CModelTextureRenderer::LeaveAsAfterEnd(D3DCOLOR ambient)
+{
+    if (!m_pDevice)
+        return;
+    EnableLight(ambient);
+    DisableLighting();
+    m_pDevice->SetTexture(0, nullptr);
+    End();
+}
+
 void CModelTextureRenderer::End()
 {
     if (!m_pDevice)

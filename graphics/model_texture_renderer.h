@@ -96,6 +96,12 @@ public:
     // Puts back the frame's target, depth surface and viewport; depth,
     // blending and culling off.
     void End();
+    // For a target whose picture is already drawn: leaves the device's
+    // target, depth surface and render states as Begin, drawing with the
+    // light enabled at `ambient`, DisableLighting and End leave them,
+    // without drawing (the transforms and material the next draw through
+    // the renderer sets anyway).
+    void LeaveAsAfterEnd(D3DCOLOR ambient);
 
     ModelCameraRecord m_Camera{};
     D3DXMATRIX m_matOrtho;

@@ -4,8 +4,9 @@
 // textures of the first stages as array layers, their coordinate sets, the
 // blending, a pre-transformed vertex format) does not end the batch; every
 // other effective state change does, and so does a batch whose pixels would
-// shade more slowly than the OpenGL draws merging saves. At the end of a
-// batch the recorded state is put onto OpenGL.
+// shade more slowly than the OpenGL draws merging saves. A draw followed by
+// its blended second pass may take that pass into itself (d3d9_fusion.cpp).
+// At the end of a batch the recorded state is put onto OpenGL.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>

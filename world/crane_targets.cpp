@@ -16,6 +16,8 @@ const CraneModel g_CraneModels[2] = {
 
 namespace {
 
+constexpr D3DCOLOR kCraneAmbient = D3DCOLOR_XRGB(0xB0, 0xB0, 0xB0);
+
 constexpr float kDegreesToRadians = D3DX_PI / 180.0f;
 
 void ReleaseEntry(CraneTargetEntry* entry)
@@ -108,6 +110,12 @@ IDirect3DTexture9* RenderCraneTarget(CCraneTargets* targets, CraneTargetEntry* e
 {
     if (!targets || !entry) return nullptr;
     if (!targets->m_pRenderer || !entry->surface) return entry->texture;
+    // The target already holds the crane at these angles: its pixels stay,
+    // and the device is left as a render leaves it.
+    if (entry->rendered && entry->azimuth == azimuth && entry->elevation == elevation) {
+        targets->m_pRenderer->LeaveAsAfterEnd(kCraneAmbient);
+        return entry->texture;
+    }
     D3DXMATRIX body, raise;
     D3DXMatrixRotationY(&body, -azimuth * kDegreesToRadians);
     D3DXMatrixRotationX(&raise, elevation * kDegreesToRadians);
@@ -119,11 +127,14 @@ IDirect3DTexture9* RenderCraneTarget(CCraneTargets* targets, CraneTargetEntry* e
     surface.m_pSurface = entry->surface;
     CModelTextureRenderer* renderer = targets->m_pRenderer;
     renderer->Begin(&surface);
-    renderer->EnableLight(D3DCOLOR_XRGB(0xB0, 0xB0, 0xB0));
+    renderer->EnableLight(kCraneAmbient);
     if (targets->m_pBody) renderer->DrawMesh(targets->m_pBody, &body);
     if (targets->m_pArm) renderer->DrawMesh(targets->m_pArm, &targets->m_matArm);
     renderer->DisableLighting();
     renderer->End();
     surface.m_pSurface = nullptr;
+    entry->rendered = true;
+    entry->azimuth = azimuth;
+    entry->elevation = elevation;
     return entry->texture;
 }

@@ -21,6 +21,10 @@ constexpr int CRANE_TARGET_SIZE = 64;
 struct CraneTargetEntry {
     IDirect3DTexture9* texture = nullptr;
     IDirect3DSurface9* surface = nullptr;
+    // The angles the target holds the crane at (valid once rendered): a
+    // render at the same angles would give the same pixels.
+    bool rendered = false;
+    float azimuth = 0.0f, elevation = 0.0f;
 };
 
 struct CraneModel {

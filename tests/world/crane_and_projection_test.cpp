@@ -77,6 +77,64 @@ TEST_F(CraneTargetsTest, TheCraneIsDrawnIntoItsTargetAndTurnsWithItsAngles)
     EXPECT_EQ(RenderCraneTarget(&targets, nullptr, 0.0f, 0.0f), nullptr);
 }
 
+TEST_F(CraneTargetsTest, ATargetAlreadyHoldingItsAnglesIsNotDrawnAgain)
+{
+    CCraneTargets targets;
+    CraneTargetEntry* entry = CreateCraneTarget(0, &targets);
+    ASSERT_NE(entry, nullptr);
+    // The render states each way leaves, beside the draws it made.
+    struct After {
+        std::vector<DWORD> states;
+        IDirect3DBaseTexture9* texture;
+        IDirect3DSurface9* target;
+        uint64_t draws;
+    };
+    auto render = [&](float azimuth, float elevation) {
+        // States a render changes, set otherwise first.
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_CW);
+        dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+        dev->SetRenderState(D3DRS_AMBIENT, 0x00102030);
+        dev->SetTexture(0, entry->texture);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        EXPECT_EQ(RenderCraneTarget(&targets, entry, azimuth, elevation), entry->texture);
+        After a{};
+        for (D3DRENDERSTATETYPE s : {D3DRS_ALPHABLENDENABLE, D3DRS_CULLMODE, D3DRS_ZENABLE, D3DRS_ZWRITEENABLE,
+                                     D3DRS_LIGHTING, D3DRS_AMBIENT}) {
+            DWORD v = 0;
+            dev->GetRenderState(s, &v);
+            a.states.push_back(v);
+        }
+        BOOL light = TRUE;
+        dev->GetLightEnable(0, &light);
+        a.states.push_back(DWORD(light));
+        dev->GetTexture(0, &a.texture);
+        dev->GetRenderTarget(0, &a.target);
+        a.draws = D3D9TestGetStats(dev).drawCalls;
+        if (a.texture)
+            a.texture->Release();
+        if (a.target)
+            a.target->Release();
+        return a;
+    };
+    const After first = render(90.0f, 45.0f);
+    const std::vector<DWORD> picture = ReadTarget(entry->surface);
+    EXPECT_GT(first.draws, 0u);
+    const After again = render(90.0f, 45.0f);
+    EXPECT_EQ(again.draws, 0u) << "the same angles: the picture is kept";
+    EXPECT_EQ(ReadTarget(entry->surface), picture);
+    EXPECT_EQ(again.states, first.states) << "the device is left as a render leaves it";
+    EXPECT_EQ(again.texture, first.texture);
+    EXPECT_EQ(again.target, first.target);
+    // Another angle draws again; going back draws the first picture again.
+    EXPECT_GT(render(90.0f, 46.0f).draws, 0u);
+    EXPECT_NE(ReadTarget(entry->surface), picture);
+    EXPECT_GT(render(90.0f, 45.0f).draws, 0u);
+    EXPECT_EQ(ReadTarget(entry->surface), picture);
+    RemoveCraneTarget(&targets, entry);
+}
+
 TEST(ComplexLayouts, TablesOfThePortAirportAndBerth)
 {
     int c = -1, r = -1, dx = -1, dy = -1;
