@@ -187,7 +187,8 @@ void CSoundManager::Update()
 {
     if (!m_bEnabled || !m_Engine.IsInitialised())
         return;
-    ApplyFades();
+    if (!IsGameClockBeingReset())
+        ApplyFades();
     const int phase = ControllerPhase();
     if (phase < 0)
         return;

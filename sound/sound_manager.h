@@ -45,6 +45,8 @@ public:
     // and readies the players; 0 when the engine does not start (the
     // program then runs silent).
     BOOL Init(HWND window);
+    // Once a frame on the main thread; the fades and the players' pause
+    // wait while the loader thread runs (IsGameClockBeingReset).
     void Update();
     void FadePlayers(int durationMs, float targetVolume, const uint32_t* mask);
     void StopPlayers(const uint32_t* mask);

@@ -50,7 +50,7 @@ void CSoundPlayer::RunCommonSteps(bool allowed)
         StopAll();
         m_bEnabled = 0;
     }
-    if (!m_bEnabled)
+    if (!m_bEnabled || IsGameClockBeingReset())
         return;
     const bool stopped = IsGameTimeStopped();
     if (stopped && !m_bPaused)

@@ -48,6 +48,8 @@ public:
     virtual void SetVolume(float volume) = 0;
     virtual float GetVolume() const { return IsReady() ? m_fVolume : 0.0f; }
     virtual void Update() = 0;
+    // Paused because the game time stands still.
+    bool IsPaused() const { return m_bPaused != 0; }
 
 protected:
     CSoundEngine* Engine() const;

@@ -54,6 +54,8 @@ float LinearRamp(float a, float b, float x)
     return 1.0f;
 }
 
+bool IsGameClockBeingReset() { return g_bLoaderRunning.load(std::memory_order_acquire) != 0; }
+
 bool IsGameTimeStopped()
 {
     if (g_iGameSpeed < 180 || g_bGameTimeHeld == 1)

@@ -14,6 +14,11 @@ float LinearRamp(float a, float b, float x);
 // Game speed below 180, the game time held, or the clock paused (as it was
 // before the frame window's own paint frame paused it).
 bool IsGameTimeStopped();
+// True while the loader thread builds the world: it sets the game speed and
+// resets the game clock then, so the sound update on the main thread leaves
+// everything that counts by that clock (fades, the players' pause) as it
+// is until the loader is done.
+bool IsGameClockBeingReset();
 float ClampUnit(float v);
 
 bool IsSceneSwitching();

@@ -4,6 +4,9 @@
 // and the engine ticked by the test.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
@@ -138,6 +141,42 @@ TEST_F(ManagerFixture, FadesReachThePlayersOfTheirMaskAlongACosine)
     manager->ApplyFades();
     EXPECT_FLOAT_EQ(Music().GetVolume(), 1.0f);
     EXPECT_EQ(manager->m_pFades[6]->elapsedMs, 100u);
+}
+
+// The loader thread sets the game speed and resets the game clock while it
+// builds the world; the main thread's sound update meanwhile leaves the
+// fades and the players' pause alone (they go by that clock) and takes them
+// up afterwards.
+TEST_F(ManagerFixture, FadesWaitWhileTheLoaderThreadResetsTheGameClock)
+{
+    const uint32_t world = 0x7e;
+    manager->FadePlayers(1000, 0.0f, &world);
+    ASSERT_NE(manager->m_pFades[6], nullptr);
+    const int32_t speed = g_iGameSpeed;
+    g_iFrameMs = 100;
+    g_bLoaderRunning.store(1);
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        for (int i = 0; i < 200 && !done.load(); ++i) {
+            g_iGameSpeed = 0;  // a standing clock would pause the players
+            g_iFrameMs = 0;
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < 50; ++i)
+        manager->Update();
+    done = true;
+    loader.join();
+    ASSERT_NE(manager->m_pFades[6], nullptr);
+    EXPECT_EQ(manager->m_pFades[6]->elapsedMs, 0u);
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 1.0f);
+    EXPECT_FALSE(manager->m_KeyedPlayer.IsPaused());
+    g_bLoaderRunning.store(0);
+    g_iGameSpeed = speed;
+    g_iFrameMs = 100;
+    for (int i = 0; i < 5; ++i)
+        manager->Update();
+    EXPECT_NEAR(Music().GetVolume(), 0.5f, 1e-5f);
 }
 
 TEST_F(ManagerFixture, OutsideTheRunningPhaseEveryFactorIsOne)
