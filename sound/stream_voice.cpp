@@ -382,6 +382,9 @@ BOOL CStreamThread::Run()
     for (;;) {
         const DWORD w = WaitForMultipleObjects(3, waits, FALSE, INFINITE);
         if (w == WAIT_OBJECT_0) {
+            // The source's position is read by the voice (GetReadPosition)
+            // under the same lock.
+            CSingleLock lock(&m_Lock, TRUE);
             bool ended = false;
             if (FAILED(TimerStep(&ended)))
                 return FALSE;
@@ -399,16 +402,13 @@ BOOL CStreamThread::Run()
             }
         } else if (w == WAIT_OBJECT_0 + 1) {
             for (;;) {
-                StreamCommand c{};
-                {
-                    CSingleLock lock(&m_Lock, TRUE);
-                    if (m_Commands.empty()) {
-                        ResetEvent(m_hCommand);
-                        break;
-                    }
-                    c = m_Commands.front();
-                    m_Commands.pop_front();
+                CSingleLock lock(&m_Lock, TRUE);
+                if (m_Commands.empty()) {
+                    ResetEvent(m_hCommand);
+                    break;
                 }
+                const StreamCommand c = m_Commands.front();
+                m_Commands.pop_front();
                 const HRESULT hr = Execute(c);
                 --m_nInFlight;
                 if (FAILED(hr))

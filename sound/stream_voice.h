@@ -4,8 +4,10 @@
 // position or the buffer's contents goes to the thread as a command; the
 // voice keeps the state machine, ramps and fades of every voice.
 //
-// Lock order: the voice's lock, then the thread's. The thread never takes a
-// voice lock; it holds its own only while it takes a command off the queue.
+// Lock order: the voice's lock, then the thread's, then the buffer's (the
+// mixer's). The thread never takes a voice lock; it holds its own while it
+// takes a command off the queue and while it reads the source and fills
+// the buffer, so that the voice reads a settled source position.
 #pragma once
 
 #include <atomic>

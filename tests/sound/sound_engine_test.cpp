@@ -251,10 +251,12 @@ TEST(EngineThread, HandlesChangeHandsWhileTheEngineThreadSweeps)
         if (i % 3 == 0)
             Sleep(1);
     }
-    // Every sound ends once mixed and is swept, held by nobody.
-    for (int i = 0; i < 500 && engine.GetPendingCount() + engine.GetActiveCount() > 0; ++i) {
+    // Every sound ends once mixed and is swept, held by nobody (the bound
+    // only keeps a fault from hanging the test; sanitizer builds are slow).
+    const DWORD start = GetTickCount();
+    while (engine.GetPendingCount() + engine.GetActiveCount() > 0 && GetTickCount() - start < 20000) {
         DirectSoundTestMix(engine.GetDevice(), out.data(), 512);
-        Sleep(2);
+        Sleep(5);
     }
     EXPECT_EQ(engine.GetPendingCount() + engine.GetActiveCount(), 0u);
 }
