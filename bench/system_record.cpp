@@ -27,7 +27,11 @@ const char* BenchSystemText(BenchSystemRecord& record, BenchSystemField field)
 {
     const BenchSystemFieldInfo& info = g_BenchSystemFields[field];
     char* text = record.text + info.offset;
-    text[info.width - 1] = '\0';
+    // Written only when missing: the loader thread reads the record (the
+    // display memory) while the loading screen draws it, and a filled
+    // record is always terminated already.
+    if (text[info.width - 1] != '\0')
+        text[info.width - 1] = '\0';
     return text;
 }
 

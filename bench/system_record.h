@@ -45,7 +45,9 @@ extern const BenchSystemFieldInfo g_BenchSystemFields[SYSTEM_FIELD_COUNT];
 
 // The field's text. A field filled to its last character by someone else
 // than CopyDxDiagResult would run into the next one: the text is cut at
-// the field's end (the last field is cut by the record's last byte).
+// the field's end (the last field is cut by the record's last byte); a
+// terminated field is left untouched, so readers on other threads may read
+// the record meanwhile.
 const char* BenchSystemText(BenchSystemRecord& record, BenchSystemField field);
 // The C library's atoi of the display-memory field (megabytes; 0 for an
 // empty or non-numeric text), read inside the field.

@@ -38,7 +38,7 @@ bool DropCue(CSoundObject* o)
         return false;
     delete o->m_pCue;
     o->m_pCue = nullptr;
-    InterlockedExchange(&o->m_bCued, 0);
+    o->m_bCued.store(0);
     return true;
 }
 
@@ -46,7 +46,7 @@ void EndSoundCue(CSoundObject* o)
 {
     delete o->m_pCue;
     o->m_pCue = nullptr;
-    InterlockedExchange(&o->m_bCued, 0);
+    o->m_bCued.store(0);
 }
 
 }  // namespace
@@ -94,11 +94,11 @@ CSoundObject::~CSoundObject()
     delete m_pVoice;
 }
 
-void CSoundObject::AddRef() { InterlockedIncrement(&m_nRefs); }
+void CSoundObject::AddRef() { m_nRefs.fetch_add(1); }
 
 void CSoundObject::Release()
 {
-    if (InterlockedDecrement(&m_nRefs) <= 0)
+    if (m_nRefs.fetch_sub(1) - 1 <= 0)
         delete this;
 }
 
@@ -403,7 +403,7 @@ void CSoundEngine::StartCuedSound(CSoundObject* o)
             frequency = f;
     }
     StartSoundVoice(this, o, volume, frequency, cue->fadeInMs);
-    InterlockedExchange(&o->m_bCued, 0);
+    o->m_bCued.store(0);
     delete cue;
 }
 
@@ -644,7 +644,7 @@ bool IsSoundEnding(CSoundEngine* engine, CSoundRef handle)
     return handle.Get()->m_pVoice->GetAutoStop(&mask) == S_OK;
 }
 
-bool IsSoundCued(CSoundRef handle) { return handle.Get() && handle.Get()->m_bCued; }
+bool IsSoundCued(CSoundRef handle) { return handle.Get() && handle.Get()->m_bCued != 0; }
 
 bool IsSoundLooping(CSoundEngine* engine, CSoundRef handle)
 {
@@ -754,6 +754,6 @@ bool AttachSoundCue(CSoundCueHolder& holder, const CSoundRef& handle)
     if (o->m_pCue != taken)
         delete o->m_pCue;
     o->m_pCue = taken;
-    InterlockedExchange(&o->m_bCued, 1);
+    o->m_bCued.store(1);
     return true;
 }

@@ -72,10 +72,11 @@ public:
     // Deletes the object when the count drops to 0 or below.
     void Release();
 
-    volatile LONG m_nRefs = 1;
+    // Both are read by the engine thread while the players change them.
+    std::atomic<LONG> m_nRefs{1};
     int32_t m_nSoundId;
     CSoundVoice* m_pVoice;     // owned
-    volatile LONG m_bCued = 0; // 1 while a cue is attached and has not fired
+    std::atomic<LONG> m_bCued{0};  // 1 while a cue is attached and has not fired
     CCriticalSection m_Lock;   // guards the cue flag and the cue
     CSoundCue* m_pCue = nullptr;  // owned
 };

@@ -224,6 +224,41 @@ TEST(EnginePreload, AMissingEffectFailsTheEngineAMissingTuneOnlyItsLoads)
     DirectSoundTestUseManualOutput(false);
 }
 
+// The players copy, cue and drop handles on the main thread while the
+// engine thread sweeps and fires cues: the reference count and the cue
+// flag are shared between them (the thread sanitizer build checks this).
+TEST(EngineThread, HandlesChangeHandsWhileTheEngineThreadSweeps)
+{
+    DirectSoundTestUseManualOutput(true);
+    CSoundEngine engine;
+    const bool ok = engine.Init(nullptr, kBank);
+    DirectSoundTestUseManualOutput(false);
+    ASSERT_TRUE(ok);
+    std::vector<int16_t> out(512);
+    for (int i = 0; i < 200; ++i) {
+        CSoundRef click;
+        LoadSound(&engine, 0, click);
+        ASSERT_FALSE(click.IsEmpty());
+        CSoundRef copy = click;
+        if (i % 2) {
+            CSoundCueHolder cue(CreateTimeCue(CSoundRef(), CUE_MODE_ABSOLUTE, 16, 1.0f, 0, 0));
+            ASSERT_TRUE(AttachSoundCue(cue, copy));
+        } else {
+            ASSERT_TRUE(StartSound(&engine, copy, 1.0f, 0, -1));
+        }
+        IsSoundCued(copy);
+        DirectSoundTestMix(engine.GetDevice(), out.data(), 512);
+        if (i % 3 == 0)
+            Sleep(1);
+    }
+    // Every sound ends once mixed and is swept, held by nobody.
+    for (int i = 0; i < 500 && engine.GetPendingCount() + engine.GetActiveCount() > 0; ++i) {
+        DirectSoundTestMix(engine.GetDevice(), out.data(), 512);
+        Sleep(2);
+    }
+    EXPECT_EQ(engine.GetPendingCount() + engine.GetActiveCount(), 0u);
+}
+
 TEST(EngineDevice, PlaysHeadlessThroughTheOutputDriverWithItsOwnThread)
 {
     CSoundEngine engine;
