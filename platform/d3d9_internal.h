@@ -220,6 +220,7 @@ constexpr int kD3D9AlphaBlock = 4;
 struct D3D9AlphaBlocks {
     int columns = 0, rows = 0;
     std::vector<uint8_t> used;
+    std::vector<uint32_t> sums;  // used blocks above and left of each block corner: (rows + 1) x (columns + 1)
     uint64_t serial = ~0ull;
     UINT levels = 0;  // the levels it was made from
 };

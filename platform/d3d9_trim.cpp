@@ -124,6 +124,15 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
             }
         }
     }
+    // Used blocks above and left of each corner, for counting any
+    // rectangle's at once.
+    const size_t stride = static_cast<size_t>(a.columns) + 1;
+    a.sums.assign(stride * (static_cast<size_t>(a.rows) + 1), 0);
+    for (int by = 0; by < a.rows; ++by)
+        for (int bx = 0; bx < a.columns; ++bx)
+            a.sums[(by + 1) * stride + bx + 1] = a.sums[by * stride + bx + 1] + a.sums[(by + 1) * stride + bx] -
+                                                 a.sums[by * stride + bx] +
+                                                 a.used[static_cast<size_t>(by) * static_cast<size_t>(a.columns) + bx];
     a.serial = serial;
     a.levels = levels;
     return &a;
@@ -195,6 +204,13 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     const int by0 = std::clamp(static_cast<int>(tv0) / kD3D9AlphaBlock, 0, blocks->rows - 1);
     const int by1 = std::clamp((static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock, by0, blocks->rows - 1);
     const double blockPixels = area / (double(tu1 - tu0) * double(tv1 - tv0)) * kD3D9AlphaBlock * kD3D9AlphaBlock;
+    // Even were its used blocks one rectangle, the quad would not save
+    // enough.
+    const size_t sumStride = static_cast<size_t>(blocks->columns) + 1;
+    const uint32_t usedBlocks = blocks->sums[(by1 + 1) * sumStride + bx1 + 1] - blocks->sums[by0 * sumStride + bx1 + 1] -
+                                blocks->sums[(by1 + 1) * sumStride + bx0] + blocks->sums[by0 * sumStride + bx0];
+    if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
+        return false;
     auto usedAt = [&](int bx, int by) {
         return blocks->used[static_cast<size_t>(by) * static_cast<size_t>(blocks->columns) + static_cast<size_t>(bx)] != 0;
     };
