@@ -397,18 +397,16 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         uint64_t probe = state;
         if (cause < 0 && !JoinStages(probe, stages, false))
             cause = kD3D9BreakTextureStore;
-        // A batch whose program picks arrays or blend factors per draw
-        // shades each of its pixels more slowly: it takes draws while their
-        // pixels cost less than the OpenGL draws they save.
+        // A batch whose program picks arrays per draw shades each of its
+        // pixels more slowly (by about a fifth on the software rasteriser;
+        // blend factors handed over per draw cost nothing measurable): it
+        // takes draws while their pixels cost less than the OpenGL draws
+        // they save.
         if (cause < 0) {
             bool slots = false;
             for (int s = 0; s < d3d9state::kStages; ++s)
                 slots |= ((probe >> d3d9state::kSlotShift[s]) & d3d9state::kSlotMask) != 0;
-            const uint32_t kinds = m_batchBlendKinds | blendBit;
-            const bool perDrawBlend =
-                (kinds & (kinds - 1)) != 0 &&
-                (kinds & ~((1u << d3d9state::kBlendOver) | (1u << d3d9state::kBlendOff))) != 0;
-            if ((slots || perDrawBlend) && m_batchArea + DrawArea(vertices, numVertices, stride) > m_costlyBatchArea)
+            if (slots && m_batchArea + DrawArea(vertices, numVertices, stride) > m_costlyBatchArea)
                 cause = kD3D9BreakCost;
         }
         if (cause >= 0)

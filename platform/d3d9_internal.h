@@ -419,8 +419,8 @@ bool TrianglesApart(const float (*positions)[3], const uint32_t* indices, size_t
 }  // namespace d3d9fuse
 
 // The pixels a batch may cover, summed over its draws, while its program
-// picks arrays or blend factors per draw: about what an OpenGL draw costs
-// in shading them so.
+// picks arrays per draw: about what an OpenGL draw costs in shading them
+// so.
 constexpr double kCostlyBatchArea = 16384.0;
 
 // The pixels a further triangle pair costs the drawing thread and the
@@ -772,7 +772,7 @@ private:
     std::vector<float> m_fusePositions;      // scratch: x, y, 1/w of the last draw's vertices
     BatchStage m_batchStage[d3d9state::kStages];
     int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
-    double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch shading per-draw arrays or blends may cover
+    double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch picking arrays per draw may cover
     uint64_t m_batchState = 0;       // draw state of the batch's first draw
     bool m_batchMixed = false;       // the draws' states differ
     uint32_t m_batchBlendKinds = 0;  // bit per blend kind of the batch's draws

@@ -24,7 +24,7 @@ enum D3D9BreakCause : int {
     kD3D9BreakTextureStore,         // a texture outside the batch's arrays (own texture, other array)
     kD3D9BreakUpload,               // a texture the batch reads changed on the CPU
     kD3D9BreakTarget,               // render target or depth surface
-    kD3D9BreakCost,                 // a batch shading per-draw arrays or blends filled its pixels
+    kD3D9BreakCost,                 // a batch picking arrays per draw filled its pixels
     kD3D9BreakOther,                // clear, scene end, present, read-back, resource life
     kD3D9BreakCauses
 };
@@ -75,8 +75,8 @@ void D3D9TestAllowBufferStorage(bool allow);
 // (true, the default), or one array per stage as on plain OpenGL 3.3
 // (false).
 void D3D9TestAllowArraysPerDraw(bool allow);
-// Devices created after the call end a batch whose program picks arrays or
-// blend factors per draw once its draws may cover more than `pixels`
+// Devices created after the call end a batch whose program picks arrays
+// per draw once its draws may cover more than `pixels`
 // (default: what merging saves on the software rasteriser).
 void D3D9TestSetCostlyBatchArea(double pixels);
 // Sprite quads are drawn as the parts of their texture that are not clear

@@ -414,6 +414,18 @@ TEST_F(D3D9ClearTriangles, TrianglesBlendingAlphaZeroAreLeftOutWithTheSamePixels
     dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
 }
 
+TEST_F(D3D9MergePixels, ABatchHandingBlendFactorsPerDrawHasNoPixelLimit)
+{
+    // Whole-target quads (3,072 pixels each) of one array blended over and
+    // added in turn: all seven, past the limit of a batch picking arrays
+    // per draw, are one OpenGL draw.
+    std::vector<Step> steps;
+    for (int i = 0; i < 7; ++i)
+        steps.push_back(
+            {0, 0, static_cast<float>(kW), static_cast<float>(kH), kColourTex1, i % 2 ? kAdd : kOver, i % 2});
+    ExpectSamePixels(steps, textures, 1);
+}
+
 TEST_F(D3D9MergePixels, ABatchPickingArraysPerDrawEndsWhenItsPixelsOutweighAnOpenGLDraw)
 {
     // Whole-target quads (3,072 pixels each) taking turns between two
