@@ -56,6 +56,22 @@ protected:
             SetTimetableMinutes(m / 60, m % 60, 1, t, 0, 1);
         return index;
     }
+    // The two runs along x of a laid oval (the top one after curve 19, the
+    // bottom one through the start), found from the map: their rows and
+    // last track columns. False when the map has fewer.
+    bool FindRuns(int rows[2], int lastX[2])
+    {
+        rows[0] = rows[1] = -1;
+        lastX[0] = lastX[1] = 0;
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x)
+                if (Cell(2, x, y)[0] == CELL_RAIL && Cell(2, x, y)[1] == 32) {
+                    const int k = rows[0] == -1 || rows[0] == y ? 0 : 1;
+                    rows[k] = y;
+                    lastX[k] = std::max(lastX[k], x);
+                }
+        return rows[1] != -1;
+    }
     WorldHooks savedHooks;
 };
 
@@ -63,17 +79,8 @@ TEST_F(TrainTimetableRunTest, ALoopWithTwoStationsKeepsItsTimetableAndItsBooks)
 {
     int sx = 0, sy = 0;
     LayOval(120, 140, 2, 10, &sx, &sy);
-    // The two runs along x: the top one (after curve 19) and the bottom one
-    // through the start; find their rows from the map.
-    int rows[2] = {-1, -1}, lastX[2] = {0, 0};
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            if (Cell(2, x, y)[0] == CELL_RAIL && Cell(2, x, y)[1] == 32) {
-                const int k = rows[0] == -1 || rows[0] == y ? 0 : 1;
-                rows[k] = y;
-                lastX[k] = std::max(lastX[k], x);
-            }
-    ASSERT_NE(rows[1], -1);
+    int rows[2], lastX[2];
+    ASSERT_TRUE(FindRuns(rows, lastX));
     const int a = StationOn(lastX[0] - 3, rows[0]);
     const int b = StationOn(lastX[1] - 3, rows[1]);
     ASSERT_GE(a, 0);
@@ -121,15 +128,8 @@ TEST_F(TrainTimetableRunTest, ADayOfFaresPastTheFieldsLimitHoldsAtItInsteadOfWra
     SetTypes({type});
     int sx = 0, sy = 0;
     LayOval(120, 140, 2, 10, &sx, &sy);
-    int rows[2] = {-1, -1}, lastX[2] = {0, 0};
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 256; ++x)
-            if (Cell(2, x, y)[0] == CELL_RAIL && Cell(2, x, y)[1] == 32) {
-                const int k = rows[0] == -1 || rows[0] == y ? 0 : 1;
-                rows[k] = y;
-                lastX[k] = std::max(lastX[k], x);
-            }
-    ASSERT_NE(rows[1], -1);
+    int rows[2], lastX[2];
+    ASSERT_TRUE(FindRuns(rows, lastX));
     ASSERT_GE(StationOn(lastX[0] - 3, rows[0]), 0);
     ASSERT_GE(StationOn(lastX[1] - 3, rows[1]), 0);
     PutTrainOnTrack(0, 3, sx, sy - 4, 2, 32);
