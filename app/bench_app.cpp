@@ -5,15 +5,10 @@
 
 #include "core/engine.h"
 #include "app/game_main.h"
-#include "app/frame_ui.h"
 #include "core/folders.h"
 #include "app/install_info.h"
 #include "app/main_frame.h"
-#include "saveload/file_lists.h"
-#include "saveload/save_file.h"
-#include "app/window_save_fields.h"
 #include "app/window_wiring.h"
-#include "app/world_refresh.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
 #include "platform/rand.h"
@@ -168,12 +163,7 @@ BOOL CBenchApp::InitInstance()
         return FALSE;
     }
     PlatformSetMainWindow(frame->m_hWnd);
-    ConnectInGameWindows();
-    ConnectFrameUi();
-    ConnectNewGameListServices();
-    ConnectWorkingFileHooks();
-    ConnectWorldRefreshHooks();
-    ConnectWindowSaveFields();
+    ConnectShellServices();
     if (const VS_FIXEDFILEINFO* fi = m_pVersionInfo->GetFixedInfo()) {
         CString title;
         frame->GetWindowText(title);

@@ -5,9 +5,14 @@
 #include "app/dx_input.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
+#include "app/frame_ui.h"
 #include "app/view_controls.h"
+#include "app/window_save_fields.h"
+#include "app/world_refresh.h"
 #include "bench/result_panel.h"
 #include "platform/afxwin.h"
+#include "saveload/file_lists.h"
+#include "saveload/save_file.h"
 #include "ui/ui_services.h"
 #include "ui/window_control.h"
 
@@ -57,4 +62,14 @@ void ConnectInGameWindows()
         if (g_pGameMain)
             g_pGameMain->DrawLoadingScreen(0);
     };
+}
+
+void ConnectShellServices()
+{
+    ConnectInGameWindows();
+    ConnectFrameUi();
+    ConnectNewGameListServices();
+    ConnectWorkingFileHooks();
+    ConnectWorldRefreshHooks();
+    ConnectWindowSaveFields();
 }

@@ -5,3 +5,10 @@
 #pragma once
 
 void ConnectInGameWindows();
+
+// Everything the running program connects before its first frame: the
+// in-game windows above, the per-frame UI step, the new-game list, the
+// working file, the world refresh after a load and the windows' save
+// fields. The application's start-up calls it, and so do tests that run
+// the whole cycle.
+void ConnectShellServices();

@@ -113,12 +113,7 @@ TEST_F(WorkingFileTest, TheRunningBenchmarkComesBackToItsScenarioAfterADeviceLos
     struct Unregister {
         ~Unregister() { UnregisterFolderApplication(); }
     } unregister;
-    ConnectInGameWindows();
-    ConnectFrameUi();
-    ConnectNewGameListServices();
-    ConnectWorkingFileHooks();
-    ConnectWorldRefreshHooks();
-    ConnectWindowSaveFields();
+    ConnectShellServices();
     // The title card fades, loads the scenario and plays the opening; the
     // map shows 14,150 ms into it.
     auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
