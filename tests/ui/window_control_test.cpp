@@ -3,6 +3,8 @@
 // draw pass over a consistent order.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "ui_test_support.h"
@@ -36,16 +38,26 @@ protected:
     WindowControlHooks saved;
 };
 
-// Before anything sets the windows up (each test runs in a process of its
-// own), the draw order is already its start: a world saved by a program
-// that never set up the windows keeps windows 0 and 1 and 102..110 in their
-// own slots and every other slot empty, not window 0 drawn 111 times.
+// Before anything sets the windows up, the draw order is already its start:
+// a world saved by a program that never set up the windows keeps windows 0
+// and 1 and 102..110 in their own slots and every other slot empty, not
+// window 0 drawn 111 times. Checked in a fresh run of this program (the
+// tests before it in the same process set the order up themselves).
 TEST(WindowOrderAtStart, IsTheResetOrder)
 {
-    for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot) {
-        const int expected = slot <= 1 || slot >= 102 ? slot : -1;
-        EXPECT_EQ(g_WindowOrder[slot], expected) << slot;
-    }
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto checkStartOrder = [] {
+        int wrong = 0;
+        for (int slot = 0; slot < WINDOW_ORDER_SLOTS; ++slot) {
+            const int expected = slot <= 1 || slot >= 102 ? slot : -1;
+            if (g_WindowOrder[slot] != expected) {
+                std::fprintf(stderr, "slot %d holds %d, not %d\n", slot, g_WindowOrder[slot], expected);
+                ++wrong;
+            }
+        }
+        std::exit(wrong == 0 ? 0 : 1);
+    };
+    EXPECT_EXIT(checkStartOrder(), testing::ExitedWithCode(0), "");
 }
 
 TEST_F(WindowControlTest, OpeningSlidesAndFadesByTheFrameTime)
