@@ -10,6 +10,7 @@
 #include "graphics/ui_tables.h"
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
+#include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "sim/train_manager.h"
 #include "saveload/save_file.h"
@@ -463,8 +464,24 @@ BOOL TrainStateRead(const BYTE* s, uint64_t size)
     return g_TrainManager && g_TrainManager->LoadStateSection(s, size_t(size));
 }
 
+// ---- Fireworks: the launch sites ----
+BOOL FireworksSize(uint64_t* size)
+{
+    *size = g_FireworksManager ? g_FireworksManager->GetSaveSize() : 0;
+    return TRUE;
+}
+BOOL FireworksWrite(BYTE* d, uint64_t size)
+{
+    if (!g_FireworksManager) return size == 0 ? TRUE : FALSE;
+    return g_FireworksManager->WriteSaveData(d, size);
+}
+BOOL FireworksRead(const BYTE* s, uint64_t size)
+{
+    return g_FireworksManager ? g_FireworksManager->LoadState(s, size) : TRUE;
+}
+
 // Sections of owners not in the program yet (road traffic, ships, ambient
-// objects, fireworks; the trains until they fill their entries): empty, and
+// objects; the trains until they fill their entries): empty, and
 // an empty one reads back as nothing to restore.
 BOOL EmptyRead(const BYTE*, uint64_t) { return TRUE; }
 
@@ -494,7 +511,7 @@ SaveSectionOwner* DefaultOwners()
         {nullptr, nullptr, EmptyRead},  // ambient objects
         {EffectsSize, EffectsWrite, EffectsRead},
         {ValueMapSize, ValueMapWrite, ValueMapRead},
-        {nullptr, nullptr, EmptyRead},  // fireworks
+        {FireworksSize, FireworksWrite, FireworksRead},
         {PaletteSize, PaletteWrite, PaletteRead},
     };
     return owners;
