@@ -61,19 +61,6 @@ void FeedStations(CStationDevelopment& d)
         d.AddArrivals(slot, even, kPassengersPerHour);
 }
 
-void DrawCentre(POINT centre)
-{
-    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
-    g_MapView->SetViewport(0, 0, kWidth, kHeight);
-    g_MapView->SetZoom(0.5f);
-    g_MapView->SetRotation(0);
-    g_MapView->CenterOnCell(GetLandGroundLevel(centre.x, centre.y), centre.x, centre.y);
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    dev->BeginScene();
-    g_MapView->Draw();
-    dev->EndScene();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -94,12 +81,7 @@ int main(int argc, char** argv)
     double frameSum = 0;
     long long frameCount = 0;
     for (int s = 0; s < SCENARIO_COUNT; ++s) {
-        const std::string name = BuildNewGameFileName(s);
-        const std::string path = (root / "Data" / "NEWGAME" / name.substr(name.rfind('\\') + 1)).string();
-        CSaveLoad loader;
-        loader.m_bThumbnail = 0;
-        if (!loader.Load(path.c_str(), 1)) {
-            std::fprintf(stderr, "%s cannot be loaded\n", path.c_str());
+        if (!LoadScenarioFile(root, s)) {
             status = 1;
             continue;
         }
@@ -136,7 +118,7 @@ int main(int argc, char** argv)
         std::printf("dev_hourly_ms_%d: %.4f\n", s, MsSince(t0) / kHourlyRepeats);
 
         if (!options.pngFolder.empty()) {
-            DrawCentre(GetScenarioPlan(s).viewCentre);
+            DrawMapViewAt(g_pD3DDevice->m_pDevice, GetScenarioPlan(s).viewCentre, 0, 0.5f, kWidth, kHeight);
             const std::string png = options.pngFolder + "/development_s" + std::to_string(s) + ".png";
             if (!WritePngImage(png, ReadDeviceBackBuffer())) std::fprintf(stderr, "cannot write %s\n", png.c_str());
         }

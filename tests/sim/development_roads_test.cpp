@@ -53,28 +53,25 @@ TEST_F(DevelopmentRoads, TheRoadActionDoesNothingInHalfOfItsCalls)
     const int slot = AddStation(DEV_KIND_CITY, 100, 100);
     dev->m_pStation = devcells::StationSlot(slot);
     dev->m_pRecord = &dev->m_Records[slot];
-    int grew = 0;
-    for (int i = 0; i < 400; ++i) {
-        Place(CELL_ROAD, 0, 150, 150);  // an isolated road: any free side
-        dev->ExtendRoad(150, 150);
-        grew += RoadCount() > 1 ? 1 : 0;
-        for (int y = 148; y <= 152; ++y)
-            for (int x = 148; x <= 152; ++x)
-                if (Ground(x, y)[0] != CELL_EMPTY) RemoveCellObject(map.get(), x, y, kLevel, 0);
-    }
+    // Of 400 calls on an isolated road (any free side), those that laid a cell.
+    const auto growths = [&] {
+        int grew = 0;
+        for (int i = 0; i < 400; ++i) {
+            Place(CELL_ROAD, 0, 150, 150);
+            dev->ExtendRoad(150, 150);
+            grew += RoadCount() > 1 ? 1 : 0;
+            for (int y = 148; y <= 152; ++y)
+                for (int x = 148; x <= 152; ++x)
+                    if (Ground(x, y)[0] != CELL_EMPTY) RemoveCellObject(map.get(), x, y, kLevel, 0);
+        }
+        return grew;
+    };
+    int grew = growths();
     EXPECT_GT(grew, 400 * 0.40);
     EXPECT_LT(grew, 400 * 0.60);
     // A country station: three quarters of the calls do nothing.
     stations->m_pRecords[slot].style = DEV_KIND_COUNTRY;
-    grew = 0;
-    for (int i = 0; i < 400; ++i) {
-        Place(CELL_ROAD, 0, 150, 150);
-        dev->ExtendRoad(150, 150);
-        grew += RoadCount() > 1 ? 1 : 0;
-        for (int y = 148; y <= 152; ++y)
-            for (int x = 148; x <= 152; ++x)
-                if (Ground(x, y)[0] != CELL_EMPTY) RemoveCellObject(map.get(), x, y, kLevel, 0);
-    }
+    grew = growths();
     EXPECT_GT(grew, 400 * 0.15);
     EXPECT_LT(grew, 400 * 0.35);
 }
