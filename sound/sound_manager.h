@@ -22,6 +22,7 @@
 #include "sound/positional_sound_player.h"
 #include "sound/sound_player.h"
 #include "sound/station_sound_player.h"
+#include "sound/vehicle_sound_player.h"
 
 // A running volume fade of one player.
 struct SoundFade {
@@ -64,6 +65,7 @@ public:
 
     CSoundEngine m_Engine;
     CKeyedSoundPlayer m_KeyedPlayer;
+    CVehicleSoundPlayer m_VehiclePlayer;
     CNearestSoundPlayer m_NearestPlayer;
     CStationSoundPlayer m_StationPlayer;
     CPositionalSoundPlayer m_PositionalPlayer;

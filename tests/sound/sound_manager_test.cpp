@@ -104,7 +104,7 @@ protected:
 
 TEST_F(ManagerFixture, EveryPlayerSitsInItsSlotAndIsReady)
 {
-    const CSoundPlayer* expected[7] = {&manager->m_KeyedPlayer,  nullptr, nullptr,
+    const CSoundPlayer* expected[7] = {&manager->m_KeyedPlayer,  nullptr, &manager->m_VehiclePlayer,
                                        &manager->m_NearestPlayer, &manager->m_StationPlayer,
                                        &manager->m_PositionalPlayer, &manager->m_BgmPlayer};
     for (int i = 0; i < 7; ++i) {
