@@ -17,6 +17,7 @@
 
 #include <vector>
 
+#include "sound/ambient_sound_player.h"
 #include "sound/bgm_player.h"
 #include "sound/nearest_source_player.h"
 #include "sound/positional_sound_player.h"
@@ -65,6 +66,7 @@ public:
 
     CSoundEngine m_Engine;
     CKeyedSoundPlayer m_KeyedPlayer;
+    CAmbientSoundPlayer m_AmbientPlayer;
     CVehicleSoundPlayer m_VehiclePlayer;
     CNearestSoundPlayer m_NearestPlayer;
     CStationSoundPlayer m_StationPlayer;
