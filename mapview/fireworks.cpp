@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/positional_sound.h"
 #include "graphics/d3d_device.h"
 #include "graphics/skinned_mesh.h"
 #include "graphics/weather_state.h"
@@ -22,12 +23,6 @@ const int16_t g_FireworkLaunchOffsets[9][2] = {
 };
 
 const int16_t g_FireworkVisibilityCorners[4][2] = {{-128, -128}, {128, -128}, {-128, 128}, {128, 128}};
-
-FireworkSoundHooks& GetFireworkSoundHooks()
-{
-    static FireworkSoundHooks hooks;
-    return hooks;
-}
 
 namespace {
 
@@ -301,12 +296,8 @@ void CFireworksManager::OnHour(int hour)
         LaunchFirework(f, site);
         m_Active.push_back(f);
     }
-    const FireworkSoundHooks& sound = GetFireworkSoundHooks();
-    DWORD key = sound.noSoundKey;
-    if (sound.attachSource)
-        key = sound.attachSource(FIREWORK_SOUND_KIND, site.x, site.y, site.layer);
-    if (key == sound.noSoundKey && sound.playAt)
-        sound.playAt(FIREWORK_SOUND_KIND, site.x, site.y, site.layer);
+    // Joins the fireworks' sound where it already plays, else starts it.
+    PlaySoundAt(SOUND_KIND_FIREWORKS, site.x, site.y, site.layer);
 }
 
 void CFireworksManager::LaunchFirework(CFirework* f, const FireworkLaunchSite& site)

@@ -35,7 +35,6 @@ constexpr int FIREWORK_MAX_STEPS = 64;        // steps a frame at most
 constexpr double FIREWORK_ANIM_STEP_S = 0.025;
 constexpr double FIREWORK_FADE_START_S = 1.2;  // the burst fades from here...
 constexpr double FIREWORK_END_S = 1.5;         // ...and is over here
-constexpr int FIREWORK_SOUND_KIND = 10;        // positional sound channel kind
 
 // Firework states.
 enum : int32_t {
@@ -65,17 +64,6 @@ static_assert(sizeof(FireworkLaunchSite) == 12);
 // site id, int32 current site id, then the sites in list order.
 constexpr int32_t FIREWORK_SAVE_VERSION = 1;
 constexpr uint64_t FIREWORK_SAVE_HEADER = 20;
-
-// How a launch is heard: the positional sound player above this folder.
-// attachSource adds a source to a channel that already plays; playAt
-// starts the channel when that finds none. Both return the source key, or
-// the no-sound key. Empty entries are skipped.
-struct FireworkSoundHooks {
-    DWORD (*attachSource)(int kind, int16_t x, int16_t y, int16_t level) = nullptr;
-    DWORD (*playAt)(int kind, int16_t x, int16_t y, int16_t level) = nullptr;
-    DWORD noSoundKey = 0;
-};
-FireworkSoundHooks& GetFireworkSoundHooks();
 
 class CFirework {
 public:
@@ -133,7 +121,8 @@ public:
     void Release();
 
     // The hourly tick with the hour of the day: launches in the evening
-    // hours of fine or cloudy weather, moves to the next site at 23.
+    // hours of fine or cloudy weather, heard as a positional sound at the
+    // site, and moves to the next site at 23.
     void OnHour(int hour);
     // The frame's game-time step in ms.
     void Update(uint32_t elapsed);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/positional_sound.h"
 #include "graphics/texture_cache.h"
 #include "graphics/weather_state.h"
 #include "mapview/fireworks.h"
@@ -25,13 +26,14 @@ protected:
         g_pD3DDevice = nullptr;
         savedWeather = g_WeatherKind;
         g_WeatherKind = 0;
+        savedSound = GetPositionalSoundHooks();
         SRand(1);
         manager = new CFireworksManager();
     }
     void TearDown() override
     {
         delete manager;
-        GetFireworkSoundHooks() = FireworkSoundHooks{};
+        GetPositionalSoundHooks() = savedSound;
         g_WeatherKind = savedWeather;
         g_pD3DDevice = savedDevice;
         SRand(1);  // the series a fresh program starts with
@@ -47,6 +49,7 @@ protected:
     CFireworksManager* manager = nullptr;
     CD3DDevice* savedDevice = nullptr;
     int32_t savedWeather = 0;
+    PositionalSoundHooks savedSound;
 };
 
 TEST_F(FireworksLogic, APoolOfFourIdleFireworksAndNoSites)
@@ -130,38 +133,31 @@ TEST_F(FireworksLogic, EveningHoursOfFineOrCloudyWeatherLaunch)
     }
 }
 
-TEST_F(FireworksLogic, AtMostFourFlyAndTheLaunchIsHeardAtTheSite)
+TEST_F(FireworksLogic, AtMostFourFlyAndEachLaunchIsHeardAtTheSite)
 {
     static std::vector<std::vector<int>> calls;
     calls.clear();
-    FireworkSoundHooks& sound = GetFireworkSoundHooks();
-    sound.noSoundKey = 0xFFFFFFFFu;
-    static DWORD attachResult = 0;
-    sound.attachSource = [](int kind, int16_t x, int16_t y, int16_t level) -> DWORD {
-        calls.push_back({0, kind, x, y, level});
-        return attachResult;
-    };
-    sound.playAt = [](int kind, int16_t x, int16_t y, int16_t level) -> DWORD {
-        calls.push_back({1, kind, x, y, level});
+    GetPositionalSoundHooks().playAt = [](int kind, int x, int y, int level) -> int32_t {
+        calls.push_back({kind, x, y, level});
         return 5;
     };
     manager->AddLaunchSite(120, 90, 3);
 
-    // No channel plays yet: the source is started.
-    attachResult = 0xFFFFFFFFu;
     SRand(2);  // 45 % 3 + 2: two
     manager->OnHour(18);
     EXPECT_EQ(manager->m_Active.size(), 2u);
-    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{0, 10, 120, 90, 3}, {1, 10, 120, 90, 3}}));
+    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{10, 120, 90, 3}}));
 
-    // The channel plays: the source joins it. Only two more fit.
-    calls.clear();
-    attachResult = 7;
-    SRand(1);  // four wanted
+    // Four wanted, two fit; heard again.
+    SRand(1);
     manager->OnHour(19);
     EXPECT_EQ(manager->m_Active.size(), 4u);
     EXPECT_EQ(manager->FindIdleFirework(), nullptr);
-    EXPECT_EQ(calls, (std::vector<std::vector<int>>{{0, 10, 120, 90, 3}}));
+    EXPECT_EQ(calls.size(), 2u);
+    // None fit: still heard, as the launch is.
+    manager->OnHour(20);
+    EXPECT_EQ(manager->m_Active.size(), 4u);
+    EXPECT_EQ(calls.size(), 3u);
 }
 
 TEST_F(FireworksLogic, ItsFuseBurnsDownInStepsOfHalfAMinute)
