@@ -8,6 +8,7 @@
 #include <new>
 
 #include "core/engine.h"
+#include "core/positional_sound.h"
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "graphics/model_texture_renderer.h"
@@ -192,7 +193,7 @@ void CAmbientObject::Init()
     m_bOverlay = 0;
     std::memset(m_Nodes, 0, sizeof m_Nodes);
     m_iNodeCount = 0;
-    m_SoundKey = GetAmbientServices().noSoundKey;
+    m_SoundKey = SOUND_NO_KEY;
     m_bFollow = 0;
     m_Light = D3DLIGHT9{};
     m_Light.Type = D3DLIGHT_DIRECTIONAL;
@@ -684,32 +685,25 @@ void CAmbientObject::UnregisterNodes()
 
 // ---- Sound ----
 
-void CAmbientObject::StartObjectSound(int channel)
-{
-    const AmbientServices& s = GetAmbientServices();
-    m_SoundKey = s.playSound ? s.playSound(channel, m_iCellX, m_iCellY, m_iLevel) : s.noSoundKey;
-}
+void CAmbientObject::StartObjectSound(int channel) { m_SoundKey = PlaySoundAt(channel, m_iCellX, m_iCellY, m_iLevel); }
 
 int CAmbientObject::UpdateObjectSound()
 {
-    const AmbientServices& s = GetAmbientServices();
-    if (m_SoundKey == s.noSoundKey || !s.moveSound)
+    if (m_SoundKey == SOUND_NO_KEY)
         return 0;
-    return s.moveSound(m_SoundKey, m_iCellX, m_iCellY, m_iLevel) ? 1 : 0;
+    return SetSoundSourcePosition(m_SoundKey, m_iCellX, m_iCellY, m_iLevel) ? 1 : 0;
 }
 
 void CAmbientObject::StopObjectSound()
 {
-    const AmbientServices& s = GetAmbientServices();
-    if (m_SoundKey != s.noSoundKey && s.stopSound)
-        s.stopSound(m_SoundKey);
-    m_SoundKey = s.noSoundKey;
+    if (m_SoundKey != SOUND_NO_KEY)
+        StopSoundSource(m_SoundKey);
+    m_SoundKey = SOUND_NO_KEY;
 }
 
 int CAmbientObject::IsObjectSoundPlaying() const
 {
-    const AmbientServices& s = GetAmbientServices();
-    return (m_SoundKey != s.noSoundKey && s.soundKind && s.soundKind(m_SoundKey) != -1) ? 1 : 0;
+    return m_SoundKey != SOUND_NO_KEY && IsSoundSourceAlive(m_SoundKey) ? 1 : 0;
 }
 
 // ---- Save record ----

@@ -133,17 +133,9 @@ struct AmbientEffect {
 };
 
 // What the objects use of the subsystems above the map view; each owner
-// sets its entries when it joins the program. An empty entry: no sound,
-// no ranked stations, no ships.
+// sets its entries when it joins the program. An empty entry: no ranked
+// stations, no ships. (Sounds go through core/positional_sound.h.)
 struct AmbientServices {
-    // Positional sound player: a source of the channel kind at cell (x, y,
-    // level) -> its key, or noSoundKey.
-    DWORD (*playSound)(int channel, int x, int y, int level) = nullptr;
-    BOOL (*moveSound)(DWORD key, int x, int y, int level) = nullptr;
-    void (*stopSound)(DWORD key) = nullptr;
-    // The channel kind that holds the key; -1 once the source has ended.
-    int (*soundKind)(DWORD key) = nullptr;
-    DWORD noSoundKey = 0;
     // Station development: up to `max` stations of the development test,
     // highest value first, their anchor cells into `out`; the count.
     int (*rankStations)(int max, AmbientPathPoint* out) = nullptr;
@@ -261,7 +253,7 @@ public:
     int32_t m_iHomeCell = 0;      // whale: x | y << 16
     int16_t m_iHomeLevel = 0;
     int32_t m_iFlag = 0;
-    DWORD m_SoundKey = 0;
+    int32_t m_SoundKey = 0;      // positional sound source, SOUND_NO_KEY when none
     D3DLIGHT9 m_Light{};
     int32_t m_bFollow = 0;
 
