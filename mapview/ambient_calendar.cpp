@@ -356,10 +356,9 @@ int CAmbientJet::Park(int n, int)
     return 1;
 }
 
-int CAmbientJet::TakeOffRun(int n, int last)
+int CAmbientJet::RunAndLiftOff(int n, int last, bool toListEnd)
 {
     const int done = RollAlongRunway(n, R4_RUN_START, R5_RUNWAY_END, 0.6f, 6.0f, kGroundScale, 1.0f);
-    m_iAirportState = 3 + std::min(2, int(m_fT * 3.0f));
     if (!UpdateObjectSound())
         StartObjectSound(Info().soundChannel);
     if (done && PlanClimbOut()) {
@@ -367,7 +366,7 @@ int CAmbientJet::TakeOffRun(int n, int last)
         m_fPictureScale = 1.0f;
         m_fSpeed = Info().speed;
         m_iState = AMBIENT_MOVING;
-        if (m_pManager)
+        if (toListEnd && m_pManager)
             m_pManager->MoveInActiveList(this, 0);
     }
     const int r = CurrentRotation();
@@ -376,48 +375,43 @@ int CAmbientJet::TakeOffRun(int n, int last)
     return 1;
 }
 
+int CAmbientJet::TakeOffRun(int n, int last)
+{
+    m_iAirportState = 3 + std::min(2, int(m_fT * 3.0f));
+    return RunAndLiftOff(n, last, true);
+}
+
 int CAmbientJet::Taxi(int n, int last)
 {
-    if (m_iAirportState != 7) {
+    if (m_iAirportState == 7)
+        return RunAndLiftOff(n, last, false);
+    if (m_iAirportState != 6 || m_Waypoints.size() != 2) {
         const int d = m_iDirection & 3;
-        const AmbientWaypoint here = [&] {
-            AmbientWaypoint w{};
-            w.x = m_Position[0];
-            w.y = m_Position[1];
-            w.z = m_Position[2];
-            std::memcpy(w.screen, m_Screen, sizeof w.screen);
-            w.cellX = m_iCellX;
-            w.cellY = m_iCellY;
-            w.level = m_iLevel;
-            return w;
-        }();
+        const AmbientWaypoint here = CurrentWaypoint();
         const AmbientPath path = {{m_iCellX, m_iCellY, m_iLevel},
                                   {int16_t(m_iAirportX + kRunway[R4_RUN_START][d][0]),
                                    int16_t(m_iAirportY + kRunway[R4_RUN_START][d][1]), int16_t(m_iAirportLayer)}};
-        if (m_iAirportState != 6 || m_Waypoints.size() != 2) {
-            BuildAmbientWaypoints(path, m_Waypoints, 0, &here, 0.0f);
-            m_iSegment = 0;
-            m_fT = 0.0f;
-            m_iAirportState = 6;
-        }
-        m_fSpeed = 0.6f;
-        if (!StepCurve(n, last))
-            return 0;
-        if (m_iSegment == 0 && m_fT == 0.0f)
-            return 1;
-        if (m_Waypoints.size() == 2 && m_fT >= 1.0f)
-            m_iAirportState = 7;
-        return 1;
+        BuildAmbientWaypoints(path, m_Waypoints, 0, &here, 0.0f);
+        m_iSegment = 0;
+        m_fT = 0.0f;
+        m_iAirportState = 6;
     }
-    const int done = RollAlongRunway(n, R4_RUN_START, R5_RUNWAY_END, 0.6f, 6.0f, kGroundScale, 1.0f);
+    m_fSpeed = 0.6f;
+    m_fT = std::min(m_fT + float(n) * m_fSpeed / std::max(SegmentLength(0), 1.0f), 1.0f);
+    float pos[3], screen[4][2];
+    SegmentPoint(0, m_fT, pos, screen);
+    m_Position[0] = pos[0];
+    m_Position[2] = pos[2];
+    std::memcpy(m_Screen, screen, sizeof m_Screen);
+    m_iCellX = int16_t(m_Position[0] / 32.0f);
+    m_iCellY = int16_t(-m_Position[2] / 32.0f);
+    if (m_fT >= 1.0f) {
+        m_iAirportState = 7;  // on the runway: the take-off run follows
+        m_fT = 0.0f;
+        m_Waypoints.clear();
+    }
     if (!UpdateObjectSound())
         StartObjectSound(Info().soundChannel);
-    if (done && PlanClimbOut()) {
-        m_fPitch = 0.0f;
-        m_fPictureScale = 1.0f;
-        m_fSpeed = Info().speed;
-        m_iState = AMBIENT_MOVING;
-    }
     const int r = CurrentRotation();
     if (last && IsOnScreen(m_Screen[r][0], m_Screen[r][1]))
         SetViewRotation(r);

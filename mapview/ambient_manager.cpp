@@ -29,19 +29,6 @@ bool InGrid(int layer, int y, int x)
            y < AMBIENT_GRID_SIZE;
 }
 
-template <typename T>
-void Put(BYTE* d, size_t at, T v)
-{
-    std::memcpy(d + at, &v, sizeof v);
-}
-template <typename T>
-T Get(const BYTE* s, size_t at)
-{
-    T v;
-    std::memcpy(&v, s + at, sizeof v);
-    return v;
-}
-
 // A water cell's coastline piece shows a coast when one of its corners is
 // dry; the piece of open water (all four corners wet) is no coast.
 bool ShowsCoast(const BYTE* land) { return CLandGrid::CellTile(land) != LAND_NO_TILE && land[LC_COAST_P1] < 4; }
@@ -506,16 +493,16 @@ BOOL CAmbientManager::WriteSaveHeader(BYTE* record, uint64_t size) const
     if (!record || size < expected)
         return FALSE;
     std::memset(record, 0, AMBIENT_SAVE_HEADER);
-    Put<int32_t>(record, 0, AMBIENT_SAVE_VERSION);
-    Put<int32_t>(record, 4, int32_t(uint32_t(expected)));
-    Put<int32_t>(record, 8, int32_t(m_Active.size()));
-    Put<int32_t>(record, 12, int32_t(m_Airports.size()));
-    Put<int32_t>(record, 16, m_iNextId);
-    Put<int32_t>(record, 20, m_iNextAirportId);
-    Put<int32_t>(record, 24, m_iCurrentAirportId);
-    Put<int32_t>(record, 28, int32_t(m_iAppearanceDay));
+    StoreLE<int32_t>(record, 0, AMBIENT_SAVE_VERSION);
+    StoreLE<int32_t>(record, 4, int32_t(uint32_t(expected)));
+    StoreLE<int32_t>(record, 8, int32_t(m_Active.size()));
+    StoreLE<int32_t>(record, 12, int32_t(m_Airports.size()));
+    StoreLE<int32_t>(record, 16, m_iNextId);
+    StoreLE<int32_t>(record, 20, m_iNextAirportId);
+    StoreLE<int32_t>(record, 24, m_iCurrentAirportId);
+    StoreLE<int32_t>(record, 28, int32_t(m_iAppearanceDay));
     for (int m = 0; m < 12; ++m)
-        Put<int16_t>(record, 32 + 2 * size_t(m), m_MonthWords[m]);
+        StoreLE<int16_t>(record, 32 + 2 * size_t(m), m_MonthWords[m]);
     uint64_t at = AMBIENT_SAVE_HEADER;
     for (const AmbientAirport& a : m_Airports) {
         AmbientAirport copy = a;
@@ -535,11 +522,11 @@ BOOL CAmbientManager::LoadState(const BYTE* record, uint64_t size)
     // one is refused with the running state left as it was.
     int32_t objects = 0, airports = 0;
     bool restore = false;
-    if (record && size >= 4 && Get<int32_t>(record, 0) == AMBIENT_SAVE_VERSION) {
+    if (record && size >= 4 && LoadLE<int32_t>(record, 0) == AMBIENT_SAVE_VERSION) {
         if (size < AMBIENT_SAVE_HEADER || size > 0x7FFFFFFFu)
             return FALSE;
-        objects = Get<int32_t>(record, 8);
-        airports = Get<int32_t>(record, 12);
+        objects = LoadLE<int32_t>(record, 8);
+        airports = LoadLE<int32_t>(record, 12);
         if (objects < 0 || objects > AMBIENT_KIND_COUNT || airports < 0 ||
             uint64_t(airports) > (size - AMBIENT_SAVE_HEADER) / AMBIENT_AIRPORT_BYTES)
             return FALSE;
@@ -548,7 +535,7 @@ BOOL CAmbientManager::LoadState(const BYTE* record, uint64_t size)
         for (int32_t i = 0; i < objects; ++i) {
             if (size - at < AMBIENT_OBJECT_HEADER)
                 return FALSE;
-            const int32_t kind = Get<int32_t>(record + at, 4);
+            const int32_t kind = LoadLE<int32_t>(record + at, 4);
             if (kind < 0 || kind >= AMBIENT_KIND_COUNT || seen[kind] || m_Kinds[kind].empty())
                 return FALSE;
             seen[kind] = true;
@@ -575,12 +562,12 @@ BOOL CAmbientManager::LoadState(const BYTE* record, uint64_t size)
     if (!restore)
         return TRUE;  // an empty section or one of another version restores nothing
 
-    m_iNextId = Get<int32_t>(record, 16);
-    m_iNextAirportId = Get<int32_t>(record, 20);
-    m_iCurrentAirportId = Get<int32_t>(record, 24);
-    m_iAppearanceDay = int16_t(Get<int32_t>(record, 28));
+    m_iNextId = LoadLE<int32_t>(record, 16);
+    m_iNextAirportId = LoadLE<int32_t>(record, 20);
+    m_iCurrentAirportId = LoadLE<int32_t>(record, 24);
+    m_iAppearanceDay = int16_t(LoadLE<int32_t>(record, 28));
     for (int m = 0; m < 12; ++m)
-        m_MonthWords[m] = Get<int16_t>(record, 32 + 2 * size_t(m));
+        m_MonthWords[m] = LoadLE<int16_t>(record, 32 + 2 * size_t(m));
     uint64_t at = AMBIENT_SAVE_HEADER;
     m_Airports.resize(size_t(airports));
     for (AmbientAirport& a : m_Airports) {
@@ -588,7 +575,7 @@ BOOL CAmbientManager::LoadState(const BYTE* record, uint64_t size)
         at += AMBIENT_AIRPORT_BYTES;
     }
     for (int32_t i = 0; i < objects; ++i) {
-        CAmbientObject* object = FindIdleObject(Get<int32_t>(record + at, 4));
+        CAmbientObject* object = FindIdleObject(LoadLE<int32_t>(record + at, 4));
         at += object->ReadSave(record + at, uint32_t(size - at));
         m_Active.push_back(object);
     }

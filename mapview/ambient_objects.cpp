@@ -77,20 +77,6 @@ AmbientWaypoint Blend(const AmbientWaypoint& a, const AmbientWaypoint& b, float 
 
 float Quad(float p0, float p1, float p2, float t) { return (1 - t) * (1 - t) * p0 + 2 * t * (1 - t) * p1 + t * t * p2; }
 
-// Little-endian field access of the save records.
-template <typename T>
-void Put(BYTE* d, size_t at, T v)
-{
-    std::memcpy(d + at, &v, sizeof v);
-}
-template <typename T>
-T Get(const BYTE* s, size_t at)
-{
-    T v;
-    std::memcpy(&v, s + at, sizeof v);
-    return v;
-}
-
 bool Finite(const float* v, int n)
 {
     for (int i = 0; i < n; ++i)
@@ -275,6 +261,19 @@ int CAmbientObject::Stop()
 int CAmbientObject::StartAtAirport(int, const AmbientAirport&) { return 0; }
 int CAmbientObject::Appear(int) { return 0; }
 
+AmbientWaypoint CAmbientObject::CurrentWaypoint() const
+{
+    AmbientWaypoint w{};
+    w.x = m_Position[0];
+    w.y = m_Position[1];
+    w.z = m_Position[2];
+    std::memcpy(w.screen, m_Screen, sizeof w.screen);
+    w.cellX = m_iCellX;
+    w.cellY = m_iCellY;
+    w.level = m_iLevel;
+    return w;
+}
+
 void CAmbientObject::MoveTo(const AmbientWaypoint& w)
 {
     m_Position[0] = w.x;
@@ -361,7 +360,7 @@ void CAmbientObject::AimHeadings(const float lookAhead[4][2])
     }
 }
 
-int CAmbientObject::StepCurve(int, int last)
+int CAmbientObject::StepAlongPath(int lookAheadSteps, bool probe, int last)
 {
     const int n = int(m_Waypoints.size());
     if (m_iSegment < 0 || m_iSegment + 1 >= n) {
@@ -379,53 +378,10 @@ int CAmbientObject::StepCurve(int, int last)
     m_iCellX = int16_t(m_Position[0] / 32.0f);
     m_iCellY = int16_t(-m_Position[2] / 32.0f);
     m_iLevel = int16_t(m_Position[1] / 32.0f);
-    const int next = m_iSegment + (curve ? 2 : 1);
-    const bool endsPath = m_fT >= 1.0f && next >= n - 1;
-    if (last || endsPath) {
-        std::memcpy(m_Screen, screen, sizeof m_Screen);
-        const float ahead = std::min(m_fT + dt, 1.0f);
-        if (ahead < 1.0f) {
-            float laPos[3], laScreen[4][2];
-            SegmentPoint(m_iSegment, ahead, laPos, laScreen);
-            AimHeadings(laScreen);
-        }
-        const int r = CurrentRotation();
-        if (IsOnScreen(m_Screen[r][0], m_Screen[r][1]))
-            SetHeading(m_Heading[r]);
-    }
-    if (m_fT >= 1.0f) {
-        m_iSegment = next;
-        if (!HasNextSegment(m_iSegment)) {
-            Stop();
-            return 0;
-        }
-        m_fT = 0.0f;
-    }
-    return 1;
-}
-
-int CAmbientObject::StepMoving(int, int last)
-{
-    const int n = int(m_Waypoints.size());
-    if (m_iSegment < 0 || m_iSegment + 1 >= n) {
-        Stop();
-        return 0;
-    }
-    const bool curve = m_Waypoints[size_t(m_iSegment)].curve && m_iSegment + 2 < n;
-    const float length = SegmentLength(m_iSegment);
-    const float dt = length > 0.0f ? m_fSpeed / length : 1.0f;
-    m_fT = std::min(m_fT + dt, 1.0f);
-    float pos[3], screen[4][2];
-    SegmentPoint(m_iSegment, m_fT, pos, screen);
-    m_Position[0] = pos[0];
-    m_Position[2] = pos[2];
-    m_iCellX = int16_t(m_Position[0] / 32.0f);
-    m_iCellY = int16_t(-m_Position[2] / 32.0f);
-    m_iLevel = int16_t(m_Position[1] / 32.0f);
-    const float ahead = std::min(m_fT + float(kLookAheadSteps) * dt, 1.0f);
+    const float ahead = std::min(m_fT + float(lookAheadSteps) * dt, 1.0f);
     float laPos[3], laScreen[4][2];
     SegmentPoint(m_iSegment, ahead, laPos, laScreen);
-    if (!curve && m_fT < 1.0f) {
+    if (probe && !curve && m_fT < 1.0f) {
         std::memcpy(m_Probe, laPos, sizeof m_Probe);
         if (ProbeCell(m_Probe) != 0) {
             m_iState = AMBIENT_WAITING;
@@ -452,6 +408,10 @@ int CAmbientObject::StepMoving(int, int last)
     }
     return 1;
 }
+
+int CAmbientObject::StepCurve(int, int last) { return StepAlongPath(1, false, last); }
+
+int CAmbientObject::StepMoving(int, int last) { return StepAlongPath(kLookAheadSteps, true, last); }
 
 int CAmbientObject::StepSpline(int, int last)
 {
@@ -720,34 +680,34 @@ uint32_t CAmbientObject::WriteSave(BYTE* record) const
 {
     std::memset(record, 0, AMBIENT_OBJECT_HEADER);
     const uint32_t size = GetSaveSize();
-    Put<int32_t>(record, 0, int32_t(size));
-    Put<int32_t>(record, 4, m_iKind);
-    Put<int32_t>(record, 8, m_iState);
-    Put<int32_t>(record, 12, m_iId);
-    Put<int32_t>(record, 16, m_iCounter);
-    Put<int32_t>(record, 20, m_iHomeCell);
-    Put<int16_t>(record, 24, m_iHomeLevel);
-    Put<int32_t>(record, 28, m_iFlag);
+    StoreLE<int32_t>(record, 0, int32_t(size));
+    StoreLE<int32_t>(record, 4, m_iKind);
+    StoreLE<int32_t>(record, 8, m_iState);
+    StoreLE<int32_t>(record, 12, m_iId);
+    StoreLE<int32_t>(record, 16, m_iCounter);
+    StoreLE<int32_t>(record, 20, m_iHomeCell);
+    StoreLE<int16_t>(record, 24, m_iHomeLevel);
+    StoreLE<int32_t>(record, 28, m_iFlag);
     WriteKindFields(record);
     for (int i = 0; i < 3; ++i)
-        Put<float>(record, 92 + 4 * i, m_Position[i]);
-    Put<int16_t>(record, 104, m_iCellX);
-    Put<int16_t>(record, 106, m_iCellY);
-    Put<int16_t>(record, 108, m_iLevel);
+        StoreLE<float>(record, 92 + 4 * i, m_Position[i]);
+    StoreLE<int16_t>(record, 104, m_iCellX);
+    StoreLE<int16_t>(record, 106, m_iCellY);
+    StoreLE<int16_t>(record, 108, m_iLevel);
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 2; ++k) {
-            Put<float>(record, 112 + 8 * r + 4 * k, m_Screen[r][k]);
-            Put<float>(record, 144 + 8 * r + 4 * k, m_GroundOffset[r][k]);
+            StoreLE<float>(record, 112 + 8 * r + 4 * k, m_Screen[r][k]);
+            StoreLE<float>(record, 144 + 8 * r + 4 * k, m_GroundOffset[r][k]);
         }
     for (int r = 0; r < 4; ++r) {
-        Put<float>(record, 176 + 4 * r, m_Heading[r]);
-        Put<float>(record, 192 + 4 * r, m_TargetHeading[r]);
+        StoreLE<float>(record, 176 + 4 * r, m_Heading[r]);
+        StoreLE<float>(record, 192 + 4 * r, m_TargetHeading[r]);
     }
     for (int i = 0; i < 3; ++i)
-        Put<float>(record, 208 + 4 * i, m_Probe[i]);
-    Put<float>(record, 220, m_fT);
-    Put<int32_t>(record, 224, int32_t(m_Waypoints.size()));
-    Put<int32_t>(record, 228, m_iSegment);
+        StoreLE<float>(record, 208 + 4 * i, m_Probe[i]);
+    StoreLE<float>(record, 220, m_fT);
+    StoreLE<int32_t>(record, 224, int32_t(m_Waypoints.size()));
+    StoreLE<int32_t>(record, 228, m_iSegment);
     BYTE* w = record + AMBIENT_OBJECT_HEADER;
     for (const AmbientWaypoint& p : m_Waypoints) {
         AmbientWaypoint copy = p;
@@ -762,10 +722,10 @@ uint32_t AmbientRecordSize(const BYTE* record, uint32_t available)
 {
     if (available < AMBIENT_OBJECT_HEADER)
         return 0;
-    const int32_t size = Get<int32_t>(record, 0);
-    const int32_t count = Get<int32_t>(record, 224);
-    const int32_t state = Get<int32_t>(record, 8);
-    const int32_t segment = Get<int32_t>(record, 228);
+    const int32_t size = LoadLE<int32_t>(record, 0);
+    const int32_t count = LoadLE<int32_t>(record, 224);
+    const int32_t state = LoadLE<int32_t>(record, 8);
+    const int32_t segment = LoadLE<int32_t>(record, 228);
     if (count < 0 || uint32_t(count) > (available - AMBIENT_OBJECT_HEADER) / AMBIENT_WAYPOINT_BYTES)
         return 0;
     if (uint32_t(size) != AMBIENT_OBJECT_HEADER + AMBIENT_WAYPOINT_BYTES * uint32_t(count))
@@ -774,7 +734,7 @@ uint32_t AmbientRecordSize(const BYTE* record, uint32_t available)
         return 0;
     float values[31];
     for (int i = 0; i < 31; ++i)
-        values[i] = Get<float>(record, 92 + 4 * size_t(i < 3 ? i : i + 2));  // skips the cell words at 104..111
+        values[i] = LoadLE<float>(record, 92 + 4 * size_t(i < 3 ? i : i + 2));  // skips the cell words at 104..111
     if (!Finite(values, 31))
         return 0;
     for (int32_t i = 0; i < count; ++i) {
@@ -791,33 +751,33 @@ uint32_t CAmbientObject::ReadSave(const BYTE* record, uint32_t available)
     const uint32_t size = AmbientRecordSize(record, available);
     if (size == 0)
         return 0;
-    m_iKind = Get<int32_t>(record, 4);
-    m_iState = Get<int32_t>(record, 8);
-    m_iId = Get<int32_t>(record, 12);
-    m_iCounter = Get<int32_t>(record, 16);
-    m_iHomeCell = Get<int32_t>(record, 20);
-    m_iHomeLevel = Get<int16_t>(record, 24);
-    m_iFlag = Get<int32_t>(record, 28);
+    m_iKind = LoadLE<int32_t>(record, 4);
+    m_iState = LoadLE<int32_t>(record, 8);
+    m_iId = LoadLE<int32_t>(record, 12);
+    m_iCounter = LoadLE<int32_t>(record, 16);
+    m_iHomeCell = LoadLE<int32_t>(record, 20);
+    m_iHomeLevel = LoadLE<int16_t>(record, 24);
+    m_iFlag = LoadLE<int32_t>(record, 28);
     ReadKindFields(record);
     for (int i = 0; i < 3; ++i)
-        m_Position[i] = Get<float>(record, 92 + 4 * i);
-    m_iCellX = Get<int16_t>(record, 104);
-    m_iCellY = Get<int16_t>(record, 106);
-    m_iLevel = Get<int16_t>(record, 108);
+        m_Position[i] = LoadLE<float>(record, 92 + 4 * i);
+    m_iCellX = LoadLE<int16_t>(record, 104);
+    m_iCellY = LoadLE<int16_t>(record, 106);
+    m_iLevel = LoadLE<int16_t>(record, 108);
     for (int r = 0; r < 4; ++r)
         for (int k = 0; k < 2; ++k) {
-            m_Screen[r][k] = Get<float>(record, 112 + 8 * r + 4 * k);
-            m_GroundOffset[r][k] = Get<float>(record, 144 + 8 * r + 4 * k);
+            m_Screen[r][k] = LoadLE<float>(record, 112 + 8 * r + 4 * k);
+            m_GroundOffset[r][k] = LoadLE<float>(record, 144 + 8 * r + 4 * k);
         }
     for (int r = 0; r < 4; ++r) {
-        m_Heading[r] = Get<float>(record, 176 + 4 * r);
-        m_TargetHeading[r] = Get<float>(record, 192 + 4 * r);
+        m_Heading[r] = LoadLE<float>(record, 176 + 4 * r);
+        m_TargetHeading[r] = LoadLE<float>(record, 192 + 4 * r);
     }
     for (int i = 0; i < 3; ++i)
-        m_Probe[i] = Get<float>(record, 208 + 4 * i);
-    m_fT = Get<float>(record, 220);
-    const int32_t count = Get<int32_t>(record, 224);
-    m_iSegment = Get<int32_t>(record, 228);
+        m_Probe[i] = LoadLE<float>(record, 208 + 4 * i);
+    m_fT = LoadLE<float>(record, 220);
+    const int32_t count = LoadLE<int32_t>(record, 224);
+    m_iSegment = LoadLE<int32_t>(record, 228);
     m_Waypoints.resize(size_t(count));
     for (int32_t i = 0; i < count; ++i) {
         std::memcpy(&m_Waypoints[size_t(i)], record + AMBIENT_OBJECT_HEADER + size_t(i) * AMBIENT_WAYPOINT_BYTES,

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -222,6 +223,8 @@ public:
     void AimHeadings(const float lookAhead[4][2]);
     // Sets position, cell and screen pairs to a waypoint.
     void MoveTo(const AmbientWaypoint& w);
+    // The present position as the first waypoint of a new path.
+    AmbientWaypoint CurrentWaypoint() const;
     int SoundChannel() const;
 
     IDirect3DDevice9* m_pDevice = nullptr;
@@ -258,6 +261,10 @@ public:
     int32_t m_bFollow = 0;
 
 protected:
+    // The curve stepper: t moves by speed over the segment's length; with
+    // `probe` the point `lookAheadSteps` steps ahead is tested for obstacles
+    // (state 2 when taken).
+    int StepAlongPath(int lookAheadSteps, bool probe, int last);
     // The segment's point at parameter t (straight or quadratic curve), for
     // the world position (x, z) and the screen pairs.
     void SegmentPoint(int segment, float t, float out[3], float screen[4][2]) const;
@@ -276,6 +283,20 @@ protected:
 // quadratic curves. `first`, when given, replaces the first waypoint.
 int BuildAmbientWaypoints(const AmbientPath& path, std::vector<AmbientWaypoint>& out, int mode,
                           const AmbientWaypoint* first, float fraction);
+// Little-endian fields of the save records (the machine's own order).
+template <typename T>
+void StoreLE(BYTE* d, size_t at, T v)
+{
+    std::memcpy(d + at, &v, sizeof v);
+}
+template <typename T>
+T LoadLE(const BYTE* s, size_t at)
+{
+    T v;
+    std::memcpy(&v, s + at, sizeof v);
+    return v;
+}
+
 // The size of the object record at `record` (header and waypoints) when it
 // fits in `available` bytes and its counts, state and values are sound;
 // else 0.

@@ -247,19 +247,6 @@ void CAmbientWhale::Init()
     m_iFlag = 0;
 }
 
-AmbientWaypoint CAmbientWhale::CurrentWaypoint() const
-{
-    AmbientWaypoint w{};
-    w.x = m_Position[0];
-    w.y = m_Position[1];
-    w.z = m_Position[2];
-    std::memcpy(w.screen, m_Screen, sizeof w.screen);
-    w.cellX = m_iCellX;
-    w.cellY = m_iCellY;
-    w.level = m_iLevel;
-    return w;
-}
-
 int CAmbientWhale::IsCellInView() const
 {
     int vx = 0, vy = 0;

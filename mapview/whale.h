@@ -41,8 +41,6 @@ public:
     int Leave(int n, int last);
     int Wander(int n, int last);
 
-    // The whale's present position as the first waypoint of a new path.
-    AmbientWaypoint CurrentWaypoint() const;
     AmbientPathPoint Cell() const { return {m_iCellX, m_iCellY, m_iLevel}; }
     AmbientPathPoint HomeCell() const
     {

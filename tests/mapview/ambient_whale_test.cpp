@@ -259,4 +259,55 @@ TEST_F(AmbientCalendarTest, JetsTakeOffFromTheCurrentAirportTowardTheMapsMiddle)
     EXPECT_EQ(manager->GetCurrentAirport(), 0);
 }
 
+TEST_F(AmbientCalendarTest, AJetLandsParksAndTakesOffAgainFromItsRunway)
+{
+    CAmbientJet* jet = static_cast<CAmbientJet*>(Object(AMBIENT_JET));
+    jet->m_iAirportX = 100;
+    jet->m_iAirportY = 100;
+    jet->m_iAirportLayer = 2;
+    jet->m_iDirection = 0;
+    jet->m_iState = 4;
+    manager->AddToActiveList(jet);
+    int steps = 0;
+    while (jet->m_iState == 4 && steps < 5000)
+        steps += jet->Land(1, 1) ? 1 : 5000;
+    ASSERT_EQ(jet->m_iState, 6);
+    EXPECT_EQ(jet->m_iCellX, 135);  // the runway's end
+    EXPECT_EQ(jet->m_iCellY, 99);
+    EXPECT_FLOAT_EQ(jet->m_fPictureScale, 0.4f);
+    EXPECT_EQ(jet->m_iCounter, 720);
+
+    // Parked until a departure hour with the airspace free.
+    g_Calendar.hour = 9;
+    jet->Park(721, 1);
+    EXPECT_EQ(jet->m_iState, 6);
+    EXPECT_EQ(jet->m_iCounter, 720);
+    g_Calendar.hour = 12;
+    manager->GridCell(6, 95, 80)->flags = AMBIENT_CELL_OBJECT;  // box A of direction 0
+    jet->Park(721, 1);
+    EXPECT_EQ(jet->m_iState, 6);
+    manager->GridCell(6, 95, 80)->flags = 0;
+    jet->Park(721, 1);
+    ASSERT_EQ(jet->m_iState, 5);
+    EXPECT_EQ(jet->m_iAirportState, 3);
+
+    for (steps = 0; jet->m_iState == 5 && steps < 5000; ++steps)
+        jet->TakeOffRun(1, 1);
+    ASSERT_EQ(jet->m_iState, AMBIENT_MOVING);
+    EXPECT_FLOAT_EQ(jet->m_fPictureScale, 1.0f);
+    EXPECT_EQ(jet->m_fSpeed, 6.0f);
+    ASSERT_EQ(jet->m_Waypoints.size(), 5u);  // the climb-out
+    EXPECT_EQ(jet->m_Waypoints[0].cellX, 135);
+
+    // Taxiing from a stand to the run start, then the run.
+    jet->m_iState = 5;
+    jet->m_iAirportState = 0;
+    jet->m_iCellX = 110;
+    jet->m_iCellY = 104;
+    for (steps = 0; jet->m_iState == 5 && steps < 5000; ++steps)
+        jet->Taxi(1, 1);
+    EXPECT_EQ(jet->m_iState, AMBIENT_MOVING);
+    EXPECT_EQ(jet->m_Waypoints.size(), 5u);
+}
+
 }  // namespace
