@@ -1,5 +1,6 @@
 #include "app/ambient_wiring.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/camera_script.h"
@@ -11,6 +12,7 @@
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "saveload/save_file.h"
+#include "sim/station_development.h"
 #include "world/cell_placement.h"
 #include "world/overview_draw.h"
 
@@ -102,8 +104,29 @@ void ConnectDrawing()
     GetOverviewMarkerSources().jets = &ListJets;
 }
 
+// Santa Claus and the visitors fly over the stations of the development
+// (every category).
+int RankDevelopedStations(int max, AmbientPathPoint* out)
+{
+    if (!g_StationDevelopment)
+        return 0;
+    DevelopmentRecord* records[32];
+    const int count = g_StationDevelopment->RankStations(-1, records, std::min(max, 32));
+    for (int i = 0; i < count; ++i)
+        out[i] = {int16_t(records[i]->m_iX), int16_t(records[i]->m_iY), int16_t(records[i]->m_iLayer)};
+    return count;
+}
+
+BOOL FindTopDevelopedStation(int* x, int* y, int* level)
+{
+    return g_StationDevelopment && g_StationDevelopment->FindTopStation(-1, x, y, level) ? TRUE : FALSE;
+}
+
 void ConnectWorld()
 {
+    AmbientServices& services = GetAmbientServices();
+    services.rankStations = &RankDevelopedStations;
+    services.findTopStation = &FindTopDevelopedStation;
     CellObjectMirrors& m = GetCellObjectMirrors();
     m.markObstacle = [](int x, int y, int layer) {
         if (g_AmbientManager)
@@ -168,6 +191,7 @@ void ReleaseAmbientManager()
     s_pfnOtherFollowTarget = nullptr;
     GetViewTurnHooks().turnAmbientObjects = nullptr;
     GetOverviewMarkerSources().jets = nullptr;
+    GetAmbientServices() = AmbientServices{};
     GetCellObjectMirrors().markObstacle = nullptr;
     GetCellObjectMirrors().unmarkObstacle = nullptr;
     GetClockEventHandlers().setAmbientAppearanceDay = nullptr;

@@ -23,6 +23,7 @@
 #include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "saveload/save_file.h"
@@ -223,6 +224,8 @@ void CGameMain::StepWorld()
         g_TrainManager->Step();
     if (g_AmbientManager)
         g_AmbientManager->Update(step);
+    if (g_StationDevelopment)
+        g_StationDevelopment->UpdateClock();
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;
