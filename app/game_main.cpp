@@ -20,6 +20,7 @@
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
+#include "mapview/ambient_objects.h"
 #include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
@@ -222,6 +223,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayPalette->Update(step);
     if (g_TrainManager)
         g_TrainManager->Step();
+    if (g_AmbientManager)
+        g_AmbientManager->Update(step);
     if (g_FireworksManager)
         g_FireworksManager->Update(step);
     if (g_StationDevelopment)
