@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include "sim/ship_manager.h"
+
 #include <cstring>
 
 #include "app/bench_app.h"
@@ -22,6 +24,7 @@
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/ship_manager.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "saveload/save_file.h"
@@ -220,6 +223,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayPalette->Update(step);
     if (g_TrainManager)
         g_TrainManager->Step();
+    if (g_ShipManager)
+        g_ShipManager->Step(step);
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;
