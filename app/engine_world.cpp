@@ -31,6 +31,7 @@
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
 #include "sim/edge_lines.h"
+#include "sim/station_development.h"
 #include "sim/train_world_hooks.h"
 #include "sound/sound_manager.h"
 #include "ui/window_control.h"
@@ -256,6 +257,19 @@ BOOL CreateTrainManager()
     return g_TrainManager->AllocCarTables();
 }
 
+BOOL CreateStationDevelopment()
+{
+    g_StationDevelopment = new (std::nothrow) CStationDevelopment();
+    if (!g_StationDevelopment)
+        return FALSE;
+    ConnectStationDevelopment(g_StationDevelopment);
+    GetWindowControlHooks().setStationDevelopment = [](BOOL on) {
+        if (g_StationDevelopment)
+            g_StationDevelopment->m_bRefreshLand = on ? 1 : 0;
+    };
+    return TRUE;
+}
+
 BOOL CreateLand()
 {
     g_Land = new (std::nothrow) CLand();
@@ -327,7 +341,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"factory growth grid", &CreateFactoryGrowthGrid},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
-    {"station development", nullptr},
+    {"station development", &CreateStationDevelopment},
     {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
     {"map view", &CreateMapView},
@@ -420,6 +434,11 @@ void CGameMain::Release()
     }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
+    if (g_StationDevelopment) {
+        GetWindowControlHooks().setStationDevelopment = nullptr;
+        DisconnectStationDevelopment();
+        DeleteAndClear(g_StationDevelopment);
+    }
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
     if (g_CraneTargets)

@@ -25,6 +25,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "sim/ship_manager.h"
+#include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "saveload/save_file.h"
@@ -225,6 +226,8 @@ void CGameMain::StepWorld()
         g_TrainManager->Step();
     if (g_ShipManager)
         g_ShipManager->Step(step);
+    if (g_StationDevelopment)
+        g_StationDevelopment->UpdateClock();
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;

@@ -52,19 +52,9 @@ struct ViewOptions {
     }
 };
 
-// One frame of the map view centred on map cell `centre`.
 void DrawView(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom)
 {
-    g_MapView->SetViewport(0, 0, kWidth, kHeight);
-    g_MapView->SetZoom(zoom);
-    g_MapView->SetRotation(rotation);
-    int vx = centre.x, vy = centre.y;
-    g_RotateViewCoord[rotation & 3](centre.x, centre.y, &vx, &vy);
-    g_MapView->CenterOnCell(GetLandGroundLevel(centre.x, centre.y), vx, vy);
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    dev->BeginScene();
-    g_MapView->Draw();
-    dev->EndScene();
+    DrawMapViewAt(dev, centre, rotation, zoom, kWidth, kHeight);
 }
 
 }  // namespace
@@ -86,12 +76,7 @@ int main(int argc, char** argv)
     for (int s = 0; s < SCENARIO_COUNT; ++s) {
         if (view.scenario >= 0 && view.scenario != s)
             continue;
-        const std::string name = BuildNewGameFileName(s);
-        const std::string path = (root / "Data" / "NEWGAME" / name.substr(name.rfind('\\') + 1)).string();
-        CSaveLoad loader;
-        loader.m_bThumbnail = 0;
-        if (!loader.Load(path.c_str(), 1)) {
-            std::fprintf(stderr, "%s cannot be loaded\n", path.c_str());
+        if (!LoadScenarioFile(root, s)) {
             status = 1;
             continue;
         }

@@ -12,6 +12,7 @@
 #include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
 #include "sim/ship_manager.h"
+#include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "saveload/save_file.h"
 #include "world/cell_flag_map.h"
@@ -64,8 +65,8 @@ std::vector<BYTE>& ChunkStore(int chunk)
                                           std::vector<BYTE>(kChunkSizes[3]), std::vector<BYTE>(kChunkSizes[4])};
     return stores[chunk];
 }
-// The station-area value map while station development is not part of the
-// program: kept as read.
+// The station-area value map of a world without station development: kept
+// as read.
 std::vector<BYTE>& ValueMapStore()
 {
     static std::vector<BYTE> store(kValueMapSection - 8);
@@ -394,7 +395,9 @@ BOOL PaletteSize(uint64_t* size)
 BOOL PaletteWrite(BYTE* d, uint64_t size)
 {
     if (size != 4) return FALSE;
-    const int32_t number = g_pTimeOfDayPalette ? g_pTimeOfDayPalette->m_iCurrentSet : -1;
+    // The palette set chosen for the clock; the set the textures show is
+    // not stored (a load recolours from the month).
+    const int32_t number = g_pTimeOfDayPalette ? g_pTimeOfDayPalette->GetTarget() : -1;
     Put(d, 0, number);
     return TRUE;
 }
@@ -403,11 +406,13 @@ BOOL PaletteRead(const BYTE* s, uint64_t size)
     if (!s || size != 4) return FALSE;
     int32_t number = 0;
     Take(s, 0, &number);
-    if (g_pTimeOfDayPalette) g_pTimeOfDayPalette->m_iCurrentSet = number;
+    if (g_pTimeOfDayPalette) g_pTimeOfDayPalette->SetTarget(number);
     return TRUE;
 }
 
 // ---- The station-area value map (version 1, size, the map) ----
+// The development object owns it; without one (a world without station
+// development) the section is kept as read.
 BOOL ValueMapSize(uint64_t* size)
 {
     *size = kValueMapSection;
@@ -416,6 +421,7 @@ BOOL ValueMapSize(uint64_t* size)
 BOOL ValueMapWrite(BYTE* d, uint64_t size)
 {
     if (size != kValueMapSection) return FALSE;
+    if (g_StationDevelopment) return g_StationDevelopment->SaveValueMap(d, size_t(size));
     Put(d, 0, int32_t(1));
     Put(d, 4, int32_t(kValueMapSection));
     std::memcpy(d + 8, ValueMapStore().data(), ValueMapStore().size());
@@ -423,6 +429,7 @@ BOOL ValueMapWrite(BYTE* d, uint64_t size)
 }
 BOOL ValueMapRead(const BYTE* s, uint64_t size)
 {
+    if (g_StationDevelopment) return g_StationDevelopment->LoadValueMap(s, size_t(size));
     if (!s || size != kValueMapSection) return FALSE;
     int32_t version = 0, stored = 0;
     Take(s, 0, &version);

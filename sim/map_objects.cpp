@@ -6,6 +6,7 @@
 #include <new>
 
 #include "core/engine.h"
+#include "core/positional_sound.h"
 #include "graphics/d3d_device.h"
 #include "graphics/model_texture_renderer.h"
 #include "mapview/iso_view.h"
@@ -65,7 +66,6 @@ bool TurnHeadings(float heading[4], const float target[4], float t)
 CMapObject::CMapObject(CShipManager* manager) : m_pManager(manager)
 {
     D3DXMatrixIdentity(&m_mWorld);
-    m_dwSoundKey = 0;
     CMapObject::ResetState();
 }
 
@@ -93,7 +93,7 @@ void CMapObject::ResetState()
         node = MapObjectNode{};
     m_iNodeCount = 0;
     m_bOutbound = 0;
-    m_dwSoundKey = GetShipSoundHooks().noKey;
+    m_iSoundKey = SOUND_NO_KEY;
     m_bFollow = 0;
 }
 
@@ -248,16 +248,10 @@ int CMapObject::HitTest(int x, int y) const
 
 int CMapObject::IsHornPlaying() const
 {
-    const ShipSoundHooks& sound = GetShipSoundHooks();
-    return m_dwSoundKey != sound.noKey && sound.findSourceKind && sound.findSourceKind(m_dwSoundKey) >= 0 ? 1 : 0;
+    return m_iSoundKey != SOUND_NO_KEY && FindSoundSourceKind(m_iSoundKey) >= 0 ? 1 : 0;
 }
 
-void CMapObject::SoundHorn(int kind)
-{
-    const ShipSoundHooks& sound = GetShipSoundHooks();
-    if (sound.playAt)
-        m_dwSoundKey = sound.playAt(m_sCellX, m_sCellY, SHIP_LAYER, kind);
-}
+void CMapObject::SoundHorn(int kind) { m_iSoundKey = PlaySoundAt(kind, m_sCellX, m_sCellY, SHIP_LAYER); }
 
 int CMapObject::GetLastPathPoint(ShipPathPoint* out) const
 {

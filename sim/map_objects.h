@@ -138,7 +138,7 @@ public:
     int32_t m_iNodeCount = 0;
     int32_t m_iHomeCell = 0;
     int32_t m_bOutbound = 0;
-    DWORD m_dwSoundKey = 0;
+    int32_t m_iSoundKey = 0;  // the last horn's source, SOUND_NO_KEY when none
     int32_t m_bFollow = 0;
     // What the picture in the texture shows (valid once rendered): a render
     // with the same heading, light and load would give the same pixels.

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/engine.h"
+#include "core/positional_sound.h"
 #include "mapview/cell_projection.h"
 #include "mapview/iso_view.h"
 #include "sim/map_objects.h"
@@ -27,8 +28,6 @@ int32_t g_abShipDrawn[SHIP_KINDS] = {};
 
 namespace {
 
-// The horn kinds of the positional player: the excursion ship's.
-constexpr int kExcursionHorn = 1;
 
 bool OnGrid(int x, int y) { return x >= 0 && x < SHIP_GRID_SIZE && y >= 0 && y < SHIP_GRID_SIZE; }
 int ClampGrid(int v) { return std::clamp(v, 0, SHIP_GRID_SIZE - 1); }
@@ -61,12 +60,6 @@ CMapObject* FirstIdle(const std::vector<CMapObject*>& pool)
 }
 
 }  // namespace
-
-ShipSoundHooks& GetShipSoundHooks()
-{
-    static ShipSoundHooks hooks;
-    return hooks;
-}
 
 const ShipCellOffset* GetShipFootprint(int variant, int* count)
 {
@@ -178,9 +171,8 @@ void CShipManager::HourlySchedule(int month, int hour)
         }
         if (hour == 12 || hour == 21) {
             CMapObject* ship = PoolShip(SHIP_KIND_EXCURSION);
-            const ShipSoundHooks& sound = GetShipSoundHooks();
-            if (ship && ship->m_iState == SHIP_AT_ANCHOR && sound.playAt)
-                sound.playAt(ship->m_sCellX, ship->m_sCellY, SHIP_LAYER, kExcursionHorn);
+            if (ship && ship->m_iState == SHIP_AT_ANCHOR)
+                PlaySoundAt(SOUND_KIND_SHIP, ship->m_sCellX, ship->m_sCellY, SHIP_LAYER);
         }
     }
     if (!m_vPorts.empty() && m_iCurrentPortId != -1) {

@@ -89,17 +89,6 @@ const ShipCellOffset* GetShipFootprint(int variant, int* count);
 // step and the sub-view clear them.
 extern int32_t g_abShipDrawn[SHIP_KINDS];
 
-// The sounds of the ships, set by the sound side when it exists; an empty
-// entry plays nothing. Keys are the positional player's; `noKey` is the
-// key that stands for no sound.
-struct ShipSoundHooks {
-    DWORD (*playAt)(int x, int y, int level, int kind) = nullptr;
-    // The kind whose source still holds the key, -1 when none.
-    int (*findSourceKind)(DWORD key) = nullptr;
-    DWORD noKey = 0;
-};
-ShipSoundHooks& GetShipSoundHooks();
-
 class CShipManager {
 public:
     CShipManager();

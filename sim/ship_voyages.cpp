@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "core/positional_sound.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/model_texture_renderer.h"
 #include "graphics/render_target.h"
@@ -35,8 +36,8 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDockTurn = 0.0001f;
 constexpr float kSlideStep = 0.01f;
 constexpr float kSameHeading = 0.0044f;  // a quarter degree, radians
-constexpr int kHornExcursion = 1;
-constexpr int kHornContainer = 0;
+constexpr int kHornExcursion = SOUND_KIND_SHIP;
+constexpr int kHornContainer = SOUND_KIND_CONTAINER_SHIP;
 // Approach sides tried in order, by port direction: 0 north edge, 1 east,
 // 2 south, 3 west.
 constexpr int kApproachSides[4][4] = {{3, 1, 2, 0}, {2, 0, 1, 3}, {1, 3, 0, 2}, {0, 2, 3, 1}};
