@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/positional_sound.h"
 #include "tests/sim/ship_fixture.h"
 #include "world/cell_flag_map.h"
 #include "world/finances.h"
@@ -335,4 +336,30 @@ TEST_F(ShipManagerTest, APortOfTheCompanyCostsSixThousandAnHour)
     EXPECT_EQ(g_Funds, before - 6000);
     ClearCellFlagMap();
     std::memcpy(g_FinanceLedger, ledger, sizeof ledger);
+}
+
+TEST_F(ShipManagerTest, TheAnchoredExcursionShipSoundsItsHornAtNoonAndAtNine)
+{
+    static std::vector<std::string> played;
+    played.clear();
+    const PositionalSoundHooks saved = GetPositionalSoundHooks();
+    GetPositionalSoundHooks().playAt = [](int kind, int x, int y, int level) {
+        played.push_back(std::to_string(kind) + "@" + std::to_string(x) + "," + std::to_string(y) + "," +
+                         std::to_string(level));
+        return int32_t(1);
+    };
+    CShip& ship = Excursion();
+    ship.m_iState = SHIP_AT_ANCHOR;
+    ship.m_sCellX = 40;
+    ship.m_sCellY = 41;
+    const struct {
+        int month, hour;
+        size_t sounds;
+    } hours[] = {{1, 11, 0}, {1, 12, 1}, {1, 13, 1}, {1, 21, 2}, {2, 12, 2}, {4, 21, 3}};
+    for (const auto& h : hours) {
+        ships->HourlySchedule(h.month, h.hour);
+        EXPECT_EQ(played.size(), h.sounds) << h.month << "/" << h.hour;
+    }
+    EXPECT_EQ(played.front(), "1@40,41,2");
+    GetPositionalSoundHooks() = saved;
 }
