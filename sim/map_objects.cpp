@@ -145,6 +145,21 @@ int CMapObject::Deactivate()
     return 1;
 }
 
+int CMapObject::RunSteps(int steps)
+{
+    for (int i = 1; i <= steps; ++i) {
+        if (m_iState == SHIP_IDLE) {
+            // An idle ship has no business in the active list.
+            if (m_pManager)
+                m_pManager->RemoveActiveShip(this);
+            return 0;
+        }
+        if (HandleState(i == steps ? 1 : 0) == 0)
+            return 0;
+    }
+    return 1;
+}
+
 // ---- Footprint and grid ----
 
 void CMapObject::LinkFootprint(uint32_t cell)

@@ -76,6 +76,12 @@ public:
     virtual int TurnToHeading(int steps, int last);
     virtual int OnPointReached(int index) = 0;
     virtual void RenderModel(float heading) = 0;
+    // One step of the current state's handler (last: the frame's last step);
+    // 0 when the ship deactivated itself.
+    virtual int HandleState(int last) = 0;
+    // `steps` steps of the state handlers; 0 when the ship left the active
+    // ships (an idle ship leaves at once).
+    int RunSteps(int steps);
 
     // ---- Footprint and grid ----
 

@@ -183,28 +183,23 @@ void CShip::ResetState()
     std::fill(std::begin(m_abVisited), std::end(m_abVisited), uint8_t(0));
 }
 
+int CShip::HandleState(int last)
+{
+    switch (m_iState) {
+    case SHIP_FOLLOWING: return FollowPath(1, last);
+    case SHIP_BLOCKED: return WaitWhileBlocked(1, last);
+    case SHIP_TURNING: return TurnToHeading(1, last);
+    case SHIP_CHOOSING_AREA: return ChooseNextArea(1, last);
+    case SHIP_AT_ANCHOR: return WaitAtAnchor(1, last);
+    case SHIP_LEAVING: return LeaveWhenHidden(1, last);
+    default: return 1;
+    }
+}
+
 int CShip::Update(int steps)
 {
-    for (int i = 1; i <= steps; ++i) {
-        const int last = i == steps ? 1 : 0;
-        int result = 1;
-        switch (m_iState) {
-        case SHIP_IDLE:
-            // An idle ship has no business in the active list.
-            if (m_pManager)
-                m_pManager->RemoveActiveShip(this);
-            return 0;
-        case SHIP_FOLLOWING: result = FollowPath(1, last); break;
-        case SHIP_BLOCKED: result = WaitWhileBlocked(1, last); break;
-        case SHIP_TURNING: result = TurnToHeading(1, last); break;
-        case SHIP_CHOOSING_AREA: result = ChooseNextArea(1, last); break;
-        case SHIP_AT_ANCHOR: result = WaitAtAnchor(1, last); break;
-        case SHIP_LEAVING: result = LeaveWhenHidden(1, last); break;
-        default: break;
-        }
-        if (result == 0)
-            return 0;
-    }
+    if (!RunSteps(steps))
+        return 0;
     if (m_iState != SHIP_CHOOSING_AREA) {
         RelinkAndFollow();
         CentreOnShip(this);
@@ -418,29 +413,25 @@ void CContainerShip::ResetState()
     m_iApproachSide = 0;
 }
 
+int CContainerShip::HandleState(int last)
+{
+    switch (m_iState) {
+    case SHIP_FOLLOWING: return FollowPath(1, last);
+    case SHIP_BLOCKED: return WaitWhileBlocked(1, last);
+    case SHIP_TURNING: return TurnToHeading(1, last);
+    case SHIP_PLANNING: return PlanApproach(1, last);
+    case SHIP_DOCKING: return Dock(1, last);
+    case SHIP_UNDOCKING: return Undock(1, last);
+    case SHIP_LOADING: return LoadContainers(1, last);
+    case SHIP_UNLOADING: return UnloadContainers(1, last);
+    default: return 1;
+    }
+}
+
 int CContainerShip::Update(int steps)
 {
-    for (int i = 1; i <= steps; ++i) {
-        const int last = i == steps ? 1 : 0;
-        int result = 1;
-        switch (m_iState) {
-        case SHIP_IDLE:
-            if (m_pManager)
-                m_pManager->RemoveActiveShip(this);
-            return 0;
-        case SHIP_FOLLOWING: result = FollowPath(1, last); break;
-        case SHIP_BLOCKED: result = WaitWhileBlocked(1, last); break;
-        case SHIP_TURNING: result = TurnToHeading(1, last); break;
-        case SHIP_PLANNING: result = PlanApproach(1, last); break;
-        case SHIP_DOCKING: result = Dock(1, last); break;
-        case SHIP_UNDOCKING: result = Undock(1, last); break;
-        case SHIP_LOADING: result = LoadContainers(1, last); break;
-        case SHIP_UNLOADING: result = UnloadContainers(1, last); break;
-        default: break;
-        }
-        if (result == 0)
-            return 0;
-    }
+    if (!RunSteps(steps))
+        return 0;
     if (m_iState != SHIP_PLANNING) {
         RelinkAndFollow();
         if (steps == 0)
@@ -660,38 +651,24 @@ int CContainerShip::Dock(int, int last)
     return 1;
 }
 
-int CContainerShip::LoadContainers(int steps, int last)
-{
-    if (m_sContainers < SHIP_MAX_CONTAINERS) {
-        m_iHandleTimer -= steps;
-        if (m_iHandleTimer < 0) {
-            if (m_pManager->LoadContainer(m_Port.id) > 0) {
-                ++m_sContainers;
-                m_iHandleTimer = SHIP_HANDLE_STEPS;
-            } else {
-                m_pManager->SetPortCargo(m_Port.id, 1);
-                m_iState = SHIP_UNDOCKING;
-                m_iDockPhase = 2;
-            }
-        }
-    } else {
-        m_iState = SHIP_UNDOCKING;
-        m_iDockPhase = 2;
-    }
-    RenderIfShown(last);
-    return 1;
-}
+int CContainerShip::LoadContainers(int steps, int last) { return HandleContainers(false, steps, last); }
 
-int CContainerShip::UnloadContainers(int steps, int last)
+int CContainerShip::UnloadContainers(int steps, int last) { return HandleContainers(true, steps, last); }
+
+int CContainerShip::HandleContainers(bool unload, int steps, int last)
 {
-    if (m_sContainers > 0) {
+    // Loading fills the ship up to four, unloading empties it; a pile that
+    // refuses a container turns the port's next call the other way.
+    const bool more = unload ? m_sContainers > 0 : m_sContainers < SHIP_MAX_CONTAINERS;
+    if (more) {
         m_iHandleTimer -= steps;
         if (m_iHandleTimer < 0) {
-            if (m_pManager->UnloadContainer(m_Port.id) > 0) {
-                --m_sContainers;
+            const int moved = unload ? m_pManager->UnloadContainer(m_Port.id) : m_pManager->LoadContainer(m_Port.id);
+            if (moved > 0) {
+                m_sContainers = int16_t(m_sContainers + (unload ? -1 : 1));
                 m_iHandleTimer = SHIP_HANDLE_STEPS;
             } else {
-                m_pManager->SetPortCargo(m_Port.id, 0);
+                m_pManager->SetPortCargo(m_Port.id, unload ? 0 : 1);
                 m_iState = SHIP_UNDOCKING;
                 m_iDockPhase = 2;
             }

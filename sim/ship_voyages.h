@@ -62,6 +62,8 @@ public:
     int OnPointReached(int index) override;
     void RenderModel(float heading) override;
 
+    // The handler of the current state for one step.
+    int HandleState(int last) override;
     int ChooseNextArea(int steps, int last);
     int LeaveWhenHidden(int steps, int last);
     int WaitAtAnchor(int steps, int last);
@@ -99,6 +101,8 @@ public:
     int Undock(int steps, int last);
     int LoadContainers(int steps, int last);
     int UnloadContainers(int steps, int last);
+    int HandleContainers(bool unload, int steps, int last);
+    int HandleState(int last) override;
 
     // The port geometry of the call: dock and approach cells.
     uint32_t DockCell() const;

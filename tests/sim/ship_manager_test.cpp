@@ -49,6 +49,7 @@ public:
     int WaitWhileBlocked(int, int) override { return 1; }
     int OnPointReached(int) override { return 1; }
     void RenderModel(float) override {}
+    int HandleState(int) override { return 1; }
     void ResetState() override
     {
         const int kind = m_iKind;
