@@ -22,6 +22,7 @@
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
+#include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "sim/ship_manager.h"
@@ -226,6 +227,8 @@ void CGameMain::StepWorld()
         g_TrainManager->Step();
     if (g_ShipManager)
         g_ShipManager->Step(step);
+    if (g_AmbientManager)
+        g_AmbientManager->Update(step);
     if (g_StationDevelopment)
         g_StationDevelopment->UpdateClock();
     // The land's timed effects come after the other simulation steps.

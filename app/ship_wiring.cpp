@@ -6,6 +6,7 @@
 #include "app/view_controls.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "sim/map_objects.h"
@@ -93,6 +94,12 @@ void Connect(bool on)
     GetTitleCardHooks().isFirstShipShown = on ? +[](int kind) {
         return BOOL(g_ShipManager && g_ShipManager->IsFirstShipShown(kind));
     } : nullptr;
+    AmbientServices& ambient = GetAmbientServices();
+    ambient.clearShipFollow = on ? +[] {
+        if (g_ShipManager)
+            g_ShipManager->ClearFollowFlags();
+    } : nullptr;
+    ambient.pickShip = on ? +[](int x, int y) { return BOOL(g_ShipManager && g_ShipManager->PickAt(x, y)); } : nullptr;
     CMapView::s_pfnFollowShip = on ? &FollowShip : nullptr;
     CMapView::s_pfnSubViewEntered = on ? &ClearDrawnFlags : nullptr;
 }

@@ -10,6 +10,7 @@
 #include "app/view_controls.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "sim/ship_manager.h"
@@ -45,6 +46,8 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     EXPECT_NE(GetTitleCardHooks().isFirstShipShown, nullptr);
     EXPECT_NE(CMapView::s_pfnFollowShip, nullptr);
     EXPECT_NE(CMapView::s_pfnSubViewEntered, nullptr);
+    EXPECT_NE(GetAmbientServices().pickShip, nullptr);
+    EXPECT_NE(GetAmbientServices().clearShipFollow, nullptr);
 
     // The clock's hour reaches the schedule with month and hour in place.
     g_ShipManager->m_avPool[SHIP_KIND_EXCURSION].clear();  // no ship to launch
@@ -67,5 +70,6 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     EXPECT_EQ(GetOverviewMarkerSources().containerShips, nullptr);
     EXPECT_EQ(GetTitleCardHooks().isFirstShipShown, nullptr);
     EXPECT_EQ(CMapView::s_pfnFollowShip, nullptr);
+    EXPECT_EQ(GetAmbientServices().pickShip, nullptr);
     g_ShipManager = saved;
 }
