@@ -30,6 +30,8 @@
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
 #include "sim/edge_lines.h"
+#include "sim/road_traffic.h"
+#include "sim/road_traffic_wiring.h"
 #include "sim/train_world_hooks.h"
 #include "sound/sound_manager.h"
 #include "ui/window_control.h"
@@ -287,6 +289,15 @@ BOOL CreateMapView()
     return TRUE;
 }
 
+BOOL CreateRoadTraffic()
+{
+    g_RoadTraffic = new (std::nothrow) CRoadTraffic();
+    if (!g_RoadTraffic)
+        return FALSE;
+    ConnectRoadTraffic();
+    return TRUE;
+}
+
 BOOL CreateTrainModelTable()
 {
     g_TrainModelTable = new (std::nothrow) CTrainModelTable();
@@ -330,7 +341,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
     {"map view", &CreateMapView},
-    {"road traffic", nullptr},
+    {"road traffic", &CreateRoadTraffic},
     {"ship manager", nullptr},
     {"ambient manager", nullptr},
     {"train model table", &CreateTrainModelTable},
@@ -415,6 +426,10 @@ void CGameMain::Release()
         GetWorldHooks().edgeLineSlot = nullptr;
         g_EdgeLines->ReleaseTrains();
         DeleteAndClear(g_EdgeLines);
+    }
+    if (g_RoadTraffic) {
+        DisconnectRoadTraffic();
+        DeleteAndClear(g_RoadTraffic);
     }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);

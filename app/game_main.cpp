@@ -22,6 +22,7 @@
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/road_traffic.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "saveload/save_file.h"
@@ -220,6 +221,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayPalette->Update(step);
     if (g_TrainManager)
         g_TrainManager->Step();
+    if (g_RoadTraffic)
+        g_RoadTraffic->Step(g_nGameStepMs);
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;
