@@ -155,6 +155,14 @@ void CRoadTraffic::DrawVehicleSprite(int sprite, int sheet, int sx, int sy, floa
     m_pDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
 }
 
+int RoadShownPhase(int northFlag, int rotation)
+{
+    const int phase = northFlag ? 1 : 0;
+    return (rotation & 1) ? 1 - phase : phase;
+}
+
+D3DCOLOR RoadLampColour(int blend) { return Grey(std::max(blend, 128)); }
+
 int RoadLightPost(int shape, int q)
 {
     if (shape == ROAD_T_JUNCTION)
@@ -184,10 +192,9 @@ void CRoadTraffic::DrawJunctionLight(const RoadCell* cell, int sx, int sy, float
     m_pDevice->SetFVF(ISO_SPRITE_FVF);
     m_pDevice->SetTexture(0, texture);
     m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(IsoSpriteVertex));
-    const int phase = (r & 1) ? (m_abPhase[0] ? 0 : 1) : (m_abPhase[0] ? 1 : 0);
-    const int lamp = RoadLightLamp(phase, cell->m_byShape, q);
+    const int lamp = RoadLightLamp(RoadShownPhase(m_abPhase[0], r), cell->m_byShape, q);
     BuildRoadSpriteQuad(v, float(sx), float(sy), zoom, float(lamp % ROAD_SHEET_COLUMNS) * du,
-                        float(lamp / ROAD_SHEET_COLUMNS) * dv, du, dv, Grey(std::max(BlendValue(), 128)));
+                        float(lamp / ROAD_SHEET_COLUMNS) * dv, du, dv, RoadLampColour(BlendValue()));
     m_pDevice->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     m_pDevice->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
     m_pDevice->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(IsoSpriteVertex));

@@ -400,7 +400,12 @@ int CRoadVehicle::AdvanceLinks(int n, bool route)
             RoadCell* cell = CurrentCell();
             if (!cell)
                 return OnNoNextCell();
-            if (!CheckAhead(cell, Side(m_iHeading), m_iExitHeading, m_iNextTurn, nullptr)) {
+            // A vehicle that waited long enough before a junction goes in
+            // whatever the check says (the waiting step let it move for
+            // that); a truck on its route always obeys the check.
+            RoadCell* ahead = nullptr;
+            if (!CheckAhead(cell, Side(m_iHeading), m_iExitHeading, m_iNextTurn, &ahead) &&
+                (route || !JunctionWaitOver(ahead))) {
                 m_iState = ROAD_WAITING;
                 link.m_byStep = int8_t(link.m_byStep - n);
                 return OnStopped();
@@ -453,6 +458,11 @@ int CRoadVehicle::AdvanceLinks(int n, bool route)
     return 1;
 }
 
+int CRoadVehicle::JunctionWaitOver(const RoadCell* next) const
+{
+    return next && next->m_byKind == ROAD_CELL_KIND && IsRoadJunction(next->m_byShape) && m_iWait > ROAD_JUNCTION_WAIT;
+}
+
 int CRoadVehicle::MoveStep(int n)
 {
     m_iLifetime -= n;
@@ -475,8 +485,7 @@ int CRoadVehicle::WaitStep(int)
             m_iState = ROAD_MOVING;
         } else {
             ++m_iWait;
-            if (next && next->m_byKind == ROAD_CELL_KIND && IsRoadJunction(next->m_byShape) &&
-                m_iWait > ROAD_JUNCTION_WAIT)
+            if (JunctionWaitOver(next))
                 m_iState = ROAD_MOVING;
         }
     } else if (m_iState == ROAD_HELD) {

@@ -86,6 +86,9 @@ public:
     static int FindStepDirection(RoadPos from, RoadPos to);
     static int CellDemand(int x, int y);
     void AddLifetimeSample(int value);
+    // 1 when `next` is a junction and the vehicle has waited more than 40
+    // steps before it.
+    int JunctionWaitOver(const RoadCell* next) const;
     // 1 when the vehicle's cell lies outside the map view's visible area.
     int IsOutOfSight() const;
     RoadCell* CurrentCell() const;
