@@ -51,10 +51,13 @@ void RefreshWorldAfterLoad()
     if (g_MapView) g_MapView->UpdateVisibleArea();
     if (g_Land) UpdateLandRegion(0, 0, 256, g_Land, 256, OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS);
     if (g_pTimeOfDayPalette) {
-        const int32_t wanted = GetPaletteSetForMonth(g_Calendar.month);
-        if (wanted != g_pTimeOfDayPalette->m_iCurrentSet) {
-            g_pTimeOfDayPalette->RecolourAll(wanted);
-            g_pTimeOfDayPalette->m_iCurrentSet = wanted;
+        // The loaded world's month chooses the palette set; the textures
+        // still show the set of whatever was shown before the load.
+        CTimeOfDayPalette& palette = *g_pTimeOfDayPalette;
+        palette.SetTarget(GetPaletteSetForMonth(g_Calendar.month));
+        if (palette.GetTarget() != palette.m_iCurrentSet) {
+            palette.RecolourAll(palette.GetTarget());
+            palette.m_iCurrentSet = palette.GetTarget();
         }
     }
     if (GetWorldHooks().resetStationDevelopmentAfterLoad) GetWorldHooks().resetStationDevelopmentAfterLoad();

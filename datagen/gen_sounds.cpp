@@ -171,14 +171,20 @@ Signal CitySound(int id)
                     static_cast<size_t>(Samples(1.4f * k)), 0.6f);
         return MakeLoop(s, len, static_cast<size_t>(Samples(1.0f)));
     }
-    case 12: {  // evening: crickets over a soft hush, looping
+    case 12: {  // downtown bustle: a murmur of voices and footsteps over traffic, looping
         const size_t len = static_cast<size_t>(Samples(4.0f));
-        Signal s = Rumble(5.0f, 400.0f, 1201);
-        Gain(s, 0.4f);
-        for (int k = 0; k < 24; ++k) {
-            Signal chirp = Glide(4200, 4300, 0.05f, Wave::Sine, 0.005f, 0.02f);
-            MixInto(s, chirp, static_cast<size_t>(Samples(0.2f * k + ((k % 3) ? 0.06f : 0.0f))), 0.3f);
+        Signal s(static_cast<size_t>(Samples(5.0f)));
+        Noise n(1201);
+        BandPass voice;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const float t = static_cast<float>(i) / kRate;
+            voice.Set(350.0f + 150.0f * Sine(t * 3.1f) + 80.0f * Sine(t * 7.7f), 2.5f);
+            s[i] = voice.Process(n.Next()) * (0.6f + 0.3f * Sine(t * 2.3f) + 0.1f * Sine(t * 5.9f));
         }
+        MixInto(s, Rumble(5.0f, 180.0f, 1202), 0, 0.5f);
+        for (int k = 0; k < 14; ++k)
+            MixInto(s, NoiseBurst(0.04f, 1400.0f, 2.0f, 90.0f, 1203 + (k % 2)),
+                    static_cast<size_t>(Samples(0.33f * k + 0.05f * (k % 3))), 0.25f);
         return MakeLoop(s, len, static_cast<size_t>(Samples(0.8f)));
     }
     case 13: {  // car horn: two detuned squares
@@ -219,13 +225,19 @@ Signal CitySound(int id)
     }
     case 19: return Melody({67, 0, 67}, 0.9f, 2.5f, true);                               // clock tower bell
     case 20: return Glide(600, 620, 1.6f, Wave::Saw, 0.1f, 0.4f);                         // factory whistle
-    case 21: return Melody({76, 72, 74, 67, 0, 67, 74, 76, 72}, 0.45f, 1.2f, true);       // school chime
-    case 22: return Melody({72, 76, 74, 67, 0, 67, 74, 76, 72}, 0.45f, 1.2f, true);       // school chime, other phrase
-    case 23: {  // crowd cheering burst
-        Signal s = NoiseBurst(2.0f, 1200.0f, 0.8f, 1.2f, 2301, 0.2f);
-        MixInto(s, NoiseBurst(2.0f, 600.0f, 0.8f, 1.0f, 2302, 0.3f), 0);
+    case 21: {  // motorbike passing: an engine buzz rising then falling as it goes by
+        Signal s(static_cast<size_t>(Samples(2.4f)));
+        float phase = 0.0f;
+        for (size_t i = 0; i < s.size(); ++i) {
+            const float t = static_cast<float>(i) / kRate;
+            phase += (95.0f + 25.0f * std::tanh((1.2f - t) * 3.0f)) / kRate;
+            const float near = std::exp(-(t - 1.2f) * (t - 1.2f) * 2.0f);
+            s[i] = (Saw(phase) * 0.5f + 0.3f * Square(phase * 2.0f) * 0.5f) * near;
+        }
         return s;
     }
+    case 22: return Melody({76, 72, 74, 67, 0, 67, 74, 76, 72}, 0.45f, 1.2f, true);       // school chime
+    case 23: return Melody({72, 76, 74, 67, 0, 67, 74, 76, 72}, 0.45f, 1.2f, true);       // school chime, other phrase
     default: return Bell(98.0f, 4.0f, 0.7f);                                              // temple gong
     }
 }
@@ -431,23 +443,33 @@ Signal TrainSound(int id)
 
 // ---- World sounds (ids 141..158) ---------------------------------------------------------------------------
 
+// A ship's horn: a few detuned saw partials with a slow swell.
+Signal ShipHorn(std::initializer_list<float> notes, float seconds, uint32_t seed)
+{
+    Signal s;
+    for (float n : notes) {
+        MixInto(s, Glide(NoteHz(n), NoteHz(n), seconds, Wave::Saw, 0.25f, 0.7f), 0, 0.45f);
+        MixInto(s, Glide(NoteHz(n) * 1.006f, NoteHz(n) * 1.006f, seconds, Wave::Saw, 0.25f, 0.7f), 0, 0.3f);
+    }
+    MixInto(s, Rumble(seconds, 90.0f, seed), 0, 0.3f);
+    Reverb(s, 0.3f, 0.12f);
+    return s;
+}
+
 Signal WorldSound(int id)
 {
     switch (id) {
     case 141: return NoiseBurst(2.5f, 500.0f, 0.6f, 1.2f, 14101, 0.6f);                 // wind gust
-    case 142: {                                                                          // wind, looping
-        const size_t len = static_cast<size_t>(Samples(5.0f));
-        Signal s(static_cast<size_t>(Samples(6.5f)));
-        Noise n(14201);
-        BandPass bp;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const float t = static_cast<float>(i) / kRate;
-            bp.Set(400.0f + 250.0f * Sine(t * 0.2f), 1.5f);
-            s[i] = bp.Process(n.Next()) * (0.6f + 0.4f * Sine(t * 0.37f));
-        }
-        return MakeLoop(s, len, static_cast<size_t>(Samples(1.5f)));
+    case 142: {                                                                          // rain, looping
+        const size_t len = static_cast<size_t>(Samples(4.0f));
+        Signal s = NoiseBurst(5.0f, 3500.0f, 0.5f, 0.0f, 14201, 0.001f);
+        Noise n(14202);
+        for (int k = 0; k < 300; ++k)
+            MixInto(s, NoiseBurst(0.02f, 4000.0f + 2000.0f * n.Uniform(), 3.0f, 200.0f, 14203 + k),
+                    static_cast<size_t>(n.Uniform() * Samples(4.8f)), 0.5f);
+        return MakeLoop(s, len, static_cast<size_t>(Samples(0.8f)));
     }
-    case 143: return NoiseBurst(3.0f, 700.0f, 0.5f, 1.0f, 14301, 0.7f);                 // a wave breaking
+    case 143: return ShipHorn({38.0f, 45.0f}, 3.0f, 14301);                              // container ship's horn
     case 144: {                                                                          // thunder
         Signal s = NoiseBurst(0.2f, 2500.0f, 0.8f, 15.0f, 14401);
         MixInto(s, Rumble(5.0f, 120.0f, 14402), static_cast<size_t>(Samples(0.05f)), 1.5f);
@@ -455,46 +477,51 @@ Signal WorldSound(int id)
             s[i] *= std::exp(-static_cast<float>(i) / kRate * 0.8f);
         return s;
     }
-    case 145: {                                                                          // seagulls
-        Signal s;
-        for (int k = 0; k < 4; ++k)
-            MixInto(s, Glide(1500 + 100 * (k % 2), 1000, 0.35f, Wave::Triangle, 0.03f, 0.15f),
-                    static_cast<size_t>(Samples(0.4f * k + (k == 3 ? 0.5f : 0.0f))), 0.6f);
+    case 145: {                                                                          // a wave breaking on the shore
+        Signal s = NoiseBurst(3.0f, 700.0f, 0.5f, 1.0f, 14501, 0.7f);
+        MixInto(s, NoiseBurst(2.0f, 3000.0f, 0.7f, 1.8f, 14502, 0.9f), static_cast<size_t>(Samples(0.6f)), 0.4f);
         return s;
     }
     case 146: return Glide(180, 90, 3.0f, Wave::Sine, 0.6f, 1.2f);                       // whale call
-    case 147: {                                                                          // propeller plane passing
-        Signal s = Glide(95, 80, 4.0f, Wave::Saw, 1.5f, 1.5f);
-        MixInto(s, Rumble(4.0f, 300.0f, 14701), 0, 0.4f);
+    case 147: {                                                                          // whale blowing, then the splash
+        Signal s = NoiseBurst(1.2f, 900.0f, 0.6f, 2.0f, 14701, 0.15f);
+        MixInto(s, NoiseBurst(1.5f, 500.0f, 0.5f, 2.5f, 14702, 0.01f), static_cast<size_t>(Samples(1.4f)), 0.9f);
+        MixInto(s, NoiseBurst(1.0f, 2500.0f, 0.8f, 3.0f, 14703, 0.01f), static_cast<size_t>(Samples(1.45f)), 0.4f);
         return s;
     }
-    case 148: {                                                                          // rain, looping
-        const size_t len = static_cast<size_t>(Samples(4.0f));
-        Signal s = NoiseBurst(5.0f, 3500.0f, 0.5f, 0.0f, 14801, 0.001f);
-        Noise n(14802);
-        for (int k = 0; k < 300; ++k)
-            MixInto(s, NoiseBurst(0.02f, 4000.0f + 2000.0f * n.Uniform(), 3.0f, 200.0f, 14803 + k),
-                    static_cast<size_t>(n.Uniform() * Samples(4.8f)), 0.5f);
-        return MakeLoop(s, len, static_cast<size_t>(Samples(0.8f)));
-    }
-    case 149: {                                                                          // snow: soft hush, looping
-        const size_t len = static_cast<size_t>(Samples(4.0f));
-        Signal s = Rumble(5.0f, 900.0f, 14901);
-        Gain(s, 0.5f);
-        return MakeLoop(s, len, static_cast<size_t>(Samples(0.8f)));
-    }
-    case 150: {                                                                          // sea waves, looping
-        const size_t len = static_cast<size_t>(Samples(8.0f));
-        Signal s(static_cast<size_t>(Samples(10.0f)));
-        Noise n(15001);
-        OnePole lp;
-        lp.SetLowPass(900.0f);
+    case 148: {                                                                          // jet engines, looping
+        const size_t len = static_cast<size_t>(Samples(3.0f));
+        Signal s(static_cast<size_t>(Samples(3.8f)));
+        Noise n(14801);
+        BandPass roar;
+        roar.Set(900.0f, 0.4f);
+        const float whine = WholeCycles(2600.0f, len);
         for (size_t i = 0; i < s.size(); ++i) {
             const float t = static_cast<float>(i) / kRate;
-            const float swell = 0.5f - 0.5f * std::cos(kTwoPi * t / 4.0f);
-            s[i] = lp.LowPass(n.Next()) * (0.2f + swell * swell);
+            s[i] = roar.Process(n.Next()) * (0.85f + 0.15f * Sine(t / 3.0f)) + 0.06f * Sine(whine * t);
         }
-        return MakeLoop(s, len, static_cast<size_t>(Samples(2.0f)));
+        MixInto(s, Rumble(3.8f, 150.0f, 14802), 0, 0.6f);
+        return MakeLoop(s, len, static_cast<size_t>(Samples(0.8f)));
+    }
+    case 149: {                                                                          // airship engines, looping
+        const size_t len = static_cast<size_t>(Samples(2.0f));
+        const float hz = WholeCycles(62.0f, len);
+        Signal s = Glide(hz, hz, 6.1f, Wave::Saw, 0.0001f, 0.0001f);
+        Signal beat = Glide(WholeCycles(64.0f, len), WholeCycles(64.0f, len), 6.1f, Wave::Saw, 0.0001f, 0.0001f);
+        MixInto(s, beat, 0);
+        MixInto(s, Rumble(6.1f, 200.0f, 14901), 0, 0.5f);
+        return SteadyLoop(s, len);
+    }
+    case 150: {                                                                          // helicopter rotor, looping
+        const size_t blade = static_cast<size_t>(Samples(0.075f));
+        const size_t len = blade * 16;
+        Signal s = Rumble(3.0f * len / kRate + 0.1f, 400.0f, 15001);
+        s.resize(3 * len, 0.0f);
+        Gain(s, 0.4f);
+        for (size_t k = 0; k < 48; ++k)
+            MixInto(s, NoiseBurst(0.05f, 250.0f, 1.5f, 60.0f, 15002), k * blade);
+        s.resize(3 * len);
+        return SteadyLoop(s, len);
     }
     case 151: {                                                                          // stadium crowd
         Signal s = NoiseBurst(8.0f, 900.0f, 0.7f, 0.25f, 15101, 1.0f);
@@ -502,43 +529,47 @@ Signal WorldSound(int id)
         FadeEnds(s, 0.5f, 2.0f);
         return s;
     }
-    case 152: {                                                                          // firework: thump, crackle
-        Signal s = Glide(90, 40, 0.4f, Wave::Sine, 0.005f, 0.3f);
-        MixInto(s, NoiseBurst(0.6f, 800.0f, 0.6f, 6.0f, 15201), static_cast<size_t>(Samples(0.05f)));
-        Noise n(15202);
-        for (int k = 0; k < 40; ++k)
-            MixInto(s, NoiseBurst(0.015f, 5000.0f, 2.0f, 300.0f, 15203 + k),
-                    static_cast<size_t>(Samples(0.6f + 1.2f * n.Uniform())), 0.4f);
+    case 152: {                                                                          // seagulls calling
+        Signal s;
+        for (int k = 0; k < 4; ++k)
+            MixInto(s, Glide(1500 + 100 * (k % 2), 1000, 0.35f, Wave::Triangle, 0.03f, 0.15f),
+                    static_cast<size_t>(Samples(0.4f * k + (k == 3 ? 0.5f : 0.0f))), 0.6f);
         return s;
     }
-    case 153: {                                                                          // helicopter rotor, looping
-        const size_t blade = static_cast<size_t>(Samples(0.075f));
-        const size_t len = blade * 16;
-        Signal s = Rumble(3.0f * len / kRate + 0.1f, 400.0f, 15301);
-        s.resize(3 * len, 0.0f);
-        Gain(s, 0.4f);
-        for (size_t k = 0; k < 48; ++k)
-            MixInto(s, NoiseBurst(0.05f, 250.0f, 1.5f, 60.0f, 15302), k * blade);
+    case 153: {                                                                          // UFO hum and warble, looping
+        const size_t len = static_cast<size_t>(Samples(2.0f));
+        Signal s(3 * len);
+        float phase = 0.0f;
+        const float wobble = WholeCycles(3.5f, len);
+        const float hum = WholeCycles(110.0f, len);
+        for (size_t i = 0; i < s.size(); ++i) {
+            const float t = static_cast<float>(i) / kRate;
+            phase += (650.0f + 250.0f * Sine(wobble * t)) / kRate;
+            s[i] = 0.6f * Sine(phase) + 0.4f * Sine(hum * t) * (0.7f + 0.3f * Sine(wobble * t));
+        }
+        return SteadyLoop(s, len);
+    }
+    case 154: {                                                                          // sleigh bells jingling, looping
+        const size_t beat = static_cast<size_t>(Samples(0.25f));
+        const size_t len = beat * 8;
+        Signal s(3 * len, 0.0f);
+        for (size_t k = 0; k < 24; ++k) {
+            MixInto(s, Bell(2300.0f + 180.0f * (k % 3), 0.22f, 1.4f), k * beat, 0.35f);
+            MixInto(s, NoiseBurst(0.08f, 6000.0f, 1.5f, 40.0f, 15401 + (k % 4)), k * beat, 0.3f);
+        }
         s.resize(3 * len);
         return SteadyLoop(s, len);
     }
-    case 154: {                                                                          // airship engines, looping
-        const size_t len = static_cast<size_t>(Samples(2.0f));
-        const float hz = WholeCycles(62.0f, len);
-        Signal s = Glide(hz, hz, 6.1f, Wave::Saw, 0.0001f, 0.0001f);
-        Signal beat = Glide(WholeCycles(64.0f, len), WholeCycles(64.0f, len), 6.1f, Wave::Saw, 0.0001f, 0.0001f);
-        MixInto(s, beat, 0);
-        MixInto(s, Rumble(6.1f, 200.0f, 15401), 0, 0.5f);
-        return SteadyLoop(s, len);
-    }
-    case 155: {                                                                          // UFO warble
-        Signal s(static_cast<size_t>(Samples(2.5f)));
-        float phase = 0.0f;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const float t = static_cast<float>(i) / kRate;
-            phase += (600.0f + 300.0f * Sine(t * 7.0f) + 200.0f * t) / kRate;
-            s[i] = Sine(phase) * Adsr(t, 2.0f, 0.3f, 0.1f, 0.8f, 0.5f);
-        }
+    case 155: {                                                                          // fireworks launch: whistle, thump, crackle
+        Signal s = Glide(900, 2400, 0.8f, Wave::Sine, 0.05f, 0.1f);
+        Gain(s, 0.4f);
+        const size_t burst = static_cast<size_t>(Samples(0.85f));
+        MixInto(s, Glide(90, 40, 0.4f, Wave::Sine, 0.005f, 0.3f), burst);
+        MixInto(s, NoiseBurst(0.6f, 800.0f, 0.6f, 6.0f, 15501), burst + static_cast<size_t>(Samples(0.05f)));
+        Noise n(15502);
+        for (int k = 0; k < 40; ++k)
+            MixInto(s, NoiseBurst(0.015f, 5000.0f, 2.0f, 300.0f, 15503 + k),
+                    burst + static_cast<size_t>(Samples(0.6f + 1.2f * n.Uniform())), 0.4f);
         return s;
     }
     case 156: {                                                                          // ship's horn
@@ -547,12 +578,9 @@ Signal WorldSound(int id)
             MixInto(s, Glide(NoteHz(n), NoteHz(n), 2.2f, Wave::Saw, 0.15f, 0.6f), 0, 0.5f);
         return s;
     }
-    case 157: {                                                                          // jet passing over
-        Signal s = NoiseBurst(5.0f, 1500.0f, 0.5f, 0.0f, 15701, 0.001f);
-        for (size_t i = 0; i < s.size(); ++i) {
-            const float t = static_cast<float>(i) / kRate;
-            s[i] *= std::exp(-(t - 2.5f) * (t - 2.5f));
-        }
+    case 157: {                                                                          // passenger ship: two short blasts
+        Signal s = ShipHorn({45.0f, 52.0f}, 0.9f, 15701);
+        MixInto(s, ShipHorn({45.0f, 52.0f}, 1.4f, 15702), static_cast<size_t>(Samples(1.2f)));
         return s;
     }
     default: {                                                                           // window opens: a whoosh

@@ -394,7 +394,9 @@ BOOL PaletteSize(uint64_t* size)
 BOOL PaletteWrite(BYTE* d, uint64_t size)
 {
     if (size != 4) return FALSE;
-    const int32_t number = g_pTimeOfDayPalette ? g_pTimeOfDayPalette->m_iCurrentSet : -1;
+    // The palette set chosen for the clock; the set the textures show is
+    // not stored (a load recolours from the month).
+    const int32_t number = g_pTimeOfDayPalette ? g_pTimeOfDayPalette->GetTarget() : -1;
     Put(d, 0, number);
     return TRUE;
 }
@@ -403,7 +405,7 @@ BOOL PaletteRead(const BYTE* s, uint64_t size)
     if (!s || size != 4) return FALSE;
     int32_t number = 0;
     Take(s, 0, &number);
-    if (g_pTimeOfDayPalette) g_pTimeOfDayPalette->m_iCurrentSet = number;
+    if (g_pTimeOfDayPalette) g_pTimeOfDayPalette->SetTarget(number);
     return TRUE;
 }
 

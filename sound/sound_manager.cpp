@@ -8,7 +8,9 @@
 #include "core/folders.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "core/positional_sound.h"
 #include "mapview/map_view.h"
+#include "sim/train_sound_hooks.h"
 #include "sound/sound_ramps.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -96,6 +98,75 @@ RECT Grow(const RECT& r, int by) { return {r.left - by, r.top - by, r.right + by
 
 void ClearPlayBgmHandler() { GetClockEventHandlers().playBgm = nullptr; }
 
+// ---- What the lower folders ask of the players ----------------------------------------------------------
+
+void AddCrossing(int x, int y, int level)
+{
+    if (g_SoundManager)
+        g_SoundManager->m_NearestPlayer.AddSource(x, y, level);
+}
+
+void RemoveCrossing(int x, int y, int level)
+{
+    if (g_SoundManager)
+        g_SoundManager->m_NearestPlayer.RemoveSource(x, y, level);
+}
+
+void TrainEventSound(int station, int slot, int flag)
+{
+    if (g_SoundManager)
+        g_SoundManager->m_StationPlayer.PlayTrainSound(station, slot, flag);
+}
+
+void StationEventSound(int station, int slot)
+{
+    if (g_SoundManager)
+        g_SoundManager->m_StationPlayer.PlayStationSound(station, slot);
+}
+
+int32_t PositionalPlayAt(int kind, int x, int y, int level)
+{
+    return g_SoundManager ? g_SoundManager->m_PositionalPlayer.PlayAt(kind, x, y, level) : SOUND_NO_KEY;
+}
+
+int32_t PositionalFindAt(int kind, int x, int y, int level)
+{
+    return g_SoundManager ? g_SoundManager->m_PositionalPlayer.FindSourceAt(kind, x, y, level) : SOUND_NO_KEY;
+}
+
+int PositionalFindKind(int32_t key)
+{
+    return g_SoundManager ? g_SoundManager->m_PositionalPlayer.FindSourceKind(key) : -1;
+}
+
+int PositionalMove(int32_t key, const SoundSourcePos* pos)
+{
+    return g_SoundManager && pos ? g_SoundManager->m_PositionalPlayer.SetSourcePosition(key, *pos) : 0;
+}
+
+int PositionalStop(int32_t key) { return g_SoundManager ? g_SoundManager->m_PositionalPlayer.StopSource(key) : 0; }
+
+void ConnectSoundHooks()
+{
+    TrainSoundHooks& train = GetTrainSoundHooks();
+    train.addCrossing = AddCrossing;
+    train.removeCrossing = RemoveCrossing;
+    train.playTrainSound = TrainEventSound;
+    train.playStationSound = StationEventSound;
+    PositionalSoundHooks& positional = GetPositionalSoundHooks();
+    positional.playAt = PositionalPlayAt;
+    positional.findSourceAt = PositionalFindAt;
+    positional.findSourceKind = PositionalFindKind;
+    positional.setSourcePosition = PositionalMove;
+    positional.stopSource = PositionalStop;
+}
+
+void DisconnectSoundHooks()
+{
+    GetTrainSoundHooks() = TrainSoundHooks{};
+    GetPositionalSoundHooks() = PositionalSoundHooks{};
+}
+
 }  // namespace
 
 // ---- Manager --------------------------------------------------------------------------------------------
@@ -103,12 +174,17 @@ void ClearPlayBgmHandler() { GetClockEventHandlers().playBgm = nullptr; }
 CSoundManager::CSoundManager()
 {
     m_pPlayers[SOUND_PLAYER_KEYED] = &m_KeyedPlayer;
+    m_pPlayers[SOUND_PLAYER_NEAREST] = &m_NearestPlayer;
+    m_pPlayers[SOUND_PLAYER_STATION] = &m_StationPlayer;
+    m_pPlayers[SOUND_PLAYER_POSITIONAL] = &m_PositionalPlayer;
     m_pPlayers[SOUND_PLAYER_MUSIC] = &m_BgmPlayer;
 }
 
 CSoundManager::~CSoundManager()
 {
     ClearPlayBgmHandler();
+    if (m_Engine.IsInitialised())
+        DisconnectSoundHooks();
     m_CellCounts.clear();
     for (SoundFade*& f : m_pFades) {
         delete f;
@@ -135,6 +211,7 @@ BOOL CSoundManager::Init(HWND window)
     GetClockEventHandlers().playBgm = [this](int id, float volume, int fadeOutMs, int relative, int keep, int restart) {
         m_BgmPlayer.Play(id, volume, fadeOutMs, relative, keep, restart);
     };
+    ConnectSoundHooks();
     return TRUE;
 }
 

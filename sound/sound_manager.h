@@ -9,15 +9,19 @@
 // Rectangles are in unzoomed map pixels. Outside the running phase only the
 // keyed and music players are updated and every factor is 1.0.
 //
-// The players of ambience, vehicles, the nearest source, stations and
-// positional sources (indexes 1 to 5) are not part of the program yet: their
-// slots in m_pPlayers stay null, and every loop over the players skips them.
+// While it is initialised the manager answers the hooks through which the
+// lower folders ask for sounds: the train step's level crossings and station
+// events (sim/train_sound_hooks.h) and the map-positioned sources of ships,
+// ambient objects and fireworks (core/positional_sound.h).
 #pragma once
 
 #include <vector>
 
 #include "sound/bgm_player.h"
+#include "sound/nearest_source_player.h"
+#include "sound/positional_sound_player.h"
 #include "sound/sound_player.h"
+#include "sound/station_sound_player.h"
 
 // A running volume fade of one player.
 struct SoundFade {
@@ -60,6 +64,9 @@ public:
 
     CSoundEngine m_Engine;
     CKeyedSoundPlayer m_KeyedPlayer;
+    CNearestSoundPlayer m_NearestPlayer;
+    CStationSoundPlayer m_StationPlayer;
+    CPositionalSoundPlayer m_PositionalPlayer;
     CBgmPlayer m_BgmPlayer;
     int32_t m_bEnabled = 1;
     int32_t m_bFocusChanged = 0;

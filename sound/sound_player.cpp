@@ -42,12 +42,14 @@ float CSoundPlayer::SpeedFrequency(int row, int column) const
     return m_pManager ? m_pManager->m_fSpeedFrequency[row][column] : 1.0f;
 }
 
+float CSoundPlayer::ZoomVolume() const { return m_pManager ? m_pManager->m_fZoomVolume : 1.0f; }
+
 void CSoundPlayer::RunCommonSteps(bool allowed)
 {
     if (allowed) {
         m_bEnabled = 1;
     } else if (m_bEnabled == 1) {
-        StopAll();
+        Silence();
         m_bEnabled = 0;
     }
     if (!m_bEnabled || IsGameClockBeingReset())

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "sound/sound_engine.h"
 
@@ -57,15 +58,35 @@ protected:
     // everything when the sounds are no longer allowed), then pause while
     // game time stands still and resume when it runs again.
     void RunCommonSteps(bool allowed);
+    // What the enable gate does when the sounds stop being allowed.
+    virtual void Silence() { StopAll(); }
     // The manager's speed factors, 1.0 without one.
     float SpeedVolume(int index) const;
     float SpeedFrequency(int row, int column) const;
+    // The manager's zoom volume, 1.0 without one.
+    float ZoomVolume() const;
+    // Sounds may start: enabled, not paused and the volume above 0.
+    bool MayStart() const { return m_bEnabled && !m_bPaused && m_fVolume > 0.0f; }
 
     CSoundManager* m_pManager = nullptr;
     float m_fVolume = 1.0f;
     int32_t m_bEnabled = 1;
     int32_t m_bPaused = 0;
 };
+
+// A stable insertion sort for the players' short lists (a handful of
+// entries): no allocation, unlike std::stable_sort.
+template <typename T, typename Less>
+void StableSortSmall(std::vector<T>& items, Less less)
+{
+    for (size_t i = 1; i < items.size(); ++i) {
+        T item = items[i];
+        size_t j = i;
+        for (; j > 0 && less(item, items[j - 1]); --j)
+            items[j] = items[j - 1];
+        items[j] = item;
+    }
+}
 
 // Player 0: interface one-shots (window sounds, the title card's sounds,
 // the advisor message, thunder), each kept until its sound has ended.

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "app/bench_app.h"
+#include "app/world_refresh.h"
 #include "app/dx_input.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -23,6 +25,8 @@
 #include "app/shell_messages.h"
 #include "graphics/d3d_device.h"
 #include "datagen/test_land.h"
+#include "saveload/save_file.h"
+#include "datagen/gen_palettes.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
 #include "graphics/weather_state.h"
@@ -333,6 +337,79 @@ TEST_F(EngineTest, TimeOfDayColoursAreTheSameAfterADeviceReset)
     EXPECT_EQ(g_pTimeOfDayColour->m_colSavedColour, before.m_colSavedColour);
     EXPECT_EQ(g_pTimeOfDayColour->m_iMode, before.m_iMode);
     EXPECT_EQ(LandTexturePixels(), landBefore);
+}
+
+// How many texels of a registered texture are not the colour that palette
+// set `set` gives their index (in the texture's 32- or 16-bit format).
+size_t TexelsNotFromPalette(const TimeOfDayTexture& record, int32_t mode, int32_t set)
+{
+    const std::array<uint32_t, 256> colours = TimeOfDayPaletteColours(g_TimeOfDayPaletteNames[2][set]);
+    const auto packed = [mode](uint32_t c) {
+        const uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+        if (mode == 1) return ((a != 0) << 15) | ((r >> 3) << 10) | ((g >> 3) << 5) | (b >> 3);
+        if (mode == 2) return ((a >> 4) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4);
+        return c;
+    };
+    const UINT bytes = mode == 0 ? 4 : 2;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(record.pTexture->LockRect(0, &locked, nullptr, D3DLOCK_READONLY)))
+        return record.indexImage.size();
+    size_t wrong = 0;
+    for (UINT y = 0; y < record.info.Height; ++y)
+        for (UINT x = 0; x < record.info.Width; ++x) {
+            uint32_t v = 0;
+            std::memcpy(&v, static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch + x * bytes, bytes);
+            wrong += v != packed(colours[record.indexImage[y * record.info.Width + x]]);
+        }
+    record.pTexture->UnlockRect(0);
+    return wrong;
+}
+
+// A loaded world shows the palette of its own month, whatever set the
+// textures showed before and whatever set the file stored: a file saved in
+// December and loaded after a spring world is recoloured too.
+TEST_F(EngineTest, ALoadedWorldIsRecolouredForItsMonth)
+{
+    std::filesystem::create_directories(scratch / "Graphics/land");
+    std::filesystem::copy(home / "Graphics" / "palette", scratch / "Graphics/palette",
+                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy_file(home / "Graphics" / "land" / "ln_h01_p02.tga", scratch / "Graphics/land/ln_h01_p02.tga");
+    const CalendarRecord calendar = g_Calendar;
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_pTimeOfDayPalette, nullptr);
+    CTimeOfDayPalette& palette = *g_pTimeOfDayPalette;
+    ASSERT_EQ(palette.m_NumberLists[2].size(), 1u);
+    const TimeOfDayTexture& land = *palette.m_NumberLists[2][0];
+    ASSERT_EQ(land.pTexture, g_Land->m_pLandTexture);
+
+    struct Case {
+        int32_t stored, month, shown;
+    } cases[] = {
+        {6, 12, 6},  // December file after the start's spring colours
+        {6, 4, 0},   // the file's set is not the month's
+        {0, 12, 6},
+        {-1, 1, 5},  // a file that never chose a set
+        {5, 1, 5},   // already shown: left as it is
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored * 100 + c.month);
+        BYTE section[4];
+        std::memcpy(section, &c.stored, 4);
+        ASSERT_TRUE(ReadSaveSection(24, section, sizeof section));
+        EXPECT_EQ(palette.GetTarget(), c.stored);
+        g_Calendar.month = c.month;
+        RefreshWorldAfterLoad();
+        EXPECT_EQ(palette.GetTarget(), c.shown);
+        EXPECT_EQ(palette.m_iCurrentSet, c.shown);
+        EXPECT_EQ(TexelsNotFromPalette(land, palette.m_iTextureMode, c.shown), 0u);
+        // The next save stores the set chosen for the clock.
+        BYTE written[4] = {};
+        ASSERT_TRUE(WriteSaveSection(24, written, sizeof written));
+        int32_t number = 0;
+        std::memcpy(&number, written, 4);
+        EXPECT_EQ(number, c.shown);
+    }
+    g_Calendar = calendar;
 }
 
 }  // namespace

@@ -102,14 +102,17 @@ protected:
     CSoundManager* manager = nullptr;
 };
 
-TEST_F(ManagerFixture, OnlyTheKeyedAndMusicPlayersExistYet)
+TEST_F(ManagerFixture, EveryPlayerSitsInItsSlotAndIsReady)
 {
-    EXPECT_EQ(manager->m_pPlayers[0], &manager->m_KeyedPlayer);
-    EXPECT_EQ(manager->m_pPlayers[6], &manager->m_BgmPlayer);
-    for (int i = 1; i <= 5; ++i)
-        EXPECT_EQ(manager->m_pPlayers[i], nullptr) << i;
-    EXPECT_TRUE(manager->m_KeyedPlayer.IsReady());
-    EXPECT_TRUE(Music().IsReady());
+    const CSoundPlayer* expected[7] = {&manager->m_KeyedPlayer,  nullptr, nullptr,
+                                       &manager->m_NearestPlayer, &manager->m_StationPlayer,
+                                       &manager->m_PositionalPlayer, &manager->m_BgmPlayer};
+    for (int i = 0; i < 7; ++i) {
+        if (!expected[i])
+            continue;
+        EXPECT_EQ(manager->m_pPlayers[i], expected[i]) << i;
+        EXPECT_TRUE(manager->m_pPlayers[i]->IsReady()) << i;
+    }
 }
 
 TEST_F(ManagerFixture, FadesReachThePlayersOfTheirMaskAlongACosine)
