@@ -35,19 +35,6 @@ constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kFrames = 6;
 constexpr int kRadius = 24;  // cells round the view centre that get traffic
 
-void DrawView(IDirect3DDevice9* dev, POINT centre, int rotation)
-{
-    g_MapView->SetViewport(0, 0, kWidth, kHeight);
-    g_MapView->SetZoom(1.0f);
-    g_MapView->SetRotation(rotation);
-    int vx = centre.x, vy = centre.y;
-    g_RotateViewCoord[rotation & 3](centre.x, centre.y, &vx, &vy);
-    g_MapView->CenterOnCell(GetLandGroundLevel(centre.x, centre.y), vx, vy);
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    dev->BeginScene();
-    g_MapView->Draw();
-    dev->EndScene();
-}
 
 // Road cells on the ground round the centre.
 std::vector<RoadPos> RoadCellsAround(POINT centre)
@@ -133,16 +120,16 @@ int main(int argc, char** argv)
         char label[32];
         g_RoadTraffic->LoadSection(saved.data(), saved.size());
         std::snprintf(label, sizeof label, "traffic_r%d", rotation);
-        const PerfFrameResult with = TimeDraws(dev, options.Frames(kFrames), [&] { DrawView(dev, centre, rotation); });
+        const PerfFrameResult with = TimeDraws(dev, options.Frames(kFrames), [&] { DrawMapViewCentredOn(dev, centre, rotation, 1.0f, kWidth, kHeight); });
         PrintFrameFigures(label, with);
         if (!options.pngFolder.empty()) {
-            DrawView(dev, centre, rotation);
+            DrawMapViewCentredOn(dev, centre, rotation, 1.0f, kWidth, kHeight);
             WritePngImage(options.pngFolder + "/road_" + label + ".png", ReadDeviceBackBuffer());
         }
         g_RoadTraffic->LoadSection(nullptr, 0);
         std::snprintf(label, sizeof label, "no_traffic_r%d", rotation);
         const PerfFrameResult without =
-            TimeDraws(dev, options.Frames(kFrames), [&] { DrawView(dev, centre, rotation); });
+            TimeDraws(dev, options.Frames(kFrames), [&] { DrawMapViewCentredOn(dev, centre, rotation, 1.0f, kWidth, kHeight); });
         PrintFrameFigures(label, without);
         costSum += with.frameMs - without.frameMs;
         drawSum += double(with.stats.drawCalls) - double(without.stats.drawCalls);

@@ -52,21 +52,6 @@ struct ViewOptions {
     }
 };
 
-// One frame of the map view centred on map cell `centre`.
-void DrawView(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom)
-{
-    g_MapView->SetViewport(0, 0, kWidth, kHeight);
-    g_MapView->SetZoom(zoom);
-    g_MapView->SetRotation(rotation);
-    int vx = centre.x, vy = centre.y;
-    g_RotateViewCoord[rotation & 3](centre.x, centre.y, &vx, &vy);
-    g_MapView->CenterOnCell(GetLandGroundLevel(centre.x, centre.y), vx, vy);
-    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-    dev->BeginScene();
-    g_MapView->Draw();
-    dev->EndScene();
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -103,11 +88,11 @@ int main(int argc, char** argv)
                 if (!options.Selected(label))
                     continue;
                 const PerfFrameResult r = TimeDraws(dev, options.Frames(kFrames),
-                                                    [&] { DrawView(dev, centre, rotation, zoom); });
+                                                    [&] { DrawMapViewCentredOn(dev, centre, rotation, zoom, kWidth, kHeight); });
                 PrintFrameFigures(label, r);
                 totals.Add(r);
                 if (!options.pngFolder.empty()) {
-                    DrawView(dev, centre, rotation, zoom);
+                    DrawMapViewCentredOn(dev, centre, rotation, zoom, kWidth, kHeight);
                     const std::string png = options.pngFolder + "/scenario_" + label + ".png";
                     if (!WritePngImage(png, ReadDeviceBackBuffer()))
                         std::fprintf(stderr, "cannot write %s\n", png.c_str());

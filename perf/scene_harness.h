@@ -14,8 +14,11 @@
 #include <vector>
 
 #include "datagen/map_scene.h"
+#include "mapview/map_view.h"
 #include "datagen/piece_sheet.h"
 #include "perf/perf_device.h"
+#include "world/cell_map.h"
+#include "world/cell_placement.h"
 
 struct PerfOptions {
     std::string pngFolder;
@@ -116,4 +119,20 @@ inline void WriteScenePicture(const std::string& folder, const char* prefix, con
     const std::string path = folder + "/" + prefix + "_" + name + ".png";
     if (!WritePngImage(path, scene.ReadBackBuffer()))
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
+}
+
+// One frame of the installed world's map view (width x height) centred on
+// map cell `centre` at the given rotation and zoom.
+inline void DrawMapViewCentredOn(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom, int width, int height)
+{
+    g_MapView->SetViewport(0, 0, width, height);
+    g_MapView->SetZoom(zoom);
+    g_MapView->SetRotation(rotation);
+    int vx = centre.x, vy = centre.y;
+    g_RotateViewCoord[rotation & 3](centre.x, centre.y, &vx, &vy);
+    g_MapView->CenterOnCell(GetLandGroundLevel(centre.x, centre.y), vx, vy);
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+    dev->BeginScene();
+    g_MapView->Draw();
+    dev->EndScene();
 }

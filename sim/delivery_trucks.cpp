@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/rand.h"
+#include "sim/road_save_bytes.h"
 #include "sim/road_traffic.h"
 #include "sim/road_vehicles.h"
 
@@ -11,23 +12,9 @@ namespace {
 
 int Side(int heading) { return (heading + 2) & 3; }
 
-int16_t Get16(const BYTE* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
-int32_t Get32(const BYTE* p)
-{
-    return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
-}
-void Put16(BYTE* p, int16_t v)
-{
-    p[0] = BYTE(uint16_t(v));
-    p[1] = BYTE(uint16_t(v) >> 8);
-}
-void Put32(BYTE* p, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(uint32_t(v) >> (8 * i));
-}
-
 }  // namespace
+
+using namespace road_save;
 
 // ---- Route search ----------------------------------------------------------------------
 
@@ -108,27 +95,7 @@ int CRoadTraffic::StartOnRoute(CDeliveryVehicle* truck, int outbound)
         return -1;
     if (!CanEnterCell(n.layer, n.x, n.y, Side(d)))
         return 0;
-    truck->m_iHeading = truck->m_iExitHeading = d;
-    truck->m_sCellX = s.x;
-    truck->m_sCellY = s.y;
-    truck->m_sCellLayer = s.layer;
-    truck->m_iFrontLink = 0;
-    truck->m_iTurn = ROAD_TURN_STRAIGHT;
-    truck->m_iState = ROAD_MOVING;
-    truck->m_iLinkCount = 1;
-    RoadLink& link = truck->m_aLink[0];
-    std::memset(static_cast<void*>(truck->m_aLink), 0, sizeof(truck->m_aLink));
-    link.m_byStep = 2;
-    link.m_bySteps = 6;
-    link.m_byHeading = int8_t(d);
-    link.m_byExitHeading = int8_t(d);
-    link.m_iTurn = ROAD_TURN_STRAIGHT;
-    link.m_iSheet = truck->m_iSheet;
-    link.m_sX = s.x;
-    link.m_sY = s.y;
-    link.m_sLayer = s.layer;
-    link.m_pVehicle = truck;
-    LinkAtTail(&link);
+    truck->PlaceFirstLink(cell, d);
     truck->m_iRouteIndex = start;
     truck->m_iLifetime = -1;
     truck->m_iRouteMode = outbound ? ROAD_ROUTE_OUTBOUND : ROAD_ROUTE_HOMEBOUND;
@@ -290,14 +257,7 @@ int CDeliveryVehicle::WaitStep(int n)
             m_iState = ROAD_MOVING;
     }
     ++m_iWait;
-    if (m_iWait > ROAD_WAIT_LIMIT) {
-        const int r = 1000 + Rand() % 1001;
-        if (r >= 1997 && IsOutOfSight()) {
-            Leave();
-            return 0;
-        }
-    }
-    return 1;
+    return LongWaitEnds() ? 0 : 1;
 }
 
 void CDeliveryVehicle::Park(int mode)
@@ -316,31 +276,21 @@ int CDeliveryVehicle::WaitAtEnd(int n)
     if (m_iParkTimer > 0)
         return 1;
     m_iParkTimer = 0;
-    if (m_iRouteMode == ROAD_ROUTE_PARKED_END) {
-        const int started = m_pOwner->StartOnRoute(this, 0);
-        if (started == 0) {
-            ++m_iParkTimer;
-            return 1;
-        }
-        if (started == 1)
-            return 1;
+    const bool atStart = m_iRouteMode == ROAD_ROUTE_PARKED_START;
+    if (atStart && --m_iTrips <= 0) {
         Leave();
         return 0;
     }
-    if (--m_iTrips <= 0) {
-        Leave();
-        return 0;
-    }
-    const int started = m_pOwner->StartOnRoute(this, 1);
-    if (started == 0) {
-        ++m_iTrips;
+    switch (m_pOwner->StartOnRoute(this, atStart ? 1 : 0)) {
+    case 1: return 1;
+    case 0:
+        // Not now: the trip is not spent, the next step tries again.
+        if (atStart)
+            ++m_iTrips;
         ++m_iParkTimer;
         return 1;
+    default: Leave(); return 0;
     }
-    if (started == 1)
-        return 1;
-    Leave();
-    return 0;
 }
 
 // ---- Save record -----------------------------------------------------------------------

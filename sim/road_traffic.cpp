@@ -8,6 +8,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/texture_cache.h"
 #include "platform/rand.h"
+#include "sim/road_save_bytes.h"
 #include "sim/road_vehicles.h"
 #include "world/cell_map.h"
 
@@ -360,20 +361,8 @@ void CRoadTraffic::SpawnStationCars(uint32_t value)
 
 // ---- Save section ----------------------------------------------------------------------
 
-namespace {
-
-void Put32(BYTE* p, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    p[0] = BYTE(u);
-    p[1] = BYTE(u >> 8);
-    p[2] = BYTE(u >> 16);
-    p[3] = BYTE(u >> 24);
-}
-
-int32_t Get32(const BYTE* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
-
-}  // namespace
+using road_save::Get32;
+using road_save::Put32;
 
 int64_t CRoadTraffic::GetSaveSize() const
 {

@@ -9,6 +9,7 @@
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "platform/rand.h"
+#include "sim/road_save_bytes.h"
 #include "world/city_statistics.h"
 #include "world/economy_climate.h"
 
@@ -494,13 +495,18 @@ int CRoadVehicle::WaitStep(int)
         else
             ++m_iWait;
     }
-    if (m_iWait > ROAD_WAIT_LIMIT) {
-        const int r = 1000 + Rand() % 1001;
-        if (r >= 1997 && IsOutOfSight()) {
-            Leave();
-            return 0;
-        }
-    }
+    return LongWaitEnds() ? 0 : 1;
+}
+
+int CRoadVehicle::LongWaitEnds()
+{
+    if (m_iWait <= ROAD_WAIT_LIMIT)
+        return 0;
+    // 1000 + rand mod 1001 reaching 1997: 4 chances in 1001.
+    const int r = 1000 + Rand() % 1001;
+    if (r < 1997 || !IsOutOfSight())
+        return 0;
+    Leave();
     return 1;
 }
 
@@ -528,21 +534,9 @@ int CRoadVehicle::TurnAround()
 
 // ---- Save record -----------------------------------------------------------------------
 
-namespace {
+using namespace road_save;
 
-void Put16(BYTE* p, int16_t v)
-{
-    p[0] = BYTE(uint16_t(v));
-    p[1] = BYTE(uint16_t(v) >> 8);
-}
-void Put32(BYTE* p, int32_t v)
-{
-    const uint32_t u = uint32_t(v);
-    for (int i = 0; i < 4; ++i)
-        p[i] = BYTE(u >> (8 * i));
-}
-int16_t Get16(const BYTE* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
-int32_t Get32(const BYTE* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+namespace {
 
 void PutLink(BYTE* p, const RoadLink& link)
 {

@@ -89,9 +89,15 @@ public:
     // 1 when `next` is a junction and the vehicle has waited more than 40
     // steps before it.
     int JunctionWaitOver(const RoadCell* next) const;
+    // After more than 480 steps of waiting: by a 4 in 1001 chance, and only
+    // out of sight, the vehicle leaves (1).
+    int LongWaitEnds();
     // 1 when the vehicle's cell lies outside the map view's visible area.
     int IsOutOfSight() const;
     RoadCell* CurrentCell() const;
+    // Sets the vehicle moving in `cell` with `heading` and its one link
+    // there (step 2 of 6, straight), linked at the tail of the cell's list.
+    void PlaceFirstLink(RoadCell* cell, int heading);
 
     CRoadTraffic* m_pOwner;
     int32_t m_iKind = ROAD_KIND_NONE;
@@ -117,8 +123,6 @@ protected:
     // The moving step shared by cars and trucks; `route` is set for a
     // truck that follows its route.
     int AdvanceLinks(int n, bool route);
-    // Puts the vehicle's first link into `cell` (step 2 of 6, straight).
-    void PlaceFirstLink(RoadCell* cell, int heading);
     void UnlinkAll();
     void ResetBase(int kind);
 
