@@ -120,23 +120,6 @@ void CDeliveryVehicle::Reset()
     m_iTrips = 0;
 }
 
-int CDeliveryVehicle::Update(int n)
-{
-    for (int i = 0; i < n; ++i) {
-        int alive = 1;
-        switch (m_iState) {
-        case ROAD_IDLE: return 0;
-        case ROAD_MOVING: alive = IsParked() ? WaitAtEnd(1) : MoveStep(1); break;
-        case ROAD_WAITING:
-        case ROAD_HELD: alive = WaitStep(1); break;
-        default: break;
-        }
-        if (!alive)
-            return 0;
-    }
-    return 1;
-}
-
 bool CDeliveryVehicle::AtLastRouteCell() const
 {
     if (m_iRouteMode == ROAD_ROUTE_OUTBOUND)

@@ -104,7 +104,7 @@ int CRoadVehicle::Update(int n)
         int alive = 1;
         switch (m_iState) {
         case ROAD_IDLE: return 0;
-        case ROAD_MOVING: alive = MoveStep(1); break;
+        case ROAD_MOVING: alive = MovingStep(); break;
         case ROAD_WAITING:
         case ROAD_HELD: alive = WaitStep(1); break;
         default: break;

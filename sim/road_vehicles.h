@@ -135,6 +135,8 @@ protected:
     virtual void OnEnteredCell(RoadCell* cell) { AddLifetimeSample(CellDemand(cell->m_sX, cell->m_sY)); }
     virtual void ChooseNewCellExit(RoadCell* cell, int* exitHeading, int* turn, int* choice);
     virtual int OnStopped() { return 1; }
+    // One step of a vehicle in state 1 (a parked truck waits instead).
+    virtual int MovingStep() { return MoveStep(1); }
 };
 
 class CStationCar : public CRoadVehicle {
@@ -159,7 +161,6 @@ enum RoadRouteMode : int {
 class CDeliveryVehicle : public CRoadVehicle {
 public:
     explicit CDeliveryVehicle(CRoadTraffic* owner);
-    int Update(int n) override;
     int64_t GetSaveSize() const override;
     int64_t Save(BYTE* record) const override;
     int64_t Load(const BYTE* record) override;
@@ -188,6 +189,7 @@ protected:
     void OnEnteredCell(RoadCell* cell) override;
     void ChooseNewCellExit(RoadCell* cell, int* exitHeading, int* turn, int* choice) override;
     int OnStopped() override;
+    int MovingStep() override { return IsParked() ? WaitAtEnd(1) : MoveStep(1); }
 
 private:
     void Park(int mode);
