@@ -32,6 +32,7 @@
 #include "sim/edge_lines.h"
 #include "sim/road_traffic.h"
 #include "sim/road_traffic_wiring.h"
+#include "sim/station_development.h"
 #include "sim/train_world_hooks.h"
 #include "sound/sound_manager.h"
 #include "ui/window_control.h"
@@ -257,6 +258,19 @@ BOOL CreateTrainManager()
     return g_TrainManager->AllocCarTables();
 }
 
+BOOL CreateStationDevelopment()
+{
+    g_StationDevelopment = new (std::nothrow) CStationDevelopment();
+    if (!g_StationDevelopment)
+        return FALSE;
+    ConnectStationDevelopment(g_StationDevelopment);
+    GetWindowControlHooks().setStationDevelopment = [](BOOL on) {
+        if (g_StationDevelopment)
+            g_StationDevelopment->m_bRefreshLand = on ? 1 : 0;
+    };
+    return TRUE;
+}
+
 BOOL CreateLand()
 {
     g_Land = new (std::nothrow) CLand();
@@ -337,7 +351,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"factory growth grid", &CreateFactoryGrowthGrid},
     {"train speed table", &CreateTrainSpeedTable},
     {"train manager", &CreateTrainManager},
-    {"station development", nullptr},
+    {"station development", &CreateStationDevelopment},
     {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
     {"map view", &CreateMapView},
@@ -433,6 +447,11 @@ void CGameMain::Release()
     }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
+    if (g_StationDevelopment) {
+        GetWindowControlHooks().setStationDevelopment = nullptr;
+        DisconnectStationDevelopment();
+        DeleteAndClear(g_StationDevelopment);
+    }
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
     if (g_CraneTargets)

@@ -23,6 +23,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "sim/road_traffic.h"
+#include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
 #include "saveload/save_file.h"
@@ -223,6 +224,8 @@ void CGameMain::StepWorld()
         g_TrainManager->Step();
     if (g_RoadTraffic)
         g_RoadTraffic->Step(g_nGameStepMs);
+    if (g_StationDevelopment)
+        g_StationDevelopment->UpdateClock();
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;

@@ -83,14 +83,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the world could not be made (run from the build folder)\n");
         return 1;
     }
-    const std::string name = BuildNewGameFileName(0);
-    const std::string path = (root / "Data" / "NEWGAME" / name.substr(name.rfind('\\') + 1)).string();
-    CSaveLoad loader;
-    loader.m_bThumbnail = 0;
-    if (!loader.Load(path.c_str(), 1)) {
-        std::fprintf(stderr, "%s cannot be loaded\n", path.c_str());
+    if (!LoadScenarioFile(root, 0))
         return 1;
-    }
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
     const POINT centre = GetScenarioPlan(0).viewCentre;
     const std::vector<RoadPos> cells = RoadCellsAround(centre);
@@ -120,16 +114,16 @@ int main(int argc, char** argv)
         char label[32];
         g_RoadTraffic->LoadSection(saved.data(), saved.size());
         std::snprintf(label, sizeof label, "traffic_r%d", rotation);
-        const PerfFrameResult with = TimeDraws(dev, options.Frames(kFrames), [&] { DrawMapViewCentredOn(dev, centre, rotation, 1.0f, kWidth, kHeight); });
+        const auto draw = [&] { DrawMapViewAt(dev, centre, rotation, 1.0f, kWidth, kHeight); };
+        const PerfFrameResult with = TimeDraws(dev, options.Frames(kFrames), draw);
         PrintFrameFigures(label, with);
         if (!options.pngFolder.empty()) {
-            DrawMapViewCentredOn(dev, centre, rotation, 1.0f, kWidth, kHeight);
+            draw();
             WritePngImage(options.pngFolder + "/road_" + label + ".png", ReadDeviceBackBuffer());
         }
         g_RoadTraffic->LoadSection(nullptr, 0);
         std::snprintf(label, sizeof label, "no_traffic_r%d", rotation);
-        const PerfFrameResult without =
-            TimeDraws(dev, options.Frames(kFrames), [&] { DrawMapViewCentredOn(dev, centre, rotation, 1.0f, kWidth, kHeight); });
+        const PerfFrameResult without = TimeDraws(dev, options.Frames(kFrames), draw);
         PrintFrameFigures(label, without);
         costSum += with.frameMs - without.frameMs;
         drawSum += double(with.stats.drawCalls) - double(without.stats.drawCalls);

@@ -52,6 +52,11 @@ struct ViewOptions {
     }
 };
 
+void DrawView(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom)
+{
+    DrawMapViewAt(dev, centre, rotation, zoom, kWidth, kHeight);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -71,12 +76,7 @@ int main(int argc, char** argv)
     for (int s = 0; s < SCENARIO_COUNT; ++s) {
         if (view.scenario >= 0 && view.scenario != s)
             continue;
-        const std::string name = BuildNewGameFileName(s);
-        const std::string path = (root / "Data" / "NEWGAME" / name.substr(name.rfind('\\') + 1)).string();
-        CSaveLoad loader;
-        loader.m_bThumbnail = 0;
-        if (!loader.Load(path.c_str(), 1)) {
-            std::fprintf(stderr, "%s cannot be loaded\n", path.c_str());
+        if (!LoadScenarioFile(root, s)) {
             status = 1;
             continue;
         }
@@ -88,11 +88,11 @@ int main(int argc, char** argv)
                 if (!options.Selected(label))
                     continue;
                 const PerfFrameResult r = TimeDraws(dev, options.Frames(kFrames),
-                                                    [&] { DrawMapViewCentredOn(dev, centre, rotation, zoom, kWidth, kHeight); });
+                                                    [&] { DrawView(dev, centre, rotation, zoom); });
                 PrintFrameFigures(label, r);
                 totals.Add(r);
                 if (!options.pngFolder.empty()) {
-                    DrawMapViewCentredOn(dev, centre, rotation, zoom, kWidth, kHeight);
+                    DrawView(dev, centre, rotation, zoom);
                     const std::string png = options.pngFolder + "/scenario_" + label + ".png";
                     if (!WritePngImage(png, ReadDeviceBackBuffer()))
                         std::fprintf(stderr, "cannot write %s\n", png.c_str());

@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "datagen/map_scene.h"
-#include "mapview/map_view.h"
 #include "datagen/piece_sheet.h"
 #include "perf/perf_device.h"
+#include "mapview/map_view.h"
+#include "saveload/save_file.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/scenario_start.h"
 
 struct PerfOptions {
     std::string pngFolder;
@@ -121,9 +123,9 @@ inline void WriteScenePicture(const std::string& folder, const char* prefix, con
         std::fprintf(stderr, "cannot write %s\n", path.c_str());
 }
 
-// One frame of the installed world's map view (width x height) centred on
-// map cell `centre` at the given rotation and zoom.
-inline void DrawMapViewCentredOn(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom, int width, int height)
+// One frame of the map view over map cell `centre` (its ground level) on a
+// width x height viewport, in the given view rotation and zoom.
+inline void DrawMapViewAt(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom, int width, int height)
 {
     g_MapView->SetViewport(0, 0, width, height);
     g_MapView->SetZoom(zoom);
@@ -135,4 +137,18 @@ inline void DrawMapViewCentredOn(IDirect3DDevice9* dev, POINT centre, int rotati
     dev->BeginScene();
     g_MapView->Draw();
     dev->EndScene();
+}
+
+// Loads generated scenario s from the data tree at `root` as the program
+// does (no thumbnail); says so on stderr when it cannot.
+inline bool LoadScenarioFile(const std::filesystem::path& root, int s)
+{
+    const std::string name = BuildNewGameFileName(s);
+    const std::string path = (root / "Data" / "NEWGAME" / name.substr(name.rfind('\\') + 1)).string();
+    CSaveLoad loader;
+    loader.m_bThumbnail = 0;
+    if (loader.Load(path.c_str(), 1))
+        return true;
+    std::fprintf(stderr, "%s cannot be loaded\n", path.c_str());
+    return false;
 }

@@ -12,6 +12,7 @@
 #include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
 #include "sim/road_traffic.h"
+#include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "saveload/save_file.h"
 #include "world/cell_flag_map.h"
@@ -64,8 +65,8 @@ std::vector<BYTE>& ChunkStore(int chunk)
                                           std::vector<BYTE>(kChunkSizes[3]), std::vector<BYTE>(kChunkSizes[4])};
     return stores[chunk];
 }
-// The station-area value map while station development is not part of the
-// program: kept as read.
+// The station-area value map of a world without station development: kept
+// as read.
 std::vector<BYTE>& ValueMapStore()
 {
     static std::vector<BYTE> store(kValueMapSection - 8);
@@ -410,6 +411,8 @@ BOOL PaletteRead(const BYTE* s, uint64_t size)
 }
 
 // ---- The station-area value map (version 1, size, the map) ----
+// The development object owns it; without one (a world without station
+// development) the section is kept as read.
 BOOL ValueMapSize(uint64_t* size)
 {
     *size = kValueMapSection;
@@ -418,6 +421,7 @@ BOOL ValueMapSize(uint64_t* size)
 BOOL ValueMapWrite(BYTE* d, uint64_t size)
 {
     if (size != kValueMapSection) return FALSE;
+    if (g_StationDevelopment) return g_StationDevelopment->SaveValueMap(d, size_t(size));
     Put(d, 0, int32_t(1));
     Put(d, 4, int32_t(kValueMapSection));
     std::memcpy(d + 8, ValueMapStore().data(), ValueMapStore().size());
@@ -425,6 +429,7 @@ BOOL ValueMapWrite(BYTE* d, uint64_t size)
 }
 BOOL ValueMapRead(const BYTE* s, uint64_t size)
 {
+    if (g_StationDevelopment) return g_StationDevelopment->LoadValueMap(s, size_t(size));
     if (!s || size != kValueMapSection) return FALSE;
     int32_t version = 0, stored = 0;
     Take(s, 0, &version);

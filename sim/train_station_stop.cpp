@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "sim/train_sound_hooks.h"
 #include "sim/train_speed_table.h"
@@ -192,6 +193,8 @@ void CTrainManager::ArriveAtStation(int slot)
     if (!IsSpecialKindType(slot)) {
         if (s.station->style != kStationYard && !sameStation) {
             s.station->state.dailyB += run.passengers;
+            if (g_StationDevelopment)
+                g_StationDevelopment->AddArrivals(s.index, m_Trips[slot], run.passengers);
             // Before its first station a train has come from nowhere: no
             // fare (the distance would be counted from cell (0, 0)).
             if (hadStation && run.passengers > 0) {
@@ -390,6 +393,8 @@ int64_t CTrainManager::DwellAtStation(int slot)
         const int32_t boarding = AccumulateNearbyDemand(s.station->x, s.station->y, 1, capacity);
         run.passengers = int16_t(std::clamp(boarding, 0, capacity));
         s.station->state.dailyA += run.passengers;
+        if (g_StationDevelopment)
+            g_StationDevelopment->DrawDestinationProfile(s.index, &m_Trips[slot]);
         DistributeLoad(slot);
         if (GetTrainSoundHooks().playStationSound)
             GetTrainSoundHooks().playStationSound(s.index, slot);

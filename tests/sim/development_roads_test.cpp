@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "sim/development_cells.h"
+#include "tests/sim/development_fixture.h"
+
+namespace {
+
+class DevelopmentRoads : public DevelopmentFixture {
+protected:
+    int RoadCount()
+    {
+        int n = 0;
+        for (int y = 0; y < DEV_GRID; ++y)
+            for (int x = 0; x < DEV_GRID; ++x)
+                n += devcells::IsRoadLike(Ground(x, y)) ? 1 : 0;
+        return n;
+    }
+    int ArcadeCells(int layer)
+    {
+        int n = 0;
+        for (int y = 0; y < DEV_GRID; ++y)
+            for (int x = 0; x < DEV_GRID; ++x)
+                n += map->Cell(layer, x, y)[0] == CELL_UNDERGROUND_MALL ? 1 : 0;
+        return n;
+    }
+};
+
+}  // namespace
+
+TEST_F(DevelopmentRoads, ADeadEndIsContinuedOnTheLineOfTheRoadBehindIt)
+{
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    dev->m_pStation = devcells::StationSlot(slot);
+    dev->m_pRecord = &dev->m_Records[slot];
+    for (int y = 120; y <= 124; ++y)
+        Place(CELL_ROAD, 0, 110, y, 0);
+    ASSERT_EQ(dev->MatchRoadPattern(110, 124), 0);  // open towards (x, y - 1)
+    const int before = RoadCount();
+    int calls = 0;
+    while (RoadCount() == before && calls < 64) {
+        dev->ExtendRoad(110, 124);
+        ++calls;
+    }
+    EXPECT_EQ(RoadCount(), before + 1);
+    EXPECT_EQ(Ground(110, 125)[0], CELL_ROAD);
+    EXPECT_GT(calls, 0);
+}
+
+TEST_F(DevelopmentRoads, TheRoadActionDoesNothingInHalfOfItsCalls)
+{
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    dev->m_pStation = devcells::StationSlot(slot);
+    dev->m_pRecord = &dev->m_Records[slot];
+    // Of 400 calls on an isolated road (any free side), those that laid a cell.
+    const auto growths = [&] {
+        int grew = 0;
+        for (int i = 0; i < 400; ++i) {
+            Place(CELL_ROAD, 0, 150, 150);
+            dev->ExtendRoad(150, 150);
+            grew += RoadCount() > 1 ? 1 : 0;
+            for (int y = 148; y <= 152; ++y)
+                for (int x = 148; x <= 152; ++x)
+                    if (Ground(x, y)[0] != CELL_EMPTY) RemoveCellObject(map.get(), x, y, kLevel, 0);
+        }
+        return grew;
+    };
+    int grew = growths();
+    EXPECT_GT(grew, 400 * 0.40);
+    EXPECT_LT(grew, 400 * 0.60);
+    // A country station: three quarters of the calls do nothing.
+    stations->m_pRecords[slot].style = DEV_KIND_COUNTRY;
+    grew = growths();
+    EXPECT_GT(grew, 400 * 0.15);
+    EXPECT_LT(grew, 400 * 0.35);
+}
+
+TEST_F(DevelopmentRoads, AnUndergroundStationGrowsTwoArcadeRowsOfEight)
+{
+    // The station under the ground on level 0; yards on level 1 hold the material.
+    const int slot = CreateStationOnMap(stations.get(), timetables.get(), map.get(), DEV_KIND_UNDERGROUND, 1, 0, 100,
+                                        100, 0, 0, 0, 5);
+    ASSERT_GE(slot, 0);
+    for (int i = 0; i < 80; ++i) {
+        BYTE* c = map->Cell(1, 90 + i % 10, 110 + i / 10);
+        c[0] = CELL_MATERIAL_YARD;
+        c[1] = 8;
+    }
+    dev->m_pStation = devcells::StationSlot(slot);
+    DevelopmentRecord& r = dev->m_Records[slot];
+    dev->m_pRecord = &r;
+    const int need = 20 * 240;
+    r.m_iBalance = need - 1;
+    EXPECT_EQ(dev->GrowArcade(), 0);
+    EXPECT_EQ(ArcadeCells(0), 0);
+    r.m_iBalance = 100 * need;
+    ASSERT_EQ(dev->GrowArcade(), 1);
+    EXPECT_EQ(ArcadeCells(0), 2);
+    EXPECT_EQ(r.m_iBalance, 99 * need);
+    // Exit cell: anchor + (-3, 1); row 1 starts one cell to +x; both run +y.
+    EXPECT_EQ(map->Cell(0, 97, 101)[0], CELL_UNDERGROUND_MALL);
+    EXPECT_EQ(map->Cell(0, 97, 101)[1], 0);
+    EXPECT_EQ(map->Cell(0, 98, 101)[1], 1);
+    int grown = 1;
+    while (dev->GrowArcade())
+        ++grown;
+    EXPECT_EQ(grown, 8);
+    EXPECT_EQ(ArcadeCells(0), 16);
+    EXPECT_EQ(map->Cell(0, 97, 108)[0], CELL_UNDERGROUND_MALL);
+    EXPECT_EQ(map->Cell(0, 97, 109)[0], CELL_EMPTY);
+    // A shorter row grows alone, at half the price.
+    RemoveCellObject(map.get(), 98, 108, 0, 0);
+    RemoveCellObject(map.get(), 98, 107, 0, 0);
+    const int balance = r.m_iBalance;
+    ASSERT_EQ(dev->GrowArcade(), 1);
+    EXPECT_EQ(map->Cell(0, 98, 107)[1], 1);
+    EXPECT_EQ(map->Cell(0, 98, 108)[0], CELL_EMPTY);
+    EXPECT_EQ(r.m_iBalance, balance - need / 2);
+}
+
+TEST_F(DevelopmentRoads, ALevelCrossingWithoutUseBecomesTrack)
+{
+    // A straight rail cell with a road across it: a level crossing at the
+    // dead end of a road that leads to a valued house further on.
+    BYTE* rail = map->Cell(kLevel, 200, 200);
+    rail[0] = CELL_RAIL;
+    rail[1] = 37;
+    rail[6] = rail[7] = CELL_PIECE_NONE;
+    for (int y = 200; y <= 206; ++y)
+        Place(CELL_ROAD, 0, 200, y);
+    ASSERT_TRUE(devcells::IsCrossing(Ground(200, 200)));
+    Place(CELL_HOUSES, 0, 200, 209);
+    dev->m_wValue[209][200] = 4000;
+    for (int pass = 0; pass < 3 && devcells::IsCrossing(Ground(200, 200)); ++pass)
+        for (int i = 0; i < DEV_GRID * DEV_GRID; ++i)
+            dev->DecayMapCell();
+    EXPECT_EQ(Ground(200, 200)[0], CELL_RAIL);
+    EXPECT_TRUE(Ground(200, 200)[1] == 32 || Ground(200, 200)[1] == 37);
+    EXPECT_EQ(Ground(200, 206)[0], CELL_ROAD);
+    // The road-access grid kept in step is the one a rebuild finds.
+    std::vector<int32_t> kept(&dev->m_iRoadAccess[0][0], &dev->m_iRoadAccess[0][0] + DEV_GRID * DEV_GRID);
+    dev->ResetAfterLoad();
+    std::vector<int32_t> rebuilt(&dev->m_iRoadAccess[0][0], &dev->m_iRoadAccess[0][0] + DEV_GRID * DEV_GRID);
+    EXPECT_EQ(kept, rebuilt);
+}
