@@ -174,6 +174,8 @@ void DisconnectSoundHooks()
 CSoundManager::CSoundManager()
 {
     m_pPlayers[SOUND_PLAYER_KEYED] = &m_KeyedPlayer;
+    m_pPlayers[SOUND_PLAYER_AMBIENT] = &m_AmbientPlayer;
+    m_pPlayers[SOUND_PLAYER_VEHICLE] = &m_VehiclePlayer;
     m_pPlayers[SOUND_PLAYER_NEAREST] = &m_NearestPlayer;
     m_pPlayers[SOUND_PLAYER_STATION] = &m_StationPlayer;
     m_pPlayers[SOUND_PLAYER_POSITIONAL] = &m_PositionalPlayer;

@@ -17,11 +17,13 @@
 
 #include <vector>
 
+#include "sound/ambient_sound_player.h"
 #include "sound/bgm_player.h"
 #include "sound/nearest_source_player.h"
 #include "sound/positional_sound_player.h"
 #include "sound/sound_player.h"
 #include "sound/station_sound_player.h"
+#include "sound/vehicle_sound_player.h"
 
 // A running volume fade of one player.
 struct SoundFade {
@@ -64,6 +66,8 @@ public:
 
     CSoundEngine m_Engine;
     CKeyedSoundPlayer m_KeyedPlayer;
+    CAmbientSoundPlayer m_AmbientPlayer;
+    CVehicleSoundPlayer m_VehiclePlayer;
     CNearestSoundPlayer m_NearestPlayer;
     CStationSoundPlayer m_StationPlayer;
     CPositionalSoundPlayer m_PositionalPlayer;

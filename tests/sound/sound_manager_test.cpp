@@ -104,12 +104,10 @@ protected:
 
 TEST_F(ManagerFixture, EveryPlayerSitsInItsSlotAndIsReady)
 {
-    const CSoundPlayer* expected[7] = {&manager->m_KeyedPlayer,  nullptr, nullptr,
+    const CSoundPlayer* expected[7] = {&manager->m_KeyedPlayer, &manager->m_AmbientPlayer, &manager->m_VehiclePlayer,
                                        &manager->m_NearestPlayer, &manager->m_StationPlayer,
                                        &manager->m_PositionalPlayer, &manager->m_BgmPlayer};
     for (int i = 0; i < 7; ++i) {
-        if (!expected[i])
-            continue;
         EXPECT_EQ(manager->m_pPlayers[i], expected[i]) << i;
         EXPECT_TRUE(manager->m_pPlayers[i]->IsReady()) << i;
     }

@@ -1,8 +1,10 @@
 // A running-phase setting for the world sound players: the sound manager on
-// a manual device, a small world with its station table, an isometric view
-// with its screen tables and a map view, the benchmark started at normal
-// game speed. Listen() puts the listener beside a map position so that the
-// position is heard at a chosen audibility. Restores everything it sets.
+// a manual device, an isometric view with its screen tables and a map view,
+// the benchmark started at normal game speed (SoundViewSetting); with a
+// small world and its station table made the current one
+// (WorldSoundFixture). Listen() puts the listener beside a map position so
+// that the position is heard at a chosen audibility. Everything set is
+// restored.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,15 +19,13 @@
 #include "tests/sound/sound_test_util.h"
 #include "tests/world/small_world.h"
 
-class WorldSoundFixture : public ::testing::Test, protected SmallWorld {
-protected:
-    void SetUp() override
+struct SoundViewSetting {
+    void Start()
     {
         saved = {g_IsoView, g_MapView, g_bBenchStarted, g_bSceneSwitching, g_iGameSpeed,
                  g_bGameTimeHeld, g_bClockPaused, g_iFrameMs, g_iSpeedGauge};
         ASSERT_TRUE(sound.Start());
         manager = sound.manager;
-        ASSERT_NO_FATAL_FAILURE(SmallWorld::Install());
         iso = std::make_unique<CIsoView>();
         ASSERT_TRUE(iso->Init());
         g_IsoView = iso.get();
@@ -39,15 +39,15 @@ protected:
         g_iFrameMs = 16;
         g_iSpeedGauge = 10;
     }
-    void TearDown() override
+    void Stop()
     {
         sound.Stop();
         g_IsoView = saved.iso;
         g_MapView = saved.view;
         view.reset();
-        iso->Release();
+        if (iso)
+            iso->Release();
         iso.reset();
-        SmallWorld::Restore();
         g_bBenchStarted = saved.started;
         g_bSceneSwitching = saved.switching;
         g_iGameSpeed = saved.speed;
@@ -64,9 +64,12 @@ protected:
     {
         POINT p{};
         ASSERT_TRUE(GetSourceScreenPoint(pos, &p));
-        manager->m_rcListenInner = {p.x - gap - 300, p.y - 200, p.x - gap, p.y + 200};
-        const RECT& in = manager->m_rcListenInner;
-        manager->m_rcListenOuter = {in.left - 800, in.top - 800, in.right + 800, in.bottom + 800};
+        ListenTo({p.x - gap - 300, p.y - 200, p.x - gap, p.y + 200});
+    }
+    void ListenTo(const RECT& inner)
+    {
+        manager->m_rcListenInner = inner;
+        manager->m_rcListenOuter = {inner.left - 800, inner.top - 800, inner.right + 800, inner.bottom + 800};
     }
 
     // Mixes the device long enough for the engine to see short sounds end.
@@ -91,4 +94,18 @@ private:
         CMapView* view;
         int32_t started, switching, speed, held, paused, frameMs, gauge;
     } saved{};
+};
+
+class WorldSoundFixture : public ::testing::Test, protected SmallWorld, protected SoundViewSetting {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(SoundViewSetting::Start());
+        ASSERT_NO_FATAL_FAILURE(SmallWorld::Install());
+    }
+    void TearDown() override
+    {
+        SoundViewSetting::Stop();
+        SmallWorld::Restore();
+    }
 };
