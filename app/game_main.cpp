@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include "sim/ship_manager.h"
+
 #include <cstring>
 
 #include "app/bench_app.h"
@@ -24,6 +26,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "sim/road_traffic.h"
+#include "sim/ship_manager.h"
 #include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
@@ -225,6 +228,8 @@ void CGameMain::StepWorld()
         g_TrainManager->Step();
     if (g_RoadTraffic)
         g_RoadTraffic->Step(g_nGameStepMs);
+    if (g_ShipManager)
+        g_ShipManager->Step(step);
     if (g_AmbientManager)
         g_AmbientManager->Update(step);
     if (g_StationDevelopment)
