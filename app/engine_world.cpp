@@ -2,6 +2,7 @@
 // release of every engine object.
 #include <new>
 
+#include "app/ambient_wiring.h"
 #include "app/dx_input.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -346,7 +347,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"map view", &CreateMapView},
     {"road traffic", nullptr},
     {"ship manager", nullptr},
-    {"ambient manager", nullptr},
+    {"ambient manager", &CreateAmbientManager},
     {"train model table", &CreateTrainModelTable},
     {"crane targets", &CreateCraneTargets},
     {"fireworks manager", nullptr},
@@ -439,6 +440,7 @@ void CGameMain::Release()
     }
     if (g_TrainModelTable)
         DeleteAndClear(g_TrainModelTable);
+    ReleaseAmbientManager();
     if (g_CraneTargets)
         DeleteAndClear(g_CraneTargets);
     if (g_MapView) {

@@ -20,6 +20,7 @@
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
+#include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "sim/station_development.h"
@@ -221,6 +222,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayPalette->Update(step);
     if (g_TrainManager)
         g_TrainManager->Step();
+    if (g_AmbientManager)
+        g_AmbientManager->Update(step);
     if (g_StationDevelopment)
         g_StationDevelopment->UpdateClock();
     // The land's timed effects come after the other simulation steps.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "datagen/gen_ambient_models.h"
 #include "datagen/gen_fonts.h"
 #include "datagen/gen_crane.h"
 #include "datagen/gen_models.h"
@@ -68,6 +69,7 @@ const DataFamily kFamilies[] = {
     {"sound bank", WriteSoundBank},
     {"world data files", WriteWorldDataFiles},
     {"crane models", WriteCraneModels},
+    {"ambient object models", WriteAmbientModels},
     {"benchmark scenarios", WriteScenarios},
 };
 
