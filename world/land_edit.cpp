@@ -6,6 +6,7 @@
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_map.h"
+#include "world/world_hooks.h"
 
 void CLandEditHistory::Reset(int capacity)
 {
@@ -88,6 +89,18 @@ void ForCellsAroundCorner(int x, int y, Fn fn)
         for (int cx = x - 1; cx <= x; ++cx)
             if (cx >= 0 && cy >= 0 && cx < LAND_CELLS && cy < LAND_CELLS)
                 fn(cx, cy);
+}
+
+// After an edit or its undo: the overview's ground over the changed
+// rectangle, then the ships' water marks there.
+void RefreshEditedRect(CLand* land)
+{
+    const LandDirtyRect& d = land->m_Dirty;
+    if (d.Empty())
+        return;
+    UpdateLandRegion(d.minX, d.minY, d.maxY - d.minY + 1, land, d.maxX - d.minX + 1, OVERVIEW_GROUND);
+    if (const auto& refresh = GetWorldHooks().refreshShipWater)
+        refresh(d.minX, d.minY, d.maxX - d.minX + 1, d.maxY - d.minY + 1);
 }
 
 }  // namespace
@@ -177,9 +190,7 @@ BOOL CLand::EditLand(const int* points, int count, int delta, int rotation)
     std::sort(previous.begin(), previous.end(),
               [](const LandEditPoint& a, const LandEditPoint& b) { return PackCorner(a.x, a.y) < PackCorner(b.x, b.y); });
     m_History.Push(std::move(previous));
-    if (!m_Dirty.Empty())
-        UpdateLandRegion(m_Dirty.minX, m_Dirty.minY, m_Dirty.maxY - m_Dirty.minY + 1, this,
-                         m_Dirty.maxX - m_Dirty.minX + 1, OVERVIEW_GROUND);
+    RefreshEditedRect(this);
     return TRUE;
 }
 
@@ -193,8 +204,6 @@ BOOL CLand::UndoLandEdit()
         m_Grid.Height(p.x, p.y) = BYTE(p.height);
     for (const LandEditPoint& p : points)
         ForCellsAroundCorner(p.x, p.y, [&](int cx, int cy) { UpdateCellLevel(cx, cy); });
-    if (!m_Dirty.Empty())
-        UpdateLandRegion(m_Dirty.minX, m_Dirty.minY, m_Dirty.maxY - m_Dirty.minY + 1, this,
-                         m_Dirty.maxX - m_Dirty.minX + 1, OVERVIEW_GROUND);
+    RefreshEditedRect(this);
     return TRUE;
 }

@@ -50,6 +50,9 @@ struct WorldHooks {
     std::function<bool()> subsidiaryWindowFollowsView;
     // The statistics window's shown year (window 79).
     std::function<void(int year)> setStatisticsYear;
+    // The ships' water marks of a cell rectangle after the land changed
+    // there; empty: no ships to tell.
+    std::function<void(int x, int y, int columns, int rows)> refreshShipWater;
 };
 
 WorldHooks& GetWorldHooks();
