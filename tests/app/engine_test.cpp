@@ -108,11 +108,13 @@ TEST_F(EngineTest, TheRunningPhaseDrawsTheMapOnceTheBenchmarkHasStarted)
     game->Frame();
     EXPECT_GT(D3D9TestGetStats(dev).drawCalls, idleDraws + 100);
 
-    // The map is hidden while the scenes switch.
+    // The map is hidden while the scenes switch: the frame draws what the
+    // idle frame draws and the windows the running UI step opened (the
+    // title card), a handful of draws against the map's hundreds.
     g_bSceneSwitching = 1;
     D3D9TestResetStats(dev);
     game->Frame();
-    EXPECT_LE(D3D9TestGetStats(dev).drawCalls, idleDraws);
+    EXPECT_LT(D3D9TestGetStats(dev).drawCalls, idleDraws + 100);
 }
 
 TEST_F(EngineTest, APhaseOutsideTheMachineOnlyPresents)

@@ -13,11 +13,15 @@
 #include "app/bench_app.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
+#include "app/window_wiring.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/message_text.h"
+#include "core/options.h"
 #include "platform/window.h"
 #include "support/scratch_dir.h"
+#include "ui/window_control.h"
+#include "ui/window_tables.h"
 
 class ShellFixture : public ::testing::Test {
 protected:
@@ -31,6 +35,13 @@ protected:
         std::error_code ec;
         std::filesystem::copy_file(home / "Data" / "shortcut.dat", scratch / "Data/shortcut.dat", ec);
         std::filesystem::current_path(scratch.Path());
+        // With no option file the engine keeps the option block it finds,
+        // and the windows stay as they are: both as in a fresh process, not
+        // as a test before left them.
+        ResetOptionBlock();
+        InitUiTables();
+        ResetWindowOrder();
+        ConnectShellServices();
         ASSERT_TRUE(PlatformVideoInit());
         RegisterBenchResources();
         app = new CBenchApp();
