@@ -15,6 +15,7 @@
 #include "sim/station_development.h"
 #include "world/cell_placement.h"
 #include "world/overview_draw.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -136,6 +137,10 @@ void ConnectWorld()
         if (g_AmbientManager)
             g_AmbientManager->UnmarkCellObstacle(x, layer, y);
     };
+    GetWorldHooks().landEdited = [](int x, int y, int width, int height) {
+        if (g_AmbientManager)
+            g_AmbientManager->UpdateTerrainFlags(x, y, width, height);
+    };
     ClockEventHandlers& clock = GetClockEventHandlers();
     clock.setAmbientAppearanceDay = [](int day) {
         if (g_AmbientManager)
@@ -194,6 +199,7 @@ void ReleaseAmbientManager()
     GetAmbientServices() = AmbientServices{};
     GetCellObjectMirrors().markObstacle = nullptr;
     GetCellObjectMirrors().unmarkObstacle = nullptr;
+    GetWorldHooks().landEdited = nullptr;
     GetClockEventHandlers().setAmbientAppearanceDay = nullptr;
     GetClockEventHandlers().clearAmbientMonthWords = nullptr;
     GetSaveSectionOwner(kAmbientSection) = SaveSectionOwner{nullptr, nullptr, [](const BYTE*, uint64_t) -> BOOL {

@@ -6,6 +6,7 @@
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_map.h"
+#include "world/world_hooks.h"
 
 void CLandEditHistory::Reset(int capacity)
 {
@@ -177,10 +178,20 @@ BOOL CLand::EditLand(const int* points, int count, int delta, int rotation)
     std::sort(previous.begin(), previous.end(),
               [](const LandEditPoint& a, const LandEditPoint& b) { return PackCorner(a.x, a.y) < PackCorner(b.x, b.y); });
     m_History.Push(std::move(previous));
-    if (!m_Dirty.Empty())
-        UpdateLandRegion(m_Dirty.minX, m_Dirty.minY, m_Dirty.maxY - m_Dirty.minY + 1, this,
-                         m_Dirty.maxX - m_Dirty.minX + 1, OVERVIEW_GROUND);
+    RefreshEditedRegion();
     return TRUE;
+}
+
+// The ground of the overview map over the dirty rectangle, then the grids
+// above the world that follow the terrain (the ambient objects' grid).
+void CLand::RefreshEditedRegion()
+{
+    if (m_Dirty.Empty())
+        return;
+    const int width = m_Dirty.maxX - m_Dirty.minX + 1, height = m_Dirty.maxY - m_Dirty.minY + 1;
+    UpdateLandRegion(m_Dirty.minX, m_Dirty.minY, height, this, width, OVERVIEW_GROUND);
+    if (const auto& edited = GetWorldHooks().landEdited)
+        edited(m_Dirty.minX, m_Dirty.minY, width, height);
 }
 
 BOOL CLand::UndoLandEdit()
@@ -193,8 +204,6 @@ BOOL CLand::UndoLandEdit()
         m_Grid.Height(p.x, p.y) = BYTE(p.height);
     for (const LandEditPoint& p : points)
         ForCellsAroundCorner(p.x, p.y, [&](int cx, int cy) { UpdateCellLevel(cx, cy); });
-    if (!m_Dirty.Empty())
-        UpdateLandRegion(m_Dirty.minX, m_Dirty.minY, m_Dirty.maxY - m_Dirty.minY + 1, this,
-                         m_Dirty.maxX - m_Dirty.minX + 1, OVERVIEW_GROUND);
+    RefreshEditedRegion();
     return TRUE;
 }
