@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
+#include "app/ship_wiring.h"
 #include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
 #include "platform/afxwin.h"
@@ -346,7 +347,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"time-of-day colour", &CreateTimeOfDayColour},
     {"map view", &CreateMapView},
     {"road traffic", nullptr},
-    {"ship manager", nullptr},
+    {"ship manager", &CreateShipManager},
     {"ambient manager", &CreateAmbientManager},
     {"train model table", &CreateTrainModelTable},
     {"crane targets", &CreateCraneTargets},
@@ -414,6 +415,7 @@ void CGameMain::Release()
     }
     if (g_IsoView)
         g_IsoView->ClearDrawLists();
+    ReleaseShipManager();
     if (g_pCellMap && g_pCellMap->m_pCells)
         RemoveAllCellObjects(g_pCellMap);
     if (g_EnvLayer) {

@@ -1,5 +1,7 @@
 #include "app/game_main.h"
 
+#include "sim/ship_manager.h"
+
 #include <cstring>
 
 #include "app/bench_app.h"
@@ -23,6 +25,7 @@
 #include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/ship_manager.h"
 #include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "platform/msgbox.h"
@@ -222,6 +225,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayPalette->Update(step);
     if (g_TrainManager)
         g_TrainManager->Step();
+    if (g_ShipManager)
+        g_ShipManager->Step(step);
     if (g_AmbientManager)
         g_AmbientManager->Update(step);
     if (g_StationDevelopment)

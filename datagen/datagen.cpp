@@ -6,6 +6,7 @@
 #include "datagen/gen_ambient_models.h"
 #include "datagen/gen_fonts.h"
 #include "datagen/gen_crane.h"
+#include "datagen/gen_ships.h"
 #include "datagen/gen_models.h"
 #include "datagen/gen_land.h"
 #include "datagen/gen_options.h"
@@ -69,6 +70,7 @@ const DataFamily kFamilies[] = {
     {"sound bank", WriteSoundBank},
     {"world data files", WriteWorldDataFiles},
     {"crane models", WriteCraneModels},
+    {"ship models", WriteShipModels},
     {"ambient object models", WriteAmbientModels},
     {"benchmark scenarios", WriteScenarios},
 };

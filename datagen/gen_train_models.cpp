@@ -8,45 +8,12 @@
 #include <set>
 
 #include "datagen/gen_models.h"
+#include "datagen/model_builder.h"
 #include "datagen/tga_writer.h"
 #include "datagen/train_types.h"
 #include "sim/train_model_table.h"
 
 namespace {
-
-// ---- Geometry ----
-
-struct V3 {
-    float x, y, z;
-};
-V3 operator+(V3 a, V3 b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-V3 operator-(V3 a, V3 b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-V3 operator*(V3 a, float s) { return {a.x * s, a.y * s, a.z * s}; }
-float Dot(V3 a, V3 b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-V3 Lerp(V3 a, V3 b, float t) { return a + (b - a) * t; }
-V3 Normalised(V3 a)
-{
-    const float l = std::sqrt(Dot(a, a));
-    return l > 0.0f ? a * (1.0f / l) : V3{0, 1, 0};
-}
-
-// The unit normal of a planar polygon by Newell's method (along the cross
-// product of its first edges for a convex one).
-V3 NewellNormal(const std::vector<V3>& pts)
-{
-    V3 n{0, 0, 0};
-    for (size_t i = 0; i < pts.size(); ++i) {
-        const V3 a = pts[i], b = pts[(i + 1) % pts.size()];
-        n.x += (a.y - b.y) * (a.z + b.z);
-        n.y += (a.z - b.z) * (a.x + b.x);
-        n.z += (a.x - b.x) * (a.y + b.y);
-    }
-    return Normalised(n);
-}
-
-struct V2 {
-    float x, y;
-};
 
 // The lamp textures of every type folder.
 constexpr const char* kWindowTexture = "glow_w.tga";
@@ -68,182 +35,10 @@ constexpr uint32_t kUnderframe = 0xFF2E3034u;
 constexpr uint32_t kBogie = 0xFF24262Au;
 constexpr uint32_t kPantograph = 0xFF4C5056u;
 
-// Shading baked into the colours: the lit part of the picture has only the
-// time-of-day ambient light, so roof, sides and ends are told apart here.
-float ShadeOf(V3 n)
-{
-    if (n.y > 0.75f)
-        return 1.0f;
-    if (n.y > 0.25f)
-        return 0.93f;
-    if (n.y < -0.5f)
-        return 0.45f;
-    return std::fabs(n.x) >= std::fabs(n.z) ? 0.84f : 0.7f;
-}
-
-class ModelBuilder {
-public:
-    // A polygon (convex, planar) turned so that its front faces away from
-    // `inside`; `colour` shaded by the face's direction unless `flat`.
-    void Face(std::vector<V3> pts, uint32_t colour, V3 inside, const char* texture = nullptr, bool flat = false)
-    {
-        V3 n = NewellNormal(pts);
-        V3 centre{0, 0, 0};
-        for (const V3& p : pts)
-            centre = centre + p * (1.0f / static_cast<float>(pts.size()));
-        // Front faces run clockwise seen from outside in this left-handed
-        // space: their Newell normal points outwards.
-        if (Dot(n, centre - inside) < 0.0f) {
-            std::reverse(pts.begin(), pts.end());
-            n = n * -1.0f;
-        }
-        const uint32_t c = flat ? colour : ScaleColour(colour, ShadeOf(n));
-        const int mat = MaterialIndex(c, texture ? texture : "");
-        // Quads and triangles as they are, larger polygons as a fan.
-        if (pts.size() <= 4) {
-            m_Faces.push_back({pts, n, mat});
-        } else {
-            for (size_t i = 1; i + 1 < pts.size(); ++i)
-                m_Faces.push_back({{pts[0], pts[i], pts[i + 1]}, n, mat});
-        }
-    }
-
-    void Box(V3 lo, V3 hi, uint32_t side, uint32_t top = 0)
-    {
-        const V3 in = (lo + hi) * 0.5f;
-        const float x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y1, z0}, {x0, y1, z0}}, side, in);
-        Face({{x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1}}, side, in);
-        Face({{x0, y0, z0}, {x0, y1, z0}, {x0, y1, z1}, {x0, y0, z1}}, side, in);
-        Face({{x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1}}, side, in);
-        Face({{x0, y1, z0}, {x1, y1, z0}, {x1, y1, z1}, {x0, y1, z1}}, top ? top : side, in);
-        Face({{x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1}}, side, in);
-    }
-
-    // A thin bar of square section `t` from a to b.
-    void Beam(V3 a, V3 b, float t, uint32_t colour)
-    {
-        const V3 d = Normalised(b - a);
-        const V3 side = Normalised(std::fabs(d.y) < 0.9f ? V3{d.z, 0, -d.x} : V3{1, 0, 0});
-        const V3 up = Normalised(V3{d.y * side.z - d.z * side.y, d.z * side.x - d.x * side.z,
-                                    d.x * side.y - d.y * side.x});
-        const V3 s = side * (t * 0.5f), u = up * (t * 0.5f);
-        const V3 c[4] = {s + u, s - u, s * -1.0f - u, s * -1.0f + u};
-        const V3 in = (a + b) * 0.5f;
-        for (int i = 0; i < 4; ++i)
-            Face({a + c[i], a + c[(i + 1) % 4], b + c[(i + 1) % 4], b + c[i]}, colour, in);
-        Face({a + c[0], a + c[1], a + c[2], a + c[3]}, colour, in);
-        Face({b + c[0], b + c[1], b + c[2], b + c[3]}, colour, in);
-    }
-
-    // A flat panel (window, lens, glow) over the quad c00 c10 c11 c01,
-    // lifted by `lift` from the surface behind it.
-    void Panel(V3 c00, V3 c10, V3 c11, V3 c01, V3 behind, float lift, const char* texture, uint32_t colour)
-    {
-        V3 n = NewellNormal({c00, c10, c11, c01});
-        const V3 centre = (c00 + c11) * 0.5f;
-        if (Dot(n, centre - behind) < 0.0f)
-            n = n * -1.0f;
-        const V3 off = n * lift;
-        Face({c00 + off, c10 + off, c11 + off, c01 + off}, colour, centre - n, texture, true);
-    }
-
-    std::string Text(const char* frame) const;
-
-private:
-    struct Poly {
-        std::vector<V3> p;
-        V3 n;
-        int mat;
-    };
-    struct Material {
-        uint32_t colour;
-        std::string texture;
-    };
-
-    int MaterialIndex(uint32_t colour, const std::string& texture)
-    {
-        for (size_t i = 0; i < m_Materials.size(); ++i)
-            if (m_Materials[i].colour == colour && m_Materials[i].texture == texture)
-                return static_cast<int>(i);
-        m_Materials.push_back({colour, texture});
-        return static_cast<int>(m_Materials.size() - 1);
-    }
-
-    std::vector<Poly> m_Faces;
-    std::vector<Material> m_Materials;
-};
-
 // Width and height of every model against its length: a car of true
 // proportions reads as a thin stick from the map's height, so the cross
 // section is drawn larger.
 constexpr float kCrossScale = 1.22f;
-
-std::string Num(float v)
-{
-    char b[32];
-    std::snprintf(b, sizeof b, "%.4f", static_cast<double>(v));
-    return b;
-}
-
-std::string ModelBuilder::Text(const char* frame) const
-{
-    size_t nv = 0;
-    for (const Poly& f : m_Faces)
-        nv += f.p.size();
-    std::string s = "xof 0303txt 0032\nFrame ";
-    s += frame;
-    s += " {\n FrameTransformMatrix {\n  1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0,0.0,0.0,0.0,0.0,1.0;;\n }\n";
-    s += " Mesh {\n  " + std::to_string(nv) + ";\n";
-    size_t written = 0;
-    for (const Poly& f : m_Faces)
-        for (const V3& p : f.p)
-            s += "  " + Num(p.x * kCrossScale) + ";" + Num(p.y * kCrossScale) + ";" + Num(p.z) +
-                 (++written == nv ? ";;\n" : ";,\n");
-    s += "  " + std::to_string(m_Faces.size()) + ";\n";
-    size_t base = 0;
-    for (size_t i = 0; i < m_Faces.size(); ++i) {
-        const size_t n = m_Faces[i].p.size();
-        s += "  " + std::to_string(n) + ";";
-        for (size_t k = 0; k < n; ++k)
-            s += std::to_string(base + k) + (k + 1 < n ? "," : "");
-        s += i + 1 == m_Faces.size() ? ";;\n" : ";,\n";
-        base += n;
-    }
-    s += "  MeshNormals {\n   " + std::to_string(m_Faces.size()) + ";\n";
-    for (size_t i = 0; i < m_Faces.size(); ++i) {
-        const V3 n = Normalised({m_Faces[i].n.x / kCrossScale, m_Faces[i].n.y / kCrossScale, m_Faces[i].n.z});
-        s += "   " + Num(n.x) + ";" + Num(n.y) + ";" + Num(n.z) + (i + 1 == m_Faces.size() ? ";;\n" : ";,\n");
-    }
-    s += "   " + std::to_string(m_Faces.size()) + ";\n";
-    for (size_t i = 0; i < m_Faces.size(); ++i) {
-        const size_t n = m_Faces[i].p.size();
-        s += "   " + std::to_string(n) + ";";
-        for (size_t k = 0; k < n; ++k)
-            s += std::to_string(i) + (k + 1 < n ? "," : "");
-        s += i + 1 == m_Faces.size() ? ";;\n" : ";,\n";
-    }
-    s += "  }\n  MeshTextureCoords {\n   " + std::to_string(nv) + ";\n";
-    static const float kUv[4][2] = {{0, 1}, {0, 0}, {1, 0}, {1, 1}};
-    written = 0;
-    for (const Poly& f : m_Faces)
-        for (size_t k = 0; k < f.p.size(); ++k)
-            s += "   " + Num(kUv[k][0]) + ";" + Num(kUv[k][1]) + (++written == nv ? ";;\n" : ";,\n");
-    s += "  }\n  MeshMaterialList {\n   " + std::to_string(m_Materials.size()) + ";\n   " +
-         std::to_string(m_Faces.size()) + ";\n";
-    for (size_t i = 0; i < m_Faces.size(); ++i)
-        s += "   " + std::to_string(m_Faces[i].mat) + (i + 1 == m_Faces.size() ? ";;\n" : ",\n");
-    for (const Material& m : m_Materials) {
-        auto ch = [&](int shift) { return Num(static_cast<float>((m.colour >> shift) & 0xFF) / 255.0f); };
-        s += "   Material {\n    " + ch(16) + ";" + ch(8) + ";" + ch(0) + ";1.0000;;\n    0.0000;\n";
-        s += "    0.0000;0.0000;0.0000;;\n    0.0000;0.0000;0.0000;;\n";
-        if (!m.texture.empty())
-            s += "    TextureFilename {\n     \"" + m.texture + "\";\n    }\n";
-        s += "   }\n";
-    }
-    s += "  }\n }\n}\n";
-    return s;
-}
 
 // ---- Car bodies ----
 
@@ -720,7 +515,7 @@ std::string ContainerText(int variant, int load)
                         {0, 2.5f, rz}, 0.03f, nullptr, ScaleColour(colour, 0.7f));
         z += lengths[i] + gap;
     }
-    return m.Text("Container");
+    return m.Text("Container", kCrossScale);
 }
 
 // ---- Types ----
@@ -785,11 +580,11 @@ std::map<std::string, std::string> FolderModels(const AuthoredTrainType& t)
         CarModels c;
         BuildCar(c, t, row.shape);
         if (!row.body.empty())
-            models.emplace(row.body, c.body.Text("Body"));
+            models.emplace(row.body, c.body.Text("Body", kCrossScale));
         if (!row.lit.empty())
-            models.emplace(row.lit, c.lit.Text("Lights"));
+            models.emplace(row.lit, c.lit.Text("Lights", kCrossScale));
         if (!row.extra.empty())
-            models.emplace(row.extra, (trailing.count(k) ? c.tailGlow : c.headGlow).Text("Glow"));
+            models.emplace(row.extra, (trailing.count(k) ? c.tailGlow : c.headGlow).Text("Glow", kCrossScale));
     }
     return models;
 }

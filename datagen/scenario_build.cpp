@@ -28,6 +28,7 @@
 #include "sim/train_manager.h"
 #include "ui/window_control.h"
 #include "world/cell_map.h"
+#include "world/world_hooks.h"
 #include "world/land.h"
 #include "world/overview_draw.h"
 #include "world/overview_map.h"
@@ -193,6 +194,9 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
         return false;
 
     BuildScenarioLand(g_Land, plan.land);
+    // The ships learn the water of the new land, as after a land edit.
+    if (const auto& refresh = GetWorldHooks().refreshShipWater)
+        refresh(0, 0, CELLMAP_SIZE, CELLMAP_SIZE);
     BuiltNetwork net;
     if (!LayNetwork(name, plan, &net))
         return false;

@@ -6,6 +6,7 @@
 #include "mapview/map_view.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/complex_layouts.h"
 #include "world/land.h"
 
 namespace {
@@ -87,6 +88,51 @@ bool ShoreCell(const CoastFrame& f, int a, int* x, int* y)
     return false;
 }
 
+// Along the coast, the end of the port (anchor ax, ay; the port reaches
+// kPortLength - 1 cells back from it) farther from its berth.
+int StageAlong(const CoastFrame& f, int ax, int ay)
+{
+    int bx = 0, by = 0;
+    GetBerthOffsetOf(f.orientation, &bx, &by);
+    const int last = f.alongX ? ax : ay;
+    const int berth = last + (f.alongX ? bx : by);
+    return berth - (last - (kPortLength - 1)) >= 2 ? last - (kPortLength - 1) : last;
+}
+
+// The first cell met walking inland from the sea edge at position `a` that
+// is not open water (a shore cell or dry land); false when the line has none.
+bool WaterEdgeCell(const CoastFrame& f, int a, int* x, int* y)
+{
+    int cx = f.alongX ? a : (f.inX > 0 ? 0 : CELLMAP_SIZE - 1);
+    int cy = f.alongY ? a : (f.inY > 0 ? 0 : CELLMAP_SIZE - 1);
+    for (int k = 0; k < CELLMAP_SIZE; ++k, cx += f.inX, cy += f.inY)
+        if (!IsWater(cx, cy)) {
+            *x = cx;
+            *y = cy;
+            return true;
+        }
+    return false;
+}
+
+// The quay line of a port whose cells along the coast run from `first` to
+// `first` + kPortLength - 1: the most seaward of their water edge cells, so
+// that open water lies right before the whole port, where the ships berth.
+bool QuayCell(const CoastFrame& f, int first, int* x, int* y)
+{
+    bool found = false;
+    for (int a = first; a < first + kPortLength; ++a) {
+        int cx = 0, cy = 0;
+        if (!WaterEdgeCell(f, a, &cx, &cy))
+            continue;
+        if (!found || -(f.inX * cx + f.inY * cy) > -(f.inX * *x + f.inY * *y)) {
+            *x = f.alongX ? first + kPortLength / 2 : cx;
+            *y = f.alongY ? first + kPortLength / 2 : cy;
+        }
+        found = true;
+    }
+    return found;
+}
+
 RECT CellRect(int x0, int y0, int x1, int y1)
 {
     return RECT{std::min(x0, x1), std::min(y0, y1), std::max(x0, x1) + 1, std::max(y0, y1) + 1};
@@ -105,8 +151,9 @@ int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& h
     // The ports, each on the shore with a landing stage before it.
     for (int p = 0; p < harbour.ports; ++p) {
         const int a = harbour.from + (span * (2 * p + 1)) / (2 * std::max(1, harbour.ports));
+        // The port's sea-side row is the quay line: right behind open water.
         int sx = 0, sy = 0;
-        if (!ShoreCell(f, a, &sx, &sy))
+        if (!QuayCell(f, a - kPortLength / 2, &sx, &sy))
             continue;
         // The port's anchor is its far corner: the footprint reaches back
         // toward -x and -y from it.
@@ -136,9 +183,12 @@ int BuildHarbour(CCellMap* map, int seaEdge, int level, const ScenarioHarbour& h
                 if (roads)
                     roads->push_back(POINT{rx, ry});
             }
-            // A landing stage on the water in front of the port.
+            // A landing stage on the water in front of the port, at the end
+            // away from the berth, so that the container ship's water
+            // beside the quay stays free.
+            const int stage = StageAlong(f, ax, ay);
             for (int k = 1; k <= 2; ++k) {
-                const int x = f.alongX ? a : sx - f.inX * k, y = f.alongY ? a : sy - f.inY * k;
+                const int x = f.alongX ? stage : sx - f.inX * k, y = f.alongY ? stage : sy - f.inY * k;
                 PlaceShoreWork(map, kLandingStage, f.orientation, x, y);
             }
             break;

@@ -179,6 +179,11 @@ public:
     // at zoom 1 (and the level of a train); FALSE when it cannot be followed.
     using FollowTargetFn = BOOL (*)(int mode, int index, int rotation, float* px, float* py, int* level);
     static FollowTargetFn s_pfnFollowTarget;
+    // The followed ship (mode 3) resolved by the ship manager; empty: the
+    // lookup above answers. Beside it, what the ships do when the sub-view
+    // starts drawing (their once-a-frame pictures may be drawn again).
+    static FollowTargetFn s_pfnFollowShip;
+    static void (*s_pfnSubViewEntered)();
     // Called after every change of the view rotation (the train cars link
     // their sprites into the cells of the new rotation); empty: nothing.
     static void (*s_pfnRotationChanged)(int rotation);

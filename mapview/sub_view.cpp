@@ -10,6 +10,8 @@
 #include "world/cell_map.h"
 
 CMapView::FollowTargetFn CMapView::s_pfnFollowTarget = nullptr;
+CMapView::FollowTargetFn CMapView::s_pfnFollowShip = nullptr;
+void (*CMapView::s_pfnSubViewEntered)() = nullptr;
 
 namespace {
 
@@ -70,6 +72,8 @@ void CMapView::CalcSubViewOrigin(int centreX, int centreY, int* x, int* y) const
 
 void CMapView::EnterSubView(int x, int y, int w, int h)
 {
+    if (s_pfnSubViewEntered)
+        s_pfnSubViewEntered();
     // 1. Sub-view record, range and cache.
     m_MainView.savedScrollX = m_MainView.scrollX;
     m_MainView.savedScrollY = m_MainView.scrollY;
@@ -145,6 +149,11 @@ void CMapView::PositionSubView(int w, int h)
         }
         break;
     case SUBVIEW_FOLLOW_SHIP:
+        if (s_pfnFollowShip) {
+            target = s_pfnFollowShip(m_iFollowMode, 0, m_iRotation, &px, &py, &level);
+            break;
+        }
+        [[fallthrough]];
     case SUBVIEW_FOLLOW_AMBIENT:
         target = s_pfnFollowTarget && s_pfnFollowTarget(m_iFollowMode, 0, m_iRotation, &px, &py, &level);
         break;

@@ -11,6 +11,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
+#include "sim/ship_manager.h"
 #include "sim/station_development.h"
 #include "sim/train_manager.h"
 #include "saveload/save_file.h"
@@ -470,7 +471,20 @@ BOOL TrainStateRead(const BYTE* s, uint64_t size)
     return g_TrainManager && g_TrainManager->LoadStateSection(s, size_t(size));
 }
 
-// Sections of owners not in the program yet (road traffic, ships, ambient
+// Ships: the manager's ports and the ships under way. A file without the
+// section leaves no ships under way and no ports.
+BOOL ShipSize(uint64_t* size)
+{
+    *size = g_ShipManager ? uint64_t(g_ShipManager->GetSaveSize()) : 0;
+    return TRUE;
+}
+BOOL ShipWrite(BYTE* d, uint64_t size) { return g_ShipManager && g_ShipManager->SaveSection(d, int64_t(size)); }
+BOOL ShipRead(const BYTE* s, uint64_t size)
+{
+    return !g_ShipManager || g_ShipManager->LoadSection(s, s ? int64_t(size) : 0);
+}
+
+// Sections of owners not in the program yet (road traffic, ambient
 // objects, fireworks; the trains until they fill their entries): empty, and
 // an empty one reads back as nothing to restore.
 BOOL EmptyRead(const BYTE*, uint64_t) { return TRUE; }
@@ -497,7 +511,7 @@ SaveSectionOwner* DefaultOwners()
         {TimetablesSize, TimetablesWrite, TimetablesRead},
         {EnvSize, EnvWrite, EnvRead},
         {nullptr, nullptr, EmptyRead},  // road traffic
-        {nullptr, nullptr, EmptyRead},  // ships
+        {ShipSize, ShipWrite, ShipRead},
         {nullptr, nullptr, EmptyRead},  // ambient objects
         {EffectsSize, EffectsWrite, EffectsRead},
         {ValueMapSize, ValueMapWrite, ValueMapRead},

@@ -172,9 +172,14 @@ int GetBerthOffset(int layer, int x, int y, CCellMap* map, int* dx, int* dy)
         return 0;
     const BYTE* cell = map->Cell(layer, x, y);
     const int orientation = cell[2];
-    if (cell[0] == CELL_PORT && cell[1] == 0 && orientation >= 0 && orientation < 4) {
-        *dx = kBerth[orientation][0];
-        *dy = kBerth[orientation][1];
-    }
+    if (cell[0] == CELL_PORT && cell[1] == 0)
+        GetBerthOffsetOf(orientation, dx, dy);
     return orientation;
+}
+
+void GetBerthOffsetOf(int orientation, int* dx, int* dy)
+{
+    const bool known = orientation >= 0 && orientation < 4;
+    *dx = known ? kBerth[orientation][0] : 0;
+    *dy = known ? kBerth[orientation][1] : 0;
 }

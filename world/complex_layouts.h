@@ -36,6 +36,8 @@ int GetStructurePartEntry(int a, int part, int orientation, int b);
 // orientation; (0, 0) for any other cell. Answers the cell's orientation
 // byte (0 for a cell off the map).
 int GetBerthOffset(int layer, int x, int y, CCellMap* map, int* dx, int* dy);
+// The same offset by the head's orientation 0..3 alone; (0, 0) for another value.
+void GetBerthOffsetOf(int orientation, int* dx, int* dy);
 
 // The airport part tables: 5 rows of 7 values for parts 0 and 1, 7 rows of
 // 26 values for parts 2 and 3; each value 0..3 picks forest 1, forest 2,

@@ -318,9 +318,6 @@ public:
     BOOL EditLand(const int* points, int count, int delta, int rotation);
     // Puts back the heights of the newest edit; FALSE when there is none.
     BOOL UndoLandEdit();
-    // After an edit or undo: the overview map and the terrain followers over
-    // the dirty rectangle.
-    void RefreshEditedRegion();
 
     // Editing state.
     int32_t m_iEditCellX = -1, m_iEditCellY = -1;  // current edit cell, -1 none

@@ -91,6 +91,21 @@ void ForCellsAroundCorner(int x, int y, Fn fn)
                 fn(cx, cy);
 }
 
+// After an edit or its undo: the overview's ground over the changed
+// rectangle, then the ambient objects' terrain flags and the ships' water
+// marks there.
+void RefreshEditedRect(CLand* land)
+{
+    const LandDirtyRect& d = land->m_Dirty;
+    if (d.Empty())
+        return;
+    UpdateLandRegion(d.minX, d.minY, d.maxY - d.minY + 1, land, d.maxX - d.minX + 1, OVERVIEW_GROUND);
+    if (const auto& refresh = GetWorldHooks().refreshAmbientTerrain)
+        refresh(d.minX, d.minY, d.maxX - d.minX + 1, d.maxY - d.minY + 1);
+    if (const auto& refresh = GetWorldHooks().refreshShipWater)
+        refresh(d.minX, d.minY, d.maxX - d.minX + 1, d.maxY - d.minY + 1);
+}
+
 }  // namespace
 
 BOOL CLand::EditLand(const int* points, int count, int delta, int rotation)
@@ -178,20 +193,8 @@ BOOL CLand::EditLand(const int* points, int count, int delta, int rotation)
     std::sort(previous.begin(), previous.end(),
               [](const LandEditPoint& a, const LandEditPoint& b) { return PackCorner(a.x, a.y) < PackCorner(b.x, b.y); });
     m_History.Push(std::move(previous));
-    RefreshEditedRegion();
+    RefreshEditedRect(this);
     return TRUE;
-}
-
-// The ground of the overview map over the dirty rectangle, then the grids
-// above the world that follow the terrain (the ambient objects' grid).
-void CLand::RefreshEditedRegion()
-{
-    if (m_Dirty.Empty())
-        return;
-    const int width = m_Dirty.maxX - m_Dirty.minX + 1, height = m_Dirty.maxY - m_Dirty.minY + 1;
-    UpdateLandRegion(m_Dirty.minX, m_Dirty.minY, height, this, width, OVERVIEW_GROUND);
-    if (const auto& edited = GetWorldHooks().landEdited)
-        edited(m_Dirty.minX, m_Dirty.minY, width, height);
 }
 
 BOOL CLand::UndoLandEdit()
@@ -204,6 +207,6 @@ BOOL CLand::UndoLandEdit()
         m_Grid.Height(p.x, p.y) = BYTE(p.height);
     for (const LandEditPoint& p : points)
         ForCellsAroundCorner(p.x, p.y, [&](int cx, int cy) { UpdateCellLevel(cx, cy); });
-    RefreshEditedRegion();
+    RefreshEditedRect(this);
     return TRUE;
 }

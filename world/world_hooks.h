@@ -48,11 +48,14 @@ struct WorldHooks {
     // True while the subsidiary window (83) is open in its mode 2 and no
     // title card is pending; empty: false.
     std::function<bool()> subsidiaryWindowFollowsView;
-    // After a land edit: the cells (x, y, width, height) whose terrain
-    // changed; empty: nothing follows the terrain.
-    std::function<void(int x, int y, int width, int height)> landEdited;
     // The statistics window's shown year (window 79).
     std::function<void(int year)> setStatisticsYear;
+    // The ambient objects' terrain flags of a cell rectangle after the land
+    // changed there; empty: no ambient grid to tell.
+    std::function<void(int x, int y, int columns, int rows)> refreshAmbientTerrain;
+    // The ships' water marks of a cell rectangle after the land changed
+    // there; empty: no ships to tell.
+    std::function<void(int x, int y, int columns, int rows)> refreshShipWater;
 };
 
 WorldHooks& GetWorldHooks();

@@ -46,7 +46,7 @@ TEST(AmbientWiringTest, TheManagerAnswersTheScriptFollowCameraAndSaveFileUntilRe
     ASSERT_TRUE(CMapView::s_pfnFollowTarget(SUBVIEW_FOLLOW_SHIP, 0, 0, &px, &py, &level));
     EXPECT_EQ(px, -1.0f);
 
-    ASSERT_TRUE(GetWorldHooks().landEdited);
+    ASSERT_TRUE(GetWorldHooks().refreshAmbientTerrain);
     uint64_t size = 0;
     ASSERT_TRUE(GetSaveSectionSize(20, &size));
     EXPECT_EQ(size, 56u + 232u + 2u * 56u);
@@ -56,7 +56,7 @@ TEST(AmbientWiringTest, TheManagerAnswersTheScriptFollowCameraAndSaveFileUntilRe
     EXPECT_EQ(script.startAmbient, nullptr);
     EXPECT_EQ(GetMapDrawHooks().drawAmbientObjects, nullptr);
     EXPECT_EQ(GetCellObjectMirrors().markObstacle, nullptr);
-    EXPECT_FALSE(GetWorldHooks().landEdited);
+    EXPECT_FALSE(GetWorldHooks().refreshAmbientTerrain);
     EXPECT_EQ(CMapView::s_pfnFollowTarget, &OtherFollowTarget);
     ASSERT_TRUE(GetSaveSectionSize(20, &size));
     EXPECT_EQ(size, 0u);

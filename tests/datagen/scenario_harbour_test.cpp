@@ -84,10 +84,13 @@ TEST_F(HarbourFixture, ShoreWorksStandOnTheWaterLineInStraightWalls)
     const struct {
         int from, to, depth;
     } walls[] = {{70, 79, 205}, {84, 93, 205}, {98, 107, 208}, {112, 121, 208}, {126, 135, 208}};
-    // One landing stage of two cells before each port.
+    // One landing stage of two cells before each port, at the end of the
+    // port away from its berth: the west end of a port facing south, the
+    // south end of one facing east.
     const struct {
         int along, depth;
-    } stages[] = {{74, 200}, {74, 201}, {92, 200}, {92, 201}, {109, 203}, {109, 204}, {127, 203}, {127, 204}};
+    } stages[2][8] = {{{72, 200}, {72, 201}, {90, 200}, {90, 201}, {107, 203}, {107, 204}, {125, 203}, {125, 204}},
+                      {{76, 200}, {76, 201}, {94, 200}, {94, 201}, {111, 203}, {111, 204}, {129, 203}, {129, 204}}};
 
     for (const auto& edge : edges) {
         SCOPED_TRACE(edge.seaEdge);
@@ -116,7 +119,7 @@ TEST_F(HarbourFixture, ShoreWorksStandOnTheWaterLineInStraightWalls)
                 EXPECT_EQ(c[1], 0) << "wall at " << a;
                 EXPECT_EQ(c[2], edge.orientation) << "wall at " << a;
             }
-        for (const auto& s : stages) {
+        for (const auto& s : stages[edge.orientation]) {
             const BYTE* c = at(kLevel, s.along, s.depth);
             EXPECT_EQ(c[0], CELL_SHORE_WORKS) << "stage at " << s.along << "," << s.depth;
             EXPECT_EQ(c[1], 2) << "stage at " << s.along << "," << s.depth;

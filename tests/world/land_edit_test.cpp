@@ -148,11 +148,11 @@ TEST(LandEdit, EditsAndUndoesTellTheTerrainFollowersTheChangedCells)
     auto land = FlatLand();
     static std::vector<std::array<int, 4>> told;
     told.clear();
-    GetWorldHooks().landEdited = [](int x, int y, int w, int h) { told.push_back({x, y, w, h}); };
+    GetWorldHooks().refreshAmbientTerrain = [](int x, int y, int w, int h) { told.push_back({x, y, w, h}); };
     const int point[2] = {100, 100};  // corner (50, 50): the four cells round it
     ASSERT_TRUE(land->EditLand(point, 1, +1, 0));
     ASSERT_TRUE(land->UndoLandEdit());
-    GetWorldHooks().landEdited = nullptr;
+    GetWorldHooks().refreshAmbientTerrain = nullptr;
     ASSERT_EQ(told.size(), 2u);
     EXPECT_EQ(told[0], (std::array<int, 4>{49, 49, 2, 2}));
     EXPECT_EQ(told[1], (std::array<int, 4>{49, 49, 2, 2}));
