@@ -32,6 +32,8 @@
 #include "sim/train_speed_table.h"
 #include "sim/train_manager.h"
 #include "sim/edge_lines.h"
+#include "sim/road_traffic.h"
+#include "sim/road_traffic_wiring.h"
 #include "sim/station_development.h"
 #include "sim/train_world_hooks.h"
 #include "sound/sound_manager.h"
@@ -303,6 +305,15 @@ BOOL CreateMapView()
     return TRUE;
 }
 
+BOOL CreateRoadTraffic()
+{
+    g_RoadTraffic = new (std::nothrow) CRoadTraffic();
+    if (!g_RoadTraffic)
+        return FALSE;
+    ConnectRoadTraffic();
+    return TRUE;
+}
+
 BOOL CreateTrainModelTable()
 {
     g_TrainModelTable = new (std::nothrow) CTrainModelTable();
@@ -346,7 +357,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"land", &CreateLand},
     {"time-of-day colour", &CreateTimeOfDayColour},
     {"map view", &CreateMapView},
-    {"road traffic", nullptr},
+    {"road traffic", &CreateRoadTraffic},
     {"ship manager", &CreateShipManager},
     {"ambient manager", &CreateAmbientManager},
     {"train model table", &CreateTrainModelTable},
@@ -432,6 +443,10 @@ void CGameMain::Release()
         GetWorldHooks().edgeLineSlot = nullptr;
         g_EdgeLines->ReleaseTrains();
         DeleteAndClear(g_EdgeLines);
+    }
+    if (g_RoadTraffic) {
+        DisconnectRoadTraffic();
+        DeleteAndClear(g_RoadTraffic);
     }
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);

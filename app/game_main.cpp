@@ -25,6 +25,7 @@
 #include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "sim/road_traffic.h"
 #include "sim/ship_manager.h"
 #include "sim/station_development.h"
 #include "sim/train_manager.h"
@@ -225,6 +226,8 @@ void CGameMain::StepWorld()
         g_pTimeOfDayPalette->Update(step);
     if (g_TrainManager)
         g_TrainManager->Step();
+    if (g_RoadTraffic)
+        g_RoadTraffic->Step(g_nGameStepMs);
     if (g_ShipManager)
         g_ShipManager->Step(step);
     if (g_AmbientManager)

@@ -12,6 +12,7 @@
 #include "datagen/gen_options.h"
 #include "datagen/gen_palettes.h"
 #include "datagen/gen_pieces.h"
+#include "datagen/gen_road_vehicles.h"
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
 #include "datagen/gen_sounds.h"
@@ -56,6 +57,7 @@ const DataFamily kFamilies[] = {
     {"shortcut keys", WriteShortcutFile},
     {"sample models and the skinned-mesh effect", WriteSkinnedSamples},
     {"piece graphics", WritePieceGraphics},
+    {"road vehicle graphics", WriteRoadVehicleGraphics},
     {"land graphics and coastline", WriteLandGraphics},
     {"font atlases", GenerateFontAtlases},
     {"UI pictures", GenerateUiPictures},

@@ -11,6 +11,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
 #include "mapview/map_view.h"
+#include "sim/road_traffic.h"
 #include "sim/ship_manager.h"
 #include "sim/station_development.h"
 #include "sim/train_manager.h"
@@ -484,10 +485,28 @@ BOOL ShipRead(const BYTE* s, uint64_t size)
     return !g_ShipManager || g_ShipManager->LoadSection(s, s ? int64_t(size) : 0);
 }
 
-// Sections of owners not in the program yet (road traffic, ambient
+// Sections of owners not in the program yet (ambient
 // objects, fireworks; the trains until they fill their entries): empty, and
 // an empty one reads back as nothing to restore.
 BOOL EmptyRead(const BYTE*, uint64_t) { return TRUE; }
+
+BOOL RoadTrafficSize(uint64_t* size)
+{
+    *size = g_RoadTraffic ? uint64_t(g_RoadTraffic->GetSaveSize()) : 0;
+    return TRUE;
+}
+BOOL RoadTrafficWrite(BYTE* d, uint64_t size)
+{
+    if (!g_RoadTraffic)
+        return size == 0 ? TRUE : FALSE;
+    return g_RoadTraffic->SaveSection(d, size_t(size)) ? TRUE : FALSE;
+}
+// A world without road traffic, or a file saved without it, loads as quiet
+// roads.
+BOOL RoadTrafficRead(const BYTE* s, uint64_t size)
+{
+    return g_RoadTraffic ? (g_RoadTraffic->LoadSection(s, size_t(size)) ? TRUE : FALSE) : TRUE;
+}
 
 SaveSectionOwner* DefaultOwners()
 {
@@ -510,7 +529,7 @@ SaveSectionOwner* DefaultOwners()
         {StationsSize, StationsWrite, StationsRead},
         {TimetablesSize, TimetablesWrite, TimetablesRead},
         {EnvSize, EnvWrite, EnvRead},
-        {nullptr, nullptr, EmptyRead},  // road traffic
+        {RoadTrafficSize, RoadTrafficWrite, RoadTrafficRead},
         {ShipSize, ShipWrite, ShipRead},
         {nullptr, nullptr, EmptyRead},  // ambient objects
         {EffectsSize, EffectsWrite, EffectsRead},

@@ -484,7 +484,11 @@ bool StartSoundVoice(CSoundEngine* engine, CSoundObject* o, float volume, DWORD 
     if (FAILED(hr))
         return false;
     v->SetLoop(map && map->GetLoopFlag(o->m_nSoundId) ? TRUE : FALSE);
-    return SUCCEEDED(v->Play());
+    if (FAILED(v->Play()))
+        return false;
+    if (engine)
+        engine->CountStart();
+    return true;
 }
 
 bool StartSound(CSoundEngine* engine, CSoundRef handle, float volume, DWORD frequency, int32_t fadeInMs)

@@ -145,6 +145,10 @@ public:
     // Live sounds as of the last tick (any thread may ask).
     size_t GetActiveCount() const { return m_nActive.load(); }
     size_t GetPendingCount();
+    // Voices started since the engine was made (direct starts and fired
+    // cues), for the benchmark programs.
+    uint64_t GetStartCount() const { return m_nStarts.load(); }
+    void CountStart() { m_nStarts.fetch_add(1, std::memory_order_relaxed); }
     // Whether the engine thread runs (tests drive ticks themselves when not).
     void SetThreadEnabled(bool enabled) { m_bThreadEnabled = enabled; }
 
@@ -171,6 +175,7 @@ private:
     std::set<CSoundRef> m_Pending;
     std::set<CSoundRef> m_Active;
     std::atomic<size_t> m_nActive{0};
+    std::atomic<uint64_t> m_nStarts{0};
     bool m_bThreadEnabled = true;
 };
 

@@ -85,12 +85,15 @@ bool ListenRectOfView(RECT* inner)
 {
     if (!g_MapView)
         return false;
-    const D3DVIEWPORT9& vp = g_MapView->m_MainView.viewport;
+    // The part of the map page the main view shows: its scroll position
+    // (zoomed page pixels) and its size, unzoomed.
+    const MapViewportRecord& v = g_MapView->m_MainView;
     const float s = 1.0f / ControllerZoom();
-    inner->left = static_cast<LONG>(static_cast<float>(vp.X) * s);
-    inner->top = static_cast<LONG>(static_cast<float>(vp.Y) * s);
-    inner->right = static_cast<LONG>(static_cast<float>(vp.X + vp.Width) * s);
-    inner->bottom = static_cast<LONG>(static_cast<float>(vp.Y + vp.Height) * s);
+    const int64_t left = v.scrollX, top = v.scrollY;
+    inner->left = static_cast<LONG>(static_cast<float>(left) * s);
+    inner->top = static_cast<LONG>(static_cast<float>(top) * s);
+    inner->right = static_cast<LONG>(static_cast<float>(left + v.viewport.Width) * s);
+    inner->bottom = static_cast<LONG>(static_cast<float>(top + v.viewport.Height) * s);
     return true;
 }
 
@@ -484,11 +487,10 @@ int CountListenCells(int fromManager, std::vector<int32_t>* out)
     if (!g_pCellMap || !g_PieceTypeTable || !g_MapView || !g_Land)
         return 0;
     out->assign(SOUND_CELL_CODES, 0);
-    const D3DVIEWPORT9& vp = g_MapView->m_MainView.viewport;
+    const MapViewportRecord& v = g_MapView->m_MainView;
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-    g_MapView->GetVisibleCellRange(static_cast<int>(vp.X), static_cast<int>(vp.Y),
-                                   static_cast<int>(vp.X + vp.Width) - 1, static_cast<int>(vp.Y + vp.Height) - 1, &x0,
-                                   &y0, &x1, &y1);
+    g_MapView->GetVisibleCellRange(v.scrollX, v.scrollY, v.scrollX + static_cast<int>(v.viewport.Width) - 1,
+                                   v.scrollY + static_cast<int>(v.viewport.Height) - 1, &x0, &y0, &x1, &y1);
     x0 = std::clamp(x0 - kCellBorder, 0, 255);
     y0 = std::clamp(y0 - kCellBorder, 0, 255);
     x1 = std::clamp(x1 + kCellBorder, 0, 255);

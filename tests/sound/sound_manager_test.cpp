@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "mapview/map_view.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_ramps.h"
 #include "tests/sound/sound_test_util.h"
@@ -111,6 +112,32 @@ TEST_F(ManagerFixture, EveryPlayerSitsInItsSlotAndIsReady)
         EXPECT_EQ(manager->m_pPlayers[i], expected[i]) << i;
         EXPECT_TRUE(manager->m_pPlayers[i]->IsReady()) << i;
     }
+}
+
+// The listener is the part of the map page the main view shows: its scroll
+// and size, unzoomed; it follows the scroll, not the viewport's place on
+// the screen.
+TEST_F(ManagerFixture, TheListenerFollowsTheViewsScroll)
+{
+    CMapView view;
+    CMapView* savedView = g_MapView;
+    g_MapView = &view;
+    view.SetViewport(24, 40, 1000, 600);
+    view.SetZoom(0.5f);
+    view.SetScroll(2000, 1500);
+    GetEngineHooks().controllerPhase = [] { return int32_t{5}; };
+    GetEngineHooks().controllerZoom = [] { return 0.5f; };
+    manager->Update();
+    GetEngineHooks().controllerZoom = nullptr;
+    g_MapView = savedView;
+    const RECT& in = manager->m_rcListenInner;
+    const RECT& out = manager->m_rcListenOuter;
+    EXPECT_EQ(in.left, 4000);
+    EXPECT_EQ(in.top, 3000);
+    EXPECT_EQ(in.right, 6000);
+    EXPECT_EQ(in.bottom, 4200);
+    EXPECT_EQ(out.left, 3200);
+    EXPECT_EQ(out.bottom, 5000);
 }
 
 TEST_F(ManagerFixture, FadesReachThePlayersOfTheirMaskAlongACosine)

@@ -1,0 +1,135 @@
+// Road traffic's share of a frame: loads the first generated benchmark
+// scenario (run from the build folder), fills the roads around its view
+// centre with station cars and delivery trucks, and times the map view at
+// 1024 x 768 and zoom 1.0 in all four rotations with the traffic and with
+// the roads empty, and the traffic step itself. Prints
+// road_vehicles_active, road_vehicles_drawn_cells, frame_ms_traffic_r<n>,
+// frame_ms_no_traffic_r<n>, frame_ms_traffic_cost_mean (the mean
+// difference), d3d_draw_calls_traffic_cost_mean and step_us_64_quanta (one
+// frame's largest traffic step: 64 quanta for every active vehicle).
+// "--png <folder>" writes the pictures with traffic; "--frames <n>" times n
+// frames a case.
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/engine.h"
+#include "datagen/scenario_table.h"
+#include "datagen/scenario_world.h"
+#include "graphics/d3d_device.h"
+#include "mapview/map_view.h"
+#include "perf/scene_harness.h"
+#include "platform/rand.h"
+#include "saveload/save_file.h"
+#include "sim/road_traffic.h"
+#include "sim/road_vehicles.h"
+#include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/scenario_start.h"
+
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 768;
+constexpr int kFrames = 6;
+constexpr int kRadius = 24;  // cells round the view centre that get traffic
+
+
+// Road cells on the ground round the centre.
+std::vector<RoadPos> RoadCellsAround(POINT centre)
+{
+    std::vector<RoadPos> cells;
+    for (int y = centre.y - kRadius; y <= centre.y + kRadius; ++y)
+        for (int x = centre.x - kRadius; x <= centre.x + kRadius; ++x) {
+            if (!IsRoadGridCell(x, y))
+                continue;
+            const int layer = GetLandGroundLevel(x, y);
+            const RoadCell* cell = g_RoadTraffic->GetCell(layer, x, y);
+            if (cell && cell->m_byKind == ROAD_CELL_KIND)
+                cells.push_back(RoadPos{int16_t(x), int16_t(y), int16_t(layer)});
+        }
+    return cells;
+}
+
+// Cars on every other straight cell, trucks between random pairs.
+void FillTraffic(const std::vector<RoadPos>& cells)
+{
+    SRand(5);
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        RoadCell* cell = g_RoadTraffic->GetCell(cells[i].layer, cells[i].x, cells[i].y);
+        if (cell->m_byShape != ROAD_STRAIGHT || cell->m_uCount)
+            continue;
+        auto* car = static_cast<CStationCar*>(g_RoadTraffic->TakeIdleVehicle(ROAD_KIND_STATION_CAR));
+        if (car && car->Start(cell, 20000))
+            g_RoadTraffic->AddActive(car);
+    }
+    for (int i = 0; i < 200 && !cells.empty(); ++i)
+        g_RoadTraffic->SpawnVehicles(cells[size_t(Rand()) % cells.size()], cells[size_t(Rand()) % cells.size()], 1, 4);
+    // Spread out over a few steps.
+    for (int i = 0; i < 6; ++i)
+        g_RoadTraffic->Step(int64_t(ROAD_STEP_MS));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    std::error_code ec;
+    const std::filesystem::path root = std::filesystem::current_path(ec);
+    CScenarioWorld world;
+    if (!world.Open(root, kWidth, kHeight) || !world.CreateWorld() || !g_RoadTraffic) {
+        std::fprintf(stderr, "the world could not be made (run from the build folder)\n");
+        return 1;
+    }
+    if (!LoadScenarioFile(root, 0))
+        return 1;
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    const POINT centre = GetScenarioPlan(0).viewCentre;
+    const std::vector<RoadPos> cells = RoadCellsAround(centre);
+    FillTraffic(cells);
+    int occupied = 0;
+    for (const RoadPos& p : cells)
+        occupied += g_RoadTraffic->GetCell(p.layer, p.x, p.y)->m_uCount ? 1 : 0;
+    std::printf("road_vehicles_active: %zu\n", g_RoadTraffic->ActiveCount());
+    std::printf("road_vehicles_drawn_cells: %d\n", occupied);
+
+    // The step of a frame that brings 64 quanta, on a copy of the traffic
+    // kept by saving and loading it.
+    {
+        std::vector<BYTE> saved(size_t(g_RoadTraffic->GetSaveSize()));
+        g_RoadTraffic->SaveSection(saved.data(), saved.size());
+        const auto t0 = std::chrono::steady_clock::now();
+        g_RoadTraffic->Step(int64_t(64) * ROAD_STEP_MS);
+        const auto t1 = std::chrono::steady_clock::now();
+        std::printf("step_us_64_quanta: %.0f\n", std::chrono::duration<double, std::micro>(t1 - t0).count());
+        g_RoadTraffic->LoadSection(saved.data(), saved.size());
+    }
+
+    std::vector<BYTE> saved(size_t(g_RoadTraffic->GetSaveSize()));
+    g_RoadTraffic->SaveSection(saved.data(), saved.size());
+    double costSum = 0, drawSum = 0;
+    for (int rotation = 0; rotation < 4; ++rotation) {
+        char label[32];
+        g_RoadTraffic->LoadSection(saved.data(), saved.size());
+        std::snprintf(label, sizeof label, "traffic_r%d", rotation);
+        const auto draw = [&] { DrawMapViewAt(dev, centre, rotation, 1.0f, kWidth, kHeight); };
+        const PerfFrameResult with = TimeDraws(dev, options.Frames(kFrames), draw);
+        PrintFrameFigures(label, with);
+        if (!options.pngFolder.empty()) {
+            draw();
+            WritePngImage(options.pngFolder + "/road_" + label + ".png", ReadDeviceBackBuffer());
+        }
+        g_RoadTraffic->LoadSection(nullptr, 0);
+        std::snprintf(label, sizeof label, "no_traffic_r%d", rotation);
+        const PerfFrameResult without = TimeDraws(dev, options.Frames(kFrames), draw);
+        PrintFrameFigures(label, without);
+        costSum += with.frameMs - without.frameMs;
+        drawSum += double(with.stats.drawCalls) - double(without.stats.drawCalls);
+    }
+    std::printf("frame_ms_traffic_cost_mean: %.2f\n", costSum / 4);
+    std::printf("d3d_draw_calls_traffic_cost_mean: %.0f\n", drawSum / 4);
+    world.Close();
+    return 0;
+}
