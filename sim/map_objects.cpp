@@ -109,19 +109,11 @@ int CMapObject::Launch(int) { return 0; }
 
 int CMapObject::StartOnPath(const std::vector<uint32_t>& cells, int serial)
 {
-    std::vector<ShipPathPoint> path;
-    path.swap(m_vPath);
-    const int built = BuildPathPoints(cells, path, nullptr);
-    path.swap(m_vPath);
-    if (!built) {
-        m_vPath.swap(path);
+    if (!BuildPathPoints(cells, m_vPath, nullptr))
         return 0;
-    }
     const ShipPathPoint& first = m_vPath.front();
-    if (!m_pManager || !m_pManager->IsCellNavigable(first.cellX, first.cellY, m_iKind)) {
-        m_vPath.swap(path);
+    if (!m_pManager || !m_pManager->IsCellNavigable(first.cellX, first.cellY, m_iKind))
         return 0;
-    }
     m_iState = SHIP_FOLLOWING;
     m_vPos[0] = first.x;
     m_vPos[1] = first.z;

@@ -11,6 +11,8 @@
 #include "core/engine.h"
 #include "datagen/scenario_harbour.h"
 #include "datagen/scenario_land.h"
+#include "sim/ship_manager.h"
+#include "sim/ship_voyages.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -45,6 +47,7 @@ struct HarbourFixture : ::testing::Test {
                 c[LC_KIND] = water ? LAND_KIND_WATER : LAND_KIND_LAND;
                 c[LC_LEVEL] = water ? 0 : kLevel;
                 c[LC_SLOPED] = 0;
+                c[LC_TILE] = c[LC_TILE + 1] = 0xFF;  // open water: no coastline piece
             }
         g_Land = land.get();
         types = std::make_unique<CPieceTypeTable>();
@@ -148,6 +151,42 @@ TEST_F(HarbourFixture, ShoreWorksStandOnTheWaterLineInStraightWalls)
         EXPECT_EQ(ports, 4);
         // The openings are kept clear for the ships: 4 + 4 + 4 + 4 + 4 + 1.
         EXPECT_EQ(keepClear.size(), 21u);
+        TearDown();
+    }
+}
+
+TEST_F(HarbourFixture, EveryPortTakesTheContainerShipFromTheOpenSea)
+{
+    for (int seaEdge : {SEA_SOUTH, SEA_EAST}) {
+        SCOPED_TRACE(seaEdge);
+        MakeCoast(seaEdge);
+        CShipManager ships;
+        ships.RebuildObjectGrid();
+        CShipManager* saved = g_ShipManager;
+        g_ShipManager = &ships;
+        CellObjectMirrors& mirrors = GetCellObjectMirrors();
+        const CellObjectMirrors before = mirrors;
+        mirrors.shipGridAdded = [](int x, int y, int layer) { g_ShipManager->OnCellObjectAdded(layer, x, y); };
+        std::vector<POINT> roads;
+        std::vector<RECT> keepClear;
+        EXPECT_EQ(BuildHarbour(map.get(), seaEdge, kLevel, ScenarioHarbour{66, 136, 4}, &roads, &keepClear), 4);
+        mirrors = before;
+        // Every port registered itself, and the water beside its quay is
+        // free: the call is taken and a way in from the map's edge exists.
+        ASSERT_EQ(ships.m_vPorts.size(), 4u);
+        CContainerShip& ship = *static_cast<CContainerShip*>(ships.PoolShip(SHIP_KIND_CONTAINER));
+        for (const ShipPortRecord& port : ships.m_vPorts) {
+            ASSERT_EQ(ship.ToPort(port.id, port), 1) << port.x << "," << port.y;
+            std::vector<uint32_t> route;
+            const uint32_t edge = seaEdge == SEA_SOUTH ? PackShipCell(ShipCellX(ship.ApproachCell()), 255)
+                                                       : PackShipCell(255, ShipCellY(ship.ApproachCell()));
+            EXPECT_EQ(ships.FindRoute(SHIP_KIND_CONTAINER, edge, ship.ApproachCell(), route, 1, SHIP_ROUTE_LIMIT,
+                                      nullptr),
+                      1)
+                << port.x << "," << port.y;
+            ship.ResetState();
+        }
+        g_ShipManager = saved;
         TearDown();
     }
 }
