@@ -24,7 +24,9 @@
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
 #include "graphics/weather_state.h"
+#include "mapview/fireworks.h"
 #include "mapview/iso_view.h"
+#include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
 #include "sim/train_model_table.h"
@@ -203,6 +205,30 @@ BOOL CreateCraneTargets()
     return g_CraneTargets != nullptr;
 }
 
+// The fireworks: launched by the hourly tick, their sites kept by the cell
+// placement, drawn between the map view's cell rows.
+BOOL CreateFireworksManager()
+{
+    g_FireworksManager = new (std::nothrow) CFireworksManager();
+    if (!g_FireworksManager)
+        return FALSE;
+    GetClockEventHandlers().fireworksOnHour = [](int hour, int, int) {
+        if (g_FireworksManager)
+            g_FireworksManager->OnHour(hour);
+    };
+    CellObjectMirrors& mirrors = GetCellObjectMirrors();
+    mirrors.addLaunchSite = [](int x, int y, int layer) {
+        if (g_FireworksManager)
+            g_FireworksManager->AddLaunchSite(x, y, layer);
+    };
+    mirrors.removeLaunchSite = [](int x, int y, int layer) {
+        if (g_FireworksManager)
+            g_FireworksManager->RemoveLaunchSite(x, y, layer);
+    };
+    RegisterFireworksDrawHook();
+    return TRUE;
+}
+
 // The reduced copy of the visible picture for the capture panels, an eighth
 // of the back buffer in each side. A device that cannot make the texture
 // leaves an empty capture, which captures and draws nothing.
@@ -362,7 +388,7 @@ const WorldStep g_WorldSteps[WORLD_STEP_COUNT] = {
     {"ambient manager", &CreateAmbientManager},
     {"train model table", &CreateTrainModelTable},
     {"crane targets", &CreateCraneTargets},
-    {"fireworks manager", nullptr},
+    {"fireworks manager", &CreateFireworksManager},
     {"scaled capture", &CreateScaledCapture},
     {"environment layer", &CreateEnvLayer},
     {"edge lines", &CreateEdgeLines},
@@ -460,6 +486,14 @@ void CGameMain::Release()
     ReleaseAmbientManager();
     if (g_CraneTargets)
         DeleteAndClear(g_CraneTargets);
+    if (g_FireworksManager) {
+        GetClockEventHandlers().fireworksOnHour = nullptr;
+        GetCellObjectMirrors().addLaunchSite = nullptr;
+        GetCellObjectMirrors().removeLaunchSite = nullptr;
+        GetMapDrawHooks().drawFireworksIfDue = nullptr;
+        g_FireworksManager->Release();
+        DeleteAndClear(g_FireworksManager);
+    }
     if (g_MapView) {
         GetClockEventHandlers().updateWeather = nullptr;
         GetSkyServices().isTitleCardShowing = nullptr;

@@ -23,6 +23,7 @@
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
 #include "mapview/ambient_objects.h"
+#include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "sim/road_traffic.h"
@@ -232,6 +233,8 @@ void CGameMain::StepWorld()
         g_ShipManager->Step(step);
     if (g_AmbientManager)
         g_AmbientManager->Update(step);
+    if (g_FireworksManager)
+        g_FireworksManager->Update(step);
     if (g_StationDevelopment)
         g_StationDevelopment->UpdateClock();
     // The land's timed effects come after the other simulation steps.

@@ -6,6 +6,7 @@
 #include "datagen/gen_ambient_models.h"
 #include "datagen/gen_fonts.h"
 #include "datagen/gen_crane.h"
+#include "datagen/gen_fireworks.h"
 #include "datagen/gen_ships.h"
 #include "datagen/gen_models.h"
 #include "datagen/gen_land.h"
@@ -74,6 +75,7 @@ const DataFamily kFamilies[] = {
     {"crane models", WriteCraneModels},
     {"ship models", WriteShipModels},
     {"ambient object models", WriteAmbientModels},
+    {"firework model", WriteFireworkModel},
     {"benchmark scenarios", WriteScenarios},
 };
 

@@ -10,6 +10,7 @@
 #include "graphics/ui_tables.h"
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
+#include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "sim/road_traffic.h"
 #include "sim/ship_manager.h"
@@ -472,6 +473,22 @@ BOOL TrainStateRead(const BYTE* s, uint64_t size)
     return g_TrainManager && g_TrainManager->LoadStateSection(s, size_t(size));
 }
 
+// ---- Fireworks: the launch sites ----
+BOOL FireworksSize(uint64_t* size)
+{
+    *size = g_FireworksManager ? g_FireworksManager->GetSaveSize() : 0;
+    return TRUE;
+}
+BOOL FireworksWrite(BYTE* d, uint64_t size)
+{
+    if (!g_FireworksManager) return size == 0 ? TRUE : FALSE;
+    return g_FireworksManager->WriteSaveData(d, size);
+}
+BOOL FireworksRead(const BYTE* s, uint64_t size)
+{
+    return g_FireworksManager ? g_FireworksManager->LoadState(s, size) : TRUE;
+}
+
 // Ships: the manager's ports and the ships under way. A file without the
 // section leaves no ships under way and no ports.
 BOOL ShipSize(uint64_t* size)
@@ -485,8 +502,8 @@ BOOL ShipRead(const BYTE* s, uint64_t size)
     return !g_ShipManager || g_ShipManager->LoadSection(s, s ? int64_t(size) : 0);
 }
 
-// Sections of owners not in the program yet (ambient
-// objects, fireworks; the trains until they fill their entries): empty, and
+// Sections of owners not in the program yet (ambient objects; the trains
+// until they fill their entries): empty, and
 // an empty one reads back as nothing to restore.
 BOOL EmptyRead(const BYTE*, uint64_t) { return TRUE; }
 
@@ -534,7 +551,7 @@ SaveSectionOwner* DefaultOwners()
         {nullptr, nullptr, EmptyRead},  // ambient objects
         {EffectsSize, EffectsWrite, EffectsRead},
         {ValueMapSize, ValueMapWrite, ValueMapRead},
-        {nullptr, nullptr, EmptyRead},  // fireworks
+        {FireworksSize, FireworksWrite, FireworksRead},
         {PaletteSize, PaletteWrite, PaletteRead},
     };
     return owners;

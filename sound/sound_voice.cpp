@@ -28,12 +28,6 @@ float Pow6Units(LONG units)
     return static_cast<float>(std::pow(10.0L, static_cast<long double>(units) * std::log10(6.0L) / 1551.0L));
 }
 
-void DeleteRamp(VoiceRamp*& r)
-{
-    delete r;
-    r = nullptr;
-}
-
 HRESULT CopyRamp(const VoiceRamp* from, VoiceRamp* to)
 {
     if (!from)
@@ -43,15 +37,6 @@ HRESULT CopyRamp(const VoiceRamp* from, VoiceRamp* to)
         to->valid = 1;
     }
     return S_OK;
-}
-
-// Puts a new ramp into its slot: S_FALSE when it replaced one.
-HRESULT ReplaceRamp(VoiceRamp*& slot, VoiceRamp* ramp)
-{
-    const bool had = slot != nullptr;
-    delete slot;
-    slot = ramp;
-    return had ? S_FALSE : S_OK;
 }
 
 }  // namespace
@@ -166,7 +151,48 @@ HRESULT ConvertBytesToMs(DWORD bytes, DWORD frequency, WORD align, DWORD* ms)
 
 // ---- Shared voice ---------------------------------------------------------------------------------------
 
-CBufferVoice::~CBufferVoice() { DeleteRamps(); }
+CBufferVoice::~CBufferVoice()
+{
+    DeleteRamps();
+    for (VoiceRamp*& r : m_pSpareRamps) {
+        delete r;
+        r = nullptr;
+    }
+}
+
+VoiceRamp* CBufferVoice::TakeRamp()
+{
+    for (VoiceRamp*& r : m_pSpareRamps)
+        if (r) {
+            VoiceRamp* taken = r;
+            r = nullptr;
+            *taken = VoiceRamp{};
+            return taken;
+        }
+    return new (std::nothrow) VoiceRamp();
+}
+
+void CBufferVoice::DeleteRamp(VoiceRamp*& slot)
+{
+    if (!slot)
+        return;
+    for (VoiceRamp*& r : m_pSpareRamps)
+        if (!r) {
+            r = slot;
+            slot = nullptr;
+            return;
+        }
+    delete slot;
+    slot = nullptr;
+}
+
+HRESULT CBufferVoice::ReplaceRamp(VoiceRamp*& slot, VoiceRamp* ramp)
+{
+    const bool had = slot != nullptr;
+    DeleteRamp(slot);
+    slot = ramp;
+    return had ? S_FALSE : S_OK;
+}
 
 void CBufferVoice::DeleteRamps()
 {
@@ -256,7 +282,7 @@ HRESULT CBufferVoice::Pause(DWORD fadeMs)
     float v = 0.0f;
     if (HRESULT hr = ReadBufferVolume(&v); FAILED(hr))
         return hr;
-    auto* fade = new (std::nothrow) VoiceRamp();
+    auto* fade = TakeRamp();
     if (!fade)
         return E_OUTOFMEMORY;
     fade->Setup(v, 0.0f, fadeMs, 0);
@@ -286,12 +312,12 @@ HRESULT CBufferVoice::Resume(DWORD fadeMs)
         float v = 0.0f;
         if (HRESULT hr = ReadBufferVolume(&v); FAILED(hr))
             return hr;
-        auto* fade = new (std::nothrow) VoiceRamp();
+        auto* fade = TakeRamp();
         if (!fade)
             return E_OUTOFMEMORY;
         fade->Setup(0.0f, v, fadeMs, 0);
         if (HRESULT hr = m_pBuffer->SetVolume(DSBVOLUME_MIN); FAILED(hr)) {
-            delete fade;
+            DeleteRamp(fade);
             return hr;
         }
         ReplaceRamp(m_pResumeFade, fade);
@@ -429,10 +455,10 @@ HRESULT CBufferVoice::GetBaseVolume(float* volume)
 
 HRESULT CBufferVoice::InstallRamp(::VoiceRamp*& slot, float target, DWORD ms, HRESULT (CBufferVoice::*readStart)(float*))
 {
-    auto* ramp = new (std::nothrow) ::VoiceRamp();
+    CSingleLock lock(&m_Lock, TRUE);
+    auto* ramp = TakeRamp();
     if (!ramp)
         return E_OUTOFMEMORY;
-    CSingleLock lock(&m_Lock, TRUE);
     float start = 0.0f;
     HRESULT hr = ReadyCheck();
     if (SUCCEEDED(hr))
@@ -440,7 +466,7 @@ HRESULT CBufferVoice::InstallRamp(::VoiceRamp*& slot, float target, DWORD ms, HR
     if (SUCCEEDED(hr) && !ramp->Setup(start, target, ms, 0))
         hr = E_INVALIDARG;
     if (FAILED(hr)) {
-        delete ramp;
+        DeleteRamp(ramp);
         return hr;
     }
     return ReplaceRamp(slot, ramp);

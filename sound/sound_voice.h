@@ -176,6 +176,14 @@ protected:
     void SetState(int32_t state);
     void AdvanceStateTime(DWORD ms);
     void DeleteRamps();
+    // Ramp records are kept for reuse: a retired one goes to the spares
+    // (deleted only when they are full) and a new one comes from them, so
+    // that a voice that has ramped before ramps again without allocating.
+    // Under the voice lock.
+    VoiceRamp* TakeRamp();
+    void DeleteRamp(VoiceRamp*& slot);
+    // Puts a new ramp into its slot: S_FALSE when it replaced one.
+    HRESULT ReplaceRamp(VoiceRamp*& slot, VoiceRamp* ramp);
     HRESULT ReadBufferVolume(float* volume);
     HRESULT ReadBufferPan(float* pan);
     HRESULT ReadFrequencyValue(float* hz);
@@ -221,4 +229,5 @@ protected:
     VoiceRamp* m_pFrequencyRamp = nullptr;
     VoiceRamp* m_pPauseFade = nullptr;
     VoiceRamp* m_pResumeFade = nullptr;
+    VoiceRamp* m_pSpareRamps[5] = {};  // owned
 };

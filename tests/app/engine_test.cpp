@@ -59,7 +59,7 @@ TEST_F(EngineTest, StartLoadsTheWorldAndReleaseClearsEveryPointer)
     for (const char* name : {"g_pD3DDevice", "g_pDeviceStateSnapshot", "g_pDXInput", "g_pTextRenderers",
                              "g_BenchResultPanel", "g_pCellMap", "g_PieceTypeTable", "g_TrackGeometry",
                              "g_pTimeOfDayPalette", "g_pMeshCache", "g_pTextureCache", "g_pTimeOfDayColour",
-                             "g_IsoView", "g_Land", "g_MapView", "g_SystemMonitor"})
+                             "g_IsoView", "g_Land", "g_MapView", "g_SystemMonitor", "g_FireworksManager"})
         EXPECT_TRUE(PointerSet(name)) << name;
     // The initialisation read the machine into the system record: the
     // processor, the drawing device and its memory (the software renderer
