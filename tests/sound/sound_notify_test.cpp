@@ -2,6 +2,8 @@
 // source streams through a two-half buffer to its end.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "platform/kernel.h"
 #include "sound/sound_notify.h"
 #include "sound/wave_source.h"
@@ -87,14 +89,37 @@ TEST(BufferNotifyThread, ASourceStreamsThroughTheHalvesToItsEnd)
     CWaveSource* another = nullptr;
     EXPECT_EQ(thread.Setup(b, &another), CO_E_ALREADYINITIALIZED);
     ASSERT_TRUE(thread.CreateThread());
-    Sleep(50);  // the first command fills half 0 and sets the cursor
+    // Whether the buffer holds the source's frames [first, first + count)
+    // where the cursor will mix them, counted from byte `start` of the
+    // 400-byte buffer (no wrap at these steps).
+    DWORD start = 0;
+    const auto holds = [&](size_t first, size_t count) {
+        void* p1 = nullptr;
+        void* p2 = nullptr;
+        DWORD n1 = 0, n2 = 0;
+        const DWORD at = static_cast<DWORD>((start + first * 2) % 400);
+        if (FAILED(b->Lock(at, static_cast<DWORD>(count * 2), &p1, &n1, &p2, &n2, 0)))
+            return false;
+        const bool same = n1 == count * 2 && std::memcmp(p1, &data[first], n1) == 0;
+        b->Unlock(p1, n1, p2, n2);
+        return same;
+    };
+    // The first command fills the half the cursors are not in and puts the
+    // cursor at its start.
+    ASSERT_TRUE(WaitFor([&] {
+        DWORD write = 0;
+        return SUCCEEDED(b->GetCurrentPosition(&start, &write)) && holds(0, 50);
+    }));
     ASSERT_EQ(b->Play(0, 0, DSBPLAY_LOOPING), S_OK);
-    // Mix half a half at a time and give the thread time to refill.
+    // Mix half a half at a time; before each step the thread has had to
+    // refill what comes next (waited for, not slept for: a loaded machine
+    // may keep the thread waiting).
     std::vector<int16_t> out;
-    for (int i = 0; i < 16; ++i) {
+    for (size_t i = 0; i < 16; ++i) {
+        if ((i + 1) * 50 <= data.size())
+            ASSERT_TRUE(WaitFor([&] { return holds(i * 50, 50); })) << "step " << i;
         std::vector<int16_t> c = dev.Mix(50);
         out.insert(out.end(), c.begin(), c.end());
-        Sleep(20);
     }
     for (size_t i = 0; i < data.size(); ++i)
         ASSERT_EQ(out[i], data[i]) << "frame " << i;
