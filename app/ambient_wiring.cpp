@@ -12,9 +12,11 @@
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "saveload/save_file.h"
+#include "sim/ship_manager.h"
 #include "sim/station_development.h"
 #include "world/cell_placement.h"
 #include "world/overview_draw.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -127,6 +129,11 @@ void ConnectWorld()
     AmbientServices& services = GetAmbientServices();
     services.rankStations = &RankDevelopedStations;
     services.findTopStation = &FindTopDevelopedStation;
+    services.clearShipFollow = [] {
+        if (g_ShipManager)
+            g_ShipManager->ClearFollowFlags();
+    };
+    services.pickShip = [](int x, int y) -> BOOL { return g_ShipManager && g_ShipManager->PickAt(x, y); };
     CellObjectMirrors& m = GetCellObjectMirrors();
     m.markObstacle = [](int x, int y, int layer) {
         if (g_AmbientManager)
@@ -135,6 +142,10 @@ void ConnectWorld()
     m.unmarkObstacle = [](int x, int y, int layer) {
         if (g_AmbientManager)
             g_AmbientManager->UnmarkCellObstacle(x, layer, y);
+    };
+    GetWorldHooks().refreshAmbientTerrain = [](int x, int y, int width, int height) {
+        if (g_AmbientManager)
+            g_AmbientManager->UpdateTerrainFlags(x, y, width, height);
     };
     ClockEventHandlers& clock = GetClockEventHandlers();
     clock.setAmbientAppearanceDay = [](int day) {
@@ -194,6 +205,7 @@ void ReleaseAmbientManager()
     GetAmbientServices() = AmbientServices{};
     GetCellObjectMirrors().markObstacle = nullptr;
     GetCellObjectMirrors().unmarkObstacle = nullptr;
+    GetWorldHooks().refreshAmbientTerrain = nullptr;
     GetClockEventHandlers().setAmbientAppearanceDay = nullptr;
     GetClockEventHandlers().clearAmbientMonthWords = nullptr;
     GetSaveSectionOwner(kAmbientSection) = SaveSectionOwner{nullptr, nullptr, [](const BYTE*, uint64_t) -> BOOL {

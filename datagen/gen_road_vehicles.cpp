@@ -360,8 +360,8 @@ void DrawVehicle(SpriteCanvas& c, Model model, const Frame& fr, bool night)
     const bool car = model == Model::CarRed || model == Model::CarBlue;
     if (night) {
         // The headlight beam on the road ahead.
-        for (int i = 0; i < 6; ++i)
-            c.Glow(fr.At(half + 0.03 + 0.05 * i, 0, 0.0), 3.0 + i, Hex(0xFFF0B0), 0.35 - 0.05 * i);
+        for (int i = 0; i < 5; ++i)
+            c.Glow(fr.At(half + 0.04 + 0.05 * i, 0, 0.0), 2.0 + 0.4 * i, Hex(0xFFE8A0), 0.24 - 0.04 * i);
     } else {
         // A soft shadow under the vehicle.
         c.Poly({fr.At(-half - 0.02, -0.13, 0), fr.At(half + 0.02, -0.13, 0), fr.At(half + 0.02, 0.13, 0),

@@ -2,15 +2,21 @@
 // scenario (run from the build folder), fills the roads around its view
 // centre with station cars and delivery trucks, and times the map view at
 // 1024 x 768 and zoom 1.0 in all four rotations with the traffic and with
-// the roads empty, and the traffic step itself. Prints
+// its drawing left out (frame by frame in turn), and the traffic step
+// itself. Prints
 // road_vehicles_active, road_vehicles_drawn_cells, frame_ms_traffic_r<n>,
 // frame_ms_no_traffic_r<n>, frame_ms_traffic_cost_mean (the mean
-// difference), d3d_draw_calls_traffic_cost_mean and step_us_64_quanta (one
+// difference of the medians), d3d_draw_calls_traffic_cost_mean and step_us_64_quanta (one
 // frame's largest traffic step: 64 quanta for every active vehicle).
 // "--png <folder>" writes the pictures with traffic; "--frames <n>" times n
-// frames a case.
+// frames a case; "--at x,y" puts another map cell at the centre and
+// "--zoom z" draws at another zoom; "--night" draws under the night light
+// (the time-of-day colour dimmed, blend value 220).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -19,7 +25,9 @@
 #include "datagen/scenario_table.h"
 #include "datagen/scenario_world.h"
 #include "graphics/d3d_device.h"
+#include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
+#include "mapview/piece_draw.h"
 #include "perf/scene_harness.h"
 #include "platform/rand.h"
 #include "saveload/save_file.h"
@@ -86,7 +94,21 @@ int main(int argc, char** argv)
     if (!LoadScenarioFile(root, 0))
         return 1;
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
-    const POINT centre = GetScenarioPlan(0).viewCentre;
+    POINT centre = GetScenarioPlan(0).viewCentre;
+    float zoom = 1.0f;
+    for (int i = 1; i + 1 < argc; ++i) {
+        int x = 0, y = 0;
+        if (std::strcmp(argv[i], "--at") == 0 && std::sscanf(argv[i + 1], "%d,%d", &x, &y) == 2 && IsRoadGridCell(x, y))
+            centre = POINT{x, y};
+        else if (std::strcmp(argv[i], "--zoom") == 0)
+            zoom = std::clamp(float(std::atof(argv[i + 1])), 0.25f, 4.0f);
+    }
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--night") == 0 && g_pTimeOfDayColour) {
+            g_pTimeOfDayColour->m_iMode = 0;
+            g_pTimeOfDayColour->m_colColour = 0xFF3A4060u;
+            g_pTimeOfDayColour->m_byBlend = 220;
+        }
     const std::vector<RoadPos> cells = RoadCellsAround(centre);
     FillTraffic(cells);
     int occupied = 0;
@@ -107,27 +129,31 @@ int main(int argc, char** argv)
         g_RoadTraffic->LoadSection(saved.data(), saved.size());
     }
 
-    std::vector<BYTE> saved(size_t(g_RoadTraffic->GetSaveSize()));
-    g_RoadTraffic->SaveSection(saved.data(), saved.size());
+    // With and without the traffic's drawing, frame by frame in turn so
+    // that both see the same load of the machine.
+    const auto drawRoad = GetPieceDrawServices().drawRoadCell;
     double costSum = 0, drawSum = 0;
     for (int rotation = 0; rotation < 4; ++rotation) {
+        const auto draw = [&, rotation](bool traffic) {
+            GetPieceDrawServices().drawRoadCell = traffic ? drawRoad : nullptr;
+            DrawMapViewAt(dev, centre, rotation, zoom, kWidth, kHeight);
+        };
+        const std::vector<PerfFrameResult> r =
+            TimeDrawsInTurn(dev, options.Frames(kFrames), 1, {[&] { draw(true); }, [&] { draw(false); }});
         char label[32];
-        g_RoadTraffic->LoadSection(saved.data(), saved.size());
         std::snprintf(label, sizeof label, "traffic_r%d", rotation);
-        const auto draw = [&] { DrawMapViewAt(dev, centre, rotation, 1.0f, kWidth, kHeight); };
-        const PerfFrameResult with = TimeDraws(dev, options.Frames(kFrames), draw);
-        PrintFrameFigures(label, with);
-        if (!options.pngFolder.empty()) {
-            draw();
-            WritePngImage(options.pngFolder + "/road_" + label + ".png", ReadDeviceBackBuffer());
-        }
-        g_RoadTraffic->LoadSection(nullptr, 0);
+        PrintFrameFigures(label, r[0]);
         std::snprintf(label, sizeof label, "no_traffic_r%d", rotation);
-        const PerfFrameResult without = TimeDraws(dev, options.Frames(kFrames), draw);
-        PrintFrameFigures(label, without);
-        costSum += with.frameMs - without.frameMs;
-        drawSum += double(with.stats.drawCalls) - double(without.stats.drawCalls);
+        PrintFrameFigures(label, r[1]);
+        if (!options.pngFolder.empty()) {
+            draw(true);
+            WritePngImage(options.pngFolder + "/road_traffic_r" + std::to_string(rotation) + ".png",
+                          ReadDeviceBackBuffer());
+        }
+        costSum += r[0].medianFrameMs - r[1].medianFrameMs;
+        drawSum += double(r[0].stats.drawCalls) - double(r[1].stats.drawCalls);
     }
+    GetPieceDrawServices().drawRoadCell = drawRoad;
     std::printf("frame_ms_traffic_cost_mean: %.2f\n", costSum / 4);
     std::printf("d3d_draw_calls_traffic_cost_mean: %.0f\n", drawSum / 4);
     world.Close();

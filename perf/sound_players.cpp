@@ -1,10 +1,11 @@
 // The sound manager's per-frame update with every player on the generated
 // benchmark scenarios (run from the build folder): per scenario 2,000
-// frames of 16 ms at the ordinary game speed, the trains stepping between
-// the frames, the view on the scenario's view centre (1024 x 768, zoom 1).
-// Map objects that make positional sounds are stood in for by a jet that
-// crosses the view and a seagull call every three seconds. The audio is
-// mixed on a manual device outside the timed part.
+// frames of 16 ms at the ordinary game speed, the trains, ships, ambient
+// objects and fireworks stepping between the frames, the view on the
+// scenario's view centre (1024 x 768, zoom 1). As the camera script starts
+// no ambient object here, a jet that crosses the view and a seagull call
+// every three seconds stand in for them. The audio is mixed on a manual
+// device outside the timed part.
 // Prints per scenario the time of one update (sound_update_ms_<s>) and its
 // worst frame (sound_update_ms_max_<s>), the heap allocations inside the
 // updates (sound_update_allocs_<s>) and those of the updates that started
@@ -25,9 +26,12 @@
 #include "core/positional_sound.h"
 #include "datagen/scenario_table.h"
 #include "datagen/scenario_world.h"
+#include "mapview/ambient_objects.h"
+#include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "perf/scene_harness.h"
 #include "platform/dsound_test.h"
+#include "sim/ship_manager.h"
 #include "sim/train_manager.h"
 #include "sound/sound_manager.h"
 #include "sound/sound_ramps.h"
@@ -126,6 +130,13 @@ int main()
             g_nGameStepMs = int64_t{kFrameMs} * g_iGameSpeed;
             g_nGameTimeMs += g_nGameStepMs;
             g_TrainManager->Step();
+            const uint32_t step = static_cast<uint32_t>(g_nGameStepMs);
+            if (g_ShipManager)
+                g_ShipManager->Step(step);
+            if (g_AmbientManager)
+                g_AmbientManager->Update(step);
+            if (g_FireworksManager)
+                g_FireworksManager->Update(step);
             // A jet crosses the view along x; a seagull calls every 3 s.
             const int jx = centre.x - 40 + (f / 25) % 80;
             if (jet == SOUND_NO_KEY)

@@ -54,14 +54,6 @@ int DominantSum(const DevelopmentRecord& r)
 
 int FrontTotal(const DevelopmentRecord& r) { return r.m_iAreaSum[r.m_iBlock][kSizeTotal]; }
 
-// The nearby count used as a divisor: 1 when 0 or less, 10 from 100 on.
-int NearbyDivisor(const DevelopmentRecord& r)
-{
-    if (r.m_iNearby <= 0) return 1;
-    if (r.m_iNearby >= 100) return 10;
-    return r.m_iNearby;
-}
-
 bool StationMatches(const DevelopmentRecord& r, int category) { return category == -1 || DominantSum(r) == category; }
 
 bool ValueCode(int code, int subtype)
@@ -517,14 +509,14 @@ int CStationDevelopment::FindStationCarPoints(int (*points)[2], int max)
     return count;
 }
 
-int CStationDevelopment::GetStationCarCells(StationCarCell* out, int max)
+int CStationDevelopment::GetStationCarCells(RoadPos* out, int max)
 {
     constexpr int kMaxPoints = 32, kWanted = 6, kStraightRoadStamp = 1;
     if (!out || max <= 0 || !m_pStation) return 0;
     int points[kMaxPoints][2];
     const int n = FindStationCarPoints(points, kMaxPoints);
     int found = 0;
-    const auto take = [&](int x, int y) { out[found++] = StationCarCell{int16_t(x), int16_t(y), int16_t(LandLevel(x, y))}; };
+    const auto take = [&](int x, int y) { out[found++] = RoadPos{int16_t(x), int16_t(y), int16_t(LandLevel(x, y))}; };
     const auto straightRoad = [](const BYTE* c) { return c && c[0] == CELL_ROAD && c[1] == 0; };
     for (int i = 0; i < n && found < max; ++i) {
         const int x = points[i][0], y = points[i][1];

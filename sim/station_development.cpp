@@ -201,6 +201,9 @@ void CStationDevelopment::StepHourly(int64_t step)
         if (StationInUse(s)) {
             m_pStation = s;
             m_pRecord = &m_Records[m_iHourStation];
+            const DevelopmentRecord& r = *m_pRecord;
+            const int size = r.m_iAreaSum[r.m_iBlock][7] / NearbyDivisor(r);
+            if (g_RoadTraffic) g_RoadTraffic->SpawnStationCars(uint32_t(std::max(0, size)));
             if (m_pRecord->m_iBalance > 100 &&
                 CountMaterialAlongLine(kYardMode, 1, m_pRecord->m_iX, m_pRecord->m_iY, m_pRecord->m_iLayer,
                                        kYardRings) > 0)
@@ -362,6 +365,9 @@ void ConnectStationDevelopment(CStationDevelopment* d)
     m.stationDevelopmentRemoved = [](int x, int y, int layer) {
         if (g_Connected) g_Connected->OnCellObjectRemoved(x, y, layer);
     };
+    GetRoadTrafficHooks().getStationCarCells = [](RoadPos* out, int max) {
+        return g_Connected ? g_Connected->GetStationCarCells(out, max) : 0;
+    };
     WorldHooks& w = GetWorldHooks();
     w.stationDevelopmentValue = [](int x, int y) { return g_Connected ? g_Connected->GetDensity(x, y) : 0; };
     w.registerStation = [](int slot) {
@@ -382,6 +388,7 @@ void DisconnectStationDevelopment()
     CellObjectMirrors& m = GetCellObjectMirrors();
     m.stationDevelopmentAdded = nullptr;
     m.stationDevelopmentRemoved = nullptr;
+    GetRoadTrafficHooks().getStationCarCells = nullptr;
     WorldHooks& w = GetWorldHooks();
     w.stationDevelopmentValue = nullptr;
     w.registerStation = nullptr;

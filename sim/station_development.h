@@ -26,6 +26,7 @@
 
 #include "platform/wintypes.h"
 #include "sim/development_tables.h"
+#include "sim/road_traffic.h"
 
 struct StationRecord;
 struct TrainTrip;
@@ -72,11 +73,6 @@ struct DevelopmentRoadBuilder {
     int32_t maximum;
     int32_t direction;
     int32_t x, y;
-};
-
-// A spawn cell of station cars: x, y and the land level.
-struct StationCarCell {
-    int16_t x, y, layer;
 };
 
 // The process-wide visit orders (rebuilt by every Init): entry v of the
@@ -129,6 +125,12 @@ public:
     void MergeProfile(const float* profile, int count);
     void ResetRecordWeekly(DevelopmentRecord* record);
     static int DominantShare(const float* shares);
+    // The nearby count as a divisor of a station's size: 1 when 0 or less,
+    // 10 from 100 on.
+    static int NearbyDivisor(const DevelopmentRecord& r)
+    {
+        return r.m_iNearby <= 0 ? 1 : r.m_iNearby >= 100 ? 10 : r.m_iNearby;
+    }
 
     // ---- Density and value map ----
     void StepDensity();
@@ -149,7 +151,8 @@ public:
     // ---- Station queries ----
     int RankStations(int category, DevelopmentRecord** out, int max);
     int FindTopStation(int category, int* x, int* y, int* layer);
-    int GetStationCarCells(StationCarCell* out, int max);
+    // Spawn cells of station cars (x, y and the land level) for m_pStation.
+    int GetStationCarCells(RoadPos* out, int max);
     int FindStationCarPoints(int (*points)[2], int max);
 
     // ---- Road tests, counts in a stamp ----
@@ -221,7 +224,7 @@ public:
 };
 
 // Connects the made object with the world (the placement mirrors, the
-// station hooks, the land-value reader) and the train step; Disconnect
-// clears those entries again.
+// station hooks, the land-value reader) and the road traffic's station-car
+// cells; Disconnect clears those entries again.
 void ConnectStationDevelopment(CStationDevelopment* development);
 void DisconnectStationDevelopment();

@@ -92,13 +92,16 @@ void ForCellsAroundCorner(int x, int y, Fn fn)
 }
 
 // After an edit or its undo: the overview's ground over the changed
-// rectangle, then the ships' water marks there.
+// rectangle, then the ambient objects' terrain flags and the ships' water
+// marks there.
 void RefreshEditedRect(CLand* land)
 {
     const LandDirtyRect& d = land->m_Dirty;
     if (d.Empty())
         return;
     UpdateLandRegion(d.minX, d.minY, d.maxY - d.minY + 1, land, d.maxX - d.minX + 1, OVERVIEW_GROUND);
+    if (const auto& refresh = GetWorldHooks().refreshAmbientTerrain)
+        refresh(d.minX, d.minY, d.maxX - d.minX + 1, d.maxY - d.minY + 1);
     if (const auto& refresh = GetWorldHooks().refreshShipWater)
         refresh(d.minX, d.minY, d.maxX - d.minX + 1, d.maxY - d.minY + 1);
 }

@@ -50,6 +50,9 @@ struct WorldHooks {
     std::function<bool()> subsidiaryWindowFollowsView;
     // The statistics window's shown year (window 79).
     std::function<void(int year)> setStatisticsYear;
+    // The ambient objects' terrain flags of a cell rectangle after the land
+    // changed there; empty: no ambient grid to tell.
+    std::function<void(int x, int y, int columns, int rows)> refreshAmbientTerrain;
     // The ships' water marks of a cell rectangle after the land changed
     // there; empty: no ships to tell.
     std::function<void(int x, int y, int columns, int rows)> refreshShipWater;

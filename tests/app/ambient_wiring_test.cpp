@@ -10,6 +10,7 @@
 #include "mapview/map_view.h"
 #include "saveload/save_file.h"
 #include "world/cell_placement.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ TEST(AmbientWiringTest, TheManagerAnswersTheScriptFollowCameraAndSaveFileUntilRe
     ASSERT_TRUE(CMapView::s_pfnFollowTarget(SUBVIEW_FOLLOW_SHIP, 0, 0, &px, &py, &level));
     EXPECT_EQ(px, -1.0f);
 
+    ASSERT_TRUE(GetWorldHooks().refreshAmbientTerrain);
     uint64_t size = 0;
     ASSERT_TRUE(GetSaveSectionSize(20, &size));
     EXPECT_EQ(size, 56u + 232u + 2u * 56u);
@@ -54,6 +56,7 @@ TEST(AmbientWiringTest, TheManagerAnswersTheScriptFollowCameraAndSaveFileUntilRe
     EXPECT_EQ(script.startAmbient, nullptr);
     EXPECT_EQ(GetMapDrawHooks().drawAmbientObjects, nullptr);
     EXPECT_EQ(GetCellObjectMirrors().markObstacle, nullptr);
+    EXPECT_FALSE(GetWorldHooks().refreshAmbientTerrain);
     EXPECT_EQ(CMapView::s_pfnFollowTarget, &OtherFollowTarget);
     ASSERT_TRUE(GetSaveSectionSize(20, &size));
     EXPECT_EQ(size, 0u);

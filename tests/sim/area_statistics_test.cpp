@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "sim/development_cells.h"
+#include "sim/road_traffic.h"
 #include "sim/train_manager.h"
 #include "tests/sim/development_fixture.h"
 
@@ -257,7 +259,7 @@ TEST_F(AreaStatistics, StationCarCellsAreStraightRoadsAtTheEntrances)
     Place(CELL_ROAD, 0, 100, 101, 1);
     Place(CELL_ROAD, 0, 101, 101, 1);
     dev->m_pStation = devcells::StationSlot(slot);
-    StationCarCell cells[8];
+    RoadPos cells[8];
     const int n = dev->GetStationCarCells(cells, 8);
     ASSERT_GE(n, 1);
     EXPECT_EQ(cells[0].x, 100);
@@ -276,4 +278,32 @@ TEST_F(AreaStatistics, StationCarCellsAreStraightRoadsAtTheEntrances)
     EXPECT_EQ(dev->FindStationCarPoints(points, 32), 0);
     stations->m_pRecords[slot].style = DEV_KIND_CITY;
     EXPECT_EQ(dev->FindStationCarPoints(points, 32), 6);
+}
+
+TEST_F(AreaStatistics, TheHourlyStepStartsStationCarsOnTheStationsRoads)
+{
+    struct Restore {
+        CRoadTraffic* traffic = g_RoadTraffic;
+        ~Restore() { g_RoadTraffic = traffic; }
+    } restore;
+    auto traffic = std::make_unique<CRoadTraffic>();
+    g_RoadTraffic = traffic.get();
+    GetCellObjectMirrors().setRoadCell = [](int x, int y, int layer, int subtype, int orientation) {
+        g_RoadTraffic->SetRoadCell(x, y, layer, subtype, orientation);
+    };
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    for (int x = 88; x <= 112; ++x)
+        Place(CELL_ROAD, 0, x, 102, 1);
+    // The road traffic asks the development for the cells of the station
+    // whose hour it is.
+    dev->m_pStation = devcells::StationSlot(slot);
+    RoadPos cells[16];
+    const int n = GetRoadTrafficHooks().getStationCarCells(cells, 16);
+    ASSERT_GT(n, 0);
+    for (int i = 0; i < n; ++i)
+        EXPECT_EQ(cells[i].y, 102);
+    dev->m_iHourStation = slot;
+    dev->StepHourly(DEV_HOUR_MS);
+    EXPECT_GE(traffic->ActiveCount(), 1u);
+    EXPECT_EQ(dev->m_iHourStation, slot + 1);
 }

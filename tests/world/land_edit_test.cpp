@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdlib>
 #include <vector>
 
 #include "world/land.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -139,4 +141,19 @@ TEST(LandEdit, RefusedEditsLeaveTheLandUnchanged)
     EXPECT_TRUE(land->EditLand(next, 1, +1, 0));
     EXPECT_EQ(land->m_Grid.Height(101, 100), LAND_MAX_CORNER_HEIGHT - 7);
     EXPECT_EQ(land->m_History.Count(), 1);
+}
+
+TEST(LandEdit, EditsAndUndoesTellTheTerrainFollowersTheChangedCells)
+{
+    auto land = FlatLand();
+    static std::vector<std::array<int, 4>> told;
+    told.clear();
+    GetWorldHooks().refreshAmbientTerrain = [](int x, int y, int w, int h) { told.push_back({x, y, w, h}); };
+    const int point[2] = {100, 100};  // corner (50, 50): the four cells round it
+    ASSERT_TRUE(land->EditLand(point, 1, +1, 0));
+    ASSERT_TRUE(land->UndoLandEdit());
+    GetWorldHooks().refreshAmbientTerrain = nullptr;
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0], (std::array<int, 4>{49, 49, 2, 2}));
+    EXPECT_EQ(told[1], (std::array<int, 4>{49, 49, 2, 2}));
 }
