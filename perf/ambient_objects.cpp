@@ -28,29 +28,6 @@ constexpr int kSheetSide = 256;
 const char* const kKindNames[AMBIENT_KIND_COUNT] = {"jet", "ufo", "santa", "airship", "helicopter", "seagull",
                                                     "whale"};
 
-std::vector<uint32_t> ReadTexture(IDirect3DDevice9* dev, IDirect3DTexture9* texture, int side)
-{
-    std::vector<uint32_t> px(size_t(side) * side, 0);
-    IDirect3DSurface9* surface = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    if (!texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
-        return px;
-    if (SUCCEEDED(dev->CreateOffscreenPlainSurface(UINT(side), UINT(side), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
-                                                   nullptr)) &&
-        SUCCEEDED(dev->GetRenderTargetData(surface, copy))) {
-        D3DLOCKED_RECT lr{};
-        if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            for (int y = 0; y < side; ++y)
-                std::memcpy(&px[size_t(y) * side], static_cast<BYTE*>(lr.pBits) + y * lr.Pitch, size_t(side) * 4);
-            copy->UnlockRect();
-        }
-    }
-    if (copy)
-        copy->Release();
-    surface->Release();
-    return px;
-}
-
 // Each airborne kind on a short path across the middle of the view: the
 // higher the level, the further down the map its cells lie, so that the
 // raised picture stays in view.
@@ -121,7 +98,7 @@ int main(int argc, char** argv)
                 object->SetHeading(float(h) * 3.14159265f / 4.0f);
                 D3D9TestFinish(device.dev);
                 ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
-                const std::vector<uint32_t> px = ReadTexture(device.dev, object->m_pTexture, side);
+                const std::vector<uint32_t> px = ReadRenderTexture(device.dev, object->m_pTexture, side);
                 const int step = std::max(1, side / kSheetSide), shown = side / step;
                 for (int y = 0; y < shown; ++y)
                     for (int x = 0; x < shown; ++x) {

@@ -53,6 +53,33 @@ struct PerfDevice {
     }
 };
 
+// Level 0 of a square render-target texture of `side` pixels (0xAARRGGBB,
+// top row first); zeros where it cannot be read.
+inline std::vector<uint32_t> ReadRenderTexture(IDirect3DDevice9* dev, IDirect3DTexture9* texture, int side)
+{
+    std::vector<uint32_t> px(static_cast<size_t>(side) * side, 0);
+    IDirect3DSurface9* surface = nullptr;
+    IDirect3DSurface9* copy = nullptr;
+    if (!texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
+        return px;
+    if (SUCCEEDED(dev->CreateOffscreenPlainSurface(UINT(side), UINT(side), D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy,
+                                                   nullptr)) &&
+        SUCCEEDED(dev->GetRenderTargetData(surface, copy))) {
+        D3DLOCKED_RECT lr{};
+        if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    px[static_cast<size_t>(y) * side + x] =
+                        reinterpret_cast<const uint32_t*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x];
+            copy->UnlockRect();
+        }
+    }
+    if (copy)
+        copy->Release();
+    surface->Release();
+    return px;
+}
+
 // CPU time in ms of every thread of the process (the software renderer's
 // included), and of the calling thread alone.
 inline double PerfProcessCpuMs()

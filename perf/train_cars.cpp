@@ -62,29 +62,6 @@ struct Sheet {
     }
 };
 
-std::vector<DWORD> ReadPicture(IDirect3DDevice9* dev, IDirect3DTexture9* texture)
-{
-    std::vector<DWORD> px(kSide * kSide, 0);
-    IDirect3DSurface9* surface = nullptr;
-    IDirect3DSurface9* copy = nullptr;
-    if (!texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
-        return px;
-    if (SUCCEEDED(dev->CreateOffscreenPlainSurface(kSide, kSide, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, nullptr)) &&
-        SUCCEEDED(dev->GetRenderTargetData(surface, copy))) {
-        D3DLOCKED_RECT lr{};
-        if (SUCCEEDED(copy->LockRect(&lr, nullptr, D3DLOCK_READONLY))) {
-            for (int y = 0; y < kSide; ++y)
-                for (int x = 0; x < kSide; ++x)
-                    px[y * kSide + x] = reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x];
-            copy->UnlockRect();
-        }
-    }
-    if (copy)
-        copy->Release();
-    surface->Release();
-    return px;
-}
-
 // The car images shown for a train of n cars: leading, middle, last.
 std::vector<int> ShownCars(int n)
 {
@@ -159,7 +136,7 @@ int main()
                         renderMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0)
                                         .count();
                         ++renders;
-                        const std::vector<DWORD> px = ReadPicture(device.dev, picture);
+                        const std::vector<DWORD> px = ReadRenderTexture(device.dev, picture, kSide);
                         const int y = ((i % kTypesPerSheet) * kCarsShown + static_cast<int>(k)) * kSide;
                         (lights ? night : day)[static_cast<size_t>(i / kTypesPerSheet)].Put(px, h * kSide, y, 1);
                         if (!lights)
