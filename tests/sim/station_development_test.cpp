@@ -130,7 +130,7 @@ TEST_F(StationDevelopmentState, ValueMapSectionRoundTripsAndRefusesBadPayloads)
     Place(CELL_HOUSES, 0, 30, 30);
     dev->m_wValue[30][30] = 1234;
     dev->m_wValue[255][0] = 4321;
-    std::vector<BYTE> payload(size_t(CStationDevelopment::GetValueMapSize()));
+    std::vector<BYTE> payload(static_cast<size_t>(CStationDevelopment::GetValueMapSize()));
     ASSERT_EQ(payload.size(), 131080u);
     ASSERT_TRUE(dev->SaveValueMap(payload.data(), payload.size()));
     int32_t tag = 0, size = 0;
