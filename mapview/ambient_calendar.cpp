@@ -262,6 +262,17 @@ void CAmbientJet::SetViewRotation(int rotation) { RenderPitched(m_Heading[rotati
 
 void CAmbientJet::RefreshHeading() { RenderPitched(m_Heading[CurrentRotation()]); }
 
+void CAmbientJet::MoveAlongFirstSegment()
+{
+    float pos[3], screen[4][2];
+    SegmentPoint(0, m_fT, pos, screen);
+    m_Position[0] = pos[0];
+    m_Position[2] = pos[2];
+    std::memcpy(m_Screen, screen, sizeof m_Screen);
+    m_iCellX = int16_t(m_Position[0] / 32.0f);
+    m_iCellY = int16_t(-m_Position[2] / 32.0f);
+}
+
 int CAmbientJet::RollAlongRunway(int n, int fromPoint, int toPoint, float speedFrom, float speedTo, float scaleFrom,
                                  float scaleTo)
 {
@@ -279,13 +290,7 @@ int CAmbientJet::RollAlongRunway(int n, int fromPoint, int toPoint, float speedF
     const float length = std::max(SegmentLength(0), 1.0f);
     m_fSpeed = speedFrom + (speedTo - speedFrom) * m_fT;
     m_fT = std::min(m_fT + float(n) * m_fSpeed / length, 1.0f);
-    float pos[3], screen[4][2];
-    SegmentPoint(0, m_fT, pos, screen);
-    m_Position[0] = pos[0];
-    m_Position[2] = pos[2];
-    std::memcpy(m_Screen, screen, sizeof m_Screen);
-    m_iCellX = int16_t(m_Position[0] / 32.0f);
-    m_iCellY = int16_t(-m_Position[2] / 32.0f);
+    MoveAlongFirstSegment();
     m_fPictureScale = scaleFrom + (scaleTo - scaleFrom) * m_fT;
     m_fPitch = kFullPitch * std::sin(kPi * m_fT);
     return m_fT >= 1.0f ? 1 : 0;
@@ -398,13 +403,7 @@ int CAmbientJet::Taxi(int n, int last)
     }
     m_fSpeed = 0.6f;
     m_fT = std::min(m_fT + float(n) * m_fSpeed / std::max(SegmentLength(0), 1.0f), 1.0f);
-    float pos[3], screen[4][2];
-    SegmentPoint(0, m_fT, pos, screen);
-    m_Position[0] = pos[0];
-    m_Position[2] = pos[2];
-    std::memcpy(m_Screen, screen, sizeof m_Screen);
-    m_iCellX = int16_t(m_Position[0] / 32.0f);
-    m_iCellY = int16_t(-m_Position[2] / 32.0f);
+    MoveAlongFirstSegment();
     if (m_fT >= 1.0f) {
         m_iAirportState = 7;  // on the runway: the take-off run follows
         m_fT = 0.0f;

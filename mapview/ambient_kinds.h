@@ -101,6 +101,9 @@ private:
     // progress; 1 at the end.
     int RollAlongRunway(int n, int fromPoint, int toPoint, float speedFrom, float speedTo, float scaleFrom,
                         float scaleTo);
+    // Puts the jet at progress m_fT along its first path segment: ground
+    // position, screen corners and cell.
+    void MoveAlongFirstSegment();
     // The take-off run to the runway's end and the climb-out; with
     // `toListEnd` the jet is then drawn over the others.
     int RunAndLiftOff(int n, int last, bool toListEnd);
