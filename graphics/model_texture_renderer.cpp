@@ -1,6 +1,7 @@
 #include "graphics/model_texture_renderer.h"
 
 #include <cmath>
+#include <new>
 
 #include "graphics/d3d_device.h"
 #include "platform/com_object.h"
@@ -247,4 +248,15 @@ void CModelTextureRenderer::End()
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
     dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+}
+
+BOOL CreateModelPictureTarget(IDirect3DDevice9* device, int32_t width, int32_t height,
+                              CModelTextureRenderer*& renderer, IDirect3DTexture9*& texture,
+                              IDirect3DSurface9*& surface)
+{
+    renderer = new (std::nothrow) CModelTextureRenderer();
+    return renderer && renderer->Create(width, height) &&
+           SUCCEEDED(device->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
+                                           D3DPOOL_DEFAULT, &texture, nullptr)) &&
+           SUCCEEDED(texture->GetSurfaceLevel(0, &surface));
 }

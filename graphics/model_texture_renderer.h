@@ -110,3 +110,11 @@ public:
 private:
     void SetTransforms();
 };
+
+// A renderer of width x height for model pictures, with the one-level
+// A8R8G8B8 render-target texture it draws them into and that texture's
+// level-0 surface; FALSE when any of the three cannot be made (what was made
+// is left in the out-parameters for the caller to release).
+BOOL CreateModelPictureTarget(IDirect3DDevice9* device, int32_t width, int32_t height,
+                              CModelTextureRenderer*& renderer, IDirect3DTexture9*& texture,
+                              IDirect3DSurface9*& surface);

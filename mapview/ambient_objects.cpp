@@ -203,11 +203,7 @@ int CAmbientObject::CreateRenderTarget(int width, int height)
     ReleaseRenderTarget();
     if (!m_pDevice)
         return 0;
-    m_pRenderer = new (std::nothrow) CModelTextureRenderer();
-    if (!m_pRenderer || !m_pRenderer->Create(width, height) ||
-        FAILED(m_pDevice->CreateTexture(UINT(width), UINT(height), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8,
-                                        D3DPOOL_DEFAULT, &m_pTexture, nullptr)) ||
-        FAILED(m_pTexture->GetSurfaceLevel(0, &m_pSurface))) {
+    if (!CreateModelPictureTarget(m_pDevice, width, height, m_pRenderer, m_pTexture, m_pSurface)) {
         ReleaseRenderTarget();
         return 0;
     }

@@ -464,11 +464,7 @@ int CMapObject::CreateRenderTargets(int w, int h)
     ReleaseRenderTargets();
     if (!m_pDevice)
         return 0;
-    m_pRenderer = new (std::nothrow) CModelTextureRenderer();
-    if (!m_pRenderer || !m_pRenderer->Create(w, h) ||
-        FAILED(m_pDevice->CreateTexture(UINT(w), UINT(h), 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT,
-                                        &m_pTexture, nullptr)) ||
-        FAILED(m_pTexture->GetSurfaceLevel(0, &m_pSurface))) {
+    if (!CreateModelPictureTarget(m_pDevice, w, h, m_pRenderer, m_pTexture, m_pSurface)) {
         ReleaseRenderTargets();
         return 0;
     }
