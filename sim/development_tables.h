@@ -10,7 +10,7 @@
 
 constexpr int DEV_CATEGORIES = 7;
 constexpr int DEV_BANDS = 7;
-constexpr int STRUCTURE_ATTR_CODES = 42;     // cell codes 0..41
+constexpr int STRUCTURE_ATTR_CODES = 43;     // cell codes 0..42 (42: under construction)
 constexpr int STRUCTURE_ATTR_SUBTYPES = 32;  // subtypes 0..31
 constexpr int VALUE_CLASS_NEVER = 10;        // structures the development never replaces
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "sim/development_cells.h"
+#include "sim/development_tables.h"
 #include "tests/sim/development_fixture.h"
 #include "world/cell_flag_map.h"
 
@@ -38,6 +39,22 @@ protected:
 bool AnyObject(const BYTE* c) { return c[0] != CELL_EMPTY; }
 
 }  // namespace
+
+// Structures under construction (code 42) have their row: never replaced,
+// no density stamp; past the table every record reads as zero.
+TEST(StructureAttributes, UnderConstructionIsNeverReplacedAndPastTheTableIsZero)
+{
+    struct Case {
+        int code, subtype, valueClass, stamp;
+    } cases[] = {
+        {42, 0, 10, STAMP_NONE}, {42, 1, 10, STAMP_NONE}, {42, 2, 0, 0}, {43, 0, 0, 0}, {5, 9, 10, STAMP_NONE}, {1, 31, 1, 0},
+    };
+    for (const Case& c : cases) {
+        const StructureAttr& a = GetStructureAttr(c.code, c.subtype);
+        EXPECT_EQ(a.valueClass, c.valueClass) << c.code << "/" << c.subtype;
+        EXPECT_EQ(a.stamp, c.stamp) << c.code << "/" << c.subtype;
+    }
+}
 
 TEST_F(DevelopmentActions, AStationWithoutBalanceNeverBuildsButValuesStillDrift)
 {
