@@ -1,7 +1,5 @@
 #include "app/game_main.h"
 
-#include "sim/ship_manager.h"
-
 #include <cstring>
 
 #include "app/bench_app.h"
