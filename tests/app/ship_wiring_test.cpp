@@ -2,6 +2,8 @@
 // services that reach the ships, and its release disconnects them again.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include <string>
 
 #include "app/camera_script.h"
@@ -50,7 +52,9 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     EXPECT_NE(GetAmbientServices().clearShipFollow, nullptr);
 
     // The clock's hour reaches the schedule with month and hour in place.
-    g_ShipManager->m_avPool[SHIP_KIND_EXCURSION].clear();  // no ship to launch
+    // No ship to launch: the excursion ship is held aside until the release.
+    std::vector<CMapObject*> heldAside;
+    heldAside.swap(g_ShipManager->m_avPool[SHIP_KIND_EXCURSION]);
     GetClockEventHandlers().shipHourlySchedule(6, 4);
     EXPECT_EQ(g_ShipManager->m_awMonthFlags[3], 0);
     // No ship under way: nothing to follow, no ship shown.
@@ -59,6 +63,7 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     EXPECT_FALSE(CMapView::s_pfnFollowShip(SUBVIEW_FOLLOW_SHIP, 0, 0, &px, &py, &level));
     EXPECT_FALSE(GetTitleCardHooks().isFirstShipShown(1));
 
+    g_ShipManager->m_avPool[SHIP_KIND_EXCURSION].swap(heldAside);
     ReleaseShipManager();
     EXPECT_EQ(g_ShipManager, nullptr);
     EXPECT_EQ(GetCellObjectMirrors().shipGridAdded, nullptr);
