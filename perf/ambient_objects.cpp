@@ -58,10 +58,7 @@ int main(int argc, char** argv)
     if (!device.Open("ambient_objects", kWidth, kHeight))
         return 1;
     CD3DDevice wrapper;
-    wrapper.m_pDevice = device.dev;
-    wrapper.m_DefaultTextureFormat = D3DFMT_A8R8G8B8;
-    wrapper.m_AlphaTextureFormat = D3DFMT_A8R8G8B8;
-    g_pD3DDevice = &wrapper;
+    device.InstallEngineDevice(wrapper);
     int status = 0;
     {
         CMeshCache meshes;

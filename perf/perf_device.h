@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+#include "graphics/d3d_device.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -36,6 +37,16 @@ struct PerfDevice {
         return SUCCEEDED(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
                                            D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp,
                                            &dev));
+    }
+
+    // Makes `wrapper` the engine's device wrapper around this device, with
+    // 32-bit textures; the caller clears wrapper.m_pDevice before closing.
+    void InstallEngineDevice(CD3DDevice& wrapper) const
+    {
+        wrapper.m_pDevice = dev;
+        wrapper.m_DefaultTextureFormat = D3DFMT_A8R8G8B8;
+        wrapper.m_AlphaTextureFormat = D3DFMT_A8R8G8B8;
+        g_pD3DDevice = &wrapper;
     }
 
     void Close()

@@ -80,10 +80,7 @@ int main()
     if (!device.Open("train_cars", 640, 480))
         return 1;
     CD3DDevice wrapper;
-    wrapper.m_pDevice = device.dev;
-    wrapper.m_DefaultTextureFormat = D3DFMT_A8R8G8B8;
-    wrapper.m_AlphaTextureFormat = D3DFMT_A8R8G8B8;
-    g_pD3DDevice = &wrapper;
+    device.InstallEngineDevice(wrapper);
     int status = 0;
     {
         CMeshCache meshes;
