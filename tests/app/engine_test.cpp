@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/bench_app.h"
@@ -244,7 +245,14 @@ TEST_F(EngineTest, WorldCreationLoadsTheUiPicturesAndReleaseFreesThem)
 {
     const UiPictureServices saved = g_UiPictureServices;
     g_newGameListBuilds = g_newGameListReleases = 0;
-    g_UiPictureServices.refreshNewGameList = [] { ++g_newGameListBuilds; };
+    // Counted on the loader thread only: the connected UI may rebuild the
+    // list on the main thread too when it opens the result panel.
+    static std::thread::id mainThread;
+    mainThread = std::this_thread::get_id();
+    g_UiPictureServices.refreshNewGameList = [] {
+        if (std::this_thread::get_id() != mainThread)
+            ++g_newGameListBuilds;
+    };
     g_UiPictureServices.releaseNewGameList = [] { ++g_newGameListReleases; };
     ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
     EXPECT_EQ(g_newGameListBuilds, 1);
