@@ -149,6 +149,40 @@ TEST_F(PiecePreviewTest, MultiCellPiecesJoinIntoTheMapsPicture)
     }
 }
 
+TEST_F(PiecePreviewTest, StationJoinsIntoTheMapsPicture)
+{
+    // A country station of two tracks against the map's station in the
+    // same orientation: building, platforms, separators and rails.
+    const int level = city.Level();
+    const int ax = city.CentreX(), ay = city.CentreY();
+    city.Map().SetCamera(0, 1.0f, ax - 2, ay - 1, level);
+    for (int o = 0; o < 4; ++o) {
+        SCOPED_TRACE(testing::Message() << "orientation " << o);
+        city.Map().DrawFrame(0xFF000000u, false);
+        const ArgbImage empty = city.Map().ReadBackBuffer();
+        const int a = GetPieceSizeX(city.Types(), 5, 5, o), b = GetPieceSizeY(city.Types(), 5, 5, o);
+        int sx = 0, sy = 0, scrollX = 0, scrollY = 0;
+        GetPieceSpriteOrigin(0, ax, ay, level, a, b, GetPieceSpriteHeight(city.Types(), 5, 5, o), -1.0f, &sx, &sy);
+        g_IsoView->GetScroll(&scrollX, &scrollY);
+        city.Map().DrawFrame(0xFF000000u, false);
+        DrawStationPreview(0, 0, 2, 5, o, sx - scrollX, sy - scrollY, 1.0f);
+        const ArgbImage preview = city.Map().ReadBackBuffer();
+        ASSERT_TRUE(city.PlaceStation(0, 2, o, ax, ay, level));
+        city.Map().DrawFrame(0xFF000000u, false);
+        const ArgbImage map = city.Map().ReadBackBuffer();
+        EXPECT_GT(CompareImages(map, empty).farShare, 0.02);
+        // The map cuts the platforms into per-cell slices whose seams let
+        // the ground show in a few pixels (about 1 % of the frame); a row
+        // out of place differs in far more.
+        const ImageDifference d = CompareImages(preview, map);
+        EXPECT_LT(d.meanAbs, 2.0);
+        EXPECT_LT(d.farShare, 0.025);
+        for (int y = ay - 6; y <= ay; ++y)
+            for (int x = ax - 6; x <= ax; ++x)
+                city.Cells()->Cell(level, x, y)[0] = CELL_EMPTY;
+    }
+}
+
 // ---- Dispatch and category drawers ----
 
 TEST_F(PiecePreviewTest, HighRiseStoreysStackFromTheBottom)
@@ -263,6 +297,30 @@ TEST_F(PiecePreviewTest, PortAndFactoryDrawTheirPilesBeforeTheHead)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(SignatureOf(factory[i]), SpriteSignature(36, 3, 0)) << "pile " << i;
     EXPECT_EQ(SignatureOf(factory[4]), SpriteSignature(36, 1, 0));
+}
+
+TEST_F(PiecePreviewTest, ComplexOutlinesTakeTheirSecondLayout)
+{
+    // The port's outline puts its head at the anchor itself (the second
+    // layout's offset (0, 0) for orientation 0), every piece a quad in the
+    // kind's colour.
+    const std::vector<RecordedDraw> port = Record([] { DrawCellHighlightByKind(0, 0, 1, 28, 500, 400, 1.0f); });
+    ASSERT_EQ(port.size(), 6u);
+    EXPECT_EQ(SignatureOf(port[5]), QuadSignature(28, 0, 0));
+    EXPECT_FLOAT_EQ(port[5].Left(), 500.0f);
+    EXPECT_FLOAT_EQ(port[5].Top(), 400.0f);
+    for (const RecordedDraw& d : port)
+        for (const RecordedVertex& v : d.vertices)
+            EXPECT_EQ(v.colour, 0xB0FF8080u);
+    // The small factory's outline: its head one column behind the anchor
+    // (the complex layout's (-1, 0) for orientation 1 moves it (-38, -19)
+    // in the preview projection) after its two piles.
+    const std::vector<RecordedDraw> factory = Record([] { DrawCellHighlightByKind(0, 1, 2, 36, 500, 400, 1.0f); });
+    ASSERT_EQ(factory.size(), 3u);
+    EXPECT_EQ(SignatureOf(factory[2]), QuadSignature(36, 0, 1));
+    EXPECT_FLOAT_EQ(factory[2].Left(), 462.0f);
+    EXPECT_FLOAT_EQ(factory[2].Top(), 381.0f);
+    EXPECT_EQ(factory[2].vertices[0].colour, 0xB0000000u);
 }
 
 TEST_F(PiecePreviewTest, StationRecordsInTableOrderOrFromTheLast)
