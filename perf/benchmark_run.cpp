@@ -4,7 +4,8 @@
 // of the three scenarios with their title cards, and prints for every
 // scenario, in the order the cycle runs them (2, 0, 1), the figures of its
 // result panel, the frames that went into its average with their draw
-// calls and frame times, and the time its load took; then the same figures
+// calls, frame times and sprite quads trimmed (and, when asked, the pixels
+// their sprites cover), and the time its load took; then the same figures
 // of its measured frames in ten-second slices of the run clock (with the
 // main view's zoom, the CPU time of all threads and of the drawing thread
 // alone), what ended its batches; then the time from the first frame until
@@ -13,6 +14,8 @@
 //   benchmark_run [--runs N]    N runs of the cycle (1..3, default 3: the whole cycle)
 //                 [--start S]   the cycle starts with scenario S (default 2, as the program does)
 //                 [--png DIR]   writes the first measured frame of each slice as DIR/s<S>_t<seconds>.png
+//                 [--pixels]    counts the pixels the sprites of each frame cover
+//                 [--untrimmed] draws sprite quads whole (to compare)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -68,7 +71,7 @@ struct RunFigures {
     float average = 0, highest = 0, lowest = 0, telephoto = 0, wideAngle = 0;
     int grade = 0;
     long frames = 0;  // the frames that went into the average
-    double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0;
+    double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0, trimmedSum = 0, pixelsSum = 0;
     uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
     double frameMsMax = 0;
     double loadMs = -1;
@@ -94,6 +97,9 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_frame_ms_mean: %.2f\n", k, Mean(r.frameMsSum, r.frames));
     std::printf("s%d_frame_ms_max: %.2f\n", k, r.frameMsMax);
     std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
+    std::printf("s%d_trimmed_quads_mean: %.1f\n", k, Mean(r.trimmedSum, r.frames));
+    if (r.pixelsSum > 0)
+        std::printf("s%d_sprite_pixels_mean: %.0f\n", k, Mean(r.pixelsSum, r.frames));
     for (int i = 0; i < kSlices; ++i) {
         const SliceFigures& f = r.slices[i];
         if (f.frames == 0)
@@ -173,6 +179,12 @@ int main(int argc, char** argv)
     const int runsWanted = RunsWanted(argc, argv);
     g_iScenarioIndex = FirstScenario(argc, argv);
     const std::string pictures = PictureFolder(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--pixels") == 0)
+            D3D9TestCountSpritePixels(true);
+        else if (std::strcmp(argv[i], "--untrimmed") == 0)
+            D3D9TestAllowTrimming(false);
+    }
     const auto start = Clock::now();
     if (!StartProgram(theApp)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");
@@ -228,6 +240,8 @@ int main(int argc, char** argv)
             r.glDrawsMax = std::max(r.glDrawsMax, stats.glDrawCalls);
             r.frameMsSum += frameMs;
             r.frameMsMax = std::max(r.frameMsMax, frameMs);
+            r.trimmedSum += static_cast<double>(stats.trimmedQuads);
+            r.pixelsSum += static_cast<double>(stats.spritePixels);
             for (int c = 0; c < kD3D9BreakCauses; ++c)
                 r.batchBreaks[c] += stats.batchBreaks[c];
             const int slice = static_cast<int>(std::clamp<int64_t>(runClock / kSliceMs, 0, kSlices - 1));

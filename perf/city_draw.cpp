@@ -12,7 +12,7 @@
 // slowest frame and the mean draws over the day and night cases and over
 // the weather cases. "--frames <n>" times n frames a case; "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
-// clear (to compare).
+// clear (to compare); "--pixels" counts the pixels sprites cover.
 #include <cstdio>
 #include <cstring>
 
@@ -76,6 +76,8 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strcmp(argv[i], "--untrimmed") == 0)
             D3D9TestAllowTrimming(false);
+        else if (std::strcmp(argv[i], "--pixels") == 0)
+            D3D9TestCountSpritePixels(true);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;

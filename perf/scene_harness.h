@@ -52,7 +52,8 @@ struct PerfOptions {
 // clear_triangles_<name> (triangles left out, blending alpha 0),
 // fused_draws_<name> (blended second passes drawn with the draw before) and
 // trimmed_quads_<name> (sprite quads drawn as the parts of their texture
-// that are not clear).
+// that are not clear) and, when counted, sprite_pixels_<name> (the pixels
+// the triangles of pre-transformed draws cover).
 inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
 {
     std::printf("frame_ms_%s: %.2f\n", name, r.frameMs);
@@ -64,6 +65,8 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
     std::printf("fused_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.fusedDraws));
     std::printf("trimmed_quads_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.trimmedQuads));
+    if (r.stats.spritePixels)
+        std::printf("sprite_pixels_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.spritePixels));
 }
 
 // Figures over several cases: frame_ms_mean_<suffix> (the mean of the

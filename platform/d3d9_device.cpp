@@ -128,6 +128,8 @@ std::atomic<double> g_costlyBatchArea{kCostlyBatchArea};
 
 std::atomic<bool> g_d3d9AllowTrimming{true};
 void D3D9TestAllowTrimming(bool allow) { g_d3d9AllowTrimming.store(allow); }
+std::atomic<bool> g_d3d9CountSpritePixels{false};
+void D3D9TestCountSpritePixels(bool count) { g_d3d9CountSpritePixels.store(count); }
 
 void D3D9TestSetCostlyBatchArea(double pixels) { g_costlyBatchArea.store(pixels); }
 

@@ -712,6 +712,21 @@ void D3D9Device::DrawBatch()
     ApplyState();
     if (!m_currentProgram || !m_currentProgram->program)
         return;
+    if (g_d3d9CountSpritePixels.load(std::memory_order_relaxed) && m_batchMode == Mode::Triangles &&
+        m_batchLayout.pretransformed) {
+        // Each triangle's area (window pixels), as the rasteriser shades it
+        // but for clipping.
+        double pixels = 0;
+        for (size_t i = 0; i + 2 < m_batchIndices.size(); i += 3) {
+            float p[3][2];
+            for (int k = 0; k < 3; ++k)
+                std::memcpy(p[k], m_batchVertices.data() + static_cast<size_t>(m_batchIndices[i + k]) * m_batchStride,
+                            sizeof(p[k]));
+            pixels += std::fabs(double(p[1][0] - p[0][0]) * double(p[2][1] - p[0][1]) -
+                                double(p[2][0] - p[0][0]) * double(p[1][1] - p[0][1])) / 2.0;
+        }
+        stats.spritePixels += static_cast<uint64_t>(pixels);
+    }
 
     const size_t vbytes = m_batchVertices.size();
     const size_t ibytes = m_batchIndices.size() * sizeof(uint32_t);

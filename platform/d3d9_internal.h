@@ -212,7 +212,7 @@ private:
     BYTE* CpuBits(UINT& pitch);
 };
 
-// Which 8 x 8 blocks of a texture's texels a sample may reach a texel with
+// Which 4 x 4 blocks of a texture's texels a sample may reach a texel with
 // alpha from (a sample anywhere else reads alpha 0), over its first levels;
 // rows of columns, 1 where it may. Kept by the texture for the content of
 // `serial`.
@@ -221,6 +221,7 @@ struct D3D9AlphaBlocks {
     int columns = 0, rows = 0;
     std::vector<uint8_t> used;
     std::vector<uint32_t> sums;  // used blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    std::vector<uint8_t> rowReach;  // scratch: the block columns one texel row reaches
     uint64_t serial = ~0ull;
     UINT levels = 0;  // the levels it was made from
 };
@@ -229,6 +230,38 @@ struct D3D9AlphaBlocks {
 // or a column of blocks) of lines [lineFirst, lineLast].
 struct D3D9TrimRect {
     int lineFirst, lineLast, first, last;
+};
+
+// How a sprite quad showing texels [tu0, tu1) x [tv0, tv1) of a texture's
+// content (`serial`, first `levels` levels) over `area` pixels is trimmed:
+// the same quad drawn again (elsewhere, or next frame) is trimmed the same.
+struct D3D9TrimKey {
+    uint64_t texture, serial;
+    UINT levels;
+    float tu0, tu1, tv0, tv1;
+    double area;
+    bool operator==(const D3D9TrimKey&) const = default;
+};
+struct D3D9TrimKeyHash {
+    size_t operator()(const D3D9TrimKey& k) const
+    {
+        uint64_t h = k.texture * 0x9E3779B97F4A7C15ull ^ k.serial;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+        uint32_t f[4];
+        std::memcpy(f, &k.tu0, sizeof(f));
+        for (uint32_t v : f)
+            mix(v);
+        uint64_t a;
+        std::memcpy(&a, &k.area, sizeof(a));
+        mix(a);
+        mix(k.levels);
+        return static_cast<size_t>(h);
+    }
+};
+struct D3D9TrimCover {
+    bool trimmed = false;  // false: drawn whole
+    bool byRows = false;   // the rectangles are rows of blocks (else columns)
+    std::vector<D3D9TrimRect> rects;
 };
 
 // Ordinary textures of one size, level count and format share the layers
@@ -308,8 +341,9 @@ public:
         m_dirty.store(true);
     }
     // The blocks of the first level that samples of the first `levels`
-    // levels may read alpha from, for the CPU copy as it is (main thread, device lock held); null for a
-    // format without 8-bit alpha, a render target or a locked texture.
+    // levels may read alpha from, for the CPU copy as it is (main thread,
+    // device lock held); null for a format other than A8R8G8B8, A4R4G4B4
+    // and A1R5G5B5, a render target or a locked texture.
     const D3D9AlphaBlocks* AlphaBlocks(UINT levels);
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes.
@@ -320,6 +354,7 @@ public:
     DWORD usage;
     D3DFORMAT format;
     D3DPOOL pool;
+    const uint64_t uid;  // names this texture among all made (never reused)
 
 private:
     friend class D3D9Surface;
@@ -427,7 +462,11 @@ constexpr double kCostlyBatchArea = 16384.0;
 // rasteriser's set-up, about: a sprite quad is drawn as the rectangles of
 // its texture that are not clear only where that leaves out more.
 constexpr double kTrimRectPixels = 1024.0;
+// Trimmed quads kept for drawing again, at most (the whole set is dropped
+// when full).
+constexpr size_t kTrimCovers = 8192;
 extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to compare
+extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
 
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment).
@@ -743,6 +782,10 @@ private:
     // triangle list in m_trimIndices (empty: nothing to draw). False when
     // the quad is drawn as it is (d3d9_trim.cpp).
     bool TrimQuad(const BYTE* vertices, UINT stride, uint32_t blend);
+    // How the quad over blocks [bx0, bx1] x [by0, by1] of `blocks`, each
+    // `blockPixels` screen pixels of its `area`, is trimmed (d3d9_trim.cpp).
+    void CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels, double area,
+                   D3D9TrimCover& cover);
     // Takes the triangles from index `first` on whose three vertices have
     // diffuse alpha 0 out of the batch.
     void DropClearTriangles(size_t first);
@@ -802,6 +845,9 @@ private:
     std::vector<BYTE> m_trimVertices;
     std::vector<uint32_t> m_trimIndices;
     std::vector<D3D9TrimRect> m_trimRows, m_trimColumns, m_trimRuns;
+    // How quads were trimmed, kept (a bounded count) for the same quads
+    // drawn again.
+    std::unordered_map<D3D9TrimKey, D3D9TrimCover, D3D9TrimKeyHash> m_trimCovers;
     // Lines becoming quads: the scratch of one draw.
     std::vector<uint32_t> m_linePairs;
     std::vector<BYTE> m_lineVertices;

@@ -358,7 +358,10 @@ HRESULT D3D9Surface::ReleaseDC(HDC hdc)
 // Texture
 
 D3D9Texture::D3D9Texture(D3D9Device* dev, UINT w, UINT h, UINT levels, DWORD u, D3DFORMAT f, D3DPOOL p)
-    : device(dev), width(w), height(h), usage(u), format(f), pool(p)
+    : device(dev), width(w), height(h), usage(u), format(f), pool(p), uid([] {
+          static std::atomic<uint64_t> next{1};
+          return next.fetch_add(1);
+      }())
 {
     device->OnTextureCreated(this);
     UINT full = 1;

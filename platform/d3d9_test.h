@@ -43,6 +43,7 @@ struct D3D9TestStats {
     uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
     uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
     uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
+    uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -83,6 +84,10 @@ void D3D9TestSetCostlyBatchArea(double pixels);
 // where that is cheaper (true, the default), or whole (false); takes
 // effect at once.
 void D3D9TestAllowTrimming(bool allow);
+// Devices count the pixels the triangles of their pre-transformed batches
+// cover, into spritePixels (true), or not (false, the default: it costs
+// the drawing thread time); takes effect at once.
+void D3D9TestCountSpritePixels(bool count);
 // Lets the device draw a draw with blending off and its blended second
 // pass as one (true, the default where the driver is the software
 // rasteriser whose blend the fused program imitates) or keeps every draw

@@ -3,10 +3,11 @@
 // thin rain streaks, a building in the corner of its box) costs the software
 // rasteriser every pixel of the quad, though where the texture's alpha is 0
 // a blend that scales the source by its alpha leaves the target as it was.
-// Each texture keeps a map of which 8 x 8 blocks of its texels have a texel
-// with alpha that a sample there can reach; a quad is drawn as the
-// rectangles of its blocks that do, when that saves enough pixels to pay
-// for the further triangles.
+// Each texture keeps a map of which 4 x 4 blocks of its texels have a texel
+// with alpha that a sample there can reach (8-bit alpha, or the 4 or 1 alpha
+// bits of the 16-bit formats the map pictures are kept in); a quad is drawn
+// as the rectangles of its blocks that do, when that saves enough pixels to
+// pay for the further triangles.
 #include <algorithm>
 #include <cmath>
 
@@ -78,12 +79,32 @@ double CoverLines(int line0, int line1, int lo, int hi, double blockPixels, doub
 
 float Lerp(float a, float b, float t) { return t == 0.0f ? a : t == 1.0f ? b : a + (b - a) * t; }
 
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// `i` wrapped into [0, n).
+int Wrap(int i, int n) { return ((i % n) + n) % n; }
+
 }  // namespace
 
 const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
 {
     levels = std::clamp<UINT>(levels, 1, static_cast<UINT>(m_levels.size()));
-    if (format != D3DFMT_A8R8G8B8 || IsRenderTarget() || IsLocked() || m_levels.empty())
+    // Where each texel's alpha is and its bits there: 8 bits, or the top
+    // 4 or 1 of a 16-bit texel's high byte.
+    int texelBytes = 4, alphaByte = 3;
+    BYTE alphaMask = 0xFF;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        break;
+    case D3DFMT_A4R4G4B4:
+        texelBytes = 2, alphaByte = 1, alphaMask = 0xF0;
+        break;
+    case D3DFMT_A1R5G5B5:
+        texelBytes = 2, alphaByte = 1, alphaMask = 0x80;
+        break;
+    default:
+        return nullptr;
+    }
+    if (IsRenderTarget() || IsLocked() || m_levels.empty())
         return nullptr;
     const uint64_t serial = m_contentSerial.load();
     if (m_alphaBlocks.serial == serial && m_alphaBlocks.levels == levels)
@@ -102,25 +123,29 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
         // A texel of this level stands for `sx` x `sy` texels of the first.
         const int sx = std::max(1, w0 / w), sy = std::max(1, h0 / h);
         for (int y = 0; y < h; ++y) {
-            const BYTE* row = bits + static_cast<size_t>(y) * pitch + 3;
+            // The block columns the row's texels with alpha reach, then
+            // the block rows the row reaches.
+            const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
+            bool any = false;
             for (int x = 0; x < w; ++x) {
-                if (!row[static_cast<size_t>(x) * 4])
+                if (!(row[static_cast<size_t>(x) * texelBytes] & alphaMask))
                     continue;
+                if (!any)
+                    a.rowReach.assign(static_cast<size_t>(a.columns), 0);
+                any = true;
                 // The first level's texels a sample may reach from here
                 // (wrapping round: addressing may repeat the texture).
                 const int x0 = (x - 1) * sx - kReach, x1 = (x + 2) * sx + kReach - 1;
-                const int y0 = (y - 1) * sy - kReach, y1 = (y + 2) * sy + kReach - 1;
-                for (int by = y0 / kD3D9AlphaBlock - 1; by <= y1 / kD3D9AlphaBlock; ++by) {
-                    if ((by + 1) * kD3D9AlphaBlock <= y0 || by * kD3D9AlphaBlock > y1)
-                        continue;
-                    const int wy = ((by % a.rows) + a.rows) % a.rows;
-                    for (int bx = x0 / kD3D9AlphaBlock - 1; bx <= x1 / kD3D9AlphaBlock; ++bx) {
-                        if ((bx + 1) * kD3D9AlphaBlock <= x0 || bx * kD3D9AlphaBlock > x1)
-                            continue;
-                        const int wx = ((bx % a.columns) + a.columns) % a.columns;
-                        a.used[static_cast<size_t>(wy) * static_cast<size_t>(a.columns) + static_cast<size_t>(wx)] = 1;
-                    }
-                }
+                for (int bx = FloorDiv(x0, kD3D9AlphaBlock); bx <= FloorDiv(x1, kD3D9AlphaBlock); ++bx)
+                    a.rowReach[static_cast<size_t>(Wrap(bx, a.columns))] = 1;
+            }
+            if (!any)
+                continue;
+            const int y0 = (y - 1) * sy - kReach, y1 = (y + 2) * sy + kReach - 1;
+            for (int by = FloorDiv(y0, kD3D9AlphaBlock); by <= FloorDiv(y1, kD3D9AlphaBlock); ++by) {
+                uint8_t* used = a.used.data() + static_cast<size_t>(Wrap(by, a.rows)) * static_cast<size_t>(a.columns);
+                for (int bx = 0; bx < a.columns; ++bx)
+                    used[bx] |= a.rowReach[static_cast<size_t>(bx)];
             }
         }
     }
@@ -136,6 +161,39 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
     a.serial = serial;
     a.levels = levels;
     return &a;
+}
+
+void D3D9Device::CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels,
+                           double area, D3D9TrimCover& cover)
+{
+    cover.trimmed = false;
+    cover.rects.clear();
+    // Even were its used blocks one rectangle, the quad would not save
+    // enough.
+    const size_t sumStride = static_cast<size_t>(blocks.columns) + 1;
+    const uint32_t usedBlocks = blocks.sums[(by1 + 1) * sumStride + bx1 + 1] - blocks.sums[by0 * sumStride + bx1 + 1] -
+                                blocks.sums[(by1 + 1) * sumStride + bx0] + blocks.sums[by0 * sumStride + bx0];
+    if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
+        return;
+    auto usedAt = [&](int bx, int by) {
+        return blocks.used[static_cast<size_t>(by) * static_cast<size_t>(blocks.columns) + static_cast<size_t>(bx)] != 0;
+    };
+    // Rows of blocks or columns of blocks, whichever covers with less.
+    std::vector<BlockRect>& rows = m_trimRows;
+    std::vector<BlockRect>& columns = m_trimColumns;
+    const double byRows = CoverLines(by0, by1, bx0, bx1, blockPixels, kTrimRectPixels,
+                                     [&](int line, int b) { return usedAt(b, line); }, rows, m_trimRuns);
+    const double byColumns = CoverLines(bx0, bx1, by0, by1, blockPixels, kTrimRectPixels,
+                                        [&](int line, int b) { return usedAt(line, b); }, columns, m_trimRuns);
+    const bool useRows = byRows + double(rows.size()) * kTrimRectPixels <=
+                         byColumns + double(columns.size()) * kTrimRectPixels;
+    const std::vector<BlockRect>& rects = useRows ? rows : columns;
+    const double cost = (useRows ? byRows : byColumns) + double(rects.size()) * kTrimRectPixels;
+    if (!rects.empty() && cost > area)
+        return;
+    cover.trimmed = true;
+    cover.byRows = useRows;
+    cover.rects = rects;
 }
 
 bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
@@ -204,29 +262,21 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     const int by0 = std::clamp(static_cast<int>(tv0) / kD3D9AlphaBlock, 0, blocks->rows - 1);
     const int by1 = std::clamp((static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock, by0, blocks->rows - 1);
     const double blockPixels = area / (double(tu1 - tu0) * double(tv1 - tv0)) * kD3D9AlphaBlock * kD3D9AlphaBlock;
-    // Even were its used blocks one rectangle, the quad would not save
-    // enough.
-    const size_t sumStride = static_cast<size_t>(blocks->columns) + 1;
-    const uint32_t usedBlocks = blocks->sums[(by1 + 1) * sumStride + bx1 + 1] - blocks->sums[by0 * sumStride + bx1 + 1] -
-                                blocks->sums[(by1 + 1) * sumStride + bx0] + blocks->sums[by0 * sumStride + bx0];
-    if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
+    // The same texels over as many pixels are trimmed as before: most
+    // quads of a frame were drawn the frame before.
+    const D3D9TrimKey key{t->uid, blocks->serial, blocks->levels, tu0, tu1, tv0, tv1, area};
+    auto found = m_trimCovers.find(key);
+    if (found == m_trimCovers.end()) {
+        if (m_trimCovers.size() >= kTrimCovers)
+            m_trimCovers.clear();
+        found = m_trimCovers.emplace(key, D3D9TrimCover{}).first;
+        CoverQuad(*blocks, bx0, bx1, by0, by1, blockPixels, area, found->second);
+    }
+    const D3D9TrimCover& cover = found->second;
+    if (!cover.trimmed)
         return false;
-    auto usedAt = [&](int bx, int by) {
-        return blocks->used[static_cast<size_t>(by) * static_cast<size_t>(blocks->columns) + static_cast<size_t>(bx)] != 0;
-    };
-    // Rows of blocks or columns of blocks, whichever covers with less.
-    std::vector<BlockRect>& rows = m_trimRows;
-    std::vector<BlockRect>& columns = m_trimColumns;
-    const double byRows = CoverLines(by0, by1, bx0, bx1, blockPixels, kTrimRectPixels,
-                                     [&](int line, int b) { return usedAt(b, line); }, rows, m_trimRuns);
-    const double byColumns = CoverLines(bx0, bx1, by0, by1, blockPixels, kTrimRectPixels,
-                                        [&](int line, int b) { return usedAt(line, b); }, columns, m_trimRuns);
-    const bool useRows = byRows + double(rows.size()) * kTrimRectPixels <=
-                         byColumns + double(columns.size()) * kTrimRectPixels;
-    const std::vector<BlockRect>& rects = useRows ? rows : columns;
-    const double cost = (useRows ? byRows : byColumns) + double(rects.size()) * kTrimRectPixels;
-    if (!rects.empty() && cost > area)
-        return false;
+    const bool useRows = cover.byRows;
+    const std::vector<BlockRect>& rects = cover.rects;
 
     // Each rectangle in texels, clipped to the quad, then as s and t along
     // its edges, and its corners placed by the quad's own corners.

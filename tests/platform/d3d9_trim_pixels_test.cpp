@@ -16,23 +16,49 @@ constexpr UINT kTargetW = 256, kTargetH = 192;
 
 // 128 x 128 texture, clear but for thin upright streaks, a soft disc and a
 // block of opaque texels in a corner; every texel with alpha differs.
+DWORD SparseTexel(UINT level, UINT x, UINT y)
+{
+    const UINT X = x << level, Y = y << level;
+    const float dx = float(X) - 90.0f, dy = float(Y) - 80.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    DWORD a = 0;
+    if ((X == 9 || X == 10) && Y >= 4 && Y < 50)
+        a = 0x40 + Y * 3;  // a streak fading in
+    else if (X == 30 && Y >= 20 && Y < 62)
+        a = 0xC0;
+    else if (r < 9.0f)
+        a = static_cast<DWORD>(255.0f * (1.0f - r / 9.0f));
+    else if (X >= 120 && Y < 6)
+        a = 0xFF;
+    return a << 24 | ((X * 4) & 0xFF) << 16 | ((Y * 4) & 0xFF) << 8 | ((X ^ Y) * 3 & 0xFF);
+}
+
 IDirect3DTexture9* SparseTexture(IDirect3DDevice9* dev, UINT levels = 1)
 {
-    return ArgbTexture(dev, 128, 128, levels, [](UINT level, UINT x, UINT y) {
-        const UINT X = x << level, Y = y << level;
-        const float dx = float(X) - 90.0f, dy = float(Y) - 80.0f;
-        const float r = std::sqrt(dx * dx + dy * dy);
-        DWORD a = 0;
-        if ((X == 9 || X == 10) && Y >= 4 && Y < 50)
-            a = 0x40 + Y * 3;  // a streak fading in
-        else if (X == 30 && Y >= 20 && Y < 62)
-            a = 0xC0;
-        else if (r < 9.0f)
-            a = static_cast<DWORD>(255.0f * (1.0f - r / 9.0f));
-        else if (X >= 120 && Y < 6)
-            a = 0xFF;
-        return a << 24 | ((X * 4) & 0xFF) << 16 | ((Y * 4) & 0xFF) << 8 | ((X ^ Y) * 3 & 0xFF);
-    });
+    return ArgbTexture(dev, 128, 128, levels, SparseTexel);
+}
+
+// The same texels in a 16-bit format with alpha: A4R4G4B4 (its top 4 bits
+// of each channel) or A1R5G5B5 (alpha from half up, 5 bits of colour).
+IDirect3DTexture9* SparseTexture16(IDirect3DDevice9* dev, D3DFORMAT format)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(128, 128, 1, 0, format, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    if (!tex)
+        return nullptr;
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(tex->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < 128; ++y)
+        for (UINT x = 0; x < 128; ++x) {
+            const DWORD c = SparseTexel(0, x, y);
+            const DWORD a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+            const WORD texel = format == D3DFMT_A4R4G4B4
+                                   ? WORD((a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4)
+                                   : WORD((a >= 0x80 ? 0x8000 : 0) | (r >> 3) << 10 | (g >> 3) << 5 | b >> 3);
+            std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 2, &texel, 2);
+        }
+    tex->UnlockRect(0);
+    return tex;
 }
 
 // One quad: its four corners on the target (strip order) and the texture
@@ -279,4 +305,39 @@ TEST_F(D3D9TrimPixels, ATextureChangedAfterItsFirstDrawIsTrimmedByItsNewTexels)
         }
     sprite->UnlockRect(0);
     ExpectSamePixels(quads, nullptr, true);
+}
+
+TEST_F(D3D9TrimPixels, SixteenBitTexturesAreTrimmedByTheirAlphaBits)
+{
+    // Texels whose alpha bits are all 0 are clear, whatever their colour;
+    // the thin streak of A1R5G5B5 is clear where its alpha is under half.
+    const std::vector<SpriteQuad> quads = {Upright(-0.5f, -0.5f, 128, 128), Upright(70.25f, 3.6f, 170.8f, 150.8f),
+                                           Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f),
+                                           Turned(150, 100, 150, 160, 0.15f)};
+    for (D3DFORMAT format : {D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}) {
+        IDirect3DTexture9* texture = SparseTexture16(dev, format);
+        ASSERT_NE(texture, nullptr);
+        EXPECT_EQ(ExpectSamePixels(quads, texture, true), quads.size()) << format;
+        dev->SetTexture(0, nullptr);
+        texture->Release();
+    }
+}
+
+TEST_F(D3D9TrimPixels, AQuadDrawnAgainIsTrimmedAsBeforeOnlyWhileItsTextureIsTheSame)
+{
+    // The same texels over the same size, at whole and fractional places:
+    // trimmed as the first.
+    std::vector<SpriteQuad> quads;
+    for (int i = 0; i < 6; ++i)
+        quads.push_back(Upright(float(i * 23) - 0.5f + (i & 1 ? 0.25f : 0.0f), float(i * 11) - 0.5f, 100, 90));
+    EXPECT_EQ(ExpectSamePixels(quads), quads.size());
+    // Another texture of the same size made after the first went: its own
+    // clear texels decide, whatever the first one's were.
+    sprite->Release();
+    sprite = ArgbTexture(dev, 128, 128, 1, [](UINT, UINT x, UINT y) {
+        const DWORD a = (x >= 40 && x < 100 && y >= 50) ? 0xFF : 0;
+        return a << 24 | (x * 2) << 16 | (y * 2) << 8 | 0x40;
+    });
+    ASSERT_NE(sprite, nullptr);
+    EXPECT_EQ(ExpectSamePixels(quads), quads.size());
 }
