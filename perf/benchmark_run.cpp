@@ -179,12 +179,7 @@ int main(int argc, char** argv)
     const int runsWanted = RunsWanted(argc, argv);
     g_iScenarioIndex = FirstScenario(argc, argv);
     const std::string pictures = PictureFolder(argc, argv);
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--pixels") == 0)
-            D3D9TestCountSpritePixels(true);
-        else if (std::strcmp(argv[i], "--untrimmed") == 0)
-            D3D9TestAllowTrimming(false);
-    }
+    ApplyDrawingSwitches(argc, argv);
     const auto start = Clock::now();
     if (!StartProgram(theApp)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");

@@ -73,11 +73,7 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
 int main(int argc, char** argv)
 {
     const PerfOptions options = PerfOptions::Parse(argc, argv);
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--untrimmed") == 0)
-            D3D9TestAllowTrimming(false);
-        else if (std::strcmp(argv[i], "--pixels") == 0)
-            D3D9TestCountSpritePixels(true);
+    ApplyDrawingSwitches(argc, argv);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;

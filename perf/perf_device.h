@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -89,6 +90,19 @@ inline std::vector<uint32_t> ReadRenderTexture(IDirect3DDevice9* dev, IDirect3DT
         copy->Release();
     surface->Release();
     return px;
+}
+
+// The drawing switches a program takes on its command line: "--untrimmed"
+// draws sprite quads whole, not as the parts of their texture that are not
+// clear (to compare); "--pixels" counts the pixels sprites cover.
+inline void ApplyDrawingSwitches(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--untrimmed") == 0)
+            D3D9TestAllowTrimming(false);
+        else if (std::strcmp(argv[i], "--pixels") == 0)
+            D3D9TestCountSpritePixels(true);
+    }
 }
 
 // CPU time in ms of every thread of the process (the software renderer's
