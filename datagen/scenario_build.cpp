@@ -268,7 +268,9 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
         return false;
     }
     const std::string real = tree.Path("Data\\NEWGAME").string() + "/" + path.substr(path.rfind('\\') + 1);
-    return CheckScenarioFile(name, real, kMaxFileBytes, slots);
+    // The file as the program loads it: its trains, and the building sites
+    // whose material the yards' trucks bring.
+    return CheckScenarioFile(name, real, kMaxFileBytes, slots) && CheckDeliverySites(name, plan.deliverySites);
 }
 
 }  // namespace

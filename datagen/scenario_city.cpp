@@ -663,11 +663,22 @@ private:
     }
 
     // A tower stands finished, or a few stay building sites with some
-    // storeys up and their material still to come.
+    // storeys up and their material still to come. A tower whose building
+    // material lies in a yard within the material handling's reach stays a
+    // site: the yard's trucks bring its storeys while the scenario runs.
     void SetBuildState(int x, int y, int storeys)
     {
         if (!g_EnvLayer)
             return;
+        if (storeys > 3 && SuppliedByYard(x, y)) {
+            g_EnvLayer->Level(x, y) = BYTE(2 + PlaceHash(m_Plan.seed, x, y) % uint32_t(storeys - 2));
+            // The sites are part way through their current unit, in three
+            // steps, so that their deliveries fall in different hours.
+            if (MaterialHandlingRecord* site = g_EnvLayer->Entry(x, y))
+                site->accumulator = int64_t(ENV_SITE_DURATION) * (m_Result.yardSites % 3) / 3;
+            ++m_Result.yardSites;
+            return;
+        }
         // Towers already standing (this one not yet counted) keep the sites
         // to the style's share.
         if (storeys > 3 && m_Rng.Percent(m_Style.buildingPercent) &&
@@ -678,6 +689,15 @@ private:
         }
         ClearEnvCell(g_EnvLayer, x, y);
         g_EnvLayer->Level(x, y) = BYTE(std::min(storeys + 1, 15));
+    }
+
+    // Building material (yard piles) within the material handling's reach
+    // of a site at (x, y) on the town's level. Yards are filled before the
+    // blocks, on the world's own map only.
+    bool SuppliedByYard(int x, int y) const
+    {
+        return m_pMap == g_pCellMap && !m_Plan.freightYards.empty() &&
+               CountMaterialAlongLine(CARGO_BUILDING, 1, x, y, m_Plan.level, MATERIAL_RINGS) > 0;
     }
 
     void Count(Kind kind)

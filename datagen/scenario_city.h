@@ -55,7 +55,8 @@ struct CityDistrictPlan {
 // with the shops; schools, shrines and churches with the houses; a factory
 // counts once with its pile cells, a material yard once per pile block.
 struct CityDistrictResult { int roads = 0, towers = 0, offices = 0, shops = 0, houses = 0, fields = 0,
-                            factories = 0, yards = 0, parks = 0, trees = 0; };
+                            factories = 0, yards = 0, parks = 0, trees = 0,
+                            yardSites = 0; };  // towers left building sites that a yard supplies
 
 // Places roads, buildings, fields, factories, yards, parks and trees through the placement operations
 // only, on free flat land (never removing an existing object), deterministic for a seed.

@@ -157,6 +157,7 @@ ScenarioPlan CanalDistricts()
     p.viewCentre = POINT{144, 145};
     p.departureEvery = 10;
     p.runMinutes = 60;
+    p.deliverySites = 8;
     return p;
 }
 

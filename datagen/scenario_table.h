@@ -66,6 +66,9 @@ struct ScenarioPlan {
     POINT viewCentre;                 // the cell the view shows when the file opens
     int departureEvery;               // minutes between departures at every station
     int runMinutes;                   // game minutes simulated before the save (every train must move in them)
+    // Building sites beside the freight yards whose material the yards'
+    // trucks bring by road: the file must hold at least this many.
+    int deliverySites = 0;
 };
 
 constexpr int SCENARIO_COUNT = 3;
