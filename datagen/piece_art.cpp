@@ -827,16 +827,17 @@ void DrawType(Scene& s, int code, int sub, int A, int B, int H)
             Lamps(s, {{0.15, 0.85, 0}});
             return;
         }
-        if (sub >= 17 && sub <= 19) {  // elevated station: ground part, middle deck, pillars
-            s.Add({A / 2.0, 0.5, 0}, [=](IsoCanvas& c) {
-                for (double u = 0.5; u < A; u += 1.0) BoxFaces(c, u - 0.08, 0.42, u + 0.08, 0.58, 0, sub == 19 ? 2.0 : 1.2, P(0xBDB8AE), P(0xBDB8AE));
-                if (sub != 19) {
-                    BoxFaces(c, 0, 0.05, A, 0.95, 1.2, 1.35, P(0xA8A298), P(0xC8C2B6));
-                    for (double u = 0.5; u < A; u += 1.0) c.Blob({u, 0.5, 1.45}, 0.05, Lamp(0xDDDDDD, 0xFFF4C0));
-                    if (sub == 17) {
-                        BoxFaces(c, 0.3, 0.15, A - 0.3, 0.85, 0, 0.9, P(wall), P(roof));
-                        WindowFaces(c, 0.3, 0.15, A - 0.3, 0.85, 0.1, 0.85, 1, 0.35, 0x2E3E4E, seed, 0.8);
-                    }
+        if (sub >= 17 && sub <= 19) {  // elevated station supports: one level of a stair tower or a pillar
+            s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
+                if (sub == 19) {
+                    BoxFaces(c, 0.38, 0.38, 0.62, 0.62, 0, 1.0, P(0xBDB8AE), P(0xBDB8AE));
+                    return;
+                }
+                BoxFaces(c, 0.15, 0.2, 0.85, 0.8, 0, 1.0, P(wall), P(roof));
+                WindowFaces(c, 0.15, 0.2, 0.85, 0.8, 0.15, 0.85, 1, 0.35, 0x2E3E4E, seed, 0.8);
+                if (sub == 17) {
+                    BoxFaces(c, 0.35, 0.78, 0.65, 0.84, 0, 0.45, P(0x3A3A3A), P(0x3A3A3A));
+                    c.Blob({0.5, 0.86, 0.55}, 0.05, Lamp(0xDDDDDD, 0xFFF4C0));
                 }
             });
             return;

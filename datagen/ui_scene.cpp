@@ -52,6 +52,10 @@ BOOL CTestUiScene::Create(int width, int height)
 
     ResetOptionBlock();
     g_iLanguage = 0;
+    // No message waiting or cooling down from earlier posts.
+    ClearAdvisorQueue();
+    ClearNoticeQueue();
+    ResetAdvisorCooldowns();
     RegisterUiServices();
     g_pfnMonitorMemoryStatus = &FixedMemory;
     LoadUiResources();

@@ -1,6 +1,7 @@
 // Projection tables, projection with zoom and the per-cell draw lists.
 #include "mapview/iso_view.h"
 
+#include <bit>
 #include <new>
 
 int32_t g_IsoScreenX[4][ISO_CELLS][ISO_CELLS];
@@ -272,13 +273,13 @@ void GetPieceSpriteOrigin(int rotation, int x, int y, int level, int sizeA, int 
         *sy -= static_cast<int>(float(level) * s * float(ISO_LEVEL_PIXELS));
 }
 
-void GetComplexAnchorCell(const IsoComplexAnchor& anchor, int* x, int* y)
+void GetComplexAnchorPair(const IsoComplexAnchor& anchor, int* x, int* y)
 {
     *x = anchor.x;
     *y = anchor.y;
 }
 
-void SetComplexAnchorCell(IsoComplexAnchor& anchor, int x, int y)
+void SetComplexAnchorPair(IsoComplexAnchor& anchor, int x, int y)
 {
     anchor.x = x;
     anchor.y = y;
@@ -297,6 +298,14 @@ void SetComplexAnchorTriple(IsoComplexAnchor& anchor, int a, int b, int c)
     anchor.b = b;
     anchor.c = c;
 }
+
+void SetComplexAnchorPreview(IsoComplexAnchor& anchor, int x, int y, int level, float scale)
+{
+    SetComplexAnchorTriple(anchor, x, y, level);
+    SetComplexAnchorPair(anchor, std::bit_cast<int32_t>(scale), 0);
+}
+
+float GetComplexAnchorScale(const IsoComplexAnchor& anchor) { return std::bit_cast<float>(anchor.x); }
 
 // A size of 1 along an axis gives 0 for the rows that use it.
 int RotatePartX(int rotation, int x, int y, int sizeX, int sizeY)

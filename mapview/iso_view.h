@@ -141,7 +141,10 @@ extern CIsoView* g_IsoView;
 void GetPieceSpriteOrigin(int rotation, int x, int y, int level, int sizeA, int sizeB, int spriteHeight,
                           float scale, int* sx, int* sy);
 
-// The multi-cell complexes' anchors: a cell pair and a triple.
+// The multi-cell complexes' anchors (port, factory, airport): a pair and a
+// triple. The piece previews keep the anchor cell and its level in the
+// triple (at first (100, 100, 0)) and the preview's scale, as the bits of a
+// float, in the first word of the pair (at first 0).
 struct IsoComplexAnchor {
     int32_t x, y;
     int32_t a, b, c;
@@ -149,10 +152,13 @@ struct IsoComplexAnchor {
 extern IsoComplexAnchor g_PortAnchor;
 extern IsoComplexAnchor g_FactoryAnchor;
 extern IsoComplexAnchor g_AirportAnchor;
-void GetComplexAnchorCell(const IsoComplexAnchor& anchor, int* x, int* y);
-void SetComplexAnchorCell(IsoComplexAnchor& anchor, int x, int y);
+void GetComplexAnchorPair(const IsoComplexAnchor& anchor, int* x, int* y);
+void SetComplexAnchorPair(IsoComplexAnchor& anchor, int x, int y);
 void GetComplexAnchorTriple(const IsoComplexAnchor& anchor, int* a, int* b, int* c);
 void SetComplexAnchorTriple(IsoComplexAnchor& anchor, int a, int b, int c);
+// A preview's anchor: cell (x, y) on `level`, drawn at `scale`.
+void SetComplexAnchorPreview(IsoComplexAnchor& anchor, int x, int y, int level, float scale);
+float GetComplexAnchorScale(const IsoComplexAnchor& anchor);
 
 // Part position in a footprint under a rotation.
 int RotatePartX(int rotation, int x, int y, int sizeX, int sizeY);

@@ -219,21 +219,29 @@ void DrawPieceSlice(const PieceContext& pc, int code, int subtype, int variant, 
     DrawPieceSliceTinted(pc, code, subtype, variant, s1, s2, special, pc.tint, 255, 0, 0);
 }
 
+BOOL FindPieceSprite(int code, int subtype, int variant, int second, TileSprite** sprite,
+                     IDirect3DTexture9** texture)
+{
+    const CPieceTypeTable* types = g_PieceTypeTable;
+    if (!types || !GetIsoSpriteDevice())
+        return FALSE;
+    const int record = types->FindRecord(code, subtype);
+    if (record == PIECE_INDEX_NONE)
+        return FALSE;
+    *sprite = types->GetTileSprite(record);
+    *texture = GetPieceTexture(types, code, subtype, variant, 0, second);
+    return *sprite && *texture ? TRUE : FALSE;
+}
+
 void DrawPieceSliceTinted(const PieceContext& pc, int code, int subtype, int variant, int s1, int s2, int special,
                           int tint, int grey, int second, int raise)
 {
-    const CPieceTypeTable* types = g_PieceTypeTable;
-    IDirect3DDevice9* dev = GetIsoSpriteDevice();
-    if (!types || !dev)
+    TileSprite* sprite = nullptr;
+    IDirect3DTexture9* texture = nullptr;
+    if (!FindPieceSprite(code, subtype, variant, second, &sprite, &texture))
         return;
-    const int record = types->FindRecord(code, subtype);
-    if (record == PIECE_INDEX_NONE)
-        return;
-    TileSprite* sprite = types->GetTileSprite(record);
-    IDirect3DTexture9* texture = GetPieceTexture(types, code, subtype, variant, 0, second);
-    if (!sprite || !texture)
-        return;
-    DrawAnimatedTileQuads(dev, sprite, s1, texture, pc.sx, pc.sy - raise, s2, variant, pc.zoom, tint, grey, special);
+    DrawAnimatedTileQuads(GetIsoSpriteDevice(), sprite, s1, texture, pc.sx, pc.sy - raise, s2, variant, pc.zoom, tint,
+                          grey, special);
 }
 
 void DrawLightOverlay(const PieceContext& pc, int code, int subtype, int variant, int s1, int s2, int special,

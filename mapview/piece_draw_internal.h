@@ -6,6 +6,8 @@
 
 class CMapView;
 struct PieceLightRecord;
+struct TileSprite;
+struct IDirect3DTexture9;
 
 // Tint kinds of the tile drawing.
 enum PieceTint : int {
@@ -32,6 +34,12 @@ struct PieceContext {
     int stationStyle = 0;  // of a station track's record
     int stationLength = 5;
 };
+
+// The tile sprite and texture (variant, second texture) of piece (code,
+// subtype) of the engine's piece-type table; FALSE when the type, either of
+// them or the sprite device is missing.
+BOOL FindPieceSprite(int code, int subtype, int variant, int second, TileSprite** sprite,
+                     IDirect3DTexture9** texture);
 
 // The slice of piece (code, subtype) at the context's point, raised by
 // `raise` pixels, in the context's tint.

@@ -590,7 +590,10 @@ TypeDesc Describe(int code, int sub)
             int role = (sub <= 19 ? sub - 5 : sub - 21) % 3;  // 0 building, 1 platform, 2 separator
             d.sizeX = sub <= 19 ? 5 : 7;
             if (sub >= 17 && sub <= 19) {
-                d.height = 2;
+                // The supports of an elevated station stand one piece a
+                // level on single cells: the stair tower's ground part and
+                // its part on each level above, and the pillar.
+                d.sizeX = 1;
                 if (sub != 19) Lit(d, 1050, 60);
             } else if (role != 2) {
                 Lit(d, 1050, 60);

@@ -13,11 +13,21 @@ protected:
         UiTablesTest::SetUp();
         saved = GetWindowControlHooks();
         GetWindowControlHooks() = WindowControlHooks{};
+        ClearAdvisorState();
     }
     void TearDown() override
     {
+        // Cool-downs and queued messages would hold back the next test's
+        // posts.
+        ClearAdvisorState();
         GetWindowControlHooks() = saved;
         UiTablesTest::TearDown();
+    }
+    static void ClearAdvisorState()
+    {
+        ClearAdvisorQueue();
+        ClearNoticeQueue();
+        ResetAdvisorCooldowns();
     }
     WindowControlHooks saved;
 };
