@@ -117,6 +117,7 @@ void PaintTowns(const ScenarioPlan& plan, const BuiltNetwork& net, const std::ve
         city.level = plan.land.plainLevel;
         city.roadAnchors = net.roadAnchors;
         city.freightYards = plan.freightYards;
+        city.materialYards = plan.materialYards;
         city.keepClear = keepClear;
         city.style = plan.cityStyle;
         city.seed = town.seed;

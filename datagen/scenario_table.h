@@ -59,6 +59,7 @@ struct ScenarioPlan {
     std::vector<ScenarioHarbour> harbours;
     int cityStyle;                    // the painter's style
     std::vector<RECT> freightYards;   // beside the freight line
+    std::vector<RECT> materialYards;  // in town: material yards alone, for the building sites round them
     std::vector<RECT> keepClear;      // harbour and water lanes
     // The map-edge lines: line 0 along x at this row, line 1 along y at
     // this column (-1 none).
