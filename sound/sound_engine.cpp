@@ -655,7 +655,7 @@ bool IsSoundLooping(CSoundEngine* engine, CSoundRef handle)
     return handle.Get() && IsSoundIdLooping(engine, handle.Get()->m_nSoundId);
 }
 
-int GetSoundId(CSoundRef handle) { return handle.Get() ? handle.Get()->m_nSoundId : -1; }
+int GetSoundId(CSoundRef handle) { return handle.Get() ? handle.Get()->m_nSoundId.load() : -1; }
 
 bool IsSoundIdLooping(CSoundEngine* engine, int id)
 {

@@ -72,9 +72,10 @@ public:
     // Deletes the object when the count drops to 0 or below.
     void Release();
 
-    // Both are read by the engine thread while the players change them.
+    // Read by the engine thread while the players change them (a reload
+    // gives a streamed sound another id).
     std::atomic<LONG> m_nRefs{1};
-    int32_t m_nSoundId;
+    std::atomic<int32_t> m_nSoundId;
     CSoundVoice* m_pVoice;     // owned
     std::atomic<LONG> m_bCued{0};  // 1 while a cue is attached and has not fired
     CCriticalSection m_Lock;   // guards the cue flag and the cue
