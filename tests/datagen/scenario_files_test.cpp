@@ -203,23 +203,24 @@ TEST(ScenarioFiles, EveryTrainKeepsMovingForThirtySixGameHours)
     world.Close();
 }
 
-TEST(ScenarioFiles, TheCanalScenariosYardSendsTrucksToItsBuildingSites)
+TEST(ScenarioFiles, TheCanalScenariosYardsSendTrucksToTheirBuildingSites)
 {
     // Scenario 2 opens at 15:00 on Saturday, Christmas Eve: the sites'
     // hourly passes run from 10:00 on Monday the 26th, 43 game hours in, and
-    // the towers beside the west freight yard get their material by truck
-    // from then on, within the game time of the scenario's benchmark run.
+    // the towers beside the west freight yard and the east town's material
+    // yard get their material by truck from then on, within the game time
+    // of the scenario's benchmark run.
     CScenarioWorld world;
     ASSERT_TRUE(world.Open(std::filesystem::current_path(), 1024, 768));
     ASSERT_TRUE(world.CreateWorld());
     CSaveLoad loader;
     ASSERT_EQ(loader.Load("Data/NEWGAME/QZ-NewGame02.qzd", 1), 1);
-    EXPECT_GE(CountDeliverySites(), 8);
+    EXPECT_GE(CountDeliverySites(), 14);
     const TruckRunFigures trucks = RunCountingTrucks(g_pGameMain, BenchmarkRunGameMs(2), 40);
     EXPECT_GE(trucks.firstMs, 43 * 3600000LL);
     EXPECT_LT(trucks.firstMs, 44 * 3600000LL);
-    EXPECT_GE(trucks.started, 30);
-    EXPECT_GE(trucks.mostActive, 30);
+    EXPECT_GE(trucks.started, 50);
+    EXPECT_GE(trucks.mostActive, 50);
     // Without material in the yards no site sends a truck, and the check
     // says so.
     for (int y = 0; y < CELLMAP_SIZE; ++y)
