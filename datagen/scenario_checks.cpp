@@ -200,6 +200,7 @@ namespace {
 // What the counting run sees of the material handling's truck requests.
 struct TruckCount {
     void (*spawn)(int, int, int, int, int, int) = nullptr;  // the wiring's own
+    int requested = 0;
     int started = 0;
 };
 TruckCount g_TruckCount;
@@ -215,6 +216,7 @@ int ActiveTrucks()
 void CountingSpawn(int fromX, int fromY, int toX, int toY, int count, int trips)
 {
     const int before = ActiveTrucks();
+    g_TruckCount.requested += count;
     g_TruckCount.spawn(fromX, fromY, toX, toY, count, trips);
     g_TruckCount.started += std::max(0, ActiveTrucks() - before);
 }
@@ -227,7 +229,7 @@ TruckRunFigures RunCountingTrucks(CGameMain* game, int64_t gameMs, int frameMs)
     CellObjectMirrors& mirrors = GetCellObjectMirrors();
     if (!game || !g_RoadTraffic || !mirrors.spawnDeliveryVehicles)
         return figures;
-    g_TruckCount = TruckCount{mirrors.spawnDeliveryVehicles, 0};
+    g_TruckCount = TruckCount{mirrors.spawnDeliveryVehicles, 0, 0};
     mirrors.spawnDeliveryVehicles = &CountingSpawn;
     // One run, frame after frame: a run cut into pieces would start every
     // piece with a frame of no game time, and an hourly pass of the sites
@@ -239,6 +241,7 @@ TruckRunFigures RunCountingTrucks(CGameMain* game, int64_t gameMs, int frameMs)
         figures.mostActive = std::max(figures.mostActive, ActiveTrucks());
     });
     mirrors.spawnDeliveryVehicles = g_TruckCount.spawn;
+    figures.requested = g_TruckCount.requested;
     figures.started = g_TruckCount.started;
     g_TruckCount = TruckCount{};
     return figures;

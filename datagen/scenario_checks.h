@@ -43,10 +43,13 @@ bool CheckDeliverySites(const char* scenario, int minimum);
 // normal game speed.
 int64_t BenchmarkRunGameMs(int scenario);
 // The delivery trucks of a run of the loaded world (see RunScenarioWorld)
-// for `gameMs` of game time in frames of `frameMs`: the trucks started, the
-// most on the roads at once (counted every game minute) and the game time
-// after the run's start at which the first one started (-1 none).
+// for `gameMs` of game time in frames of `frameMs`: the trucks the material
+// handling asked for and those started (a truck whose route search or
+// start fails stays in its pool), the most on the roads at once (counted
+// every frame) and the game time after the run's start at which the first
+// one started (-1 none).
 struct TruckRunFigures {
+    int requested = 0;
     int started = 0;
     int mostActive = 0;
     int64_t firstMs = -1;

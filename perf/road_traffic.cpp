@@ -10,7 +10,8 @@
 // frame's largest traffic step: 64 quanta for every active vehicle).
 // Then each scenario is loaded as the title card loads it and its world runs
 // for the game time of its benchmark run: delivery_sites_s<n> (building
-// sites the yards' trucks serve), delivery_trucks_started_s<n>,
+// sites the yards' trucks serve), delivery_trucks_requested_s<n> (asked
+// for by the material handling), delivery_trucks_started_s<n>,
 // delivery_trucks_most_active_s<n> and delivery_first_truck_run_clock_s<n>
 // (the run clock, in seconds, at which the first truck started; -1 none).
 // "--png <folder>" writes the pictures with traffic (and the view over the
@@ -123,6 +124,7 @@ void PrintScenarioTrucks(const std::filesystem::path& root, const std::string& p
         const int sites = CountDeliverySites();
         const TruckRunFigures t = RunCountingTrucks(g_pGameMain, BenchmarkRunGameMs(i), 40);
         std::printf("delivery_sites_s%d: %d\n", i, sites);
+        std::printf("delivery_trucks_requested_s%d: %d\n", i, t.requested);
         std::printf("delivery_trucks_started_s%d: %d\n", i, t.started);
         std::printf("delivery_trucks_most_active_s%d: %d\n", i, t.mostActive);
         std::printf("delivery_first_truck_run_clock_s%d: %.1f\n", i,

@@ -221,6 +221,8 @@ TEST(ScenarioFiles, TheCanalScenariosYardsSendTrucksToTheirBuildingSites)
     EXPECT_LT(trucks.firstMs, 44 * 3600000LL);
     EXPECT_GE(trucks.started, 50);
     EXPECT_GE(trucks.mostActive, 50);
+    // Nearly every truck asked for finds its route and starts on it.
+    EXPECT_GE(trucks.started * 10, trucks.requested * 8) << trucks.requested << " asked for";
     // Without material in the yards no site sends a truck, and the check
     // says so.
     for (int y = 0; y < CELLMAP_SIZE; ++y)
