@@ -117,6 +117,7 @@ void PaintTowns(const ScenarioPlan& plan, const BuiltNetwork& net, const std::ve
         city.level = plan.land.plainLevel;
         city.roadAnchors = net.roadAnchors;
         city.freightYards = plan.freightYards;
+        city.materialYards = plan.materialYards;
         city.keepClear = keepClear;
         city.style = plan.cityStyle;
         city.seed = town.seed;
@@ -268,7 +269,9 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
         return false;
     }
     const std::string real = tree.Path("Data\\NEWGAME").string() + "/" + path.substr(path.rfind('\\') + 1);
-    return CheckScenarioFile(name, real, kMaxFileBytes, slots);
+    // The file as the program loads it: its trains, and the building sites
+    // whose material the yards' trucks bring.
+    return CheckScenarioFile(name, real, kMaxFileBytes, slots) && CheckDeliverySites(name, plan.deliverySites);
 }
 
 }  // namespace

@@ -1,15 +1,25 @@
 #include "datagen/scenario_checks.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
+#include "app/frame_ui.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "datagen/scenario_trains.h"
 #include "saveload/save_file.h"
+#include "sim/road_traffic.h"
+#include "sim/road_vehicles.h"
 #include "sim/train_manager.h"
+#include "ui/title_card.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/env_layer.h"
+#include "world/land.h"
+#include "world/material_handling.h"
 #include "world/piece_type_table.h"
 
 TrainPositions RecordTrainPositions()
@@ -120,6 +130,121 @@ int RunCountingFailedHours(const char* scenario, CGameMain* game, int hours, int
             ++failed;
     }
     return failed;
+}
+
+namespace {
+
+constexpr int kTruckRouteLimit = 128;  // the road traffic's search limit for a truck's route
+
+// A yard pile with material in the rings round the site, on its level and
+// the levels above and below, whose delivery has road ends and a route.
+bool SiteSendsTrucks(const MaterialHandlingRecord& site, std::vector<RoadPos>& route)
+{
+    const int layers[3] = {site.layer, site.layer + 1, site.layer - 1};
+    for (int layer : layers)
+        for (int ring = 0; ring < MATERIAL_RINGS; ++ring)
+            for (int y = site.y - ring; y <= site.y + ring; ++y)
+                for (int x = site.x - ring; x <= site.x + ring; ++x) {
+                    if (std::max(std::abs(x - site.x), std::abs(y - site.y)) != ring || !InCellMap(x, y, layer))
+                        continue;
+                    const BYTE* cell = g_pCellMap->Cell(layer, x, y);
+                    if (!(GetPileKind(cell) & PILE_YARD) || GetPileAmount(cell) < 1)
+                        continue;
+                    DeliveryRoads roads{};
+                    if (!FindDeliveryRoads(&site, x, y, &roads))
+                        continue;
+                    const RoadPos from{int16_t(roads.fromX), int16_t(roads.fromY),
+                                       int16_t(GetLandGroundLevel(roads.fromX, roads.fromY))};
+                    const RoadPos to{int16_t(roads.toX), int16_t(roads.toY),
+                                     int16_t(GetLandGroundLevel(roads.toX, roads.toY))};
+                    if (g_RoadTraffic->FindRoute(from, to, route, kTruckRouteLimit))
+                        return true;
+                }
+    return false;
+}
+
+}  // namespace
+
+int CountDeliverySites()
+{
+    if (!g_EnvLayer || !g_pCellMap || !g_pCellMap->m_pCells || !g_RoadTraffic)
+        return 0;
+    std::vector<RoadPos> route;
+    int sites = 0;
+    for (int y = 0; y < CELLMAP_SIZE; ++y)
+        for (int x = 0; x < CELLMAP_SIZE; ++x) {
+            const MaterialHandlingRecord* site = g_EnvLayer->Entry(x, y);
+            if (site && !IsEnvLevelReached(g_EnvLayer, x, y, site->layer) && SiteSendsTrucks(*site, route))
+                ++sites;
+        }
+    return sites;
+}
+
+bool CheckDeliverySites(const char* scenario, int minimum)
+{
+    const int sites = CountDeliverySites();
+    if (sites >= minimum)
+        return true;
+    std::fprintf(stderr, "datagen: %s: %d building sites get their material by truck (at least %d)\n", scenario,
+                 sites, minimum);
+    return false;
+}
+
+int64_t BenchmarkRunGameMs(int scenario)
+{
+    return std::max<int64_t>(0, GetScenarioRunLengthMs(scenario) - OPENING_MEASURE_START_MS) * GAME_SPEED_NORMAL;
+}
+
+namespace {
+
+// What the counting run sees of the material handling's truck requests.
+struct TruckCount {
+    void (*spawn)(int, int, int, int, int, int) = nullptr;  // the wiring's own
+    int requested = 0;
+    int started = 0;
+};
+TruckCount g_TruckCount;
+
+int ActiveTrucks()
+{
+    int trucks = 0;
+    for (size_t i = 0; g_RoadTraffic && i < g_RoadTraffic->ActiveCount(); ++i)
+        trucks += g_RoadTraffic->ActiveAt(i)->m_iKind == ROAD_KIND_TRUCK ? 1 : 0;
+    return trucks;
+}
+
+void CountingSpawn(int fromX, int fromY, int toX, int toY, int count, int trips)
+{
+    const int before = ActiveTrucks();
+    g_TruckCount.requested += count;
+    g_TruckCount.spawn(fromX, fromY, toX, toY, count, trips);
+    g_TruckCount.started += std::max(0, ActiveTrucks() - before);
+}
+
+}  // namespace
+
+TruckRunFigures RunCountingTrucks(CGameMain* game, int64_t gameMs, int frameMs)
+{
+    TruckRunFigures figures;
+    CellObjectMirrors& mirrors = GetCellObjectMirrors();
+    if (!game || !g_RoadTraffic || !mirrors.spawnDeliveryVehicles)
+        return figures;
+    g_TruckCount = TruckCount{mirrors.spawnDeliveryVehicles, 0, 0};
+    mirrors.spawnDeliveryVehicles = &CountingSpawn;
+    // One run, frame after frame: a run cut into pieces would start every
+    // piece with a frame of no game time, and an hourly pass of the sites
+    // that falls there does nothing.
+    const int64_t start = g_nGameTimeMs;
+    RunScenarioWorld(game, int((gameMs + 59999) / 60000), frameMs, [&] {
+        if (g_TruckCount.started > 0 && figures.firstMs < 0)
+            figures.firstMs = g_nGameTimeMs - start;
+        figures.mostActive = std::max(figures.mostActive, ActiveTrucks());
+    });
+    mirrors.spawnDeliveryVehicles = g_TruckCount.spawn;
+    figures.requested = g_TruckCount.requested;
+    figures.started = g_TruckCount.started;
+    g_TruckCount = TruckCount{};
+    return figures;
 }
 
 bool CheckScenarioFile(const char* scenario, const std::string& path, uint64_t maxBytes,

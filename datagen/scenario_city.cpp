@@ -269,7 +269,9 @@ public:
         MeasureRoadDistance();
         PlaceStationSquare();
         for (const RECT& r : m_Plan.freightYards)
-            FillFreightYard(r);
+            FillFreightYard(r, true);
+        for (const RECT& r : m_Plan.materialYards)
+            FillFreightYard(r, false);
         FillBlocks();
         // The placement tests listed what they found in the way; nothing of
         // that is left for the next tool.
@@ -287,11 +289,14 @@ private:
                 return true;
         return false;
     }
+    // In a freight yard or a material yard of the town (both get the road
+    // grid and are kept from the blocks).
     bool InFreightYard(int x, int y) const
     {
-        for (const RECT& r : m_Plan.freightYards)
-            if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
-                return true;
+        for (const auto* list : {&m_Plan.freightYards, &m_Plan.materialYards})
+            for (const RECT& r : *list)
+                if (x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+                    return true;
         return false;
     }
     // Flat dry land of the city's level, outside the keep-clear rectangles,
@@ -663,11 +668,24 @@ private:
     }
 
     // A tower stands finished, or a few stay building sites with some
-    // storeys up and their material still to come.
+    // storeys up and their material still to come. Of the towers whose
+    // building material lies in a yard within the material handling's
+    // reach every other one (by place) stays a site: the yard's trucks
+    // bring its storeys while the scenario runs.
     void SetBuildState(int x, int y, int storeys)
     {
         if (!g_EnvLayer)
             return;
+        const uint32_t hash = PlaceHash(m_Plan.seed, x, y);
+        if (storeys > 3 && (hash & 1) == 0 && SuppliedByYard(x, y)) {
+            g_EnvLayer->Level(x, y) = BYTE(2 + (hash >> 1) % uint32_t(storeys - 2));
+            // The sites are part way through their current unit, in three
+            // steps, so that their deliveries fall in different hours.
+            if (MaterialHandlingRecord* site = g_EnvLayer->Entry(x, y))
+                site->accumulator = int64_t(ENV_SITE_DURATION) * (m_Result.yardSites % 3) / 3;
+            ++m_Result.yardSites;
+            return;
+        }
         // Towers already standing (this one not yet counted) keep the sites
         // to the style's share.
         if (storeys > 3 && m_Rng.Percent(m_Style.buildingPercent) &&
@@ -678,6 +696,15 @@ private:
         }
         ClearEnvCell(g_EnvLayer, x, y);
         g_EnvLayer->Level(x, y) = BYTE(std::min(storeys + 1, 15));
+    }
+
+    // Building material (yard piles) within the material handling's reach
+    // of a site at (x, y) on the town's level. Yards are filled before the
+    // blocks, on the world's own map only.
+    bool SuppliedByYard(int x, int y) const
+    {
+        return m_pMap == g_pCellMap && (!m_Plan.freightYards.empty() || !m_Plan.materialYards.empty()) &&
+               CountMaterialAlongLine(CARGO_BUILDING, 1, x, y, m_Plan.level, MATERIAL_RINGS) > 0;
     }
 
     void Count(Kind kind)
@@ -723,10 +750,10 @@ private:
 
     // ---- Freight yards ----
 
-    // Factories with their pile cells first, then material yards of pile
-    // blocks in what is left; the piles start part filled. A yard no road
-    // reaches is still filled: the trains serve it.
-    void FillFreightYard(const RECT& r)
+    // Factories with their pile cells first (when `factories`), then
+    // material yards of pile blocks in what is left; the piles start part
+    // filled. A yard no road reaches is still filled: the trains serve it.
+    void FillFreightYard(const RECT& r, bool factories)
     {
         const int x0 = std::max<int>(0, r.left), y0 = std::max<int>(0, r.top);
         const int x1 = std::min<int>(CELLMAP_SIZE, r.right), y1 = std::min<int>(CELLMAP_SIZE, r.bottom);
@@ -736,7 +763,7 @@ private:
         for (int y = y0; y < y1 && !served; ++y)
             for (int x = x0; x < x1 && !served; ++x)
                 served = m_RoadDistance[size_t(Index(x, y))] == 0;
-        for (int y = y0; y < y1; ++y)
+        for (int y = y0; y < y1 && factories; ++y)
             for (int x = x0; x < x1; ++x) {
                 if (!FreeLand(x, y) || m_Rng.Percent(35))
                     continue;

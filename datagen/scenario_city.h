@@ -9,7 +9,9 @@
 //     new roads or, when that is impossible, taken away again);
 //   - a concourse on the square in front of the main station;
 //   - high-rise towers and skyscrapers in the core blocks, standing complete
-//     (a few still under construction, their sites left open);
+//     (a few still under construction, their sites left open, and every
+//     other one whose building material lies in a yard within the material
+//     handling's reach: the yard's trucks bring it);
 //   - offices, hotels, department stores and shops around the core;
 //   - condominiums, apartments and houses with parks further out;
 //   - houses, villas and fields in a patchwork at the edge, with trees and
@@ -17,7 +19,8 @@
 //   - the style's landmarks (stadiums, an amusement park, towers, halls,
 //     churches) once each where a lot of their district takes them;
 //   - factories with their pile cells and material yards with pile blocks
-//     inside the freight yards the caller gives.
+//     inside the freight yards the caller gives, material yards alone inside
+//     its material yards.
 // Beside the keep-clear rectangles buildings stay low and rise with the
 // distance, so trains and ships stay in sight of the view.
 // Every object is placed through the world's placement operations on free,
@@ -46,6 +49,7 @@ struct CityDistrictPlan {
     int level = 0;                      // ground level of the city's flat land
     std::vector<POINT> roadAnchors;     // road cells already placed (station fronts, level-crossing stubs) the grid must reach
     std::vector<RECT> freightYards;     // areas beside freight lines for factories and material yards
+    std::vector<RECT> materialYards;    // areas in town for material yards only (building material for its sites)
     std::vector<RECT> keepClear;        // rectangles the painter never touches (rail corridors, harbour, water lanes)
     int style = 0;                      // 0 spring seaside town, 1 dense autumn centre, 2 winter city
     uint32_t seed = 1;
@@ -55,7 +59,8 @@ struct CityDistrictPlan {
 // with the shops; schools, shrines and churches with the houses; a factory
 // counts once with its pile cells, a material yard once per pile block.
 struct CityDistrictResult { int roads = 0, towers = 0, offices = 0, shops = 0, houses = 0, fields = 0,
-                            factories = 0, yards = 0, parks = 0, trees = 0; };
+                            factories = 0, yards = 0, parks = 0, trees = 0,
+                            yardSites = 0; };  // towers left building sites that a yard supplies
 
 // Places roads, buildings, fields, factories, yards, parks and trees through the placement operations
 // only, on free flat land (never removing an existing object), deterministic for a seed.

@@ -151,12 +151,16 @@ ScenarioPlan CanalDistricts()
     p.harbours = {{110, 200, 4}};
     p.cityStyle = 2;
     p.freightYards = {{40, 160, 60, 186}};
+    // Between the corridor and the loop's far side, east of the towers of
+    // the centre, which it supplies.
+    p.materialYards = {{178, 151, 191, 165}};
     p.keepClear = {{96, 0, 105, 256}};
     p.edgeRow = 90;
     p.edgeColumn = 240;
     p.viewCentre = POINT{144, 145};
     p.departureEvery = 10;
     p.runMinutes = 60;
+    p.deliverySites = 14;
     return p;
 }
 

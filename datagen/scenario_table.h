@@ -59,6 +59,7 @@ struct ScenarioPlan {
     std::vector<ScenarioHarbour> harbours;
     int cityStyle;                    // the painter's style
     std::vector<RECT> freightYards;   // beside the freight line
+    std::vector<RECT> materialYards;  // in town: material yards alone, for the building sites round them
     std::vector<RECT> keepClear;      // harbour and water lanes
     // The map-edge lines: line 0 along x at this row, line 1 along y at
     // this column (-1 none).
@@ -66,6 +67,9 @@ struct ScenarioPlan {
     POINT viewCentre;                 // the cell the view shows when the file opens
     int departureEvery;               // minutes between departures at every station
     int runMinutes;                   // game minutes simulated before the save (every train must move in them)
+    // Building sites beside the freight yards whose material the yards'
+    // trucks bring by road: the file must hold at least this many.
+    int deliverySites = 0;
 };
 
 constexpr int SCENARIO_COUNT = 3;

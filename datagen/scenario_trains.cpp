@@ -86,7 +86,7 @@ int OpenEdgeLines(int row, int column)
     return open;
 }
 
-void RunScenarioWorld(CGameMain* game, int minutes, int frameMs)
+void RunScenarioWorld(CGameMain* game, int minutes, int frameMs, const std::function<void()>& eachFrame)
 {
     if (!game || frameMs < 1)
         return;
@@ -100,6 +100,8 @@ void RunScenarioWorld(CGameMain* game, int minutes, int frameMs)
         now += DWORD(frameMs);
         StepGameClockAt(g_BenchResultPanel, now);
         game->StepWorld();
+        if (eachFrame)
+            eachFrame();
     }
     g_bBenchStarted = started;
 }

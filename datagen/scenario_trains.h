@@ -3,6 +3,7 @@
 // forward from the scenario start.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "datagen/scenario_rail.h"
@@ -30,5 +31,7 @@ int OpenEdgeLines(int row, int column);
 
 // Runs the world as the running phase does, frame after frame of `frameMs`
 // real milliseconds at the game speed, until `minutes` game minutes have
-// passed.
-void RunScenarioWorld(CGameMain* game, int minutes, int frameMs);
+// passed; `eachFrame` (when given) is called after every frame. The frame
+// clock starts afresh with a frame of no game time, so a clock event that
+// falls in the first frame of a run sees a step of 0.
+void RunScenarioWorld(CGameMain* game, int minutes, int frameMs, const std::function<void()>& eachFrame = {});

@@ -14,7 +14,6 @@
 // draws sprite quads whole, not as the parts of their texture that are not
 // clear (to compare); "--pixels" counts the pixels sprites cover.
 #include <cstdio>
-#include <cstring>
 
 #include "core/game_clock.h"
 #include "core/options.h"
@@ -68,65 +67,56 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
     return r;
 }
 
+// The city by day and night at every zoom and rotation, then in rain,
+// snow and a clear evening.
+int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& city)
+{
+    city.BuildCity();
+    PerfCaseTotals totals, weatherTotals;
+    for (int night = 0; night < 2; ++night) {
+        city.SetHour(night ? 22 : 12);
+        for (float zoom : kZooms)
+            for (int rot = 0; rot < 4; ++rot) {
+                city.Map().SetCamera(rot, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+                char name[64];
+                std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
+                if (!options.Selected(name))
+                    continue;
+                const PerfFrameResult r = MeasureCase(name, dev, city, options.Frames(kFrames));
+                WriteScenePicture(options.pngFolder, "city", name, city.Map());
+                totals.Add(r);
+            }
+    }
+    totals.Print("all_cases");
+
+    // Rain by day, snow at dusk and a clear evening with the lights
+    // coming on, drawn with the field.
+    LoadUiResources();
+    InitUiTables();
+    const struct {
+        const char* name;
+        int kind;
+        int hour;
+    } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}, {"evening", WEATHER_FINE, 19}};
+    for (const auto& w : weather) {
+        if (!options.Selected(w.name))
+            continue;
+        city.Map().SetCamera(0, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+        StartWeather(w.kind);
+        city.SetHour(w.hour);
+        char name[64];
+        std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
+        weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
+        WriteScenePicture(options.pngFolder, "city", name, city.Map());
+    }
+    weatherTotals.Print("weather_cases");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
     ApplyDrawingSwitches(argc, argv);
-    CInstalledSceneDevice device;
-    if (!device.Open(kWidth, kHeight))
-        return 1;
-    IDirect3DDevice9* dev = device.Device();
-
-    int status = 0;
-    {
-        CTestCityScene city;
-        if (!city.Create(kWidth, kHeight)) {
-            std::fprintf(stderr, "the city scene could not be made (run from the data folder)\n");
-            status = 1;
-        } else {
-            city.BuildCity();
-            PerfCaseTotals totals, weatherTotals;
-            for (int night = 0; night < 2; ++night) {
-                city.SetHour(night ? 22 : 12);
-                for (float zoom : kZooms)
-                    for (int rot = 0; rot < 4; ++rot) {
-                        city.Map().SetCamera(rot, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
-                        char name[64];
-                        std::snprintf(name, sizeof name, "%s_z%.2f_r%d", night ? "night" : "day", double(zoom), rot);
-                        if (!options.Selected(name))
-                            continue;
-                        const PerfFrameResult r = MeasureCase(name, dev, city, options.Frames(kFrames));
-                        WriteScenePicture(options.pngFolder, "city", name, city.Map());
-                        totals.Add(r);
-                    }
-            }
-            totals.Print("all_cases");
-
-            // Rain by day, snow at dusk and a clear evening with the lights
-            // coming on, drawn with the field.
-            LoadUiResources();
-            InitUiTables();
-            const struct {
-                const char* name;
-                int kind;
-                int hour;
-            } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}, {"evening", WEATHER_FINE, 19}};
-            for (const auto& w : weather) {
-                if (!options.Selected(w.name))
-                    continue;
-                city.Map().SetCamera(0, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
-                StartWeather(w.kind);
-                city.SetHour(w.hour);
-                char name[64];
-                std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-                weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
-                WriteScenePicture(options.pngFolder, "city", name, city.Map());
-            }
-            weatherTotals.Print("weather_cases");
-        }
-    }
-
-    return status;
+    return RunCityScenePerf(argc, argv, kWidth, kHeight, &Measure);
 }

@@ -53,104 +53,97 @@ void LaunchFour(CFireworksManager& m, double seconds)
     m.Update(0);
 }
 
+// Night frames with and without four bursts over a park, the bursts'
+// own step, and pictures of a burst's life.
+int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& city)
+{
+    city.BuildCity();
+    city.SetHour(20);
+    g_WeatherKind = 0;
+    // The launch site: a park placed two cells off the centre.
+    const int parkX = city.CentreX() - 2, parkY = city.CentreY() - 2;
+    city.Place(35, 2, 0, parkX, parkY, city.Level());
+    std::printf("park_cell: %d,%d\n", parkX, parkY);
+
+    // The sparks' texture comes through the texture cache.
+    CTextureCache textures;
+    CTextureCache* savedTextures = g_pTextureCache;
+    g_pTextureCache = &textures;
+    CFireworksManager* saved = g_FireworksManager;
+    auto savedHook = GetMapDrawHooks().drawFireworksIfDue;
+    auto* manager = new CFireworksManager();
+    g_FireworksManager = manager;
+    RegisterFireworksDrawHook();
+    manager->AddLaunchSite(parkX, parkY, city.Level());
+    int models = 0;
+    for (CFirework* f : manager->m_Pool)
+        models += f->m_pModel != nullptr;
+    std::printf("fireworks_with_model: %d\n", models);
+    SRand(7);
+
+    PerfCaseTotals night, fireworks;
+    for (float zoom : kZooms)
+        for (int rot = 0; rot < 4; ++rot) {
+            city.Map().SetCamera(rot, zoom, parkX - 4, parkY - 4, city.Level() + 4);
+            char plain[64], lit[64];
+            std::snprintf(plain, sizeof plain, "night_z%.2f_r%d", double(zoom), rot);
+            std::snprintf(lit, sizeof lit, "fireworks_z%.2f_r%d", double(zoom), rot);
+            if (!options.Selected(plain) && !options.Selected(lit))
+                continue;
+            LaunchFour(*manager, 0.3);
+            const std::vector<PerfFrameResult> r = TimeDrawsInTurn(
+                dev, options.Frames(kFrames), 1,
+                {[&] { city.Map().DrawFrame(); },
+                 [&] {
+                     // Bursts that burn out start again, so every frame has four.
+                     if (manager->m_Active.size() < FIREWORK_POOL_SIZE)
+                         LaunchFour(*manager, 0.3);
+                     manager->Update(kFrameGameMs);
+                     city.Map().DrawFrame();
+                 }});
+            PrintFrameFigures(plain, r[0]);
+            PrintFrameFigures(lit, r[1]);
+            std::printf("ratio_fireworks_over_night_z%.2f_r%d: %.2f\n", double(zoom), rot,
+                        r[1].medianFrameMs / r[0].medianFrameMs);
+            night.Add(r[0]);
+            fireworks.Add(r[1]);
+            LaunchFour(*manager, 0.4);
+            WriteScenePicture(options.pngFolder, "fireworks", lit, city.Map());
+        }
+    night.Print("night_cases");
+    fireworks.Print("fireworks_cases");
+
+    // The fireworks' own frame: two steps and the four bursts rendered,
+    // no map.
+    {
+        LaunchFour(*manager, 0.3);
+        const PerfFrameResult r = TimeDraws(dev, options.Frames(40), [&] {
+            if (manager->m_Active.size() < FIREWORK_POOL_SIZE)
+                LaunchFour(*manager, 0.3);
+            manager->Update(kFrameGameMs);
+        });
+        PrintFrameFigures("update_only", r);
+    }
+
+    // The life of a burst, close up.
+    city.Map().SetCamera(0, 1.0f, parkX - 4, parkY - 4, city.Level() + 4);
+    for (double s : {0.1, 0.4, 0.9, 1.35}) {
+        LaunchFour(*manager, s);
+        char name[32];
+        std::snprintf(name, sizeof name, "burst_%.2f", s);
+        WriteScenePicture(options.pngFolder, "fireworks", name, city.Map());
+    }
+
+    g_FireworksManager = saved;
+    GetMapDrawHooks().drawFireworksIfDue = savedHook;
+    delete manager;
+    g_pTextureCache = savedTextures;
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
-    CInstalledSceneDevice device;
-    if (!device.Open(kWidth, kHeight))
-        return 1;
-    IDirect3DDevice9* dev = device.Device();
-
-    int status = 0;
-    {
-        CTestCityScene city;
-        if (!city.Create(kWidth, kHeight)) {
-            std::fprintf(stderr, "the city scene could not be made (run from the data folder)\n");
-            return 1;
-        }
-        city.BuildCity();
-        city.SetHour(20);
-        g_WeatherKind = 0;
-        // The launch site: a park placed two cells off the centre.
-        const int parkX = city.CentreX() - 2, parkY = city.CentreY() - 2;
-        city.Place(35, 2, 0, parkX, parkY, city.Level());
-        std::printf("park_cell: %d,%d\n", parkX, parkY);
-
-        // The sparks' texture comes through the texture cache.
-        CTextureCache textures;
-        CTextureCache* savedTextures = g_pTextureCache;
-        g_pTextureCache = &textures;
-        CFireworksManager* saved = g_FireworksManager;
-        auto savedHook = GetMapDrawHooks().drawFireworksIfDue;
-        auto* manager = new CFireworksManager();
-        g_FireworksManager = manager;
-        RegisterFireworksDrawHook();
-        manager->AddLaunchSite(parkX, parkY, city.Level());
-        int models = 0;
-        for (CFirework* f : manager->m_Pool)
-            models += f->m_pModel != nullptr;
-        std::printf("fireworks_with_model: %d\n", models);
-        SRand(7);
-
-        PerfCaseTotals night, fireworks;
-        for (float zoom : kZooms)
-            for (int rot = 0; rot < 4; ++rot) {
-                city.Map().SetCamera(rot, zoom, parkX - 4, parkY - 4, city.Level() + 4);
-                char plain[64], lit[64];
-                std::snprintf(plain, sizeof plain, "night_z%.2f_r%d", double(zoom), rot);
-                std::snprintf(lit, sizeof lit, "fireworks_z%.2f_r%d", double(zoom), rot);
-                if (!options.Selected(plain) && !options.Selected(lit))
-                    continue;
-                LaunchFour(*manager, 0.3);
-                const std::vector<PerfFrameResult> r = TimeDrawsInTurn(
-                    dev, options.Frames(kFrames), 1,
-                    {[&] { city.Map().DrawFrame(); },
-                     [&] {
-                         // Bursts that burn out start again, so every frame has four.
-                         if (manager->m_Active.size() < FIREWORK_POOL_SIZE)
-                             LaunchFour(*manager, 0.3);
-                         manager->Update(kFrameGameMs);
-                         city.Map().DrawFrame();
-                     }});
-                PrintFrameFigures(plain, r[0]);
-                PrintFrameFigures(lit, r[1]);
-                std::printf("ratio_fireworks_over_night_z%.2f_r%d: %.2f\n", double(zoom), rot,
-                            r[1].medianFrameMs / r[0].medianFrameMs);
-                night.Add(r[0]);
-                fireworks.Add(r[1]);
-                LaunchFour(*manager, 0.4);
-                WriteScenePicture(options.pngFolder, "fireworks", lit, city.Map());
-            }
-        night.Print("night_cases");
-        fireworks.Print("fireworks_cases");
-
-        // The fireworks' own frame: two steps and the four bursts rendered,
-        // no map.
-        {
-            LaunchFour(*manager, 0.3);
-            const PerfFrameResult r = TimeDraws(dev, options.Frames(40), [&] {
-                if (manager->m_Active.size() < FIREWORK_POOL_SIZE)
-                    LaunchFour(*manager, 0.3);
-                manager->Update(kFrameGameMs);
-            });
-            PrintFrameFigures("update_only", r);
-        }
-
-        // The life of a burst, close up.
-        city.Map().SetCamera(0, 1.0f, parkX - 4, parkY - 4, city.Level() + 4);
-        for (double s : {0.1, 0.4, 0.9, 1.35}) {
-            LaunchFour(*manager, s);
-            char name[32];
-            std::snprintf(name, sizeof name, "burst_%.2f", s);
-            WriteScenePicture(options.pngFolder, "fireworks", name, city.Map());
-        }
-
-        g_FireworksManager = saved;
-        GetMapDrawHooks().drawFireworksIfDue = savedHook;
-        delete manager;
-        g_pTextureCache = savedTextures;
-    }
-    return status;
+    return RunCityScenePerf(argc, argv, kWidth, kHeight, &Measure);
 }

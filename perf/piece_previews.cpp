@@ -78,36 +78,26 @@ std::vector<SheetItem> BuildSheet()
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
-    CInstalledSceneDevice device;
-    if (!device.Open(kWidth, kHeight))
-        return 1;
-    IDirect3DDevice9* dev = device.Device();
-    int status = 0;
-    {
-        CTestCityScene city;
-        if (!city.Create(kWidth, kHeight)) {
-            std::fprintf(stderr, "the piece types could not be made (run from the data folder)\n");
-            status = 1;
-        } else {
-            const std::vector<SheetItem> sheet = BuildSheet();
-            const PerfScene draw = [&](IDirect3DDevice9*) {
-                for (const SheetItem& item : sheet)
-                    item.draw();
-            };
-            const PerfFrameResult r = TimeFramesInTurn(dev, options.Frames(kFrames), {draw})[0];
-            std::printf("previews_per_sheet: %zu\n", sheet.size());
-            PrintFrameFigures("sheet", r);
-            if (!options.pngFolder.empty()) {
-                dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
-                dev->BeginScene();
-                draw(dev);
-                dev->EndScene();
-                const std::string path = options.pngFolder + "/piece_previews_sheet.png";
-                if (!WritePngImage(path, ReadDeviceBackBuffer()))
-                    std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            }
+    // The city scene brings the piece types and their pictures.
+    return RunCityScenePerf(argc, argv, kWidth, kHeight,
+                            [](const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene&) {
+        const std::vector<SheetItem> sheet = BuildSheet();
+        const PerfScene draw = [&](IDirect3DDevice9*) {
+            for (const SheetItem& item : sheet)
+                item.draw();
+        };
+        const PerfFrameResult r = TimeFramesInTurn(dev, options.Frames(kFrames), {draw})[0];
+        std::printf("previews_per_sheet: %zu\n", sheet.size());
+        PrintFrameFigures("sheet", r);
+        if (!options.pngFolder.empty()) {
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF304050u, 1.0f, 0);
+            dev->BeginScene();
+            draw(dev);
+            dev->EndScene();
+            const std::string path = options.pngFolder + "/piece_previews_sheet.png";
+            if (!WritePngImage(path, ReadDeviceBackBuffer()))
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
         }
-    }
-    return status;
+        return 0;
+    });
 }

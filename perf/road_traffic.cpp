@@ -8,7 +8,14 @@
 // frame_ms_no_traffic_r<n>, frame_ms_traffic_cost_mean (the mean
 // difference of the medians), d3d_draw_calls_traffic_cost_mean and step_us_64_quanta (one
 // frame's largest traffic step: 64 quanta for every active vehicle).
-// "--png <folder>" writes the pictures with traffic; "--frames <n>" times n
+// Then each scenario is loaded as the title card loads it and its world runs
+// for the game time of its benchmark run: delivery_sites_s<n> (building
+// sites the yards' trucks serve), delivery_trucks_requested_s<n> (asked
+// for by the material handling), delivery_trucks_started_s<n>,
+// delivery_trucks_most_active_s<n> and delivery_first_truck_run_clock_s<n>
+// (the run clock, in seconds, at which the first truck started; -1 none).
+// "--png <folder>" writes the pictures with traffic (and the view over the
+// busiest trucks at the end of each run); "--frames <n>" times n
 // frames a case; "--at x,y" puts another map cell at the centre and
 // "--zoom z" draws at another zoom; "--night" draws under the night light
 // (the time-of-day colour dimmed, blend value 220).
@@ -22,6 +29,8 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/game_clock.h"
+#include "datagen/scenario_checks.h"
 #include "datagen/scenario_table.h"
 #include "datagen/scenario_world.h"
 #include "graphics/d3d_device.h"
@@ -33,6 +42,7 @@
 #include "saveload/save_file.h"
 #include "sim/road_traffic.h"
 #include "sim/road_vehicles.h"
+#include "ui/title_card.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/scenario_start.h"
@@ -77,6 +87,54 @@ void FillTraffic(const std::vector<RoadPos>& cells)
     // Spread out over a few steps.
     for (int i = 0; i < 6; ++i)
         g_RoadTraffic->Step(int64_t(ROAD_STEP_MS));
+}
+
+// The cell most trucks are near: of the active trucks' cells, the one with
+// the most others within 6 cells. (-1, -1) when no truck drives.
+POINT BusiestTruckCell()
+{
+    std::vector<POINT> cells;
+    for (size_t i = 0; i < g_RoadTraffic->ActiveCount(); ++i) {
+        const CRoadVehicle* v = g_RoadTraffic->ActiveAt(i);
+        if (v->m_iKind == ROAD_KIND_TRUCK && v->m_sCellX >= 0)
+            cells.push_back(POINT{v->m_sCellX, v->m_sCellY});
+    }
+    POINT best{-1, -1};
+    size_t most = 0;
+    for (const POINT& c : cells) {
+        const size_t near = size_t(std::count_if(cells.begin(), cells.end(), [&](const POINT& o) {
+            return std::abs(o.x - c.x) <= 6 && std::abs(o.y - c.y) <= 6;
+        }));
+        if (near > most) {
+            most = near;
+            best = c;
+        }
+    }
+    return best;
+}
+
+// The trucks of every scenario's benchmark run, in frames of 40 ms; with a
+// picture folder, the view over the busiest trucks at the run's end as
+// "delivery_trucks_s<n>.png".
+void PrintScenarioTrucks(const std::filesystem::path& root, const std::string& pngFolder)
+{
+    for (int i = 0; i < SCENARIO_COUNT; ++i) {
+        if (!LoadScenarioFile(root, i))
+            return;
+        const int sites = CountDeliverySites();
+        const TruckRunFigures t = RunCountingTrucks(g_pGameMain, BenchmarkRunGameMs(i), 40);
+        std::printf("delivery_sites_s%d: %d\n", i, sites);
+        std::printf("delivery_trucks_requested_s%d: %d\n", i, t.requested);
+        std::printf("delivery_trucks_started_s%d: %d\n", i, t.started);
+        std::printf("delivery_trucks_most_active_s%d: %d\n", i, t.mostActive);
+        std::printf("delivery_first_truck_run_clock_s%d: %.1f\n", i,
+                    t.firstMs < 0 ? -1.0 : (double(OPENING_MEASURE_START_MS) + double(t.firstMs) / GAME_SPEED_NORMAL) / 1000.0);
+        const POINT busiest = BusiestTruckCell();
+        if (!pngFolder.empty() && busiest.x >= 0) {
+            DrawMapViewAt(g_pD3DDevice->m_pDevice, busiest, 0, 1.0f, kWidth, kHeight);
+            WritePngImage(pngFolder + "/delivery_trucks_s" + std::to_string(i) + ".png", ReadDeviceBackBuffer());
+        }
+    }
 }
 
 }  // namespace
@@ -156,6 +214,7 @@ int main(int argc, char** argv)
     GetPieceDrawServices().drawRoadCell = drawRoad;
     std::printf("frame_ms_traffic_cost_mean: %.2f\n", costSum / 4);
     std::printf("d3d_draw_calls_traffic_cost_mean: %.0f\n", drawSum / 4);
+    PrintScenarioTrucks(root, options.pngFolder);
     world.Close();
     return 0;
 }

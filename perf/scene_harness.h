@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "datagen/city_scene.h"
 #include "datagen/map_scene.h"
 #include "datagen/piece_sheet.h"
 #include "perf/perf_device.h"
@@ -45,6 +46,25 @@ struct PerfOptions {
     bool Selected(const char* name) const { return only.empty() || std::strstr(name, only.c_str()); }
     int Frames(int own) const { return frames > 0 ? frames : own; }
 };
+
+// The start of a city drawing benchmark: its options, the offscreen device
+// at width x height and a city scene made on it. `body` (options, device,
+// city) runs while both are open and returns the process status; 1 when the
+// device or the scene could not be made.
+template <class Body>
+int RunCityScenePerf(int argc, char** argv, int width, int height, Body&& body)
+{
+    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    CInstalledSceneDevice device;
+    if (!device.Open(width, height))
+        return 1;
+    CTestCityScene city;
+    if (!city.Create(width, height)) {
+        std::fprintf(stderr, "the city scene could not be made (run from the data folder)\n");
+        return 1;
+    }
+    return body(options, device.Device(), city);
+}
 
 // A case's figures: frame_ms_<name>, frame_ms_median_<name>,
 // frame_ms_max_<name>, d3d_draw_calls_<name>, gl_draw_calls_<name>,

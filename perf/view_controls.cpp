@@ -39,21 +39,10 @@ void Picture(const PerfOptions& options, const char* name, CTestCityScene& city)
     WriteScenePicture(options.pngFolder, "view", name, city.Map());
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+// The view controls' calls one by one, then whole frames with the zoom
+// held and swept.
+int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& city)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
-    CInstalledSceneDevice device;
-    if (!device.Open(kWidth, kHeight))
-        return 1;
-    IDirect3DDevice9* dev = device.Device();
-
-    CTestCityScene city;
-    if (!city.Create(kWidth, kHeight)) {
-        std::fprintf(stderr, "the city scene could not be made (run from the data folder)\n");
-        return 1;
-    }
     city.BuildCity();
     city.SetHour(12);
     CGameMain game;  // the controller's view state only; no services
@@ -113,4 +102,11 @@ int main(int argc, char** argv)
         Picture(options, "scrolled_down_right_400", city);
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return RunCityScenePerf(argc, argv, kWidth, kHeight, &Measure);
 }

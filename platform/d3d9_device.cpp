@@ -29,6 +29,23 @@ bool ValidTransform(DWORD t) { return t == D3DTS_VIEW || t == D3DTS_PROJECTION |
 
 D3D9Device* Impl(IDirect3DDevice9* d) { return static_cast<D3D9Device*>(d); }
 
+// The context this thread last made current through a device; every
+// device's GL calls go to whatever is current, so a device makes its own
+// current when it is used after another (or after another was destroyed,
+// which leaves none current).
+thread_local void* t_currentContext = nullptr;
+
+void MakeContextCurrent(SDL_Window* window, void* context)
+{
+    SDL_GL_MakeCurrent(window, static_cast<SDL_GLContext>(context));
+    t_currentContext = context;
+}
+
+void MakeOwnContextCurrent(void* device)
+{
+    static_cast<D3D9Device*>(device)->MakeOwnContextCurrent();
+}
+
 // Gives the surface bound to a target with one more reference;
 // D3DERR_NOTFOUND (and null) when none is bound.
 HRESULT HandOutBound(D3D9Surface* bound, IDirect3DSurface9** pp)
@@ -192,8 +209,9 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     m_context = SDL_GL_CreateContext(m_window);
     if (!m_context)
         return false;
-    SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context));
+    MakeContextCurrent(m_window, m_context);
     m_glThread = std::this_thread::get_id();
+    m_lock.SetOnAcquire(&::MakeOwnContextCurrent, this);
     CaptureRendererInfo();
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
@@ -270,7 +288,9 @@ D3D9Device::~D3D9Device()
 {
     // Without the window the context cannot be made current; its objects
     // go with it.
+    m_lock.SetOnAcquire(nullptr, nullptr);
     if (m_context && SDL_GL_MakeCurrent(m_window, static_cast<SDL_GLContext>(m_context)) == 0) {
+        t_currentContext = m_context;
         ProcessDeferredDeletes();
         for (auto& [key, prog] : m_programs)
             glDeleteProgram(prog.program);
@@ -284,11 +304,17 @@ D3D9Device::~D3D9Device()
         m_indexRing.Destroy();
         glDeleteVertexArrays(1, &m_vao);
         glDeleteTextures(1, &m_whiteTexture);
-        SDL_GL_MakeCurrent(m_window, nullptr);
+        MakeContextCurrent(m_window, nullptr);
     }
     if (m_context)
         SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
     m_d3d->Release();
+}
+
+void D3D9Device::MakeOwnContextCurrent()
+{
+    if (t_currentContext != m_context && m_context && OnGlThread())
+        MakeContextCurrent(m_window, m_context);
 }
 
 HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv) { return AnswerQuery(iid, ppv, {&IID_IUnknown}); }

@@ -42,6 +42,8 @@ public:
             Wait(tries);
         }
         m_depth = 1;
+        if (m_onAcquire)
+            m_onAcquire(m_onAcquireArg);
     }
     void unlock()
     {
@@ -50,6 +52,12 @@ public:
     }
     // True when the calling thread holds the lock.
     bool HeldHere() const { return m_owner.load(std::memory_order_relaxed) == Self(); }
+    // Called, under the lock, each time a thread takes it free.
+    void SetOnAcquire(void (*fn)(void*), void* arg)
+    {
+        m_onAcquire = fn;
+        m_onAcquireArg = arg;
+    }
 
 private:
     // A per-thread address names the thread (never 0).
@@ -61,6 +69,8 @@ private:
     static void Wait(unsigned tries);
     std::atomic<uintptr_t> m_owner{0};
     unsigned m_depth = 0;  // touched only by the owner
+    void (*m_onAcquire)(void*) = nullptr;
+    void* m_onAcquireArg = nullptr;
 };
 using D3D9LockGuard = std::lock_guard<D3D9DeviceLock>;
 
@@ -548,6 +558,9 @@ public:
     // Shared with the resources.
     D3D9DeviceLock& Lock() { return m_lock; }
     bool OnGlThread() const { return std::this_thread::get_id() == m_glThread; }
+    // Makes the device's context current on its GL thread when another (or
+    // none) is; the lock does it each time the device is taken.
+    void MakeOwnContextCurrent();
     // Draws everything recorded so far.
     void FlushBatch();
     bool StreamsPersistently() const { return m_vertexRing.Persistent() && m_indexRing.Persistent(); }

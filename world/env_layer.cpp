@@ -38,6 +38,10 @@ int32_t g_bEnvStepping = 0;
 namespace {
 
 constexpr size_t kSiteRecordBytes = 40;
+// The hourly pass runs once a game hour, so it steps every site by an hour
+// of work: a site whose delivery takes three game hours a unit gets its
+// unit on every third pass, whatever the frame the pass falls in.
+constexpr int64_t kPassWorkMs = 3600000;
 constexpr size_t kSectionHead = 8 + 256 * 256 + 4;  // 65,548
 int32_t g_EnvReserved[8] = {};
 
@@ -219,7 +223,7 @@ void StepEnvEntries(CEnvLayer* block)
             BYTE& level = block->Level(x, y);
             MaterialHandlingRecord*& entry = block->Entry(x, y);
             if ((level & 15) >= h || !entry) continue;
-            if (StepMaterialHandling(entry) != MATERIAL_FINISHED) continue;
+            if (StepMaterialHandlingBy(entry, kPassWorkMs) != MATERIAL_FINISHED) continue;
             level = BYTE((level & 15) + 1);
             if (level < h) {
                 RestartMaterialHandling(entry);

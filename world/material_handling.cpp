@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr int kRings = 16;
 constexpr int kYardBlockHeadBits[3] = {2, 4, 8};  // subtypes 13, 14, 15
 
 bool OnMap(int x, int y) { return x >= 0 && x < CELLMAP_SIZE && y >= 0 && y < CELLMAP_SIZE; }
@@ -144,7 +143,7 @@ uint16_t StepMaterialHandlingBy(MaterialHandlingRecord* r, int64_t step)
     for (int pass = 0; pass < 3 && !done && !roundOver; ++pass) {
         const int layer = layers[pass];
         if (!OnLevel(layer)) continue;
-        for (int ring = 0; ring < kRings && !done && !roundOver; ++ring) {
+        for (int ring = 0; ring < MATERIAL_RINGS && !done && !roundOver; ++ring) {
             WalkRing(r->x, r->y, ring, [&](int x, int y) {
                 if (!OnMap(x, y)) return true;
                 BYTE* cell = map->Cell(layer, x, y);
@@ -283,11 +282,10 @@ int CountMaterialAlongLine(int mode, int cap, int x, int y, int layer, int radiu
     return std::min(sum, cap);
 }
 
-void DispatchDeliveryVehicles(const MaterialHandlingRecord* r, int pileX, int pileY, int units)
+BOOL FindDeliveryRoads(const MaterialHandlingRecord* r, int pileX, int pileY, DeliveryRoads* roads)
 {
     CCellMap* map = g_pCellMap;
-    const CellObjectMirrors& m = GetCellObjectMirrors();
-    if (!map || !map->m_pCells || !OnMap(r->x, r->y) || !m.spawnDeliveryVehicles) return;
+    if (!map || !map->m_pCells || !roads || !OnMap(r->x, r->y) || !OnMap(pileX, pileY)) return FALSE;
     // The site's centre: the middle of the piece at the record's cell.
     int sx = r->x, sy = r->y;
     const int ground = GetLandGroundLevel(r->x, r->y);
@@ -301,11 +299,23 @@ void DispatchDeliveryVehicles(const MaterialHandlingRecord* r, int pileX, int pi
             sy = cy;
         }
     }
-    int fromX = 0, fromY = 0, toX = 0, toY = 0;
-    if (!FindNearbyRoad(map, pileX, pileY, &fromX, &fromY)) return;
-    if (!FindNearbyRoad(map, sx, sy, &toX, &toY)) return;
-    if (m.roadTrafficClass && (m.roadTrafficClass(fromX, fromY) <= -1 || m.roadTrafficClass(toX, toY) <= -1)) return;
-    m.spawnDeliveryVehicles(fromX, fromY, toX, toY, units, 4);
+    DeliveryRoads found{};
+    if (!FindNearbyRoad(map, pileX, pileY, &found.fromX, &found.fromY)) return FALSE;
+    if (!FindNearbyRoad(map, sx, sy, &found.toX, &found.toY)) return FALSE;
+    const CellObjectMirrors& m = GetCellObjectMirrors();
+    if (m.roadTrafficClass && (m.roadTrafficClass(found.fromX, found.fromY) <= -1 ||
+                               m.roadTrafficClass(found.toX, found.toY) <= -1))
+        return FALSE;
+    *roads = found;
+    return TRUE;
+}
+
+void DispatchDeliveryVehicles(const MaterialHandlingRecord* r, int pileX, int pileY, int units)
+{
+    const CellObjectMirrors& m = GetCellObjectMirrors();
+    DeliveryRoads roads{};
+    if (!m.spawnDeliveryVehicles || !FindDeliveryRoads(r, pileX, pileY, &roads)) return;
+    m.spawnDeliveryVehicles(roads.fromX, roads.fromY, roads.toX, roads.toY, units, 4);
 }
 
 int PlaceYardPileBlock(int layer, int test, int yardSubtype, int orientation, int x, int y)

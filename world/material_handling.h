@@ -11,6 +11,9 @@
 #include "platform/wintypes.h"
 
 constexpr int PILE_CAPACITY = 8;
+// The square rings round a record's centre that the handling searches for
+// piles (radius 0 .. MATERIAL_RINGS - 1).
+constexpr int MATERIAL_RINGS = 16;
 
 enum MaterialState : uint16_t {
     MATERIAL_WAITING = 0,
@@ -77,8 +80,19 @@ BOOL ReadMaterialHandling(MaterialHandlingRecord* r, CFile& file);
 // layers layer, layer + 1, layer - 1, summed up to `cap` (0 means 1000).
 int CountMaterialAlongLine(int mode, int cap, int x, int y, int layer, int radius);
 
+// The road ends of a delivery from the pile at (pileX, pileY) to the
+// construction site of the record: for the pile and for the site's centre
+// the nearest road cell (or level crossing) among the first ones within 10
+// cells straight in the four directions; both must be roads of the road
+// traffic. FALSE (the outputs unchanged) when either end has none.
+struct DeliveryRoads {
+    int fromX, fromY;  // beside the pile
+    int toX, toY;      // beside the site
+};
+BOOL FindDeliveryRoads(const MaterialHandlingRecord* r, int pileX, int pileY, DeliveryRoads* roads);
 // Sends `units` delivery vehicles by road from the pile at (pileX, pileY)
-// to the construction site of the record.
+// to the construction site of the record (through the cell-placement
+// mirror; nothing when FindDeliveryRoads finds no road ends).
 void DispatchDeliveryVehicles(const MaterialHandlingRecord* r, int pileX, int pileY, int units);
 
 // A block of yard piles of subtype 13..15 whose head is (x, y): with the

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/engine.h"
@@ -14,6 +15,7 @@
 #include "world/city_statistics.h"
 #include "world/env_layer.h"
 #include "world/land.h"
+#include "world/material_handling.h"
 #include "world/piece_type_table.h"
 #include "world/station_table.h"
 
@@ -312,8 +314,13 @@ TEST_F(CityFixture, TowersStandAtTheCentreHousesAndFieldsTowardsTheEdge)
         EXPECT_LT(towerReach, houseReach);
         EXPECT_LT(houseReach, fieldReach);
         EXPECT_GT(fieldReach, 0.7 * kRadius);
-        // Every tower stands complete or as an open building site.
-        int sites = 0;
+        // Every tower stands complete or as an open building site. Towers
+        // with building material in a yard within the material handling's
+        // reach are sites (the yard's trucks supply them) for about every
+        // other one, part way through their units in three steps; the
+        // others keep to the style's share.
+        int sites = 0, supplied = 0, suppliedSites = 0;
+        std::set<int64_t> phases;
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 const BYTE* c = map->Cell(kLevel, x, y);
@@ -321,9 +328,21 @@ TEST_F(CityFixture, TowersStandAtTheCentreHousesAndFieldsTowardsTheEdge)
                     continue;
                 const bool complete = IsEnvLevelReached(env.get(), x, y, kLevel) != 0;
                 EXPECT_TRUE(complete || env->Entry(x, y) != nullptr) << x << "," << y;
-                sites += complete ? 0 : 1;
+                if (GetPieceHeightClass(types.get(), c[0], c[1]) > 3 &&
+                    CountMaterialAlongLine(CARGO_BUILDING, 1, x, y, kLevel, MATERIAL_RINGS) > 0) {
+                    if (!complete) phases.insert(env->Entry(x, y)->accumulator);
+                    ++supplied;
+                    suppliedSites += complete ? 0 : 1;
+                } else {
+                    sites += complete ? 0 : 1;
+                }
             }
-        EXPECT_LE(sites * 5, towers);
+        EXPECT_LE(sites * 5, towers - supplied);
+        if (supplied >= 6) {
+            EXPECT_GE(suppliedSites * 4, supplied) << supplied << " towers in reach";
+            EXPECT_LE(suppliedSites * 4, supplied * 3) << supplied << " towers in reach";
+        }
+        if (suppliedSites >= 3) EXPECT_EQ(phases, (std::set<int64_t>{0, 3600000, 7200000}));
     }
 }
 
@@ -356,6 +375,34 @@ TEST_F(CityFixture, FactoriesAndYardsFillTheFreightYardsWithTheirPiles)
         for (int x = 190; x < 206; ++x)
             served = served || seen[size_t(y * 256 + x)];
     EXPECT_TRUE(served);
+}
+
+TEST_F(CityFixture, AMaterialYardHoldsYardPilesAloneAndSuppliesTheTowersAround)
+{
+    // The freight yards swapped for one material yard in the core.
+    plan.freightYards.clear();
+    plan.materialYards = {{kCentre + 4, kCentre - 12, kCentre + 14, kCentre - 2}};
+    plan.style = 1;
+    const CityDistrictResult r = BuildCityDistricts(map.get(), plan);
+    EXPECT_EQ(r.factories, 0);
+    EXPECT_GT(r.yards, 0);
+    int units = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const BYTE* c = map->Cell(kLevel, x, y);
+            EXPECT_NE(c[0], CELL_FACTORY) << x << "," << y;
+            if (c[0] != CELL_MATERIAL_YARD) continue;
+            EXPECT_TRUE(x >= kCentre + 4 && x < kCentre + 14 && y >= kCentre - 12 && y < kCentre - 2) << x << "," << y;
+            units += GetPileAmount(c);
+        }
+    EXPECT_GT(units, 0);
+    EXPECT_GT(r.yardSites, 0);
+    int open = 0;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x)
+            if (const MaterialHandlingRecord* site = env->Entry(x, y))
+                open += IsEnvLevelReached(env.get(), x, y, site->layer) ? 0 : 1;
+    EXPECT_GE(open, r.yardSites);
 }
 
 TEST_F(CityFixture, StylesDiffer)

@@ -24,6 +24,7 @@
 #include "sim/train_manager.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/material_handling.h"
 #include "world/piece_type_table.h"
 #include "world/scenario_identity.h"
 #include "world/station_table.h"
@@ -199,6 +200,38 @@ TEST(ScenarioFiles, EveryTrainKeepsMovingForThirtySixGameHours)
         else
             EXPECT_GE(diagonal.size(), overDiagonal[i]);
     }
+    world.Close();
+}
+
+TEST(ScenarioFiles, TheCanalScenariosYardsSendTrucksToTheirBuildingSites)
+{
+    // Scenario 2 opens at 15:00 on Saturday, Christmas Eve: the sites'
+    // hourly passes run from 10:00 on Monday the 26th, 43 game hours in, and
+    // the towers beside the west freight yard and the east town's material
+    // yard get their material by truck from then on, within the game time
+    // of the scenario's benchmark run.
+    CScenarioWorld world;
+    ASSERT_TRUE(world.Open(std::filesystem::current_path(), 1024, 768));
+    ASSERT_TRUE(world.CreateWorld());
+    CSaveLoad loader;
+    ASSERT_EQ(loader.Load("Data/NEWGAME/QZ-NewGame02.qzd", 1), 1);
+    EXPECT_GE(CountDeliverySites(), 14);
+    const TruckRunFigures trucks = RunCountingTrucks(g_pGameMain, BenchmarkRunGameMs(2), 40);
+    EXPECT_GE(trucks.firstMs, 43 * 3600000LL);
+    EXPECT_LT(trucks.firstMs, 44 * 3600000LL);
+    EXPECT_GE(trucks.started, 50);
+    EXPECT_GE(trucks.mostActive, 50);
+    // Nearly every truck asked for finds its route and starts on it.
+    EXPECT_GE(trucks.started * 10, trucks.requested * 8) << trucks.requested << " asked for";
+    // Without material in the yards no site sends a truck, and the check
+    // says so.
+    for (int y = 0; y < CELLMAP_SIZE; ++y)
+        for (int x = 0; x < CELLMAP_SIZE; ++x) {
+            BYTE* cell = g_pCellMap->Cell(GetLandGroundLevel(x, y), x, y);
+            if (GetPileKind(cell) == PILE_YARD) SetPileAmount(cell, 0);
+        }
+    EXPECT_EQ(CountDeliverySites(), 0);
+    EXPECT_FALSE(CheckDeliverySites("scenario 2", 1));
     world.Close();
 }
 

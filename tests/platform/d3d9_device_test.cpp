@@ -854,3 +854,52 @@ TEST_F(D3D9Device, NewDeviceTakesTheWindowSizeAndDesktopFormat)
     EXPECT_EQ(second->Release(), 0u);
     PlatformDestroyWindow(other);
 }
+
+// Each device draws into its own context, whichever was made or used last,
+// and releasing one leaves the other drawing.
+TEST_F(D3D9Device, TwoDevicesEachKeepTheirOwnPicture)
+{
+    HWND other = PlatformCreateWindow("second device", 40, 30, FALSE);
+    ASSERT_NE(other, nullptr);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    IDirect3DDevice9* second = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, other, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                &second),
+              D3D_OK);
+    const auto readSecond = [&] {
+        IDirect3DSurface9* bb = nullptr;
+        EXPECT_EQ(second->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+        IDirect3DSurface9* sys = nullptr;
+        EXPECT_EQ(second->CreateOffscreenPlainSurface(40, 30, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, nullptr),
+                  D3D_OK);
+        EXPECT_EQ(second->GetRenderTargetData(bb, sys), D3D_OK);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(sys->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        const DWORD px = *static_cast<const DWORD*>(lr.pBits) & 0xFFFFFF;
+        sys->UnlockRect();
+        sys->Release();
+        bb->Release();
+        return px;
+    };
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(second->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    dev->BeginScene();
+    Quad(8, 8, 4, 4, 0xFF0000FFu);
+    dev->EndScene();
+    std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 3, 3), 0x00FF00u);
+    EXPECT_EQ(At(px, 9, 9), 0x0000FFu);
+    EXPECT_EQ(readSecond(), 0xFF0000u);
+
+    EXPECT_EQ(second->Release(), 0u);
+    PlatformDestroyWindow(other);
+    dev->BeginScene();
+    Quad(20, 20, 4, 4, 0xFFFFFF00u);
+    dev->EndScene();
+    px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 3, 3), 0x00FF00u);
+    EXPECT_EQ(At(px, 9, 9), 0x0000FFu);
+    EXPECT_EQ(At(px, 21, 21), 0xFFFF00u);
+}

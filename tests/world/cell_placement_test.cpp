@@ -72,6 +72,8 @@ struct PlacementFixture : ::testing::Test {
 
     void TearDown() override
     {
+        g_nGameStepMs = 0;
+        g_bEnvStepping = 0;
         GetCellObjectMirrors() = CellObjectMirrors{};
         GetWorldViewLink() = WorldViewLink{};
         g_pCellMap = nullptr;
@@ -433,10 +435,12 @@ TEST_F(PlacementFixture, AHighRiseOpensASiteThatClosesAtItsHeightClass)
             PlaceCellObject(map.get(), CELL_MATERIAL_YARD, 0, 0, x, y, 2, 0, 0);
             SetPileAmount(Cell(2, x, y), 8);
         }
-    g_nGameStepMs = ENV_SITE_DURATION;
+    // A pass is an hour of the site's work, whatever the frame it falls in:
+    // a unit takes three.
+    g_nGameStepMs = 72000;
     int passes = 0;
-    for (; passes < 400 && env->Entry(150, 150); ++passes) StepEnvEntries(env.get());
-    EXPECT_EQ(passes, 35 * (heightClass + 1 - 2)) << "one unit of material per pass";
+    for (; passes < 2000 && env->Entry(150, 150); ++passes) StepEnvEntries(env.get());
+    EXPECT_EQ(passes, 3 * 35 * (heightClass + 1 - 2)) << "one unit of material every third pass";
     g_nGameStepMs = 0;
     EXPECT_EQ(env->Entry(150, 150), nullptr);
     EXPECT_EQ(env->Level(150, 150), heightClass + 1);
@@ -449,6 +453,113 @@ TEST_F(PlacementFixture, AHighRiseOpensASiteThatClosesAtItsHeightClass)
     g_nGameStepMs = 0;
     EXPECT_EQ(env->Level(170, 170), 2);
     EXPECT_NE(env->Entry(170, 170), nullptr);
+}
+
+// A delivery to a site: the road ends the trucks drive between, or none.
+struct TruckSpawn {
+    int fromX, fromY, toX, toY, count, kind;
+};
+std::vector<TruckSpawn> g_TruckSpawns;
+
+// A high-rise (2 x 2, anchor (150, 150)) with a one-pile yard of 8 units at
+// (142, 148); a road row y = 153 from x = 140 to 156 and a road column
+// x = 139 from y = 140 to 152. The pile's nearest road is (139, 148) to the
+// west (the road row lies five cells south); the site's is (150, 153), the
+// column being eleven cells west of it.
+struct DeliveryFixture : PlacementFixture {
+    void SetUp() override
+    {
+        PlacementFixture::SetUp();
+        g_TruckSpawns.clear();
+        GetCellObjectMirrors().spawnDeliveryVehicles = [](int fx, int fy, int tx, int ty, int count, int kind) {
+            g_TruckSpawns.push_back({fx, fy, tx, ty, count, kind});
+        };
+        PlaceCellObject(map.get(), 19, 0, 0, 150, 150, 2, 0, 0);
+        PlaceCellObject(map.get(), CELL_MATERIAL_YARD, 0, 0, 142, 148, 2, 0, 0);
+        SetPileAmount(Cell(2, 142, 148), 8);
+        for (int x = 140; x <= 156; ++x) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, x, 153, 2, 0, 0);
+        for (int y = 140; y <= 152; ++y) PlaceCellObject(map.get(), CELL_ROAD, 0, 0, 139, y, 2, 0, 0);
+    }
+    void TearDown() override
+    {
+        g_TruckSpawns.clear();
+        PlacementFixture::TearDown();
+    }
+};
+
+TEST_F(DeliveryFixture, ASiteTakesAUnitEveryThirdHourlyPassAndSendsItsTruckByRoad)
+{
+    ASSERT_NE(env->Entry(150, 150), nullptr);
+    ASSERT_EQ(Cell(2, 139, 148)[0], CELL_ROAD);
+    ASSERT_EQ(Cell(2, 150, 153)[0], CELL_ROAD);
+    g_nGameStepMs = 72000;  // a 40 ms frame at the normal speed
+    StepEnvEntries(env.get());
+    StepEnvEntries(env.get());
+    EXPECT_EQ(GetPileAmount(Cell(2, 142, 148)), 8);
+    EXPECT_TRUE(g_TruckSpawns.empty());
+    StepEnvEntries(env.get());
+    EXPECT_EQ(GetPileAmount(Cell(2, 142, 148)), 7);
+    EXPECT_EQ(env->Entry(150, 150)->counter, 1);
+    ASSERT_EQ(g_TruckSpawns.size(), 1u);
+    const TruckSpawn& t = g_TruckSpawns[0];
+    EXPECT_EQ(t.fromX, 139);
+    EXPECT_EQ(t.fromY, 148);
+    EXPECT_EQ(t.toX, 150);
+    EXPECT_EQ(t.toY, 153);
+    EXPECT_EQ(t.count, 1);
+    EXPECT_EQ(t.kind, 4);
+    EXPECT_EQ(g_bEnvStepping, 0);
+    // A pass while the clock stands does nothing.
+    g_nGameStepMs = 0;
+    for (int i = 0; i < 3; ++i) StepEnvEntries(env.get());
+    EXPECT_EQ(GetPileAmount(Cell(2, 142, 148)), 7);
+}
+
+TEST_F(DeliveryFixture, TrucksGoOnlyFromTheSitesPassBetweenRoadsOfTheTraffic)
+{
+    struct Case {
+        const char* what;
+        bool stepping;        // inside the hourly pass of the sites
+        bool roadAtSite;      // the site's road row stays
+        int trafficClass;     // what the road traffic says of every road (-2: no traffic mirror)
+        size_t spawns;
+    };
+    const Case cases[] = {
+        {"site pass, roads of the traffic", true, true, 10, 1},
+        {"site pass, no traffic mirror: any road cell counts", true, true, -2, 1},
+        {"a train's load outside the pass", false, true, 10, 0},
+        {"roads the traffic does not know", true, true, -1, 0},
+        {"no road within 10 cells of the site", true, false, 10, 0},  // last: takes the road row away
+    };
+    static int s_class;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        g_TruckSpawns.clear();
+        SetPileAmount(Cell(2, 142, 148), 8);
+        s_class = c.trafficClass;
+        GetCellObjectMirrors().roadTrafficClass =
+            c.trafficClass == -2 ? nullptr : +[](int, int) { return s_class; };
+        if (!c.roadAtSite)
+            for (int x = 143; x <= 156; ++x) RemoveCellObject(map.get(), x, 153, 2, 0);
+        MaterialHandlingRecord load{};
+        InitMaterialHandling(&load, 0, 1, CARGO_BUILDING, 150, 150, 2, 0);
+        load.state = MATERIAL_RUNNING;
+        g_bEnvStepping = c.stepping ? 1 : 0;
+        EXPECT_EQ(StepMaterialHandlingBy(&load, 1000), MATERIAL_FINISHED);
+        g_bEnvStepping = 0;
+        EXPECT_EQ(g_TruckSpawns.size(), c.spawns);
+        DeliveryRoads roads{-1, -1, -1, -1};
+        const BOOL found = FindDeliveryRoads(&load, 142, 148, &roads);
+        EXPECT_EQ(found != FALSE, c.roadAtSite && c.trafficClass != -1);
+        if (found) {
+            EXPECT_EQ(roads.fromX, 139);
+            EXPECT_EQ(roads.fromY, 148);
+            EXPECT_EQ(roads.toX, 150);
+            EXPECT_EQ(roads.toY, 153);
+        } else {
+            EXPECT_EQ(roads.fromX, -1) << "left as it was";
+        }
+    }
 }
 
 TEST_F(PlacementFixture, TheSiteSectionRoundTripsAndRefusesBrokenImages)
