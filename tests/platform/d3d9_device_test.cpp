@@ -53,6 +53,23 @@ protected:
         dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(LitVertex)), D3D_OK);
     }
+    // A second device on a 40 x 30 window of its own, asked for with only
+    // the windowed mode and the swap effect; `pp` comes back filled in.
+    // Null (and a failure) when it cannot be made.
+    IDirect3DDevice9* SecondDevice(D3DPRESENT_PARAMETERS& pp)
+    {
+        other = PlatformCreateWindow("second device", 40, 30, FALSE);
+        EXPECT_NE(other, nullptr);
+        pp = D3DPRESENT_PARAMETERS{};
+        pp.Windowed = TRUE;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        IDirect3DDevice9* second = nullptr;
+        EXPECT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, other, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                    &pp, &second),
+                  D3D_OK);
+        return second;
+    }
+    HWND other = nullptr;
 };
 
 }  // namespace
@@ -836,17 +853,11 @@ TEST_F(D3D9Device, ResetFillsInWhatTheCallerLeavesOpen)
 // the desktop's format.
 TEST_F(D3D9Device, NewDeviceTakesTheWindowSizeAndDesktopFormat)
 {
-    HWND other = PlatformCreateWindow("second device", 40, 30, FALSE);
-    ASSERT_NE(other, nullptr);
     D3DDISPLAYMODE desktop{};
     ASSERT_EQ(d3d->GetAdapterDisplayMode(D3DADAPTER_DEFAULT, &desktop), D3D_OK);
     D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    IDirect3DDevice9* second = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, other, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                &second),
-              D3D_OK);
+    IDirect3DDevice9* second = SecondDevice(pp);
+    ASSERT_NE(second, nullptr);
     EXPECT_EQ(pp.BackBufferWidth, 40u);
     EXPECT_EQ(pp.BackBufferHeight, 30u);
     EXPECT_EQ(pp.BackBufferFormat, desktop.Format);
@@ -859,15 +870,9 @@ TEST_F(D3D9Device, NewDeviceTakesTheWindowSizeAndDesktopFormat)
 // and releasing one leaves the other drawing.
 TEST_F(D3D9Device, TwoDevicesEachKeepTheirOwnPicture)
 {
-    HWND other = PlatformCreateWindow("second device", 40, 30, FALSE);
-    ASSERT_NE(other, nullptr);
     D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    IDirect3DDevice9* second = nullptr;
-    ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, other, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                &second),
-              D3D_OK);
+    IDirect3DDevice9* second = SecondDevice(pp);
+    ASSERT_NE(second, nullptr);
     const auto readSecond = [&] {
         IDirect3DSurface9* bb = nullptr;
         EXPECT_EQ(second->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
