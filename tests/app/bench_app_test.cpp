@@ -55,8 +55,9 @@ protected:
         wc.lpfnWndProc = CountingProc;
         wc.lpszClassName = "TestMessageCounter";
         WNDCLASSA probe;
-        if (!GetClassInfoA(nullptr, wc.lpszClassName, &probe))
+        if (!GetClassInfoA(nullptr, wc.lpszClassName, &probe)) {
             ASSERT_NE(RegisterClassA(&wc), 0);
+        }
         g_counter = CreateWindowExA(0, wc.lpszClassName, "", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
                                     nullptr, nullptr);
         ASSERT_NE(g_counter, nullptr);

@@ -67,8 +67,9 @@ TEST(ProgramClose, SignalsEndTheProgramThroughItsClosePath)
     const std::filesystem::path program = std::filesystem::absolute(folder) / "TessaronBench";
     std::error_code linkError;
     std::filesystem::create_hard_link("TessaronBench", program, linkError);
-    if (linkError)
+    if (linkError) {
         ASSERT_TRUE(std::filesystem::copy_file("TessaronBench", program));
+    }
     const bool ownSettingsExisted = std::filesystem::exists("TessaronBench.ini");
     const std::string ownSettings = ReadAll("TessaronBench.ini");
 

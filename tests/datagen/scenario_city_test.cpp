@@ -342,7 +342,9 @@ TEST_F(CityFixture, TowersStandAtTheCentreHousesAndFieldsTowardsTheEdge)
             EXPECT_GE(suppliedSites * 4, supplied) << supplied << " towers in reach";
             EXPECT_LE(suppliedSites * 4, supplied * 3) << supplied << " towers in reach";
         }
-        if (suppliedSites >= 3) EXPECT_EQ(phases, (std::set<int64_t>{0, 3600000, 7200000}));
+        if (suppliedSites >= 3) {
+            EXPECT_EQ(phases, (std::set<int64_t>{0, 3600000, 7200000}));
+        }
     }
 }
 
