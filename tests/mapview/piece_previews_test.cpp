@@ -393,7 +393,7 @@ TEST_F(PiecePreviewTest, TrackGroupDrawnCellByCell)
     EXPECT_EQ(SignatureOf(curve[1]), SpriteSignature(6, 12, 0));
     EXPECT_FLOAT_EQ(curve[0].Left(), 40.0f);
     EXPECT_FLOAT_EQ(curve[0].Top(), 50.0f);
-    // Part 12 lies one row below its head: (-25, +25) in rotation 0.
+    // Track piece 12 lies one row below its head: (-25, +25) in rotation 0.
     EXPECT_FLOAT_EQ(curve[1].Left(), 15.0f);
     EXPECT_FLOAT_EQ(curve[1].Top(), 75.0f);
 }
