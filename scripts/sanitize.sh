@@ -24,7 +24,4 @@ cc -shared -fPIC -O2 -o "$build/libtb_keep_loaded.so" "$root/scripts/sanitizer/k
 source "$root/scripts/sanitizer/env.sh"
 "$build/datagen" "$build"
 cd "$build"
-# A test is run a second time only when its first run failed: the leak
-# checker's own tracer has been seen to crash at a program's exit after the
-# test had passed. A report from project code fails both runs.
-ctest --output-on-failure -j "$(nproc)" --timeout 1800 --repeat until-pass:2
+ctest --output-on-failure -j "$(nproc)" --timeout 1800
