@@ -707,27 +707,25 @@ void DrawRail(Scene& s, int piece)
         });
         return;
     }
-    case 3:  // viaduct deck with its leg
-    case 63:
-    case 120:
+    case 3:    // viaduct leg: its foot on the ground, with a footing
+    case 120:  // a leg's part on a level between
+    case 63:   // a leg's upper part, right under the track: the headstock
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
             Paint conc = P(0xC2BEB4);
-            if (piece == 3) {
-                BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, 0.7, conc, conc);
-                BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.7, 0.85, conc, P(0xB0AA9E));
-                TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.86, true);
-            } else {
-                BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, 1.0, conc, conc);
-                if (piece == 120) BoxFaces(c, 0.34, 0.34, 0.66, 0.66, 0, 0.12, conc, conc);
-            }
+            if (piece == 3) BoxFaces(c, 0.32, 0.32, 0.68, 0.68, 0, 0.1, conc, conc);
+            BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, piece == 63 ? 0.86 : 1.0, conc, conc);
+            // Orientation 0 carries track along u: the headstock lies across it.
+            if (piece == 63) BoxFaces(c, 0.38, 0.12, 0.62, 0.88, 0.86, 1.0, conc, P(0xB0AA9E));
         });
         return;
-    case 4:  // bridge end and middle: deck over water, with the girders as extra pieces
-    case 6:
+    case 4:  // bridge end and middle: the deck at the level's floor, where the
+    case 6:  // trains run, with the girders as extra pieces
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
-            if (piece == 4) BoxFaces(c, 0.0, 0.2, 0.25, 0.8, 0, 0.5, P(0x9C958A), P(0x9C958A));
-            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.45, 0.55, P(0x7A6F62), P(0x6A6158));
-            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.56, false);
+            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.0, 0.1, P(0x7A6F62), P(0x6A6158));
+            if (piece == 4)
+                for (double u : {0.0, 0.88})
+                    BoxFaces(c, u, 0.2, u + 0.12, 0.8, 0.0, 0.14, P(0x9C958A), P(0x9C958A));
+            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.11, false);
         });
         return;
     case 5:  // steel girders
@@ -735,12 +733,12 @@ void DrawRail(Scene& s, int piece)
         s.Add({0.5, 0.9, 0}, [=](IsoCanvas& c) {
             Paint steel = P(piece == 5 ? 0x3B6FA8 : 0x4A7FB8);
             for (double v : {0.24, 0.76}) {
-                Strip(c, {{0, v, 0.95}, {1, v, 0.95}}, 0.04, steel);
+                Strip(c, {{0, v, 0.5}, {1, v, 0.5}}, 0.04, steel);
                 for (int i = 0; i <= 4; ++i) {
                     double u = i / 4.0;
-                    c.Poly({{u - 0.02, v, 0.55}, {u + 0.02, v, 0.55}, {u + 0.02, v, 0.95}, {u - 0.02, v, 0.95}}, steel, true);
+                    c.Poly({{u - 0.02, v, 0.1}, {u + 0.02, v, 0.1}, {u + 0.02, v, 0.5}, {u - 0.02, v, 0.5}}, steel, true);
                     if (i < 4)
-                        c.Poly({{u, v, 0.55}, {u + 0.04, v, 0.55}, {u + 0.25, v, 0.95}, {u + 0.21, v, 0.95}}, steel, true);
+                        c.Poly({{u, v, 0.1}, {u + 0.04, v, 0.1}, {u + 0.25, v, 0.5}, {u + 0.21, v, 0.5}}, steel, true);
                 }
             }
         });
