@@ -41,10 +41,7 @@ void MakeContextCurrent(SDL_Window* window, void* context)
     t_currentContext = context;
 }
 
-void MakeOwnContextCurrent(void* device)
-{
-    static_cast<D3D9Device*>(device)->MakeOwnContextCurrent();
-}
+void OnDeviceLockTaken(void* device) { static_cast<D3D9Device*>(device)->OnLockTaken(); }
 
 // Gives the surface bound to a target with one more reference;
 // D3DERR_NOTFOUND (and null) when none is bound.
@@ -211,7 +208,7 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
         return false;
     MakeContextCurrent(m_window, m_context);
     m_glThread = std::this_thread::get_id();
-    m_lock.SetOnAcquire(&::MakeOwnContextCurrent, this);
+    m_lock.SetOnAcquire(&::OnDeviceLockTaken, this);
     CaptureRendererInfo();
     SDL_GL_SetSwapInterval(pp->PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 
@@ -311,10 +308,14 @@ D3D9Device::~D3D9Device()
     m_d3d->Release();
 }
 
-void D3D9Device::MakeOwnContextCurrent()
+void D3D9Device::OnLockTaken()
 {
-    if (t_currentContext != m_context && m_context && OnGlThread())
+    if (!m_context || !OnGlThread())
+        return;
+    if (t_currentContext != m_context)
         MakeContextCurrent(m_window, m_context);
+    if (!m_foreignWrites.empty())
+        ApplyForeignWrites();
 }
 
 HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv) { return AnswerQuery(iid, ppv, {&IID_IUnknown}); }
@@ -896,11 +897,27 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
 template <class T>
 HRESULT D3D9Device::WriteState(T* slot, const T* value, uint32_t dirty)
 {
+    static_assert(sizeof(T) <= sizeof(ForeignWrite::value), "a state too large to wait for the GL thread");
+    return WriteStateBytes(slot, value, sizeof(T), dirty);
+}
+
+HRESULT D3D9Device::WriteStateBytes(void* slot, const void* value, size_t size, uint32_t dirty)
+{
     D3D9LockGuard g(m_lock);
-    ++stats.stateCalls;
-    if (!slot || !value)
+    if (!slot || !value) {
+        ++stats.stateCalls;
         return D3DERR_INVALIDCALL;
-    if (std::memcmp(slot, value, sizeof(T)) == 0)
+    }
+    if (DefersForeignWrite(dirty)) {
+        ForeignWrite& w = m_foreignWrites.emplace_back();
+        w.slot = slot;
+        w.dirty = dirty;
+        w.size = static_cast<uint32_t>(size);
+        std::memcpy(w.value, value, size);
+        return D3D_OK;  // counted when applied
+    }
+    ++stats.stateCalls;
+    if (std::memcmp(slot, value, size) == 0)
         return D3D_OK;
     if (dirty & kPerDraw)
         m_dirty |= dirty & ~kPerDraw;
@@ -909,8 +926,25 @@ HRESULT D3D9Device::WriteState(T* slot, const T* value, uint32_t dirty)
     ++stats.stateChanges;
     if (dirty & DirtyUniforms)
         ++m_uniformSerial;
-    *slot = *value;
+    std::memcpy(slot, value, size);
     return D3D_OK;
+}
+
+const D3D9Device::ForeignWrite* D3D9Device::FindForeignWrite(const void* slot) const
+{
+    for (auto it = m_foreignWrites.rbegin(); it != m_foreignWrites.rend(); ++it)
+        if (it->slot == slot)
+            return &*it;
+    return nullptr;
+}
+
+void D3D9Device::ApplyForeignWrites()
+{
+    // Taken out first: applying them on this thread defers nothing.
+    std::vector<ForeignWrite> writes;
+    writes.swap(m_foreignWrites);
+    for (const ForeignWrite& w : writes)
+        WriteStateBytes(w.slot, w.value, w.size, w.dirty);
 }
 
 int D3D9Device::BreakCauseOf(const void* slot) const
@@ -944,7 +978,11 @@ HRESULT D3D9Device::ReadState(const T* slot, T* value)
     D3D9LockGuard g(m_lock);
     if (!value || !slot)
         return D3DERR_INVALIDCALL;
-    *value = *slot;
+    const ForeignWrite* waiting = m_foreignWrites.empty() ? nullptr : FindForeignWrite(slot);
+    if (waiting)
+        std::memcpy(value, waiting->value, sizeof(T));
+    else
+        *value = *slot;
     return D3D_OK;
 }
 

@@ -558,9 +558,10 @@ public:
     // Shared with the resources.
     D3D9DeviceLock& Lock() { return m_lock; }
     bool OnGlThread() const { return std::this_thread::get_id() == m_glThread; }
-    // Makes the device's context current on its GL thread when another (or
-    // none) is; the lock does it each time the device is taken.
-    void MakeOwnContextCurrent();
+    // Run by the lock each time a thread takes the device free. On the GL
+    // thread: makes the device's context current when another (or none)
+    // is, then applies the state writes other threads left waiting.
+    void OnLockTaken();
     // Draws everything recorded so far.
     void FlushBatch();
     bool StreamsPersistently() const { return m_vertexRing.Persistent() && m_indexRing.Persistent(); }
@@ -622,8 +623,28 @@ private:
     // invalid call.
     template <class T>
     HRESULT WriteState(T* slot, const T* value, uint32_t dirty);
+    HRESULT WriteStateBytes(void* slot, const void* value, size_t size, uint32_t dirty);
     template <class T>
     HRESULT ReadState(const T* slot, T* value);
+    // A state write made on a thread other than the GL thread while a batch
+    // recorded there is pending. Only the GL thread can draw that batch (the
+    // write would end it), so the write waits, in order, until the GL thread
+    // next takes the device: as if it had been made at that moment. Reads
+    // on the writing thread see it at once. The loader thread sets the
+    // viewport this way when a world is loaded.
+    struct ForeignWrite {
+        void* slot;
+        uint32_t dirty;
+        uint32_t size;
+        BYTE value[128];
+    };
+    bool DefersForeignWrite(uint32_t dirty) const
+    {
+        return !(dirty & kPerDraw) && (m_batchActive || !m_foreignWrites.empty()) && !OnGlThread();
+    }
+    // The newest waiting write to `slot`, or null.
+    const ForeignWrite* FindForeignWrite(const void* slot) const;
+    void ApplyForeignWrites();
     DWORD* StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type);
     DWORD* SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type);
     void SetDefaultStates();
@@ -684,6 +705,7 @@ private:
     D3D9Object* m_d3d;
     D3D9DeviceLock m_lock;
     std::thread::id m_glThread;
+    std::vector<ForeignWrite> m_foreignWrites;
     D3DDEVTYPE m_type;
     HWND m_focus;
     HWND m_hwnd = nullptr;  // the window presented into

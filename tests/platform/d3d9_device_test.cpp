@@ -908,3 +908,33 @@ TEST_F(D3D9Device, TwoDevicesEachKeepTheirOwnPicture)
     EXPECT_EQ(At(px, 9, 9), 0x0000FFu);
     EXPECT_EQ(At(px, 21, 21), 0xFFFF00u);
 }
+
+// The loader thread sets the viewport while the main thread has draws
+// recorded but not yet drawn. Only the main thread can draw them: the new
+// viewport waits for it, reads on the setting thread see it at once, and
+// the recorded draws keep the viewport they were recorded under.
+TEST_F(D3D9Device, AViewportSetOnAnotherThreadWaitsForTheDrawsRecordedBeforeIt)
+{
+    ASSERT_EQ(dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    dev->BeginScene();
+    Quad(8, 8, 4, 4, 0xFF0000FFu);  // recorded, not drawn yet
+    const D3DVIEWPORT9 corner{0, 0, 16, 16, 0.0f, 1.0f};
+    D3DVIEWPORT9 seen{};
+    HRESULT set = E_FAIL, got = E_FAIL;
+    std::thread([&] {
+        set = dev->SetViewport(&corner);
+        got = dev->GetViewport(&seen);
+    }).join();
+    EXPECT_EQ(set, D3D_OK);
+    EXPECT_EQ(got, D3D_OK);
+    EXPECT_EQ(seen.Width, 16u);
+    EXPECT_EQ(seen.Height, 16u);
+    Quad(20, 20, 4, 4, 0xFFFFFF00u);  // outside the new viewport
+    dev->EndScene();
+    D3DVIEWPORT9 now{};
+    ASSERT_EQ(dev->GetViewport(&now), D3D_OK);
+    EXPECT_EQ(now.Width, 16u);
+    const std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 9, 9), 0x0000FFu);
+    EXPECT_EQ(At(px, 21, 21), 0x00FF00u);
+}
