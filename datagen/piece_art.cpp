@@ -527,34 +527,142 @@ struct RoadArm {
 constexpr RoadArm kRoadArms[4] = {
     {ROAD_SIDE_NORTH, 0, -1}, {ROAD_SIDE_EAST, 1, 0}, {ROAD_SIDE_SOUTH, 0, 1}, {ROAD_SIDE_WEST, -1, 0}};
 
-// Asphalt 0.6 of a cell wide from the middle out to every side in `sides`,
-// with kerbs along its edges: a closed side gets a kerb across the middle,
-// an open one kerbs along both edges of its arm.
+// Measures of the road pictures, in cells: the asphalt runs
+// kRoadHalfWidth either side of the road's middle line with a kerb
+// kKerbWidth wide along each edge; the centre line is kLineWidth wide,
+// dashes kDashLength long, one every kDashPeriod. A bend's road follows
+// quarter circles round the cell corner between its two open sides, its
+// middle line at half a cell from that corner, so that at each open edge
+// it lies exactly where a straight's does.
+constexpr double kRoadHalfWidth = 0.3, kKerbWidth = 0.06, kLineWidth = 0.04, kDashLength = 0.15, kDashPeriod = 0.3;
+constexpr double kEdgeLip = 0.04;  // how far an open side's road reaches past the edge
+constexpr double kRoadNear = 0.5 - kRoadHalfWidth, kRoadFar = 0.5 + kRoadHalfWidth;  // asphalt edges across a cell
+constexpr double kLineNear = 0.5 - kLineWidth / 2, kLineFar = 0.5 + kLineWidth / 2;
+const uint32_t kKerb = 0xA8A8A8, kRoadLine = 0xF2F2F2;
+
+// The dashes of a centre line `length` cells long, as (start, end) along
+// it: as many as fit whole, centred, so that at least half a gap is left
+// at each end, where the line goes on in the next cell.
+std::vector<std::pair<double, double>> CentreLineDashes(double length)
+{
+    const int n = int(std::floor(length / kDashPeriod));
+    const double first = (length - (n * kDashPeriod - (kDashPeriod - kDashLength))) / 2;
+    std::vector<std::pair<double, double>> out;
+    for (int i = 0; i < n; ++i) out.push_back({first + i * kDashPeriod, first + i * kDashPeriod + kDashLength});
+    return out;
+}
+
+// A bend: a road whose two open sides meet at a corner of the cell.
+bool IsBend(int sides)
+{
+    constexpr int N = ROAD_SIDE_NORTH, E = ROAD_SIDE_EAST, S = ROAD_SIDE_SOUTH, W = ROAD_SIDE_WEST;
+    return sides == (N | E) || sides == (E | S) || sides == (S | W) || sides == (W | N);
+}
+
+// The quarter circles of a bend, centred on the corner (cu, cv) between
+// its open sides; (su, sv) point from that corner into the cell.
+struct Bend {
+    double cu, cv, su, sv;
+
+    explicit Bend(int sides)
+        : cu((sides & ROAD_SIDE_EAST) ? 1.0 : 0.0), cv((sides & ROAD_SIDE_SOUTH) ? 1.0 : 0.0), su(1.0 - 2.0 * cu),
+          sv(1.0 - 2.0 * cv)
+    {
+    }
+    // The point at radius r, a fraction t through the quarter turn: t = 0
+    // on the corner's north or south edge, t = 1 on its east or west edge.
+    V3 At(double r, double t, double z) const
+    {
+        const double a = t * M_PI / 2;
+        return {cu + su * r * std::cos(a), cv + sv * r * std::sin(a), z};
+    }
+    // The band between radii r0 and r1 from t0 to t1, as thin convex
+    // pieces, each reaching a little into the next so that no seam shows.
+    void Band(IsoCanvas& c, double r0, double r1, double t0, double t1, double z, const Paint& p) const
+    {
+        const int n = std::max(2, int(std::ceil((t1 - t0) * 40)));
+        for (int i = 0; i < n; ++i) {
+            const double a = t0 + (t1 - t0) * i / n, b = std::min(t1, t0 + (t1 - t0) * (i + 1) / n + 0.002);
+            c.Poly({At(r0, a, z), At(r1, a, z), At(r1, b, z), At(r0, b, z)}, p, true);
+        }
+    }
+};
+
+// Asphalt 2 * kRoadHalfWidth wide from the middle out to every side in
+// `sides`, with kerbs along its edges: a closed side gets a kerb across the
+// middle, an open one kerbs along both edges of its arm. A bend's asphalt
+// and kerbs follow its quarter circles instead.
 void RoadSurface(IsoCanvas& c, int sides, double z)
 {
-    const Paint asphalt = P(kAsphalt), kerb = P(0xA8A8A8);
-    Flat(c, 0.2, 0.2, 0.8, 0.8, z, asphalt);
+    const Paint asphalt = P(kAsphalt), kerb = P(kKerb);
+    const double k0 = kRoadNear - kKerbWidth, k1 = kRoadFar + kKerbWidth;
+    // Past every open edge a lip kEdgeLip deep carries the asphalt and kerbs
+    // on over the neighbouring cell's picture, so that the soft rims of the
+    // two pictures leave no seam of the ground between them.
+    for (const RoadArm& arm : kRoadArms) {
+        if (!(sides & arm.side)) continue;
+        const double n0 = arm.du + arm.dv < 0 ? -kEdgeLip : 1.0, n1 = n0 + kEdgeLip;
+        auto lip = [&](double a0, double a1, double at, const Paint& p) {
+            if (arm.du != 0)
+                Flat(c, n0, a0, n1, a1, at, p);
+            else
+                Flat(c, a0, n0, a1, n1, at, p);
+        };
+        lip(kRoadNear, kRoadFar, z, asphalt);
+        lip(k0, kRoadNear, z + 0.001, kerb);
+        lip(kRoadFar, k1, z + 0.001, kerb);
+    }
+    if (IsBend(sides)) {
+        const Bend b(sides);
+        b.Band(c, kRoadNear, kRoadFar, 0, 1, z, asphalt);
+        b.Band(c, k0, kRoadNear, 0, 1, z + 0.001, kerb);
+        b.Band(c, kRoadFar, k1, 0, 1, z + 0.001, kerb);
+        return;
+    }
+    Flat(c, kRoadNear, kRoadNear, kRoadFar, kRoadFar, z, asphalt);
     for (const RoadArm& arm : kRoadArms) {
         // The arm's rectangle and its two kerbs, or the kerb across the
         // middle's edge on a closed side.
-        const double u0 = arm.du < 0 ? 0.0 : arm.du > 0 ? 0.8 : 0.2, u1 = arm.du < 0 ? 0.2 : arm.du > 0 ? 1.0 : 0.8;
-        const double v0 = arm.dv < 0 ? 0.0 : arm.dv > 0 ? 0.8 : 0.2, v1 = arm.dv < 0 ? 0.2 : arm.dv > 0 ? 1.0 : 0.8;
+        const double u0 = arm.du < 0 ? 0.0 : arm.du > 0 ? kRoadFar : kRoadNear;
+        const double u1 = arm.du < 0 ? kRoadNear : arm.du > 0 ? 1.0 : kRoadFar;
+        const double v0 = arm.dv < 0 ? 0.0 : arm.dv > 0 ? kRoadFar : kRoadNear;
+        const double v1 = arm.dv < 0 ? kRoadNear : arm.dv > 0 ? 1.0 : kRoadFar;
         if (sides & arm.side) {
             Flat(c, u0, v0, u1, v1, z, asphalt);
             if (arm.du != 0) {
-                Flat(c, u0, 0.14, u1, 0.2, z + 0.001, kerb);
-                Flat(c, u0, 0.8, u1, 0.86, z + 0.001, kerb);
+                Flat(c, u0, k0, u1, kRoadNear, z + 0.001, kerb);
+                Flat(c, u0, kRoadFar, u1, k1, z + 0.001, kerb);
             } else {
-                Flat(c, 0.14, v0, 0.2, v1, z + 0.001, kerb);
-                Flat(c, 0.8, v0, 0.86, v1, z + 0.001, kerb);
+                Flat(c, k0, v0, kRoadNear, v1, z + 0.001, kerb);
+                Flat(c, kRoadFar, v0, k1, v1, z + 0.001, kerb);
             }
         } else if (arm.du != 0) {
-            const double k0 = arm.du < 0 ? 0.14 : 0.8;
-            Flat(c, k0, 0.14, k0 + 0.06, 0.86, z + 0.001, kerb);
+            const double at = arm.du < 0 ? k0 : kRoadFar;
+            Flat(c, at, k0, at + kKerbWidth, k1, z + 0.001, kerb);
         } else {
-            const double k0 = arm.dv < 0 ? 0.14 : 0.8;
-            Flat(c, 0.14, k0, 0.86, k0 + 0.06, z + 0.001, kerb);
+            const double at = arm.dv < 0 ? k0 : kRoadFar;
+            Flat(c, k0, at, k1, at + kKerbWidth, z + 0.001, kerb);
         }
+    }
+}
+
+// The dashed centre line of a straight road or a bend (whose sides say
+// which), on the plane z.
+void CentreLine(IsoCanvas& c, int sides, double z)
+{
+    const Paint line = P(kRoadLine);
+    if (IsBend(sides)) {
+        const Bend b(sides);
+        const double length = 0.5 * M_PI / 2;
+        for (const auto& [s0, s1] : CentreLineDashes(length))
+            b.Band(c, kLineNear, kLineFar, s0 / length, s1 / length, z, line);
+        return;
+    }
+    for (const auto& [s0, s1] : CentreLineDashes(1.0)) {
+        if (sides & ROAD_SIDE_NORTH)
+            Flat(c, kLineNear, s0, kLineFar, s1, z, line);
+        else
+            Flat(c, s0, kLineNear, s1, kLineFar, z, line);
     }
 }
 
@@ -599,27 +707,25 @@ void DrawRail(Scene& s, int piece)
         });
         return;
     }
-    case 3:  // viaduct deck with its leg
-    case 63:
-    case 120:
+    case 3:    // viaduct leg: its foot on the ground, with a footing
+    case 120:  // a leg's part on a level between
+    case 63:   // a leg's upper part, right under the track: the headstock
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
             Paint conc = P(0xC2BEB4);
-            if (piece == 3) {
-                BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, 0.7, conc, conc);
-                BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.7, 0.85, conc, P(0xB0AA9E));
-                TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.86, true);
-            } else {
-                BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, 1.0, conc, conc);
-                if (piece == 120) BoxFaces(c, 0.34, 0.34, 0.66, 0.66, 0, 0.12, conc, conc);
-            }
+            if (piece == 3) BoxFaces(c, 0.32, 0.32, 0.68, 0.68, 0, 0.1, conc, conc);
+            BoxFaces(c, 0.42, 0.42, 0.58, 0.58, 0, piece == 63 ? 0.86 : 1.0, conc, conc);
+            // Orientation 0 carries track along u: the headstock lies across it.
+            if (piece == 63) BoxFaces(c, 0.38, 0.12, 0.62, 0.88, 0.86, 1.0, conc, P(0xB0AA9E));
         });
         return;
-    case 4:  // bridge end and middle: deck over water, with the girders as extra pieces
-    case 6:
+    case 4:  // bridge end and middle: the deck at the level's floor, where the
+    case 6:  // trains run, with the girders as extra pieces
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
-            if (piece == 4) BoxFaces(c, 0.0, 0.2, 0.25, 0.8, 0, 0.5, P(0x9C958A), P(0x9C958A));
-            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.45, 0.55, P(0x7A6F62), P(0x6A6158));
-            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.56, false);
+            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.0, 0.1, P(0x7A6F62), P(0x6A6158));
+            if (piece == 4)
+                for (double u : {0.0, 0.88})
+                    BoxFaces(c, u, 0.2, u + 0.12, 0.8, 0.0, 0.14, P(0x9C958A), P(0x9C958A));
+            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.11, false);
         });
         return;
     case 5:  // steel girders
@@ -627,12 +733,12 @@ void DrawRail(Scene& s, int piece)
         s.Add({0.5, 0.9, 0}, [=](IsoCanvas& c) {
             Paint steel = P(piece == 5 ? 0x3B6FA8 : 0x4A7FB8);
             for (double v : {0.24, 0.76}) {
-                Strip(c, {{0, v, 0.95}, {1, v, 0.95}}, 0.04, steel);
+                Strip(c, {{0, v, 0.5}, {1, v, 0.5}}, 0.04, steel);
                 for (int i = 0; i <= 4; ++i) {
                     double u = i / 4.0;
-                    c.Poly({{u - 0.02, v, 0.55}, {u + 0.02, v, 0.55}, {u + 0.02, v, 0.95}, {u - 0.02, v, 0.95}}, steel, true);
+                    c.Poly({{u - 0.02, v, 0.1}, {u + 0.02, v, 0.1}, {u + 0.02, v, 0.5}, {u - 0.02, v, 0.5}}, steel, true);
                     if (i < 4)
-                        c.Poly({{u, v, 0.55}, {u + 0.04, v, 0.55}, {u + 0.25, v, 0.95}, {u + 0.21, v, 0.95}}, steel, true);
+                        c.Poly({{u, v, 0.1}, {u + 0.04, v, 0.1}, {u + 0.25, v, 0.5}, {u + 0.21, v, 0.5}}, steel, true);
                 }
             }
         });
@@ -906,16 +1012,9 @@ void DrawType(Scene& s, int code, int sub, int A, int B, int H)
         const int sides = GetRoadPieceSides(sub, 0);
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
             RoadSurface(c, sides, 0.0);
-            const Paint line = P(0xF2F2F2);
-            if (sub == 0) {  // dashed centre line along the road
-                for (double t = 0.05; t < 1; t += 0.3) {
-                    if (sides & ROAD_SIDE_NORTH)
-                        Flat(c, 0.48, t, 0.52, t + 0.15, 0.002, line);
-                    else
-                        Flat(c, t, 0.48, t + 0.15, 0.52, 0.002, line);
-                }
-            }
+            if (sub <= 1) CentreLine(c, sides, 0.002);  // straight, curve
             if (sub >= 2) {  // a zebra crossing over every arm of a junction
+                const Paint line = P(kRoadLine);
                 for (const RoadArm& arm : kRoadArms) {
                     if (!(sides & arm.side)) continue;
                     // From 0.07 to 0.19 of a cell inside the edge.

@@ -71,9 +71,10 @@ const TrackRun* FindRun(const BuiltNetwork& net, int loop, int mark)
 
 bool LayNetwork(const char* name, const ScenarioPlan& plan, BuiltNetwork* net)
 {
+    std::vector<RaisedCell> raised;
     for (const ScenarioLoop& loop : plan.loops) {
         std::vector<TrackRun> runs;
-        if (!LayTrackLoop(g_pCellMap, loop.x, loop.y, loop.layer, loop.heading, loop.moves, &runs)) {
+        if (!LayTrackLoop(g_pCellMap, loop.x, loop.y, loop.layer, loop.heading, loop.moves, &runs, &raised)) {
             std::fprintf(stderr, "datagen: %s: loop %zu cannot be laid\n", name, net->runs.size());
             return false;
         }
@@ -103,6 +104,9 @@ bool LayNetwork(const char* name, const ScenarioPlan& plan, BuiltNetwork* net)
             return false;
         }
     }
+    // The legs go in last, so that no track, station or crossing of the
+    // network clears one.
+    PlaceViaductLegs(g_pCellMap, raised);
     return true;
 }
 
@@ -164,6 +168,33 @@ ArgbImage DrawOverviewPicture()
         for (int x = 0; x < kOverviewSide && x < back.width; ++x)
             square.pixels[size_t(y) * kOverviewSide + x] = back.pixels[size_t(y) * size_t(back.width) + x];
     return square;
+}
+
+// The middle of the first bridge met row by row, level by level; (-1, -1)
+// when the map has none.
+POINT FirstBridgeCell()
+{
+    constexpr int kBridgeEnd = 4;
+    for (int l = 0; l < CELLMAP_LEVELS; ++l)
+        for (int y = 0; y < CELLMAP_SIZE; ++y)
+            for (int x = 0; x < CELLMAP_SIZE; ++x) {
+                const BYTE* c = g_pCellMap->Cell(l, x, y);
+                if (c[0] != CELL_RAIL || c[1] != kBridgeEnd)
+                    continue;
+                // Bridge pieces lie along x at orientation 0, along y at 1;
+                // the first end met is the one on the low side.
+                const int dx = (c[2] & 1) ? 0 : 1, dy = 1 - dx;
+                int n = 1;
+                auto middle = [&](int k) {
+                    const int cx = x + dx * k, cy = y + dy * k;
+                    return cx < CELLMAP_SIZE && cy < CELLMAP_SIZE && g_pCellMap->Cell(l, cx, cy)[0] == CELL_RAIL &&
+                           g_pCellMap->Cell(l, cx, cy)[1] != kBridgeEnd;
+                };
+                while (middle(n))
+                    ++n;
+                return POINT{x + dx * n / 2, y + dy * n / 2};
+            }
+    return POINT{-1, -1};
 }
 
 // The map view over the cell, zoomed out.
@@ -244,6 +275,12 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
             std::snprintf(file, sizeof file, "scenario%d_harbour.png", index);
             WritePngImage((pictures / file).string(), DrawCityPicture(harbour, plan.land.plainLevel, 0.5f));
         }
+    }
+    // The first bridge from nearer, standing on its legs.
+    const POINT bridge = FirstBridgeCell();
+    if (bridge.x >= 0) {
+        std::snprintf(file, sizeof file, "scenario%d_bridge.png", index);
+        WritePngImage((pictures / file).string(), DrawCityPicture(bridge, plan.land.plainLevel, 1.0f));
     }
     std::snprintf(file, sizeof file, "scenario%d_overview.png", index);
     WritePngImage((pictures / file).string(), DrawOverviewPicture());

@@ -21,6 +21,10 @@ constexpr int kStraightY = 37;
 constexpr int kSlope = 1;
 constexpr int kBridgeEnd = 4;
 constexpr int kBridgeMiddle = 6;
+// The parts of a viaduct leg: foot, upper part, the parts between.
+constexpr int kLegFoot = 3;
+constexpr int kLegTop = 63;
+constexpr int kLegMiddle = 120;
 // Two route points closer than this (units) join.
 constexpr int kJoinDistance2 = 5 * 5;
 
@@ -48,6 +52,13 @@ int NextCurve(int piece, int sign)
     return kFirstCurve + ((piece - kFirstCurve + sign) % kCurveCount + kCurveCount) % kCurveCount;
 }
 
+// The leg part on `level` of a leg from `ground` up to under track on
+// `trackLayer`.
+int LegPiece(int level, int ground, int trackLayer)
+{
+    return level == ground ? kLegFoot : level == trackLayer - 1 ? kLegTop : kLegMiddle;
+}
+
 }  // namespace
 
 void CTrackPen::Start(int x, int y, int layer, int heading)
@@ -59,6 +70,7 @@ void CTrackPen::Start(int x, int y, int layer, int heading)
     m_iEndUx = m_iEndUy = -1;
     m_Runs.clear();
     m_Cells.clear();
+    m_Raised.clear();
 }
 
 bool CTrackPen::OnMap() const { return m_iX >= 0 && m_iX < CELLMAP_SIZE && m_iY >= 0 && m_iY < CELLMAP_SIZE; }
@@ -66,6 +78,10 @@ bool CTrackPen::OnMap() const { return m_iX >= 0 && m_iX < CELLMAP_SIZE && m_iY 
 void CTrackPen::Place(int piece, int orientation, int x, int y, int layer)
 {
     m_Cells.push_back(POINT{x, y});
+    if (layer > GetLandGroundLevel(x, y)) {
+        const bool bridge = piece == kBridgeEnd || piece == kBridgeMiddle;
+        m_Raised.push_back(RaisedCell{x, y, layer, bridge ? orientation : piece == kStraightY ? 1 : 0});
+    }
     if (!m_bDry)
         PlaceCellObject(m_pMap, CELL_RAIL, piece, orientation, x, y, layer, 0, 0);
 }
@@ -229,7 +245,7 @@ BOOL CTrackPen::Bridge(int count)
 }
 
 BOOL LayTrackLoop(CCellMap* map, int x, int y, int layer, int heading, const std::vector<TrackMove>& moves,
-                  std::vector<TrackRun>* runs)
+                  std::vector<TrackRun>* runs, std::vector<RaisedCell>* raised)
 {
     // Dry run with the open straights empty: what is left to the start is
     // what they must cover.
@@ -276,7 +292,29 @@ BOOL LayTrackLoop(CCellMap* map, int x, int y, int layer, int heading, const std
     }
     if (runs)
         *runs = pen.Runs();
+    if (raised)
+        raised->insert(raised->end(), pen.Raised().begin(), pen.Raised().end());
     return TRUE;
+}
+
+int PlaceViaductLegs(CCellMap* map, const std::vector<RaisedCell>& cells)
+{
+    int legs = 0;
+    for (const RaisedCell& c : cells) {
+        if (c.x < 0 || c.x >= CELLMAP_SIZE || c.y < 0 || c.y >= CELLMAP_SIZE || c.layer > CELLMAP_LEVELS)
+            continue;
+        const int ground = GetLandGroundLevel(c.x, c.y);
+        bool free = ground >= 0 && ground < c.layer;
+        for (int l = ground; free && l < c.layer; ++l)
+            free = map->Cell(l, c.x, c.y)[0] == CELL_EMPTY &&
+                   CanPlaceCellObject(map, CELL_RAIL, LegPiece(l, ground, c.layer), c.orientation, c.x, c.y, l, 0) == 0;
+        if (!free)
+            continue;
+        for (int l = ground; l < c.layer; ++l)
+            PlaceCellObject(map, CELL_RAIL, LegPiece(l, ground, c.layer), c.orientation, c.x, c.y, l, 0, 0);
+        ++legs;
+    }
+    return legs;
 }
 
 int PlaceStationOnRun(CCellMap* map, const TrackRun& run, int first, int tracks, int length, int side, int style,

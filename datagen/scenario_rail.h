@@ -36,6 +36,13 @@ struct TrackMove {
     int mark = 0;
 };
 
+// A cell of track laid above the ground of its land cell, with the axis
+// its legs take (0 track along x, 1 along y).
+struct RaisedCell {
+    int x = 0, y = 0, layer = 0;
+    int orientation = 0;
+};
+
 // A straight run as laid: its cells in the order travelled, the heading
 // and the layer.
 struct TrackRun {
@@ -63,6 +70,8 @@ public:
     const std::vector<TrackRun>& Runs() const { return m_Runs; }
     // Every cell that received a piece, with its layer.
     const std::vector<POINT>& Cells() const { return m_Cells; }
+    // The cells laid above their ground (bridges, track raised by a slope).
+    const std::vector<RaisedCell>& Raised() const { return m_Raised; }
 
 private:
     BOOL Straight(int count, int mark);
@@ -83,14 +92,25 @@ private:
     int m_iEndUx = -1, m_iEndUy = -1;
     std::vector<TrackRun> m_Runs;
     std::vector<POINT> m_Cells;
+    std::vector<RaisedCell> m_Raised;
 };
 
 // Lays a closed loop from (x, y, layer) heading `heading`: the straights of
 // count < 0 (one along x, one along y) are sized by a dry run so that the
 // line meets its start. FALSE (reason on stderr) when the loop cannot close
-// or a piece cannot be laid; the runs of the laid loop go to `runs`.
+// or a piece cannot be laid; the runs of the laid loop go to `runs`, its
+// raised cells are added to `raised`.
 BOOL LayTrackLoop(CCellMap* map, int x, int y, int layer, int heading, const std::vector<TrackMove>& moves,
-                  std::vector<TrackRun>* runs);
+                  std::vector<TrackRun>* runs, std::vector<RaisedCell>* raised = nullptr);
+
+// Stands raised track on viaduct legs: under each raised cell a leg from
+// the ground up to the level below the track, its foot (piece 3) on the
+// ground level, its upper part (63) right under the track and piece 120 on
+// the levels between, turned to the track's axis. A cell gets its leg only
+// when every level of it is empty and the placement test passes it
+// without clearing anything (it refuses track below level 3 on water and
+// shore: a bridge spans those). Returns the number of legs placed.
+int PlaceViaductLegs(CCellMap* map, const std::vector<RaisedCell>& cells);
 
 // A station of `tracks` tracks and platform length 5 or 7 whose track 1
 // lies on the run's cells from cell `first` on (-1: in the run's middle),

@@ -24,6 +24,7 @@
 #include "sim/train_manager.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/land.h"
 #include "world/material_handling.h"
 #include "world/piece_type_table.h"
 #include "world/scenario_identity.h"
@@ -85,14 +86,17 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
     // The month and day each scenario starts on (the program's scenario
     // table: autumn 10-10, spring 05-01, winter 12-24).
     // Scenarios 1 and 2 hold a diagonal S-bend, scenario 0 an S-bend of
-    // two quarter turns (no diagonal track).
+    // two quarter turns (no diagonal track). The bridges stand on one leg
+    // a cell over dry land (scenario 0: four cells of its one bridge;
+    // scenario 1: three; scenario 2: six of each of its two).
     struct Expected {
         const char* file;
         int month, day;
         bool diagonal;
-    } const expected[3] = {{"QZ-NewGame00.qzd", 10, 10, false},
-                           {"QZ-NewGame01.qzd", 5, 1, true},
-                           {"QZ-NewGame02.qzd", 12, 24, true}};
+        int legs;
+    } const expected[3] = {{"QZ-NewGame00.qzd", 10, 10, false, 4},
+                           {"QZ-NewGame01.qzd", 5, 1, true, 3},
+                           {"QZ-NewGame02.qzd", 12, 24, true, 12}};
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const CSaveFileEntry& entry = GetListEntry(&list, i, 1);
@@ -125,7 +129,7 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
         // crossings; ports on the coast, the breakwater and landing stages
         // out on the water line, none on the sea bed under the water
         // surface; both map-edge lines open.
-        int curves = 0, slopes = 0, bridges = 0, crossings = 0, ports = 0, diagonals = 0;
+        int curves = 0, slopes = 0, bridges = 0, crossings = 0, ports = 0, diagonals = 0, legs = 0, unsupported = 0;
         int shoreWorks[5] = {};
         for (int y = 0; y < CELLMAP_SIZE; ++y)
             for (int x = 0; x < CELLMAP_SIZE; ++x)
@@ -139,6 +143,14 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
                     curves += c[1] >= 8 && c[1] <= 31;
                     slopes += c[1] == 1;
                     bridges += c[1] >= 4 && c[1] <= 7;
+                    legs += c[1] == 3;
+                    // A bridge cell over dry land has the foot of its leg
+                    // on the ground.
+                    const int ground = GetLandGroundLevel(x, y);
+                    if ((c[1] == 4 || c[1] == 6) && ground < l &&
+                        (GetLandCellBytes(x, y)[LC_KIND] & (LAND_KIND_WATER | LAND_KIND_SHORE)) == 0 &&
+                        g_pCellMap->Cell(ground, x, y)[1] != 3)
+                        ++unsupported;
                     crossings += c[1] >= 52 && c[1] <= 54;
                     // Diagonal halves: 33..51 but for the axis straights.
                     for (int k : {1, 6, 7})
@@ -151,6 +163,8 @@ TEST(ScenarioFiles, TheNewGameListFindsTheThreeScenariosAndEachLoads)
             EXPECT_EQ(diagonals, 0);
         EXPECT_GE(slopes, 2);
         EXPECT_GE(bridges, 8);
+        EXPECT_EQ(legs, expected[i].legs);
+        EXPECT_EQ(unsupported, 0);
         EXPECT_GE(crossings, 4);
         EXPECT_GE(ports, 2);
         EXPECT_EQ(shoreWorks[0] + shoreWorks[1], 0);

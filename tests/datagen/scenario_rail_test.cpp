@@ -2,6 +2,7 @@
 // stretch and an eighth turn back, laid through the world's placement on
 // each side of a loop and in both senses; a train runs round every such
 // loop either way over every cell of it, without turning back or halting.
+// Raised track and bridges standing on viaduct legs down to the ground.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -19,6 +20,9 @@ TrackMove S(int n, int mark = 0) { return TrackMove{TRACK_STRAIGHT, n, mark}; }
 constexpr TrackMove L{TRACK_LEFT};
 constexpr TrackMove R{TRACK_RIGHT};
 constexpr TrackMove OPEN{TRACK_STRAIGHT, -1, 0};
+constexpr TrackMove UP{TRACK_SLOPE_UP};
+constexpr TrackMove DOWN{TRACK_SLOPE_DOWN};
+TrackMove BR(int n) { return TrackMove{TRACK_BRIDGE, n, 0}; }
 constexpr int kStartRun = 1;
 
 // A loop from (100, 100) heading +x, turning right at its four corners,
@@ -82,6 +86,76 @@ TEST_F(ScenarioRailTest, TrainsRunRoundLoopsWithADiagonalSBendOnAnySide)
             }
             EXPECT_EQ(visited.size(), track.size()) << "the lead car's centre passed every cell of the loop";
         }
+    }
+}
+
+TEST_F(ScenarioRailTest, RaisedTrackAndBridgesStandOnLegsDownToTheGround)
+{
+    // From (100, 100) along x or along y: two cells, a slope up over cells
+    // 102..105, raised track on 106, 107, a bridge on 108..113, raised
+    // track on 114, 115, a slope down over 116..119; the loop closes on
+    // level 2. Under the raised part the land is low dry land at 106 (level
+    // 1) and 107 (level 0), shore at 109, water at 110 and 111; a tree
+    // stands on 114.
+    struct Land {
+        int along, kind, level;
+    } const land[] = {{106, LAND_KIND_LAND, 1}, {107, LAND_KIND_LAND, 0}, {109, LAND_KIND_SHORE, 1},
+                      {110, LAND_KIND_WATER, 0}, {111, LAND_KIND_WATER, 0}};
+    // What each level 0..2 holds afterwards: a leg part (its piece) or
+    // something else (-code), 0 empty.
+    struct Column {
+        int along, levels[3];
+    } const columns[] = {
+        {101, {0, 0, -CELL_RAIL}},   // ground track: no leg
+        {103, {0, 0, -CELL_CONTINUATION}},  // under the slope: none
+        {106, {0, 3, 63}},           // foot on level 1, upper part under the track
+        {107, {3, 120, 63}},         // foot on level 0, a part between, upper part
+        {108, {0, 0, 3}},            // bridge end on the ground level
+        {109, {0, 0, 0}},            // shore: the placement test refuses track below level 3
+        {110, {0, 0, 0}},            // water: the same
+        {111, {0, 0, 0}},
+        {112, {0, 0, 3}},
+        {113, {0, 0, 3}},
+        {114, {0, 0, -CELL_TREE}},   // the tree stays, no leg
+        {115, {0, 0, 3}},
+        {117, {0, 0, -CELL_CONTINUATION}},
+    };
+    for (const bool alongY : {false, true}) {
+        SCOPED_TRACE(alongY ? "along y" : "along x");
+        TearDown();
+        SetUp();
+        auto at = [&](int along) { return alongY ? POINT{100, along} : POINT{along, 100}; };
+        for (const Land& l : land) {
+            BYTE* c = this->land->m_Grid.Cell(at(l.along).x, at(l.along).y);
+            c[LC_KIND] = BYTE(l.kind);
+            c[LC_LEVEL] = BYTE(l.level);
+        }
+        PlaceCellObject(map.get(), CELL_TREE, 0, 0, at(114).x, at(114).y, 2, 0, 0);
+        const std::vector<TrackMove> moves = {S(2), UP, S(2), BR(6), S(2), DOWN, S(2), R, R, OPEN, R, R,
+                                              OPEN, R, R, S(20), R, R};
+        std::vector<RaisedCell> raised;
+        ASSERT_TRUE(LayTrackLoop(map.get(), 100, 100, 2, alongY ? 0 : 16, moves, nullptr, &raised));
+        ASSERT_EQ(raised.size(), 10u) << "cells 106 to 115";
+        EXPECT_EQ(PlaceViaductLegs(map.get(), raised), 6);
+        for (const Column& col : columns) {
+            SCOPED_TRACE(col.along);
+            const POINT p = at(col.along);
+            if (col.along >= 106 && col.along <= 115) {
+                ASSERT_EQ(Cell(3, p.x, p.y)[0], CELL_RAIL) << "the raised track";
+            }
+            for (int l = 0; l < 3; ++l) {
+                const BYTE* c = Cell(l, p.x, p.y);
+                if (col.levels[l] > 0) {
+                    EXPECT_EQ(c[0], CELL_RAIL) << "level " << l;
+                    EXPECT_EQ(c[1], col.levels[l]) << "level " << l;
+                    EXPECT_EQ(c[2], alongY ? 1 : 0) << "level " << l << ": turned to the track";
+                } else {
+                    EXPECT_EQ(c[0], -col.levels[l]) << "level " << l;
+                }
+            }
+        }
+        // A second pass finds every leg in place and adds none.
+        EXPECT_EQ(PlaceViaductLegs(map.get(), raised), 0);
     }
 }
 

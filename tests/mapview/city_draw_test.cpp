@@ -292,11 +292,56 @@ TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
         *mx = x + 0.5 + side.dx * 0.46 + (side.dx == 0 ? across : 0);
         *my = y + 0.5 + side.dy * 0.46 + (side.dy == 0 ? across : 0);
     };
+    // The curve bends round its north-west corner from the straight west of
+    // it into the one north of it: map points of its outer corner and the
+    // inside of its bend (ground) and of its middle (road).
+    struct Spot {
+        double mx, my;
+        bool road;
+    };
+    const Spot curveSpots[] = {
+        {x0 + 3 + 0.75, y0 + 0.75, false},  // outside the outer kerb: the corner is rounded off
+        {x0 + 3 + 0.05, y0 + 0.05, false},  // inside the inner kerb
+        {x0 + 3 + 0.35, y0 + 0.35, true},   // halfway round the bend, mid-road
+        {x0 + 3 + 0.12, y0 + 0.75, true},   // near the west edge, south half
+        {x0 + 3 + 0.75, y0 + 0.12, true},   // near the north edge, east half
+    };
+    // The centre line: a white dash 0.2 inside the shared edge on both sides
+    // of the curve's two joins, found by a scan across the road there.
+    const Join lineJoins[] = {{x0 + 2, y0, east}, {x0 + 3, y0, west}, {x0 + 3, y0, north}, {x0 + 3, y0 - 1, south}};
+    auto line = [](uint32_t p) {
+        const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+        return std::min({r, g, b}) >= 0xB0 && std::max({r, g, b}) - std::min({r, g, b}) <= 20;
+    };
     // Without the clouds' shadow over the ground.
     city.Map().View()->m_bOverlay = 0;
     for (int rotation = 0; rotation < 4; ++rotation) {
         city.Map().SetCamera(rotation, 1.0f, x0 + 2, y0, L);
         const ArgbImage frame = Frame();
+        for (const Spot& s : curveSpots)
+            EXPECT_EQ(asphalt(pixel(frame, rotation, s.mx, s.my)), s.road)
+                << "rotation " << rotation << ": curve at " << s.mx - x0 - 3 << "," << s.my - y0 << " colour "
+                << std::hex << pixel(frame, rotation, s.mx, s.my);
+        for (const Join& j : lineJoins) {
+            // Where across the edge's middle (cells) the line shows.
+            double sum = 0;
+            int found = 0;
+            for (int k = -25; k <= 25; ++k) {
+                const double across = k * 0.01;
+                const double mx = j.x + 0.5 + j.towards.dx * 0.3 + (j.towards.dx == 0 ? across : 0);
+                const double my = j.y + 0.5 + j.towards.dy * 0.3 + (j.towards.dy == 0 ? across : 0);
+                if (line(pixel(frame, rotation, mx, my))) {
+                    sum += across;
+                    ++found;
+                }
+            }
+            const std::string where = "rotation " + std::to_string(rotation) + ": cell " + std::to_string(j.x - x0) +
+                                      "," + std::to_string(j.y - y0) + " towards " + std::to_string(j.towards.dx) +
+                                      "," + std::to_string(j.towards.dy);
+            ASSERT_GT(found, 0) << where << ": no centre line";
+            EXPECT_LE(found, 6) << where << ": a line 0.04 of a cell wide";
+            EXPECT_NEAR(sum / found, 0.0, 0.06) << where;
+        }
         for (const Join& j : joins)
             for (double across : {-0.15, 0.15}) {
                 double ax, ay, bx, by;
@@ -309,6 +354,12 @@ TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
                 EXPECT_TRUE(asphalt(pixel(frame, rotation, bx, by)))
                     << "rotation " << rotation << ": cell " << j.x + j.towards.dx - x0 << ","
                     << j.y + j.towards.dy - y0 << " from " << j.towards.dx << "," << j.towards.dy;
+                // On the shared edge itself: no seam of the ground between
+                // the two pictures.
+                const double ex = (ax + bx) / 2, ey = (ay + by) / 2;
+                EXPECT_TRUE(asphalt(pixel(frame, rotation, ex, ey)))
+                    << "rotation " << rotation << ": edge of cell " << j.x - x0 << "," << j.y - y0 << " towards "
+                    << j.towards.dx << "," << j.towards.dy << " colour " << std::hex << pixel(frame, rotation, ex, ey);
             }
         for (const Join& c : closed) {
             double mx, my;
