@@ -718,14 +718,14 @@ void DrawRail(Scene& s, int piece)
             if (piece == 63) BoxFaces(c, 0.38, 0.12, 0.62, 0.88, 0.86, 1.0, conc, P(0xB0AA9E));
         });
         return;
-    case 4:  // bridge end and middle: the deck at the level's floor, where the
-    case 6:  // trains run, with the girders as extra pieces
+    case 4:  // bridge end and middle: the deck's top at the level's floor,
+    case 6:  // where the trains run, with the girders as extra pieces
         s.Add({0.5, 0.5, 0}, [=](IsoCanvas& c) {
-            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, 0.0, 0.1, P(0x7A6F62), P(0x6A6158));
+            BoxFaces(c, 0.0, 0.25, 1.0, 0.75, -0.1, 0.0, P(0x7A6F62), P(0x6A6158));
             if (piece == 4)
                 for (double u : {0.0, 0.88})
-                    BoxFaces(c, u, 0.2, u + 0.12, 0.8, 0.0, 0.14, P(0x9C958A), P(0x9C958A));
-            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.11, false);
+                    BoxFaces(c, u, 0.2, u + 0.12, 0.8, -0.1, 0.04, P(0x9C958A), P(0x9C958A));
+            TrackAlong(c, {{0, 0.5, 0}, {1, 0.5, 0}}, 0.005, false);
         });
         return;
     case 5:  // steel girders
@@ -733,12 +733,12 @@ void DrawRail(Scene& s, int piece)
         s.Add({0.5, 0.9, 0}, [=](IsoCanvas& c) {
             Paint steel = P(piece == 5 ? 0x3B6FA8 : 0x4A7FB8);
             for (double v : {0.24, 0.76}) {
-                Strip(c, {{0, v, 0.5}, {1, v, 0.5}}, 0.04, steel);
+                Strip(c, {{0, v, 0.4}, {1, v, 0.4}}, 0.04, steel);
                 for (int i = 0; i <= 4; ++i) {
                     double u = i / 4.0;
-                    c.Poly({{u - 0.02, v, 0.1}, {u + 0.02, v, 0.1}, {u + 0.02, v, 0.5}, {u - 0.02, v, 0.5}}, steel, true);
+                    c.Poly({{u - 0.02, v, 0.0}, {u + 0.02, v, 0.0}, {u + 0.02, v, 0.4}, {u - 0.02, v, 0.4}}, steel, true);
                     if (i < 4)
-                        c.Poly({{u, v, 0.1}, {u + 0.04, v, 0.1}, {u + 0.25, v, 0.5}, {u + 0.21, v, 0.5}}, steel, true);
+                        c.Poly({{u, v, 0.0}, {u + 0.04, v, 0.0}, {u + 0.25, v, 0.4}, {u + 0.21, v, 0.4}}, steel, true);
                 }
             }
         });

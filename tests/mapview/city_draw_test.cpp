@@ -175,11 +175,15 @@ TEST_F(CityDrawTest, ACarDrawsOverATallBuildingBehindItAndUnderOneInFront)
 TEST_F(CityDrawTest, ObjectsReachingAboveTheCutAreHidden)
 {
     // A building of height class 4 on ground level 2, a station track and a
-    // plain straight: the pass threshold f decides.
+    // plain straight: the pass threshold f decides. Below the ground track
+    // is hidden, but not the parts of a viaduct leg.
     const int L = city.Level(), x = city.CentreX() + 6, y = city.CentreY() + 16;
     ASSERT_TRUE(city.Place(17, 2, 0, x, y, L));
     ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x + 2, y, L));
     ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x + 3, y, L - 1));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 3, 0, x + 5, y, L - 1));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 120, 0, x + 6, y, L - 1));
+    ASSERT_TRUE(city.Place(CELL_RAIL, 63, 0, x + 7, y, L - 1));
     city.Map().SetCamera(0, 1.0f, x, y, L);
     const struct {
         int x, level, threshold;
@@ -193,6 +197,9 @@ TEST_F(CityDrawTest, ObjectsReachingAboveTheCutAreHidden)
         {x + 3, L - 1, 16, PIECE_DRAW_HIDDEN},  // track below the ground
         {x + 3, L - 1, L - 1, PIECE_DRAW_DRAWN},
         {x + 4, L, 16, PIECE_DRAW_EMPTY},
+        {x + 5, L - 1, 16, PIECE_DRAW_DRAWN},  // leg foot, part between, upper part
+        {x + 6, L - 1, 16, PIECE_DRAW_DRAWN},
+        {x + 7, L - 1, 16, PIECE_DRAW_DRAWN},
     };
     dev->BeginScene();
     for (const auto& c : cases) {
