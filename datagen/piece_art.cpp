@@ -195,10 +195,46 @@ public:
                 img.pixels[size_t(y) * size_t(w_) + size_t(x)] = A << 24 | ch(r) << 16 | ch(g) << 8 | ch(b);
             }
         }
+        PadClearRim(img);
         return img;
     }
 
 private:
+    // Gives the clear pixels round the drawn ones (two rings deep) the
+    // colour of their drawn neighbours, alpha left at zero: a filtered
+    // sample at a picture's soft rim then blends towards the picture's own
+    // colour rather than towards black, which drew a dark line along every
+    // rim, also where two road pictures meet.
+    static void PadClearRim(ArgbImage& img)
+    {
+        const int w = img.width, h = img.height;
+        for (int ring = 0; ring < 2; ++ring) {
+            std::vector<uint32_t> next = img.pixels;
+            for (int y = 0; y < h; ++y) {
+                for (int x = 0; x < w; ++x) {
+                    const uint32_t self = img.pixels[size_t(y) * size_t(w) + size_t(x)];
+                    if (self != 0) continue;
+                    uint32_t r = 0, g = 0, b = 0, weight = 0;
+                    for (int dy = -1; dy <= 1; ++dy) {
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            const int nx = x + dx, ny = y + dy;
+                            if (nx < 0 || ny < 0 || nx >= w || ny >= h) continue;
+                            const uint32_t p = img.pixels[size_t(ny) * size_t(w) + size_t(nx)];
+                            if (p == 0) continue;
+                            ++weight;
+                            r += (p >> 16) & 255;
+                            g += (p >> 8) & 255;
+                            b += p & 255;
+                        }
+                    }
+                    if (!weight) continue;
+                    next[size_t(y) * size_t(w) + size_t(x)] = (r / weight) << 16 | (g / weight) << 8 | (b / weight);
+                }
+            }
+            img.pixels.swap(next);
+        }
+    }
+
     void Put(int x, int y, Rgb c, double alpha)
     {
         float* p = &buf_[(size_t(y) * size_t(w_ * kSS) + size_t(x)) * 4];

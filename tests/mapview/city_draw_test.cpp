@@ -316,6 +316,8 @@ TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
     // The centre line: a white dash 0.2 inside the shared edge on both sides
     // of the curve's two joins, found by a scan across the road there.
     const Join lineJoins[] = {{x0 + 2, y0, east}, {x0 + 3, y0, west}, {x0 + 3, y0, north}, {x0 + 3, y0 - 1, south}};
+    // Joins of plain road on both sides, without markings near the edge.
+    const Join plainJoins[] = {{x0 + 2, y0, east}, {x0 + 3, y0, north}, {x0 + 1, y0 + 1, south}};
     auto line = [](uint32_t p) {
         const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
         return std::min({r, g, b}) >= 0xB0 && std::max({r, g, b}) - std::min({r, g, b}) <= 20;
@@ -367,6 +369,25 @@ TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
                 EXPECT_TRUE(asphalt(pixel(frame, rotation, ex, ey)))
                     << "rotation " << rotation << ": edge of cell " << j.x - x0 << "," << j.y - y0 << " towards "
                     << j.towards.dx << "," << j.towards.dy << " colour " << std::hex << pixel(frame, rotation, ex, ey);
+            }
+        // Where plain road meets plain road the asphalt goes on even across
+        // the edge: no darker joint where the
+        // two pictures' rims meet.
+        for (const Join& j : plainJoins)
+            for (double across : {-0.15, 0.15}) {
+                // From 0.08 inside the first cell to 0.08 inside the second.
+                double ax, ay;
+                edgePoint(j.x, j.y, j.towards, across, &ax, &ay);
+                int darkest = 255, lightest = 0;
+                for (int k = -4; k <= 12; ++k) {
+                    const uint32_t p =
+                        pixel(frame, rotation, ax + j.towards.dx * k * 0.01, ay + j.towards.dy * k * 0.01);
+                    darkest = std::min(darkest, int((p >> 8) & 255));
+                    lightest = std::max(lightest, int((p >> 8) & 255));
+                }
+                EXPECT_LE(lightest - darkest, 4) << "rotation " << rotation << ": joint at the edge of cell "
+                                                 << j.x - x0 << "," << j.y - y0 << " towards " << j.towards.dx << ","
+                                                 << j.towards.dy;
             }
         for (const Join& c : closed) {
             double mx, my;
