@@ -58,6 +58,19 @@ void ReadCellObject(int level, int mx, int my, int* code, int* subtype, int* pla
     *platform = cell[4];
 }
 
+// Map cell (x, y) holds at a level a station part or a footprint cell that
+// leads to one.
+bool HoldsStationPart(int level, int mx, int my)
+{
+    int code = 0, subtype = 0, platform = 0;
+    ReadCellObject(level, mx, my, &code, &subtype, &platform);
+    if (code == CELL_CONTINUATION) {
+        const BYTE* cell = g_pCellMap->Cell(level, mx, my);
+        ReadCellObject(level, mx + cell[4], my + cell[5], &code, &subtype, &platform);
+    }
+    return code == CELL_STATION;
+}
+
 // The water surface: a cell's corners raised by two levels, the water tile
 // of the atlas with a half-texel inset; strip order top, right, left, bottom.
 constexpr float kWaterQuad[4][2] = {{25, -66}, {63, -47}, {0, -41}, {38, -22}};
@@ -172,6 +185,7 @@ void CMapView::DrawTerrainPass()
     m_Context.m_pLevelQuadB = m_afViewSet;
     const bool cutFaces = m_bExtendedHiClip && m_bCut && m_iViewLevel <= 11;
     MapDrawHooks& hooks = GetMapDrawHooks();
+    m_aiGroundLaidAhead.fill(-1);
 
     for (int x = range.x0; x <= range.x1; ++x) {
         for (int y = range.y0; y <= range.y1; ++y) {
@@ -193,14 +207,21 @@ void CMapView::DrawTerrainPass()
     }
 }
 
+int CMapView::DrawnCellLevel(int mx, int my) const
+{
+    const int ground = m_pLand->m_Grid.Cell(mx, my)[LC_LEVEL];
+    return m_bCut && m_iViewLevel < ground ? m_iViewLevel : ground;
+}
+
 void CMapView::DrawCell(int x, int y, int sx, int sy)
 {
     int mx = 0, my = 0;
     g_RotateMapCoord[m_iRotation & 3](x, y, &mx, &my);
     const int ground = m_pLand->m_Grid.Cell(mx, my)[LC_LEVEL];
     const bool hiddenByCut = m_bCut && m_iViewLevel < ground;
+    const int level = DrawnCellLevel(mx, my);
     int code = 0, subtype = 0, platform = 0;
-    ReadCellObject(hiddenByCut ? m_iViewLevel : ground, mx, my, &code, &subtype, &platform);
+    ReadCellObject(level, mx, my, &code, &subtype, &platform);
     (void)platform;
     const int index = y * MAPVIEW_CELLS + x;
 
@@ -215,10 +236,15 @@ void CMapView::DrawCell(int x, int y, int sx, int sy)
         before = subtype == kTrackPortal && hiddenByCut;
         portal = subtype == kTrackPortal && !hiddenByCut;
     }
-    if (before)
-        DrawCellTerrain(index, x, y, sx, sy);
-    else if (portal)
+    if (before) {
+        // (A station cell's ground may have been laid ahead of its turn.)
+        if (m_aiGroundLaidAhead[y] != x)
+            DrawCellTerrain(index, x, y, sx, sy);
+    } else if (portal) {
         DrawPortalGround(x, y, sx, sy, ground);
+    }
+    if (HoldsStationPart(level, mx, my))
+        LayStationGroundAhead(x, y);
 
     MapDrawHooks& hooks = GetMapDrawHooks();
     if (g_pCellMap && hooks.drawCellContents)
@@ -232,6 +258,44 @@ void CMapView::DrawCell(int x, int y, int sx, int sy)
     }
     if (!m_bSecondPass && g_FireworksManager && hooks.drawFireworksIfDue)
         hooks.drawFireworksIfDue(m_iRotation, x);
+}
+
+void CMapView::LayStationGroundAhead(int x, int y)
+{
+    // A station's side pieces are cut into columns that start near the
+    // top corner of their cell's diamond rather than at its left corner, so
+    // the column a station cell draws reaches over the diamond of the
+    // station cell drawn next along the view's x (across the view's y, the
+    // one in front). That cell's ground, drawn in its own turn, would cover
+    // the column wherever the next cell's pieces leave a gap: the ground
+    // showed through the platforms in wedges and strips. Its ground goes
+    // down now, under this cell's pieces, and is not drawn again in its
+    // turn.
+    const MapCellRangeRecord& range = *m_pRange;
+    const int next[2][2] = {{x, y + 1}, {x + 1, y}};
+    bool laid = false;
+    for (const auto& n : next) {
+        const int nx = n[0], ny = n[1];
+        if (nx > range.x1 || ny > range.y1 || m_aiGroundLaidAhead[ny] == nx)
+            continue;
+        int sx = 0, sy = 0, mx = 0, my = 0;
+        const BYTE* cell = mapdraw::LoadVisibleViewCell(*this, nx, ny, &sx, &sy, &mx, &my);
+        if (!cell || (cell[LC_KIND] & LAND_KIND_WATER))
+            continue;
+        if (!HoldsStationPart(DrawnCellLevel(mx, my), mx, my))
+            continue;
+        m_Context.m_pLandCell = cell;
+        mapdraw::SetCornerOffsets(*this);
+        DrawCellTerrain(ny * MAPVIEW_CELLS + nx, nx, ny, sx, sy);
+        m_aiGroundLaidAhead[ny] = int16_t(nx);
+        laid = true;
+    }
+    if (!laid)
+        return;
+    // The scratch is the current cell's again for what follows its pieces.
+    int mx = 0, my = 0;
+    m_Context.m_pLandCell = mapdraw::LoadViewCell(*this, x, y, &mx, &my);
+    mapdraw::SetCornerOffsets(*this);
 }
 
 void CMapView::DrawCellTerrain(int index, int x, int y, int sx, int sy)

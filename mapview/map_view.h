@@ -11,6 +11,7 @@
 // levels and a level is 33 pixels.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -274,6 +275,12 @@ public:
     void DrawCloudOverlay();
     void FillSubViewBackground();
     void DrawCell(int x, int y, int sx, int sy);
+    // The level of map cell (mx, my) whose piece its drawing goes by: its
+    // ground level, or the view level when the cut hides the ground.
+    int DrawnCellLevel(int mx, int my) const;
+    // Before the pieces of station cell (x, y): the ground of the station
+    // cells drawn next along the view's x and y (see the .cpp).
+    void LayStationGroundAhead(int x, int y);
     void DrawCellTerrain(int index, int x, int y, int sx, int sy);
     void DrawStripCellTerrain(int index, int x, int y, int sx, int sy);
     void DrawPortalGround(int x, int y, int sx, int sy, int level);
@@ -442,6 +449,9 @@ public:
     // and corner offsets (dx 0, dy the height's rise).
     BYTE m_abyCellCorners[4] = {};
     float m_afCellOffsets[4][3] = {};
+    // Terrain pass: per view row y, the view column x of the cell whose
+    // ground a station cell before it laid already (-1 none).
+    std::array<int16_t, MAPVIEW_CELLS> m_aiGroundLaidAhead{};
 
 private:
     void ClampScroll(MapViewportRecord& view) const;

@@ -57,16 +57,25 @@ ColumnSlice PlainSlice(int c, int k, int b, bool exact)
     return {38 * k + 64 + 26 * (m - 1), 28, 38, 26 * m};
 }
 
+// The columns of a station's side pieces inside a larger texture. Across
+// the first axis each column after the first starts one pixel before its
+// cell's top corner (the cell's point + 24). The top corner is where the
+// columns of the row behind begin and where the diamond of the cell behind
+// begins, and the map draws both after the piece's previous column;
+// starting a pixel early the column covers them again in every view
+// rotation (in rotations 1 to 3 the ground stands a pixel left of the
+// pieces). Across the second axis the last column runs to the picture's
+// right edge (38 a + 26 b).
 ColumnSlice BuildingSlice(int c, int k, int n, int b, bool exact)
 {
     if (exact) return PlainSlice(c, k, b, true);
     int m = c - k;
     if (c == 0 && c < k) return {0, 68, 0, 19 * k};
-    if (c > 0 && c < k) return {38 * c + 26, 40, 26, 19 * (k - c)};
-    if (c == k && k > 0) return {38 * k + 26, b > 1 ? 40 : 38, 26, 0};
+    if (c > 0 && c < k) return {38 * c + 24, 42, 24, 19 * (k - c)};
+    if (c == k && k > 0) return {38 * k + 24, b > 1 ? 42 : 40, 24, 0};
     if (c == k && k == 0) return {0, 28, 0, 0};
     if (c < n - 1) return {38 * k + 26 * m, 29, 0, 26 * m};
-    return {38 * k + 26 * m, 38, 0, 26 * m};
+    return {38 * k + 26 * m, 64, 0, 26 * m};
 }
 
 void WriteQuad(TileVertex* q, float left, float top, float right, float bottom, float u0, float v0, float u1, float v1)

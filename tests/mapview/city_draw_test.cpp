@@ -1,7 +1,7 @@
 // The piece drawing in whole frames: a small town in the four rotations by
 // day and by night against reference pictures, the depth order of a tall
-// building and train cars, the level rules of the cut view, and the level
-// crossing's train mark.
+// building and train cars, the level rules of the cut view, the level
+// crossing's train mark, and the ground kept under a station's platforms.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "map_view_fixture.h"
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
+#include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "platform/d3d9_test.h"
@@ -315,6 +316,8 @@ TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
     // The centre line: a white dash 0.2 inside the shared edge on both sides
     // of the curve's two joins, found by a scan across the road there.
     const Join lineJoins[] = {{x0 + 2, y0, east}, {x0 + 3, y0, west}, {x0 + 3, y0, north}, {x0 + 3, y0 - 1, south}};
+    // Joins of plain road on both sides, without markings near the edge.
+    const Join plainJoins[] = {{x0 + 2, y0, east}, {x0 + 3, y0, north}, {x0 + 1, y0 + 1, south}};
     auto line = [](uint32_t p) {
         const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
         return std::min({r, g, b}) >= 0xB0 && std::max({r, g, b}) - std::min({r, g, b}) <= 20;
@@ -366,6 +369,25 @@ TEST_F(CityDrawTest, PlacedRoadsJoinIntoStreetsInEveryRotation)
                 EXPECT_TRUE(asphalt(pixel(frame, rotation, ex, ey)))
                     << "rotation " << rotation << ": edge of cell " << j.x - x0 << "," << j.y - y0 << " towards "
                     << j.towards.dx << "," << j.towards.dy << " colour " << std::hex << pixel(frame, rotation, ex, ey);
+            }
+        // Where plain road meets plain road the asphalt goes on even across
+        // the edge: no darker joint where the
+        // two pictures' rims meet.
+        for (const Join& j : plainJoins)
+            for (double across : {-0.15, 0.15}) {
+                // From 0.08 inside the first cell to 0.08 inside the second.
+                double ax, ay;
+                edgePoint(j.x, j.y, j.towards, across, &ax, &ay);
+                int darkest = 255, lightest = 0;
+                for (int k = -4; k <= 12; ++k) {
+                    const uint32_t p =
+                        pixel(frame, rotation, ax + j.towards.dx * k * 0.01, ay + j.towards.dy * k * 0.01);
+                    darkest = std::min(darkest, int((p >> 8) & 255));
+                    lightest = std::max(lightest, int((p >> 8) & 255));
+                }
+                EXPECT_LE(lightest - darkest, 4) << "rotation " << rotation << ": joint at the edge of cell "
+                                                 << j.x - x0 << "," << j.y - y0 << " towards " << j.towards.dx << ","
+                                                 << j.towards.dy;
             }
         for (const Join& c : closed) {
             double mx, my;
@@ -471,3 +493,107 @@ TEST_F(CityDrawTest, ABreakwaterOnTheWaterLineShowsOverTheSeaAndOneOnTheSeaBedDo
         SetCellByte(city.Cells(), c.level, x, y, 0, CELL_EMPTY);
     }
 }
+
+// ---- A station's platforms over the ground ----
+
+namespace {
+
+class StationGroundTest : public SceneDeviceTest {
+protected:
+    static constexpr int kW = 320, kH = 240;
+
+    void SetUp() override
+    {
+        OpenDevice(kW, kH);
+        ASSERT_TRUE(city.Create(kW, kH)) << "the piece textures of the data tree are needed";
+    }
+
+    void TearDown() override
+    {
+        city.Release();
+        CloseDevice();
+    }
+
+    ArgbImage Frame()
+    {
+        city.Map().DrawFrame(0xFF000000u, false);
+        return city.Map().ReadBackBuffer();
+    }
+
+    // The same frame with the ground of every cell laid before any piece:
+    // there no ground can cover a piece. (The terrain pass once without the
+    // cell contents, then again as its second pass, which leaves the ground
+    // out.)
+    ArgbImage GroundFirstFrame()
+    {
+        IDirect3DDevice9* d = g_pD3DDevice->m_pDevice;
+        CMapView* view = city.Map().View();
+        MapDrawHooks& hooks = GetMapDrawHooks();
+        const auto contents = hooks.drawCellContents;
+        d->BeginScene();
+        d->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        hooks.drawCellContents = nullptr;
+        view->Draw();
+        hooks.drawCellContents = contents;
+        view->m_bSecondPass = 1;
+        view->Draw();
+        view->m_bSecondPass = 0;
+        d->EndScene();
+        return city.Map().ReadBackBuffer();
+    }
+
+    // Pixels inside the station's picture (the pixel and its eight
+    // neighbours far from the bare ground of `empty` in `reference`, so not
+    // on its outline nor under a faint shade) where the map shows that bare
+    // ground.
+    static int GroundInside(const ArgbImage& map, const ArgbImage& reference, const ArgbImage& empty)
+    {
+        auto at = [](const ArgbImage& image, int x, int y) {
+            return image.pixels[size_t(y) * size_t(image.width) + size_t(x)] & 0xFFFFFFu;
+        };
+        auto far = [](uint32_t a, uint32_t b) {
+            for (int shift : {0, 8, 16})
+                if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 32)
+                    return true;
+            return false;
+        };
+        int count = 0;
+        for (int y = 1; y + 1 < map.height; ++y)
+            for (int x = 1; x + 1 < map.width; ++x) {
+                bool inside = true;
+                for (int dy = -1; dy <= 1 && inside; ++dy)
+                    for (int dx = -1; dx <= 1 && inside; ++dx)
+                        inside = far(at(reference, x + dx, y + dy), at(empty, x + dx, y + dy));
+                count += inside && at(map, x, y) == at(empty, x, y);
+            }
+        return count;
+    }
+
+    CTestCityScene city;
+};
+
+TEST_F(StationGroundTest, NoGroundShowsBetweenThePlatformSlicesInAnyOrientationOrRotation)
+{
+    // A country station of two tracks: its side pieces are cut into
+    // columns that reach over the next cell along the station, whose ground
+    // is drawn in that cell's turn.
+    const int level = city.Level();
+    const int ax = city.CentreX(), ay = city.CentreY();
+    for (int rotation = 0; rotation < 4; ++rotation)
+        for (int o = 0; o < 4; ++o) {
+            SCOPED_TRACE(testing::Message() << "rotation " << rotation << ", orientation " << o);
+            city.Map().SetCamera(rotation, 1.0f, ax - 2, ay - 1, level);
+            const ArgbImage empty = Frame();
+            ASSERT_TRUE(city.PlaceStation(0, 2, o, ax, ay, level));
+            const ArgbImage map = Frame();
+            const ArgbImage reference = GroundFirstFrame();
+            // The station covers a good part of the frame.
+            EXPECT_GT(CompareImages(reference, empty).farShare, 0.05);
+            EXPECT_EQ(GroundInside(map, reference, empty), 0);
+            for (int y = ay - 6; y <= ay; ++y)
+                for (int x = ax - 6; x <= ax; ++x)
+                    SetCellByte(city.Cells(), level, x, y, 0, CELL_EMPTY);
+        }
+}
+
+}  // namespace

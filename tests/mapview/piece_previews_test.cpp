@@ -171,12 +171,14 @@ TEST_F(PiecePreviewTest, StationJoinsIntoTheMapsPicture)
         city.Map().DrawFrame(0xFF000000u, false);
         const ArgbImage map = city.Map().ReadBackBuffer();
         EXPECT_GT(CompareImages(map, empty).farShare, 0.02);
-        // The map cuts the platforms into per-cell slices whose seams let
-        // the ground show in a few pixels (about 1 % of the frame); a row
-        // out of place differs in far more.
+        // The map cuts the platforms into per-cell slices that join without
+        // letting the ground through; what is left differs on the outline,
+        // where the ground of the cells around is drawn after the station,
+        // and in single pixels where slices meet (about 0.1 % of the frame;
+        // a seam that lets the ground show differs in 0.5 to 1.5 %).
         const ImageDifference d = CompareImages(preview, map);
-        EXPECT_LT(d.meanAbs, 2.0);
-        EXPECT_LT(d.farShare, 0.025);
+        EXPECT_LT(d.meanAbs, 0.15);
+        EXPECT_LT(d.farShare, 0.002);
         for (int y = ay - 6; y <= ay; ++y)
             for (int x = ax - 6; x <= ax; ++x)
                 city.Cells()->Cell(level, x, y)[0] = CELL_EMPTY;

@@ -99,6 +99,61 @@ TEST(TileSprite, ColumnsJoinIntoThePicture)
     ReleaseTileQuadStrip(&s);
 }
 
+// A station's side piece inside the atlas (5 x 1 cells, 216 x 162 along
+// the first axis, 168 x 186 along the second) is cut into the building
+// columns: across the first axis each column after the first starts one
+// pixel before its cell's top corner (the cell's point + 24), so it covers
+// the corner of the ground of the cell behind it in every view rotation;
+// across the second axis the last column runs to the picture's right edge.
+TEST(TileSprite, StationSideColumnsCoverTheWholePictureFromTheirCells)
+{
+    CPieceTypeTable types;
+    types.Load(nullptr, nullptr);
+    const PieceTypeRecord* r = types.GetRecord(5, 6);
+    ASSERT_EQ(r->sizeX, 5);
+    ASSERT_EQ(r->sizeY, 1);
+    TileSprite s;
+    InitTileQuadStrip(&s, 5, 1, 0, r->heightClass, r->spriteWidth[0], r->spriteHeight[0]);
+    s.pieceType = 5;
+    s.subtype = 6;
+    s.rotationMode = 4;
+    for (int v = 0; v < 4; ++v) {
+        s.texWidth[v] = 1024;
+        s.texHeight[v] = 1024;
+        s.texU[v] = 0.25f;
+        s.texV[v] = 0.5f;
+    }
+    // Screen [left, right) of each column drawn at its own cell's point,
+    // the meeting column's point being (500, 300).
+    const struct {
+        int rotation;
+        float left[5], right[5];
+    } cases[] = {
+        {0, {348, 410, 448, 486, 524}, {416, 452, 490, 528, 564}},
+        {1, {500, 526, 552, 578, 604}, {528, 555, 581, 607, 668}},
+    };
+    for (const auto& c : cases) {
+        const int k = c.rotation ? 0 : 4;
+        for (int column = 0; column < 5; ++column) {
+            SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << ", column " << column);
+            int px = 500, py = 300;
+            if (column < k)
+                px -= 38 * (k - column), py -= 19 * (k - column);
+            if (column > k)
+                px += 26 * (column - k), py -= 26 * (column - k);
+            BuildBuildingTileQuads(&s, s.vertices, column, px, py, c.rotation, 1.0f);
+            const TileVertex* q = s.vertices + column * 4;
+            EXPECT_FLOAT_EQ(q[0].x, c.left[column]);
+            EXPECT_FLOAT_EQ(q[1].x, c.right[column]);
+            // The picture stays in one place: u maps back to x from the
+            // picture's left edge (348 and 500), and the top is shared.
+            EXPECT_NEAR(0.25f + (q[0].x - (c.rotation ? 500.0f : 348.0f)) / 1024.0f, q[0].u, 1e-6);
+            EXPECT_FLOAT_EQ(q[0].y, c.rotation ? 300.0f - 141.0f : 300.0f - 117.0f);
+        }
+    }
+    ReleaseTileQuadStrip(&s);
+}
+
 TEST(TileSprite, WholePictureForOneCell)
 {
     CPieceTypeTable types;
