@@ -86,6 +86,33 @@ protected:
         return d.empty() ? Signature{} : SignatureOf(d[0]);
     }
 
+    // A preview drawn over the empty map by `draw` at the screen point
+    // where the map puts the picture of an a x b piece anchored at
+    // (ax, ay) (the map view hands its scroll to the projection when it
+    // draws).
+    ArgbImage PreviewOverTheMap(int ax, int ay, int a, int b, int spriteHeight,
+                                const std::function<void(int x, int y)>& draw)
+    {
+        city.Map().DrawFrame(0xFF000000u, false);
+        int sx = 0, sy = 0, scrollX = 0, scrollY = 0;
+        GetPieceSpriteOrigin(0, ax, ay, city.Level(), a, b, spriteHeight, -1.0f, &sx, &sy);
+        g_IsoView->GetScroll(&scrollX, &scrollY);
+        draw(sx - scrollX, sy - scrollY);
+        return city.Map().ReadBackBuffer();
+    }
+    // The map with what `place` puts on it; the piece must change the
+    // empty map's picture.
+    ArgbImage MapWithPlaced(const std::function<bool()>& place)
+    {
+        city.Map().DrawFrame(0xFF000000u, false);
+        const ArgbImage empty = city.Map().ReadBackBuffer();
+        EXPECT_TRUE(place()) << "the placement was refused";
+        city.Map().DrawFrame(0xFF000000u, false);
+        ArgbImage map = city.Map().ReadBackBuffer();
+        EXPECT_GT(CompareImages(map, empty).farShare, 0.02);
+        return map;
+    }
+
     CTestCityScene city;
     RecordingDevice recorder;
     IsoComplexAnchor savedAnchors[3] = {};
@@ -119,22 +146,11 @@ TEST_F(PiecePreviewTest, MultiCellPiecesJoinIntoTheMapsPicture)
             a = b = 1;
             height = GetPieceSpriteHeight(city.Types(), 40, 0, 0);
         }
-        // (The map view hands its scroll to the projection when it draws.)
-        city.Map().DrawFrame(0xFF000000u, false);
-        int sx = 0, sy = 0;
-        GetPieceSpriteOrigin(0, ax, ay, level, a, b, height, -1.0f, &sx, &sy);
-        int scrollX = 0, scrollY = 0;
-        g_IsoView->GetScroll(&scrollX, &scrollY);
-        DrawPiecePreview(c.orientation, c.code, c.subtype, sx - scrollX, sy - scrollY, 1.0f);
-        const ArgbImage preview = city.Map().ReadBackBuffer();
-        // The empty map, then the map with the piece.
-        city.Map().DrawFrame(0xFF000000u, false);
-        const ArgbImage empty = city.Map().ReadBackBuffer();
-        ASSERT_TRUE(city.Place(c.code, c.subtype, c.orientation, ax, ay, level));
-        city.Map().DrawFrame(0xFF000000u, false);
-        const ArgbImage map = city.Map().ReadBackBuffer();
-        // The piece changes the picture; the preview changes it the same way.
-        EXPECT_GT(CompareImages(map, empty).farShare, 0.02);
+        const ArgbImage preview = PreviewOverTheMap(ax, ay, a, b, height, [&](int x, int y) {
+            DrawPiecePreview(c.orientation, c.code, c.subtype, x, y, 1.0f);
+        });
+        // The preview changes the empty map's picture the way the piece does.
+        const ArgbImage map = MapWithPlaced([&] { return city.Place(c.code, c.subtype, c.orientation, ax, ay, level); });
         const ImageDifference d = CompareImages(preview, map);
         EXPECT_LT(d.meanAbs, 1.0);
         EXPECT_LT(d.farShare, 0.002);
@@ -158,19 +174,11 @@ TEST_F(PiecePreviewTest, StationJoinsIntoTheMapsPicture)
     city.Map().SetCamera(0, 1.0f, ax - 2, ay - 1, level);
     for (int o = 0; o < 4; ++o) {
         SCOPED_TRACE(testing::Message() << "orientation " << o);
-        city.Map().DrawFrame(0xFF000000u, false);
-        const ArgbImage empty = city.Map().ReadBackBuffer();
         const int a = GetPieceSizeX(city.Types(), 5, 5, o), b = GetPieceSizeY(city.Types(), 5, 5, o);
-        int sx = 0, sy = 0, scrollX = 0, scrollY = 0;
-        GetPieceSpriteOrigin(0, ax, ay, level, a, b, GetPieceSpriteHeight(city.Types(), 5, 5, o), -1.0f, &sx, &sy);
-        g_IsoView->GetScroll(&scrollX, &scrollY);
-        city.Map().DrawFrame(0xFF000000u, false);
-        DrawStationPreview(0, 0, 2, 5, o, sx - scrollX, sy - scrollY, 1.0f);
-        const ArgbImage preview = city.Map().ReadBackBuffer();
-        ASSERT_TRUE(city.PlaceStation(0, 2, o, ax, ay, level));
-        city.Map().DrawFrame(0xFF000000u, false);
-        const ArgbImage map = city.Map().ReadBackBuffer();
-        EXPECT_GT(CompareImages(map, empty).farShare, 0.02);
+        const ArgbImage preview =
+            PreviewOverTheMap(ax, ay, a, b, GetPieceSpriteHeight(city.Types(), 5, 5, o),
+                              [&](int x, int y) { DrawStationPreview(0, 0, 2, 5, o, x, y, 1.0f); });
+        const ArgbImage map = MapWithPlaced([&] { return city.PlaceStation(0, 2, o, ax, ay, level); });
         // The map cuts the platforms into per-cell slices that join without
         // letting the ground through; what is left differs on the outline,
         // where the ground of the cells around is drawn after the station,

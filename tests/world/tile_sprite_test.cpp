@@ -5,6 +5,31 @@
 
 namespace {
 
+// A building picture's strip for piece (code, subtype), from its type
+// record, with its columns cut building-wise.
+TileSprite BuildingSprite(const PieceTypeRecord& r, int code, int subtype)
+{
+    TileSprite s;
+    InitTileQuadStrip(&s, r.sizeX, r.sizeY, 0, r.heightClass, r.spriteWidth[0], r.spriteHeight[0]);
+    s.pieceType = code;
+    s.subtype = subtype;
+    s.rotationMode = 4;
+    return s;
+}
+
+// The screen point of a picture's column: its own cell's point, with the
+// meeting column k at (mx, my); columns before it step up-left, after it
+// up-right.
+void ColumnCellPoint(int column, int k, int mx, int my, int* px, int* py)
+{
+    *px = mx;
+    *py = my;
+    if (column < k)
+        *px -= 38 * (k - column), *py -= 19 * (k - column);
+    if (column > k)
+        *px += 26 * (column - k), *py -= 26 * (column - k);
+}
+
 TEST(TileSprite, StripSizesAndOrigins)
 {
     TileSprite s;
@@ -56,11 +81,7 @@ TEST(TileSprite, ColumnsJoinIntoThePicture)
     const PieceTypeRecord* r = types.GetRecord(15, 2);
     ASSERT_EQ(r->sizeX, 3);
     ASSERT_EQ(r->sizeY, 2);
-    TileSprite s;
-    InitTileQuadStrip(&s, 3, 2, 0, r->heightClass, r->spriteWidth[0], r->spriteHeight[0]);
-    s.pieceType = 15;
-    s.subtype = 2;
-    s.rotationMode = 4;
+    TileSprite s = BuildingSprite(*r, 15, 2);
     for (bool exact : {true, false}) {
         for (int rot = 0; rot < 2; ++rot) {
             int a = rot ? 2 : 3, b = rot ? 3 : 2, k = a - 1;
@@ -74,9 +95,8 @@ TEST(TileSprite, ColumnsJoinIntoThePicture)
             const int mx = 500, my = 300;
             float prevRight = 0;
             for (int c = 0; c < a + b - 1; ++c) {
-                int px = mx, py = my;
-                if (c < k) px -= 38 * (k - c), py -= 19 * (k - c);
-                if (c > k) px += 26 * (c - k), py -= 26 * (c - k);
+                int px = 0, py = 0;
+                ColumnCellPoint(c, k, mx, my, &px, &py);
                 BuildTileQuads(&s, s.vertices, c, px, py, rot, 1.0f);
                 const TileVertex* q = s.vertices + c * 4;
                 // All columns share the picture's top and bottom.
@@ -112,11 +132,7 @@ TEST(TileSprite, StationSideColumnsCoverTheWholePictureFromTheirCells)
     const PieceTypeRecord* r = types.GetRecord(5, 6);
     ASSERT_EQ(r->sizeX, 5);
     ASSERT_EQ(r->sizeY, 1);
-    TileSprite s;
-    InitTileQuadStrip(&s, 5, 1, 0, r->heightClass, r->spriteWidth[0], r->spriteHeight[0]);
-    s.pieceType = 5;
-    s.subtype = 6;
-    s.rotationMode = 4;
+    TileSprite s = BuildingSprite(*r, 5, 6);
     for (int v = 0; v < 4; ++v) {
         s.texWidth[v] = 1024;
         s.texHeight[v] = 1024;
@@ -136,11 +152,8 @@ TEST(TileSprite, StationSideColumnsCoverTheWholePictureFromTheirCells)
         const int k = c.rotation ? 0 : 4;
         for (int column = 0; column < 5; ++column) {
             SCOPED_TRACE(testing::Message() << "rotation " << c.rotation << ", column " << column);
-            int px = 500, py = 300;
-            if (column < k)
-                px -= 38 * (k - column), py -= 19 * (k - column);
-            if (column > k)
-                px += 26 * (column - k), py -= 26 * (column - k);
+            int px = 0, py = 0;
+            ColumnCellPoint(column, k, 500, 300, &px, &py);
             BuildBuildingTileQuads(&s, s.vertices, column, px, py, c.rotation, 1.0f);
             const TileVertex* q = s.vertices + column * 4;
             EXPECT_FLOAT_EQ(q[0].x, c.left[column]);
