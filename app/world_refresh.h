@@ -4,6 +4,10 @@
 #pragma once
 
 void RefreshWorldAfterLoad();
+// Clears the run state that no save section holds (the pending milestone
+// event and its card, the project records); the refresh after a load and
+// the scenario start call it.
+void ResetUnsavedRunState();
 void UpdateScreenLayout();
 void ConnectWorldRefreshHooks();
 // Sets a new game up from row `index` of the built-in scenario table.
