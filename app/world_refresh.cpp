@@ -16,6 +16,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "saveload/save_file.h"
+#include "sim/edge_lines.h"
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_control.h"
@@ -51,6 +52,10 @@ void ResetUnsavedRunState()
     g_FundsMilestones.pendingEvent = 0;
     std::memset(g_ProjectRecords, 0, sizeof g_ProjectRecords);
     g_iEventKind = 0;
+    ClearNoticeQueue();
+    g_NoticeShown = NoticeRequest{};
+    ClearCellEventList();
+    for (EdgeLineConstruction& c : g_EdgeLineConstruction) c = EdgeLineConstruction{};
 }
 
 void RefreshWorldAfterLoad()

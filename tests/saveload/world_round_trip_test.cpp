@@ -23,6 +23,8 @@
 #include "platform/rand.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "sim/edge_lines.h"
+#include "ui/advisor.h"
 #include "ui/window_save.h"
 #include "ui/window_state.h"
 #include "world/finances.h"
@@ -69,6 +71,8 @@ std::vector<OwnerState> OwnersNow()
     out.push_back({"world model", "pending milestone event", raw(&g_FundsMilestones.pendingEvent, 4)});
     out.push_back({"world model", "g_ProjectRecords", raw(g_ProjectRecords, sizeof g_ProjectRecords)});
     out.push_back({"windows", "g_iEventKind", raw(&g_iEventKind, 4)});
+    out.push_back({"windows", "g_NoticeQueue", raw(&g_NoticeQueue, sizeof g_NoticeQueue)});
+    out.push_back({"map-edge lines", "g_EdgeLineConstruction", raw(g_EdgeLineConstruction, sizeof g_EdgeLineConstruction)});
     return out;
 }
 
@@ -171,6 +175,8 @@ TEST_F(WorldRoundTrip, AWorldLoadedAfterAnotherHoldsNothingOfIt)
     g_iEventKind = 12;
     g_iFollowTrainSlot = 7;
     g_bFollowTrain = 1;
+    PostNotice(1, 2, 3);
+    g_EdgeLineConstruction[0].days = 4;
 
     world.ReleaseWorld();
     ASSERT_TRUE(world.CreateWorld());
