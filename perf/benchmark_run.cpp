@@ -38,6 +38,7 @@
 #include "graphics/d3d_device.h"
 #include "mapview/map_view.h"
 #include "perf/perf_device.h"
+#include "perf/program_run.h"
 #include "platform/afxwin.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -50,8 +51,6 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-constexpr int kScreenWidth = 1024;
-constexpr int kScreenHeight = 768;
 constexpr int kScenarios = 3;
 // A cycle takes about six minutes; a run that has not ended after this
 // long is reported as it stands.
@@ -127,22 +126,6 @@ double PeakRssMb()
     return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// The program's own start-up with a private runtime folder (the
-// single-instance guard then sees no other copy) on an offscreen screen of
-// the benchmark's size.
-bool StartProgram(CBenchApp& app)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    char runtime[] = "/tmp/benchmark_run.XXXXXX";
-    if (!mkdtemp(runtime))
-        return false;
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
-    if (!PlatformVideoInit())
-        return false;
-    PlatformSetOffscreenScreenSize(kScreenWidth, kScreenHeight);
-    return app.InitInstance() != FALSE;
-}
-
 int RunsWanted(int argc, char** argv)
 {
     for (int i = 1; i + 1 < argc; ++i)
@@ -181,7 +164,7 @@ int main(int argc, char** argv)
     const std::string pictures = PictureFolder(argc, argv);
     ApplyDrawingSwitches(argc, argv);
     const auto start = Clock::now();
-    if (!StartProgram(theApp)) {
+    if (!StartProgramOffscreen(theApp, "benchmark_run")) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");
         return 1;
     }
@@ -281,10 +264,7 @@ int main(int argc, char** argv)
     std::printf("peak_rss_mb: %.1f\n", PeakRssMb());
     std::fflush(stdout);
 
-    theApp.ExitInstance();
-    if (CWnd* frame = AfxGetMainWnd())
-        frame->DestroyWindow();
-    PlatformVideoQuit();
+    StopProgram(theApp);
     if (runsEnded < runsWanted) {
         std::fprintf(stderr, "benchmark_run: %d of %d runs ended\n", runsEnded, runsWanted);
         return 1;
