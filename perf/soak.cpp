@@ -16,7 +16,9 @@
 //
 // and, on standard error, a line after every loss and any check that failed.
 //
-//   soak [--minutes N]   N minutes (default 60)
+//   soak [--minutes N]      N minutes (default 60)
+//        [--loss-every S]   a loss S seconds after the last (default 60; longer for slow builds)
+//        [--start S]        the cycle starts with scenario S (default 2, as the program does)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -48,7 +50,6 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
-constexpr double kLossEveryMs = 60.0 * 1000.0;
 constexpr double kSampleEveryMs = 10.0 * 1000.0;
 // A rebuild of the device and the world that has not ended after this long
 // counts as a failed restore.
@@ -69,12 +70,13 @@ double RssMb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
-int MinutesWanted(int argc, char** argv)
+// The value of "--name N", at least `least`; `fallback` without one.
+int IntSwitch(int argc, char** argv, const char* name, int least, int fallback)
 {
     for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--minutes") == 0)
-            return std::max(1, std::atoi(argv[i + 1]));
-    return 60;
+        if (std::strcmp(argv[i], name) == 0)
+            return std::max(least, std::atoi(argv[i + 1]));
+    return fallback;
 }
 
 struct SoakFigures {
@@ -163,7 +165,9 @@ CBenchApp theApp;
 
 int main(int argc, char** argv)
 {
-    const int minutes = MinutesWanted(argc, argv);
+    const int minutes = IntSwitch(argc, argv, "--minutes", 1, 60);
+    const double lossEveryMs = IntSwitch(argc, argv, "--loss-every", 1, 60) * 1000.0;
+    g_iScenarioIndex = std::min(IntSwitch(argc, argv, "--start", 0, g_iScenarioIndex), kScenariosPerCycle - 1);
     // The working file goes into a data folder of this run's own.
     char data[] = "/tmp/soak_data.XXXXXX";
     if (!mkdtemp(data)) {
@@ -180,7 +184,7 @@ int main(int argc, char** argv)
     std::vector<BYTE> cells(CELLMAP_BYTES);
     const auto start = Clock::now();
     const double endMs = minutes * 60.0 * 1000.0;
-    double nextLossMs = kLossEveryMs, nextSampleMs = kSampleEveryMs;
+    double nextLossMs = lossEveryMs, nextSampleMs = kSampleEveryMs;
     bool ended = false;
     while (!ended && MsSince(start) < endMs) {
         if (!Step(theApp, figures)) {
@@ -198,7 +202,7 @@ int main(int argc, char** argv)
             ++figures.losses;
             if (LoseDeviceAndCheck(theApp, figures, cells, &ended))
                 ++figures.restoresOk;
-            nextLossMs = MsSince(start) + kLossEveryMs;
+            nextLossMs = MsSince(start) + lossEveryMs;
             std::fprintf(stderr, "soak: %.1f min, losses %d, restores ok %d, switches %d, frames %ld, rss %.1f MB\n",
                          MsSince(start) / 60000.0, figures.losses, figures.restoresOk, figures.switches,
                          figures.frames, RssMb());
