@@ -16,9 +16,7 @@
 //
 // and, on standard error, a line after every loss and any check that failed.
 //
-//   soak [--minutes N]      N minutes (default 60)
-//        [--loss-every S]   a loss S seconds after the last (default 60; longer for slow builds)
-//        [--start S]        the cycle starts with scenario S (default 2, as the program does)
+//   soak [--minutes N] [--loss-every S] [--start S]   (--help says more)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -35,6 +33,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
+#include "perf/command_line.h"
 #include "perf/program_run.h"
 #include "platform/afxwin.h"
 #include "platform/d3d9_test.h"
@@ -68,15 +67,6 @@ double RssMb()
     if (read != 2)
         return 0.0;
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
-}
-
-// The value of "--name N", at least `least`; `fallback` without one.
-int IntSwitch(int argc, char** argv, const char* name, int least, int fallback)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], name) == 0)
-            return std::max(least, std::atoi(argv[i + 1]));
-    return fallback;
 }
 
 struct SoakFigures {
@@ -165,9 +155,19 @@ CBenchApp theApp;
 
 int main(int argc, char** argv)
 {
-    const int minutes = IntSwitch(argc, argv, "--minutes", 1, 60);
-    const double lossEveryMs = IntSwitch(argc, argv, "--loss-every", 1, 60) * 1000.0;
-    g_iScenarioIndex = std::min(IntSwitch(argc, argv, "--start", 0, g_iScenarioIndex), kScenariosPerCycle - 1);
+    int minutes = 60, lossEverySeconds = 60;
+    PerfCommandLine commandLine("Runs the program itself offscreen at 1024 x 768 through the benchmark cycle for a\n"
+                                "while, losing the device once a minute and checking that the running world comes\n"
+                                "back each time, and prints the losses, the restores that held and the growth of the\n"
+                                "process's memory after the first whole cycle (run from the build folder).");
+    commandLine.Int("--minutes", "<n>", "n minutes (default 60)", minutes, 1, 24 * 60);
+    commandLine.Int("--loss-every", "<s>",
+                    "a loss s seconds after the start or the last restore (default 60; longer for slow builds)",
+                    lossEverySeconds, 1, 3600);
+    commandLine.Int("--start", "<s>", "the cycle starts with scenario s (0..2, default 2 as the program does)",
+                    g_iScenarioIndex, 0, kScenariosPerCycle - 1);
+    commandLine.ReadOrExit(argc, argv);
+    const double lossEveryMs = lossEverySeconds * 1000.0;
     // The working file goes into a data folder of this run's own.
     char data[] = "/tmp/soak_data.XXXXXX";
     if (!mkdtemp(data)) {
