@@ -313,8 +313,9 @@ TEST(EngineDevice, StartsWithoutADeviceSayingSoInOneLine)
     {
         CSoundEngine engine;
         ok = engine.Init(nullptr, kBank);
-        if (ok)
+        if (ok) {
             EXPECT_STREQ(DirectSoundDriverName(engine.GetDevice()), "dummy");
+        }
     }
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(ok);
