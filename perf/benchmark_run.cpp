@@ -38,7 +38,7 @@
 #include "graphics/d3d_device.h"
 #include "mapview/map_view.h"
 #include "perf/perf_device.h"
-#include "perf/program_run.h"
+#include "perf/program_harness.h"
 #include "platform/afxwin.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -51,6 +51,8 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
 constexpr int kScenarios = 3;
 // A cycle takes about six minutes; a run that has not ended after this
 // long is reported as it stands.
@@ -145,7 +147,7 @@ int main(int argc, char** argv)
     AddDrawingSwitches(commandLine);
     commandLine.ReadOrExit(argc, argv);
     const auto start = Clock::now();
-    if (!StartProgramOffscreen(theApp, "benchmark_run")) {
+    if (!StartProgram(theApp, "benchmark_run", kScreenWidth, kScreenHeight)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");
         return 1;
     }
@@ -245,7 +247,7 @@ int main(int argc, char** argv)
     std::printf("peak_rss_mb: %.1f\n", PeakRssMb());
     std::fflush(stdout);
 
-    StopProgram(theApp);
+    CloseProgram(theApp);
     if (runsEnded < runsWanted) {
         std::fprintf(stderr, "benchmark_run: %d of %d runs ended\n", runsEnded, runsWanted);
         return 1;

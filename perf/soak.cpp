@@ -34,7 +34,7 @@
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "perf/command_line.h"
-#include "perf/program_run.h"
+#include "perf/program_harness.h"
 #include "platform/afxwin.h"
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
@@ -54,6 +54,8 @@ constexpr double kSampleEveryMs = 10.0 * 1000.0;
 // counts as a failed restore.
 constexpr double kRestoreGiveUpMs = 10.0 * 60.0 * 1000.0;
 constexpr int kScenariosPerCycle = 3;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
 
 // The process's resident memory now, from /proc/self/statm.
 double RssMb()
@@ -175,7 +177,7 @@ int main(int argc, char** argv)
         return 1;
     }
     setenv("XDG_DATA_HOME", data, 1);
-    if (!StartProgramOffscreen(theApp, "soak")) {
+    if (!StartProgram(theApp, "soak", kScreenWidth, kScreenHeight)) {
         std::fprintf(stderr, "soak: the program did not start\n");
         return 1;
     }
@@ -221,7 +223,7 @@ int main(int argc, char** argv)
     std::printf("frames: %ld\n", figures.frames);
     std::fflush(stdout);
 
-    StopProgram(theApp);
+    CloseProgram(theApp);
     if (ended) {
         std::fprintf(stderr, "soak: the program ended before its time\n");
         return 1;
