@@ -123,6 +123,9 @@ bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>&
 
     // The device is lost for a frame, then asks for its reset.
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    // Held here through the rebuild: what is left of the program's
+    // references to the lost device shows when this one goes.
+    dev->AddRef();
     D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
     if (!Step(app, figures)) {
         *programEnded = true;
@@ -139,6 +142,10 @@ bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>&
               game.m_bReloadRequested) &&
              MsSince(t0) < kRestoreGiveUpMs);
 
+    const ULONG leftOnLostDevice = dev->Release();
+    if (leftOnLostDevice != 0)
+        std::fprintf(stderr, "soak: after loss %d the lost device still has %lu references\n", figures.losses,
+                     static_cast<unsigned long>(leftOnLostDevice));
     std::string path;
     const bool fileGone = GetWorkingFilePath(&path) && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     const bool running = game.m_iPhase == PHASE_RUNNING;
