@@ -28,6 +28,7 @@
 #include "graphics/render_target.h"
 #include "mapview/cell_projection.h"
 #include "mapview/map_view.h"
+#include "perf/command_line.h"
 #include "perf/scene_harness.h"
 #include "saveload/file_lists.h"
 #include "sim/train_manager.h"
@@ -178,14 +179,14 @@ void DrawWindowsPass(IDirect3DDevice9* dev)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
     int scenario = 0;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--scenario") == 0) scenario = std::atoi(argv[++i]);
-    if (scenario < 0 || scenario >= SCENARIO_COUNT) {
-        std::fprintf(stderr, "scenario %d is not one of 0..%d\n", scenario, SCENARIO_COUNT - 1);
-        return 1;
-    }
+    PerfCommandLine commandLine("Opens the full game's windows one after the other over a benchmark scenario\n"
+                                "and times each (run from the build folder).");
+    options.AddTo(commandLine);
+    commandLine.Int("--scenario", "<n>", "the scenario the windows show (0..2, default 0)", scenario, 0,
+                    SCENARIO_COUNT - 1);
+    commandLine.ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;
