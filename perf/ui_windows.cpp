@@ -218,8 +218,15 @@ int main(int argc, char** argv)
                 break;
             }
         g_iPickedCars = 4;
+        // The HUD across the top, settled, as in a running game: the windows
+        // take its slide offset.
+        SetWindowOpen(1, 1, g_BenchResultPanel);
+        for (int frame = 0; frame < kSettleFrames * 4; ++frame) DrawWindowsPass(dev);
         g_NoticeShown = NoticeRequest{1, 2, 3, 1};
         const Targets targets = FindTargets();
+        std::fprintf(stderr, "cursor cells: building (%ld,%ld), point (%ld,%ld), station (%ld,%ld)\n",
+                     long(targets.building.x), long(targets.building.y), long(targets.point.x), long(targets.point.y),
+                     long(targets.station.x), long(targets.station.y));
         const POINT centre = GetScenarioPlan(scenario).viewCentre;
         if (g_pScaledCapture) {
             DrawMapViewAt(dev, centre, 0, 1.0f, kWidth, kHeight);
