@@ -104,8 +104,12 @@ bool PickWindowCursor()
 
 void DrawPropertyWindow(const WindowDrawCall& call)
 {
-    const int x = call.x, y = call.y, alpha = call.alpha;
-    BeginFullWindow(call);
+    const int id = call.id, x = call.x, y = call.y, alpha = call.alpha;
+    WindowRecord& w = g_WindowTable[id];
+    w.m_iWidth = 258;
+    w.m_iHeight = 93;
+    const WindowDrawCall sized{id, x, y, alpha, call.scale, w.m_iWidth, w.m_iHeight};
+    BeginFullWindow(sized);
     const bool picked = PickWindowCursor();
     const int a = g_WindowCursorX, b = g_WindowCursorY;
     int subtype = 0, layer = 0;
@@ -127,12 +131,15 @@ void DrawPropertyWindow(const WindowDrawCall& call)
                                 {"\x89\xbf\x92\x6c", "Value"}};
     const int64_t figures[3] = {priced ? GetStructureRevenue(a, b) : 0, priced ? GetStructureProfit(a, b) : 0,
                                 priced ? GetStructureValue(a, b) : 0};
+    // Sales and profit side by side, the value below them.
+    const int rowX[3] = {x + 8, x + 134, x + 8}, rowY[3] = {y + 38, y + 38, y + 54};
     for (int i = 0; i < 3; ++i) {
-        Row(labels[i][lang], x + 8 + i * 84, y + 40, alpha);
+        Row(labels[i][lang], rowX[i], rowY[i], alpha);
+        const int right = rowX[i] + 116;
         if (priced)
-            DrawUiMoney(x + 84 + i * 84, y + 54, figures[i], g_iDigitGrouping, alpha, kFullPale);
+            DrawUiMoney(right, rowY[i], figures[i], g_iDigitGrouping, alpha, kFullPale);
         else
-            DrawUiText("-", x + 84 + i * 84, y + 54, UI_ALIGN_RIGHT, UI_FONT_AUTO, alpha, kFullPale);
+            DrawUiText("-", right, rowY[i], UI_ALIGN_RIGHT, UI_FONT_AUTO, alpha, kFullPale);
     }
     char position[32];
     if (picked) {
@@ -140,11 +147,11 @@ void DrawPropertyWindow(const WindowDrawCall& call)
         char height[16];
         std::snprintf(height, sizeof height, "H%02d", GetLandGroundLevel(a, b));
         DrawUiText(position, x + 8, y + 74, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullPale);
-        DrawUiText(height, x + 150, y + 74, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullPale);
+        DrawUiText(height, x + 134, y + 74, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullPale);
     } else {
         DrawUiText("-", x + 8, y + 74, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullPale);
     }
-    EndFullWindow(call);
+    EndFullWindow(sized);
 }
 
 void DrawPointSetupWindow(const WindowDrawCall& call)
