@@ -4,8 +4,8 @@
 #include <cstdint>
 
 namespace {
-// One state for the whole process, as with the single runtime library of the
-// original program. Relaxed atomics keep concurrent use free of data races;
+// One state for the whole process, as a single C runtime library keeps it.
+// Relaxed atomics keep concurrent use free of data races;
 // the series itself is only meaningful from one thread.
 std::atomic<uint32_t> g_randState{1};
 }
