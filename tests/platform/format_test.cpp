@@ -185,21 +185,27 @@ TEST(LocalHeap, TrimmingGivesFreedPagesBack)
 }
 
 // A large block freed does not draw the next large blocks into the heap:
-// each is mapped on its own and its pages go when it is freed.
+// each is mapped on its own and its pages go when it is freed. Checked in
+// a process of its own, whose heap holds no large free block that a large
+// request could take instead.
 TEST(LocalHeap, LargeBlocksAreMappedOnTheirOwn)
 {
 #ifdef TB_OWN_ALLOCATOR
     GTEST_SKIP() << "the sanitizer's allocator is not the C heap";
 #else
-    // Kept where the compiler cannot see it, so that the blocks are made.
-    static void* volatile block;
-    PlatformMapLargeBlocks();
-    block = std::malloc(8u << 20);
-    std::free(block);
-    const size_t mapped = mallinfo2().hblks;
-    block = std::malloc(2u << 20);
-    EXPECT_EQ(mallinfo2().hblks, mapped + 1);
-    std::free(block);
-    EXPECT_EQ(mallinfo2().hblks, mapped);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto mappedAlone = [] {
+        // Kept where the compiler cannot see it, so that the blocks are made.
+        static void* volatile block;
+        PlatformMapLargeBlocks();
+        block = std::malloc(8u << 20);
+        std::free(block);
+        const size_t mapped = mallinfo2().hblks;
+        block = std::malloc(2u << 20);
+        const bool alone = mallinfo2().hblks == mapped + 1;
+        std::free(block);
+        std::exit(alone && mallinfo2().hblks == mapped ? 0 : 1);
+    };
+    EXPECT_EXIT(mappedAlone(), testing::ExitedWithCode(0), "");
 #endif
 }
