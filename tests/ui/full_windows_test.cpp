@@ -10,12 +10,15 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/message_text.h"
+#include "graphics/test_scenes.h"
 #include "saveload/file_lists.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 #include "ui/full_windows.h"
 #include "ui/list_scroll.h"
 #include "ui/train_type_lookups.h"
+#include "ui/ui_services.h"
 #include "ui/window_contents.h"
 #include "ui_test_support.h"
 #include "world/view_link.h"
@@ -145,6 +148,24 @@ TEST_F(FullWindowsTest, LookupsAnswerForTheCataloguesIdsOnly)
     EXPECT_EQ(LookupTrainTypeTitle(1001, catalogue.get(), 0).size(), 32u);
     EXPECT_EQ(LookupTrainTypeTitle(0, catalogue.get(), 2), "") << "no third language";
     EXPECT_EQ(LookupTypeTableValue(0, nullptr), -1) << "no catalogue";
+}
+
+TEST_F(FullWindowsTest, GraphicsTestScenesNameTypesThroughTheWindowsLookup)
+{
+    const TestSceneServices saved = GetTestSceneServices();
+    GetTestSceneServices() = TestSceneServices{};
+    EXPECT_EQ(GetTestTrainTypeName(0), "") << "before the windows join";
+    RegisterUiServices();
+    const int32_t language = g_iLanguage;
+    g_iLanguage = 1;
+    const std::pair<int, const char*> cases[] = {
+        {0, "Local"}, {2, "Express"}, {3, ""}, {-1, ""}, {999, ""}, {1000, "User A"}, {1002, ""}};
+    for (const auto& [id, name] : cases)
+        EXPECT_EQ(GetTestTrainTypeName(id), name) << id;
+    g_TrainCatalogue = nullptr;
+    EXPECT_EQ(GetTestTrainTypeName(0), "") << "no catalogue";
+    g_iLanguage = language;
+    GetTestSceneServices() = saved;
 }
 
 TEST_F(FullWindowsTest, TrainWindowShowsItsSlotsFigures)
