@@ -11,6 +11,7 @@
 #include "app/window_wiring.h"
 #include "platform/cpu.h"
 #include "platform/instance.h"
+#include "platform/localheap.h"
 #include "platform/rand.h"
 
 namespace {
@@ -124,6 +125,7 @@ BOOL CBenchApp::CreateRenderDialog()
 
 BOOL CBenchApp::InitInstance()
 {
+    PlatformMapLargeBlocks();
     RegisterBenchResources();
     m_pGuard = new (std::nothrow) CSingleInstanceGuard();
     if (!m_pGuard)

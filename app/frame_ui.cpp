@@ -23,6 +23,7 @@
 #include "ui/advisor.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
+#include "world/finances.h"
 #include "world/structure_records.h"
 
 namespace {
@@ -263,6 +264,12 @@ void OpenTitleCardIfPending()
 
 void OpenPendingEventCard()
 {
+    // A milestone the world raised becomes the card's kind here; the card
+    // clears the kind when it ends.
+    if (g_FundsMilestones.pendingEvent != 0) {
+        g_iEventKind = g_FundsMilestones.pendingEvent;
+        g_FundsMilestones.pendingEvent = 0;
+    }
     if (g_iEventKind == 0 || g_bEventPause != 0)
         return;
     OpenCardWindow(g_iEventKind == kStaffCardKind ? kStaffCard : kEventCard);

@@ -24,6 +24,7 @@
 #include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
+#include "platform/localheap.h"
 #include "sim/road_traffic.h"
 #include "sim/ship_manager.h"
 #include "sim/station_development.h"
@@ -261,6 +262,10 @@ BOOL CGameMain::FinishLoading()
         return FALSE;
     }
     ResetView();
+    // The world before this one (a device reset tears it down and builds it
+    // again) left its memory free in the heap: its pages go back now, or the
+    // process grows by them with every reset.
+    PlatformTrimHeap();
     return TRUE;
 }
 

@@ -3,9 +3,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <malloc.h>
+
 #include "platform/lasterror.h"
 
 namespace {
+constexpr int kLargeBlockBytes = 1 << 20;
+
 // Each block carries its size in a header placed before the caller's bytes,
 // padded so that the caller's pointer keeps the strictest alignment.
 struct alignas(std::max_align_t) BlockHeader {
@@ -51,3 +55,7 @@ UINT LocalFlags(HLOCAL block)
 {
     return block ? 0 : LMEM_INVALID_HANDLE;
 }
+
+void PlatformMapLargeBlocks() { mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); }
+
+bool PlatformTrimHeap() { return malloc_trim(0) != 0; }

@@ -25,3 +25,13 @@ HLOCAL LocalFree(HLOCAL block);
 size_t LocalSize(HLOCAL block);
 // 0 for a live fixed block (never discarded), LMEM_INVALID_HANDLE for null.
 UINT LocalFlags(HLOCAL block);
+
+// Blocks of 1 MiB and more are mapped from the system each on its own and
+// go back to it when freed. The C heap otherwise raises that size (up to
+// 32 MiB) each time such a block is freed, and the large blocks of a world
+// torn down and built again (a device reset) then stay resident in the
+// heap between live ones. Called once at start-up, before other threads.
+void PlatformMapLargeBlocks();
+// Hands the whole free pages that the C heap holds after a large release
+// back to the system. Returns true when pages were given back.
+bool PlatformTrimHeap();

@@ -78,7 +78,11 @@ int64_t CheckShipRecord(const BYTE* record, int64_t left)
         return 0;
     if (kind < 0 || kind >= SHIP_KINDS || state < 0 || state > (kind == SHIP_KIND_CONTAINER ? 8 : 6))
         return 0;
-    if (index < 0 || index > points)
+    // The index may lie past the points: docking, unloading and undocking
+    // follow a short path of their own and keep the index where the voyage
+    // ended; following treats any index at or past the last point as the
+    // path's end.
+    if (index < 0)
         return 0;
     const int16_t cellX = Get<int16_t>(record, 88), cellY = Get<int16_t>(record, 90);
     if (cellX < 0 || cellX >= SHIP_GRID_SIZE || cellY < 0 || cellY >= SHIP_GRID_SIZE)

@@ -25,6 +25,7 @@
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
+#include "world/finances.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -363,6 +364,43 @@ TEST_F(FrameUiTest, APendingMilestoneOpensItsEventCardUnlessAMessageHolds)
         EXPECT_EQ(g_WindowTable[109].m_iOpen, c.window == 109) << c.kind;
         EXPECT_EQ(g_bModalWindowOpen, c.window != 0) << c.kind;
     }
+}
+
+// A milestone the hourly check raises opens its card in the next UI step,
+// once, and waits while a message holds the events.
+TEST_F(FrameUiTest, AMilestoneTheWorldRaisesOpensItsCard)
+{
+    struct Case {
+        int64_t level, funds;
+        int eventPause, window;
+    } cases[] = {{100000000, 100000000000, 0, 106}, {500000000000, 1000000000000, 0, 109},
+                 {500000000000, 1000000000000, 1, 0}};
+    for (const Case& c : cases) {
+        g_WindowTable[106].m_iOpen = g_WindowTable[109].m_iOpen = 0;
+        g_bModalWindowOpen = 0;
+        g_iEventKind = 0;
+        g_FundsMilestones = FundsMilestones{};
+        g_FundsMilestones.fundsLevel = c.level;
+        g_Funds = c.funds;
+        g_bEventPause = c.eventPause;
+        CheckFundsMilestones();
+        OpenPendingEventCard();
+        EXPECT_EQ(g_WindowTable[106].m_iOpen, c.window == 106) << c.level;
+        EXPECT_EQ(g_WindowTable[109].m_iOpen, c.window == 109) << c.level;
+        EXPECT_NE(g_iEventKind, 0) << "pending until the card ends";
+        if (c.eventPause) {
+            g_bEventPause = 0;
+            OpenPendingEventCard();
+            EXPECT_EQ(g_WindowTable[109].m_iOpen, 1) << "opens once the message lets it";
+        }
+        // The card's end clears the kind; the milestone does not come back.
+        g_iEventKind = 0;
+        g_WindowTable[106].m_iOpen = g_WindowTable[109].m_iOpen = 0;
+        OpenPendingEventCard();
+        EXPECT_EQ(g_WindowTable[106].m_iOpen + g_WindowTable[109].m_iOpen, 0) << c.level;
+    }
+    g_FundsMilestones = FundsMilestones{};
+    g_Funds = 0;
 }
 
 TEST_F(FrameUiTest, TrainWindowsStackInColumnsFromWindowTwo)

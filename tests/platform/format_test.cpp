@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <vector>
+
+#include <malloc.h>
+#include <unistd.h>
 
 #include "platform/format.h"
 #include "platform/lasterror.h"
@@ -128,4 +134,78 @@ TEST(LocalHeap, BlocksKnowTheirSize)
     LocalFree(empty);
     EXPECT_EQ(LocalFree(nullptr), nullptr);
     EXPECT_EQ(LocalSize(nullptr), 0u);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TB_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TB_OWN_ALLOCATOR 1
+#endif
+#endif
+
+namespace {
+// The process's resident bytes, from /proc/self/statm.
+double ResidentMb()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    unsigned long long size = 0, resident = 0;
+    const bool read = f && std::fscanf(f, "%llu %llu", &size, &resident) == 2;
+    if (f)
+        std::fclose(f);
+    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0.0;
+}
+}  // namespace
+
+// Blocks freed below one that lives on stay resident until the heap is
+// trimmed, which gives their pages back.
+TEST(LocalHeap, TrimmingGivesFreedPagesBack)
+{
+#ifdef TB_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator is not the C heap";
+#else
+    constexpr size_t kBlock = 64 * 1024;
+    constexpr int kBlocks = 512;  // 32 MiB
+    std::vector<void*> blocks;
+    for (int i = 0; i < kBlocks; ++i) {
+        blocks.push_back(std::malloc(kBlock));
+        ASSERT_NE(blocks.back(), nullptr);
+        std::memset(blocks.back(), i, kBlock);
+    }
+    void* above = std::malloc(kBlock);
+    std::memset(above, 1, kBlock);
+    for (void* b : blocks)
+        std::free(b);
+    const double before = ResidentMb();
+    EXPECT_TRUE(PlatformTrimHeap());
+    const double after = ResidentMb();
+    EXPECT_GT(before - after, 24.0) << before << " MB before, " << after << " MB after";
+    std::free(above);
+#endif
+}
+
+// A large block freed does not draw the next large blocks into the heap:
+// each is mapped on its own and its pages go when it is freed. Checked in
+// a process of its own, whose heap holds no large free block that a large
+// request could take instead.
+TEST(LocalHeap, LargeBlocksAreMappedOnTheirOwn)
+{
+#ifdef TB_OWN_ALLOCATOR
+    GTEST_SKIP() << "the sanitizer's allocator is not the C heap";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto mappedAlone = [] {
+        // Kept where the compiler cannot see it, so that the blocks are made.
+        static void* volatile block;
+        PlatformMapLargeBlocks();
+        block = std::malloc(8u << 20);
+        std::free(block);
+        const size_t mapped = mallinfo2().hblks;
+        block = std::malloc(2u << 20);
+        const bool alone = mallinfo2().hblks == mapped + 1;
+        std::free(block);
+        std::exit(alone && mallinfo2().hblks == mapped ? 0 : 1);
+    };
+    EXPECT_EXIT(mappedAlone(), testing::ExitedWithCode(0), "");
+#endif
 }

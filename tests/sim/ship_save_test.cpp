@@ -174,7 +174,7 @@ TEST_F(ShipSaveTest, PayloadsNoStateCouldHaveWrittenAreRefusedWithTheShipsAsThey
         {"more ships than there are", [](std::vector<BYTE>& b) { Poke<int32_t>(b, 8, 3); }},
         {"a state no ship has", [](std::vector<BYTE>& b) { Poke<int32_t>(b, record + 8, 7); }},
         {"a cell off the map", [](std::vector<BYTE>& b) { Poke<int16_t>(b, record + 88, 256); }},
-        {"a path index past the path", [](std::vector<BYTE>& b) { Poke<int32_t>(b, record + 208, 6); }},
+        {"a negative path index", [](std::vector<BYTE>& b) { Poke<int32_t>(b, record + 208, -1); }},
         {"a progress that is not a number",
          [](std::vector<BYTE>& b) { Poke<float>(b, record + 200, std::numeric_limits<float>::quiet_NaN()); }},
         {"a header cut short", [](std::vector<BYTE>& b) { b.resize(40); }},

@@ -208,6 +208,45 @@ TEST_F(ShipVoyageTest, TheContainerShipCallsAtThePortUnloadsFourContainersAndGoe
     EXPECT_EQ(ships->CellHasShips(59, 22), 0);
 }
 
+// The ship's section written at any moment of a call loads back, and the
+// call goes on from it: docking, unloading and undocking follow a short
+// path of their own while the voyage's path index stays where the voyage
+// ended.
+TEST_F(ShipVoyageTest, TheContainerShipsRecordLoadsBackThroughoutItsCall)
+{
+    NorthCoast();
+    // A basin walled to the west, the east and most of the south: the way
+    // in goes round the walls, a path with corners.
+    Dry(30, 21, 31, 62);
+    Dry(90, 21, 91, 62);
+    Dry(30, 61, 75, 62);
+    PutPort(60, 20, 0);
+    Pile(60, 19, 0);
+    Pile(59, 19, 0);
+    ships->HourlySchedule(2, 10);
+    CContainerShip& ship = Container();
+    ASSERT_EQ(ship.m_iState, SHIP_PLANNING);
+    std::vector<int> states;
+    std::vector<BYTE> payload;
+    int steps = 0;
+    for (; ship.m_iState != SHIP_IDLE && steps < 40000; ++steps) {
+        if (states.empty() || states.back() != ship.m_iState) {
+            states.push_back(ship.m_iState);
+            payload.resize(size_t(ships->GetSaveSize()));
+            ASSERT_EQ(ships->SaveSection(payload.data(), int64_t(payload.size())), 1);
+            ASSERT_EQ(ships->LoadSection(payload.data(), int64_t(payload.size())), 1)
+                << "state " << ship.m_iState << ", path index " << ship.m_iPathIndex << " of "
+                << ship.m_vPath.size() << " points";
+            ASSERT_EQ(ships->m_vActive.size(), 1u);
+        }
+        ships->Step(SHIP_STEP_MS);
+    }
+    EXPECT_EQ(ship.m_iState, SHIP_IDLE) << "home after " << steps << " steps";
+    EXPECT_EQ(states, (std::vector<int>{SHIP_PLANNING, SHIP_FOLLOWING, SHIP_DOCKING, SHIP_UNLOADING, SHIP_UNDOCKING,
+                                        SHIP_FOLLOWING}));
+    EXPECT_EQ(GetPileAmountAt(60, 19) + GetPileAmountAt(59, 19), 4);
+}
+
 TEST_F(ShipVoyageTest, APortInALakeIsMarkedUnreachableAndSkipped)
 {
     Dry(0, 0, 255, 255);
