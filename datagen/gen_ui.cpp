@@ -393,24 +393,28 @@ Canvas MenuPicture(const std::string& n)
         DrawIndicatorIcon(c, which, look == 0 ? 0xFFFFF2B0u : kWhite);
         return c;
     }
-    if (starts("sign")) {
-        Canvas c(32, 32);
+    if (starts("sign")) {  // the roster's status signs (parts 481..483), at their part size
+        Canvas c(PartWidth(481), PartHeight(481));
         const int k = n[5] - '0';
+        const float cx = (c.width - 1) * 0.5f, cy = (c.height - 1) * 0.5f, r = c.width * 0.5f - 0.5f;
         if (k == 1) {
-            c.Polygon({{16, 2}, {30, 28}, {2, 28}}, 0xFFFFC020u);
-            c.Text(16, 9, "!", kFaceSans, 16, true, 0xFF202020u, Canvas::Centre);
+            c.Polygon({{cx, 0.5f}, {float(c.width) - 0.5f, float(c.height) - 1.0f}, {0.5f, float(c.height) - 1.0f}},
+                      0xFFFFC020u);
+            c.FillRect(int(cx), 3, 1, 5, 0xFF202020u);
+            c.FillRect(int(cx), 9, 1, 1, 0xFF202020u);
         } else if (k == 2) {
-            c.Disc(16, 16, 14, 0xFFD02020u);
-            c.FillRect(7, 13, 18, 6, kWhite);
+            c.Disc(cx, cy, r, 0xFFD02020u);
+            c.FillRect(2, int(cy) - 1, c.width - 4, 2, kWhite);
         } else {
-            c.Disc(16, 16, 14, 0xFF2060C0u);
-            c.Text(16, 6, "i", kFaceSans, 18, true, kWhite, Canvas::Centre);
+            c.Disc(cx, cy, r, 0xFF2060C0u);
+            c.FillRect(int(cx), 2, 1, 1, kWhite);
+            c.FillRect(int(cx), 4, 1, 5, kWhite);
         }
         return c;
     }
-    if (starts("tiicon")) {
-        Canvas c(32, 32);
-        TrainFront(c, 6, 3, 20, 26, n[7] == '1' ? 0xFF2E8B57u : 0xFFC0392Bu);
+    if (starts("tiicon")) {  // the train window's two icons (parts 484, 485)
+        Canvas c(PartWidth(484), PartHeight(484));
+        TrainFront(c, 1, 2, float(c.width) - 2, float(c.height) - 4, n[7] == '1' ? 0xFF2E8B57u : 0xFFC0392Bu);
         return c;
     }
     if (n == "gra04a") {
@@ -425,10 +429,10 @@ Canvas MenuPicture(const std::string& n)
         c.Line(36, 34, 52, 14, 2, 0xFFC11D1Du);
         return c;
     }
-    if (n == "t_box00") {
-        Canvas c(256, 32);
-        c.FillRect(0, 0, 256, 32, 0xFFFDFEFFu);
-        c.Bevel(0, 0, 256, 32, 0xFF7F9AB0u, 0xFFE8F0F6u, 2);
+    if (n == "t_box00") {  // the slot badge of the roster and the train windows (parts 420..479)
+        Canvas c(PartWidth(420), PartHeight(420));
+        c.FillRect(0, 0, c.width, c.height, 0xFFFDFEFFu);
+        c.Bevel(0, 0, c.width, c.height, 0xFF7F9AB0u, 0xFFE8F0F6u, 2);
         return c;
     }
     if (starts("num")) {

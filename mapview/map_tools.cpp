@@ -17,6 +17,7 @@
 #include "world/piece_type_table.h"
 #include "world/point_table.h"
 #include "world/station_table.h"
+#include "world/track_geometry.h"
 #include "world/track_pieces.h"
 #include "world/view_link.h"
 
@@ -55,27 +56,6 @@ bool IsWaterCell(int x, int y)
 {
     const BYTE kind = GetLandCellBytes(x, y)[LC_KIND] & 7;
     return kind == LAND_KIND_WATER || kind == LAND_KIND_SHORE;
-}
-
-// A corner point of the map (0..256 each way) in view order: the cell
-// rotation of the view with 256 in place of 255.
-int TurnCornerX(int r, int x, int y)
-{
-    switch (r & 3) {
-    case 1: return y;
-    case 2: return kMap - x;
-    case 3: return kMap - y;
-    default: return x;
-    }
-}
-int TurnCornerY(int r, int x, int y)
-{
-    switch (r & 3) {
-    case 1: return kMap - x;
-    case 2: return kMap - y;
-    case 3: return x;
-    default: return y;
-    }
 }
 
 // Airport B (subtype 3) is the whole airport: it shows its field of 26 x 19
@@ -231,18 +211,11 @@ void DrawCellRectOutline(const MapToolState* state, int columns, int rows, D3DCO
     const int x0 = x1 - columns, y0 = y1 - rows;
     if (x0 < 0 || y0 < 0 || x1 > kMap || y1 > kMap)
         return;
-    const int rotation = view->m_iRotation & 3;
     const int level = std::min<int>(state->cursor.level, view->m_iViewLevel > 0 ? view->m_iViewLevel : kLevels - 1);
     const int corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
-    const MapViewportRecord& v = *view->m_pView;
     float sx[4], sy[4];
-    for (int i = 0; i < 4; ++i) {
-        const float cx = float(TurnCornerX(rotation, corners[i][0], corners[i][1]));
-        const float cy = float(TurnCornerY(rotation, corners[i][0], corners[i][1]));
-        // The top corner of view cell (cx, cy) on the page, at the level.
-        sx[i] = (38.0f * cx - 25.0f * cy + 6399.0f) * view->m_fZoom - float(v.scrollX) + v.viewport.X;
-        sy[i] = (19.0f * cx + 25.0f * cy - 33.0f * float(level)) * view->m_fZoom - float(v.scrollY) + v.viewport.Y;
-    }
+    for (int i = 0; i < 4; ++i)
+        ProjectMapCorner(corners[i][0], corners[i][1], level, &sx[i], &sy[i]);
     const D3DCOLOR argb = (D3DCOLOR(std::clamp(alpha, 0, 255)) << 24) | (colour & 0xFFFFFF);
     for (int i = 0; i < 4; ++i)
         DrawLine2D(sx[i], sy[i], 0.0f, sx[(i + 1) & 3], sy[(i + 1) & 3], 0.0f, argb);
@@ -512,6 +485,164 @@ int PlaceCellObjectRun(CCellMap* map, const int32_t* parts, int count, int orien
     return placed;
 }
 
+// ---- Track joints ----------------------------------------------------------------
+
+int GetTrackPieceEnds(int piece, TrackEnd out[], int capacity)
+{
+    if (!out || capacity < 1 || piece == TRACK_PIECE_SLOPE || IsSlopeCap(piece) || piece < 0 || piece > 254)
+        return 0;
+    const int own = FindRecordIndex(piece);
+    const TrackRouteRecord* record = GetTrackRoute(own);
+    if (!record)
+        return 0;
+    // The routes the piece can take.
+    int routes[4], n = 0;
+    if (!(record->kind & TRACK_ROUTE_KIND_DELEGATE)) {
+        routes[n++] = own;
+    } else {
+        // By axis and by crossing key the third and fourth values are no
+        // route keys.
+        const int keys = (record->kind & (TRACK_ROUTE_KIND_AXIS | TRACK_ROUTE_KIND_CROSSING)) ? 2 : 4;
+        for (int k = 0; k < keys; ++k)
+            if (record->dirs[k] >= 0) {
+                const int r = FindRecordIndex(record->dirs[k]);
+                if (r >= 0)
+                    routes[n++] = r;
+            }
+    }
+    int count = 0;
+    for (int i = 0; i < n; ++i) {
+        const TrackRouteRecord* r = GetTrackRoute(routes[i]);
+        const SHORT* steps[2] = {r->farStep, r->nearStep};
+        const int exits[2] = {r->dirs[1], r->dirs[3]};
+        for (int e = 0; e < 2 && count < capacity; ++e) {
+            if (steps[e][0] == 0 && steps[e][1] == 0 && steps[e][2] == 0)
+                continue;
+            out[count++] = TrackEnd{steps[e][0], steps[e][1], steps[e][2], exits[e] & 63, r->endMask};
+        }
+    }
+    return count;
+}
+
+int TrackPiecesJoin(int a, int b, int dx, int dy, int dlevel)
+{
+    TrackEnd ea[TRACK_MAX_ENDS], eb[TRACK_MAX_ENDS];
+    const int na = GetTrackPieceEnds(a, ea, TRACK_MAX_ENDS), nb = GetTrackPieceEnds(b, eb, TRACK_MAX_ENDS);
+    for (int i = 0; i < na; ++i) {
+        if (ea[i].dx != dx || ea[i].dy != dy || ea[i].dlevel != dlevel)
+            continue;
+        for (int j = 0; j < nb; ++j)
+            if (eb[j].dx == -dx && eb[j].dy == -dy && eb[j].dlevel == -dlevel &&
+                eb[j].exitDir == ((ea[i].exitDir + 32) & 63))
+                return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+constexpr int kSlipFirst = 123, kSlipLast = 154;
+
+// The pieces a track cell holds (up to three, none = -1).
+int CellPieces(const CCellMap* map, int x, int y, int layer, int out[3])
+{
+    int n = 0;
+    const BYTE* cell = map->Cell(layer, x, y);
+    if (cell[0] != CELL_RAIL)
+        return 0;
+    if (cell[1] != 0)
+        out[n++] = cell[1];
+    for (int k = 6; k <= 7; ++k)
+        if (cell[k] != CELL_PIECE_NONE)
+            out[n++] = cell[k];
+    return n;
+}
+
+bool HasEndToward(int piece, int dx, int dy, int dlevel)
+{
+    TrackEnd e[TRACK_MAX_ENDS];
+    const int n = GetTrackPieceEnds(piece, e, TRACK_MAX_ENDS);
+    for (int i = 0; i < n; ++i)
+        if (e[i].dx == dx && e[i].dy == dy && e[i].dlevel == dlevel)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int IsSlipGroupWhole(CCellMap* map, int piece, int x, int y, int layer)
+{
+    if (piece < kSlipFirst || piece > kSlipLast)
+        return 1;
+    if (!MapReady(map) || !OnLevel(layer))
+        return 0;
+    int head = 0, k = 0;
+    GroupHead(piece, &head, &k);
+    int dx = 0, dy = 0;
+    GetTrackPieceCellOffset(head, k, &dx, &dy);
+    for (int j = 0; j < GetTrackPieceCellCount(head); ++j) {
+        int ox = 0, oy = 0;
+        GetTrackPieceCellOffset(head, j, &ox, &oy);
+        const int cx = x - dx + ox, cy = y - dy + oy;
+        if (!OnMap(cx, cy))
+            return 0;
+        int pieces[3];
+        const int n = CellPieces(map, cx, cy, layer, pieces);
+        if (std::find(pieces, pieces + n, GetTrackGroupPiece(head, j)) == pieces + n)
+            return 0;
+    }
+    return 1;
+}
+
+int TestTrackGroupJoins(CCellMap* map, int head, int x, int y, int layer, int* joints)
+{
+    if (joints)
+        *joints = 0;
+    if (!MapReady(map) || !OnLevel(layer))
+        return MAP_TOOL_OFF_MAP;
+    const int cells = std::min(GetTrackPieceCellCount(head), kGroupCells);
+    int at[kGroupCells][2];
+    for (int k = 0; k < cells; ++k) {
+        GetTrackPieceCellOffset(head, k, &at[k][0], &at[k][1]);
+        at[k][0] += x, at[k][1] += y;
+    }
+    auto inGroup = [&](int cx, int cy) {
+        for (int k = 0; k < cells; ++k)
+            if (at[k][0] == cx && at[k][1] == cy)
+                return true;
+        return false;
+    };
+    int count = 0;
+    for (int k = 0; k < cells; ++k) {
+        const int piece = GetTrackGroupPiece(head, k);
+        TrackEnd ends[TRACK_MAX_ENDS];
+        const int n = GetTrackPieceEnds(piece, ends, TRACK_MAX_ENDS);
+        for (int i = 0; i < n; ++i) {
+            const int nx = at[k][0] + ends[i].dx, ny = at[k][1] + ends[i].dy, nl = layer + ends[i].dlevel;
+            if (!OnMap(nx, ny) || !OnLevel(nl) || inGroup(nx, ny))
+                continue;
+            int pieces[3];
+            const int m = CellPieces(map, nx, ny, nl, pieces);
+            // Only a neighbour with an end facing back makes a joint.
+            bool facing = false, joined = false;
+            for (int j = 0; j < m; ++j) {
+                if (!HasEndToward(pieces[j], -ends[i].dx, -ends[i].dy, -ends[i].dlevel))
+                    continue;
+                facing = true;
+                if (TrackPiecesJoin(piece, pieces[j], ends[i].dx, ends[i].dy, ends[i].dlevel) &&
+                    IsSlipGroupWhole(map, pieces[j], nx, ny, nl))
+                    joined = true;
+            }
+            if (facing && !joined)
+                return MAP_TOOL_REFUSED;
+            count += joined ? 1 : 0;
+        }
+    }
+    if (joints)
+        *joints = count;
+    return MAP_TOOL_FREE;
+}
+
 BOOL PlaceTrackGroup(CCellMap* map, int head, int x, int y, int layer)
 {
     if (!MapReady(map) || !OnLevel(layer) || GetTrackPieceBase(head) >= 0 ||
@@ -529,11 +660,69 @@ BOOL PlaceTrackGroup(CCellMap* map, int head, int x, int y, int layer)
             CanPlaceCellObject(map, CELL_RAIL, pieces[k], 0, at[k][0], at[k][1], layer, 0) == 2)
             return FALSE;
     }
+    if (TestTrackGroupJoins(map, head, x, y, layer, nullptr) != MAP_TOOL_FREE)
+        return FALSE;
     for (int k = 0; k < cells && k < kGroupCells; ++k) {
         PlaceCellObject(map, CELL_RAIL, pieces[k], 0, at[k][0], at[k][1], layer, 0, 0);
         if (IsPointPiece(pieces[k]) && g_PointTable)
             AddPointRecord(g_PointTable, at[k][0], at[k][1], layer, pieces[k]);
     }
+    return TRUE;
+}
+
+void DrawTrackToolPreview(CCellMap* map, const MapToolState* state, int head, int turned, uint32_t timeMs)
+{
+    if (!MapReady(map) || !state || GetTrackPieceBase(head) >= 0 || !OnLevel(state->cursor.level))
+        return;
+    const int layer = state->cursor.level;
+    const bool joins = TestTrackGroupJoins(map, head, state->cursor.x, state->cursor.y, layer, nullptr) ==
+                       MAP_TOOL_FREE;
+    for (int k = 0; k < GetTrackPieceCellCount(head) && k < kGroupCells; ++k) {
+        int dx = 0, dy = 0;
+        GetTrackPieceCellOffset(head, k, &dx, &dy);
+        const int cx = state->cursor.x + dx, cy = state->cursor.y + dy;
+        if (!OnMap(cx, cy))
+            continue;
+        const int piece = GetTrackGroupPiece(head, k);
+        const bool free = joins && CanPlaceCellObject(map, CELL_RAIL, piece, 0, cx, cy, layer, 0) != 2;
+        MapToolState cell = *state;
+        cell.cursor.x = cx;
+        cell.cursor.y = cy;
+        DrawCellRectOutline(&cell, 1, 1, free ? 0x40FF60u : 0xFF4030u, 200);
+        if (IsPointPiece(piece) && GetTrackPieceBase(piece) < 0) {
+            int sx = 0, sy = 0;
+            CellToScreen(cx, cy, layer, layer, 1, 1, -1.0f, &sx, &sy);
+            DrawTrackPointMarker(piece, turned, sx, sy, timeMs, 0xFFFFE040u);
+        }
+    }
+}
+
+BOOL ChangeTrackToolLevel(CCellMap* map, MapToolState* state, int delta)
+{
+    if (!MapReady(map) || !state || !OnMap(state->cursor.x, state->cursor.y))
+        return FALSE;
+    constexpr int kTopLandLevel = 11;
+    const int from = state->levelSetting == CURSOR_FOLLOW_GROUND ? state->cursor.groundLevel : state->levelSetting;
+    const int to = std::clamp(from + delta, 0, kTopLandLevel);
+    if (to == from)
+        return FALSE;
+    if (state->levelSetting != CURSOR_FOLLOW_GROUND) {
+        SetToolLevelSetting(state, to);
+        state->cursor.level = state->levelSetting;
+        return TRUE;
+    }
+    // The land moves: nothing may stand on the cell.
+    for (int l = 0; l < kLevels; ++l)
+        if (map->Cell(l, state->cursor.x, state->cursor.y)[0] != CELL_EMPTY)
+            return FALSE;
+    CMapView* view = g_MapView;
+    if (!view)
+        return FALSE;
+    const int corner = ((state->orientation & 3) - (view->m_iRotation & 3)) & 3;
+    if (!view->LevelCellCornersAndRefresh(state->cursor.x, state->cursor.y, to, corner))
+        return FALSE;
+    state->cursor.groundLevel = GetLandGroundLevel(state->cursor.x, state->cursor.y);
+    state->cursor.level = state->cursor.groundLevel;
     return TRUE;
 }
 

@@ -144,11 +144,53 @@ void PlaceCellObjectVariant(CCellMap* map, int code, int subtype, int orientatio
 int PlaceCellObjectRun(CCellMap* map, const int32_t* parts, int count, int orientation, int x, int y, int layer,
                        int dx, int dy);
 
+// ---- Track joints ----------------------------------------------------------------
+
+// One end of a route of a piece: the cell step out of the cell at that end
+// (columns, rows, levels), the travel direction leaving there (1/64 turn)
+// and the route's end mask.
+struct TrackEnd {
+    int dx, dy, dlevel;
+    int exitDir;
+    int mask;
+};
+constexpr int TRACK_MAX_ENDS = 8;
+// The ends of every route a piece can take (its own route, or the routes it
+// chooses by axis, crossing key or switch state); slopes and pieces without
+// a route have none. Answers the count.
+int GetTrackPieceEnds(int piece, TrackEnd out[], int capacity);
+// 1 when piece `a` and piece `b` standing (dx, dy, dlevel) from it meet: `a`
+// has an end stepping to `b`'s cell and `b` an end stepping back, leaving
+// in the opposite direction, with the same end mask.
+int TrackPiecesJoin(int a, int b, int dx, int dy, int dlevel);
+// 1 when the single slip that `piece` (any of its four pieces) belongs to,
+// standing at (x, y, layer), has all its partner cells holding the pieces
+// that must meet it; 1 as well for a piece that is no slip.
+int IsSlipGroupWhole(CCellMap* map, int piece, int x, int y, int layer);
+// The track tool's joint test of head piece `head` at (x, y, layer): for
+// every end of the group that leaves the group into a cell holding track
+// which has an end facing back, the two must join (and a slip there must
+// be whole). MAP_TOOL_FREE with the joints counted in `joints`, or
+// MAP_TOOL_REFUSED at the first joint that does not meet.
+int TestTrackGroupJoins(CCellMap* map, int head, int x, int y, int layer, int* joints);
+
 // The track tool: places every cell of the group of head piece `head` with
 // its head at (x, y, layer) and creates the track-point records of its
 // switch pieces. FALSE, nothing changed, when a cell is off the map or
-// refused.
+// refused, or the group would meet the neighbouring track at a joint that
+// does not join.
 BOOL PlaceTrackGroup(CCellMap* map, int head, int x, int y, int layer);
+// The track tool's preview at the cursor: the outline of every cell of the
+// group (green where it may be built, red where not) and, over each switch
+// piece, the track-point marker turned to the route of switch setting
+// `turned` (0 straight, 1 branch), blinking with `timeMs`.
+void DrawTrackToolPreview(CCellMap* map, const MapToolState* state, int head, int turned, uint32_t timeMs);
+// The track tool's level change at the cursor: the cursor level moves by
+// `delta` (kept in 0..11) and, when the tool follows the ground, the land of
+// the cursor cell is levelled to the new level through the map view, a ramp
+// rising toward the tool's orientation. FALSE, nothing changed, when the
+// cell carries an object or the map view refuses the levelling.
+BOOL ChangeTrackToolLevel(CCellMap* map, MapToolState* state, int delta);
 // The removal tool on track: removes `piece` from every cell of its group
 // and deletes the track-point records of its switch pieces; answers the
 // cells changed.

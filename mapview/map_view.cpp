@@ -8,8 +8,11 @@
 #include <new>
 
 #include "core/engine.h"
+#include "mapview/cell_projection.h"
 #include "mapview/iso_view.h"
 #include "world/cell_map.h"
+#include "world/cursor_cell.h"
+#include "world/piece_type_table.h"
 #include "world/land.h"
 
 namespace {
@@ -663,6 +666,96 @@ void GetMapViewCentre(int* x, int* y)
     const MapViewportRecord& v = g_MapView->m_MainView;
     *x = static_cast<int>(float(v.scrollX + Width(v) / 2) / g_MapView->m_fZoom);
     *y = static_cast<int>(float(v.scrollY + Height(v) / 2) / g_MapView->m_fZoom);
+}
+
+void ProjectMapCorner(int cornerX, int cornerY, int level, float* sx, float* sy)
+{
+    const CMapView* view = g_MapView;
+    if (!view || !view->m_pView) {
+        *sx = *sy = 0.0f;
+        return;
+    }
+    // Map corner points turn like cells, with 256 in place of 255.
+    int cx = cornerX, cy = cornerY;
+    switch (view->m_iRotation & 3) {
+    case 1: cx = cornerY, cy = CELLMAP_SIZE - cornerX; break;
+    case 2: cx = CELLMAP_SIZE - cornerX, cy = CELLMAP_SIZE - cornerY; break;
+    case 3: cx = CELLMAP_SIZE - cornerY, cy = cornerX; break;
+    default: break;
+    }
+    const MapViewportRecord& v = *view->m_pView;
+    *sx = (38.0f * float(cx) - 25.0f * float(cy) + 6399.0f) * view->m_fZoom - float(v.scrollX) + float(v.viewport.X);
+    *sy = (19.0f * float(cx) + 25.0f * float(cy) - 33.0f * float(level)) * view->m_fZoom - float(v.scrollY) +
+          float(v.viewport.Y);
+}
+
+namespace {
+
+// The selected object's anchor and footprint.
+struct FocusItem {
+    int x, y, layer;
+    int columns, rows;
+};
+
+bool GetFocusItem(FocusItem* item)
+{
+    CCellMap* map = g_pCellMap;
+    int layer = g_SelectedObjectLayer, y = g_SelectedObjectY, x = g_SelectedObjectX;
+    if (!map || !map->m_pCells || x < 0 || x >= CELLMAP_SIZE || y < 0 || y >= CELLMAP_SIZE || layer < 0 ||
+        layer >= CELLMAP_LEVELS)
+        return false;
+    ResolveCellAnchor(&layer, &y, &x, map);
+    if (layer < 0 || x < 0 || y < 0)
+        return false;
+    const BYTE* anchor = map->Cell(layer, x, y);
+    int columns = 1, rows = 1;
+    if (const CPieceTypeTable* types = g_PieceTypeTable; types && types->FindRecord(anchor[0], anchor[1]) != PIECE_INDEX_NONE) {
+        columns = std::max(1, GetPieceSizeX(types, anchor[0], anchor[1], anchor[2]));
+        rows = std::max(1, GetPieceSizeY(types, anchor[0], anchor[1], anchor[2]));
+    }
+    *item = FocusItem{x, y, layer, columns, rows};
+    return true;
+}
+
+}  // namespace
+
+BOOL GetFocusItemScreenPos2D(int* x, int* y)
+{
+    *x = *y = -1;
+    FocusItem item{};
+    const CIsoView* iso = g_IsoView;
+    if (!iso || !GetFocusItem(&item))
+        return FALSE;
+    // The anchor's place as piece drawing puts it, moved back by half the
+    // footprint.
+    const int rotation = g_MapView ? (g_MapView->m_iRotation & 3) : (iso->GetRotation() & 3);
+    const float fx = float(item.x) - float(item.columns - 1) * 0.5f;
+    const float fy = float(item.y) - float(item.rows - 1) * 0.5f;
+    int sx = 0, sy = 0;
+    CellToScreen(item.x, item.y, item.layer, item.layer, 1, 64, -1.0f, &sx, &sy);
+    *x = sx + iso->ProjectX(rotation, fx, fy) - iso->ProjectX(rotation, float(item.x), float(item.y));
+    *y = sy + iso->ProjectY(rotation, fx, fy) - iso->ProjectY(rotation, float(item.x), float(item.y));
+    return TRUE;
+}
+
+BOOL GetFocusItemScreenPos3D(int* x, int* y)
+{
+    *x = *y = -1;
+    FocusItem item{};
+    if (!g_MapView || !g_MapView->m_pView || !GetFocusItem(&item))
+        return FALSE;
+    const int x1 = item.x + 1, y1 = item.y + 1, x0 = x1 - item.columns, y0 = y1 - item.rows;
+    const int corners[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    float sumX = 0.0f, sumY = 0.0f;
+    for (const auto& c : corners) {
+        float sx = 0.0f, sy = 0.0f;
+        ProjectMapCorner(c[0], c[1], item.layer, &sx, &sy);
+        sumX += sx;
+        sumY += sy;
+    }
+    *x = int(sumX * 0.25f);
+    *y = int(sumY * 0.25f - 22.5f);
+    return TRUE;
 }
 
 int32_t g_RememberedMapCentre[2] = {0, 0};

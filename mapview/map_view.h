@@ -474,6 +474,18 @@ void GetMapViewCentre(int* x, int* y);
 // its centre, clamped to the page, and refreshes the view. Nothing happens
 // without a map view or while the follow-camera sub-view is current.
 void SetMapViewCentre(int x, int y);
+// The screen point of map corner point (cornerX, cornerY) (0..256 each way,
+// the corner of cell (cornerX, cornerY) with the smallest coordinates) at
+// `level` in the main viewport, through the view's rotation and zoom.
+void ProjectMapCorner(int cornerX, int cornerY, int level, float* sx, float* sy);
+// The screen position of the selected map item (the object the cursor
+// picked): its anchor cell and footprint from the cell map, on the iso
+// view's cell projection, moved back by half the footprint. FALSE, (-1, -1),
+// when nothing is selected or the selection no longer holds an object.
+BOOL GetFocusItemScreenPos2D(int* x, int* y);
+// The same through the map view's rotation projection: the middle of the
+// footprint's four projected corners, raised by 22.5 pixels.
+BOOL GetFocusItemScreenPos3D(int* x, int* y);
 // The map centre kept with the game (a page point at zoom 1, save chunk 2):
 // taken at a scenario start and before a save, scrolled back to after a load.
 extern int32_t g_RememberedMapCentre[2];

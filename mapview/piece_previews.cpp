@@ -7,6 +7,7 @@
 #include "graphics/piece_groups.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "core/engine.h"
 #include "mapview/cell_projection.h"
@@ -459,15 +460,42 @@ void DrawPieceTypePreview(int piece, int rotation, int sx, int sy, float scale)
         DrawPiecePreview(rotation & 3, CELL_RAIL, piece, sx, sy, scale);
         return;
     }
+    // The group as built turned: the turned head's own cells and parts.
+    const int turned = RotatePieceCode(head, rotation & 3);
+    const int turnedHead = GetTrackPieceBase(turned) < 0 ? turned : GetTrackPieceBase(turned);
     int rx = 0, ry = 0;
     CellToScreen(kTrackReferenceCell, kTrackReferenceCell, 0, 0, 1, kTrackCellDepth, 1.0f, &rx, &ry);
+    for (int k = 0; k < GetTrackPieceCellCount(turnedHead); ++k) {
+        int dx = 0, dy = 0;
+        GetTrackPieceCellOffset(turnedHead, k, &dx, &dy);
+        int cx = 0, cy = 0;
+        CellToScreen(kTrackReferenceCell + dx, kTrackReferenceCell + dy, 0, 0, 1, kTrackCellDepth, 1.0f, &cx, &cy);
+        const int part = GetTrackGroupPiece(turnedHead, k);
+        DrawPiecePreview(0, CELL_RAIL, part, sx - Scaled(scale, rx - cx), sy - Scaled(scale, ry - cy), scale);
+    }
+}
+
+void GetPieceTypePreviewBox(int piece, int rotation, float scale, int box[4])
+{
+    const int base = GetTrackPieceBase(piece);
+    const int turned = RotatePieceCode(base < 0 ? piece : base, rotation & 3);
+    const int head = GetTrackPieceBase(turned) < 0 ? turned : GetTrackPieceBase(turned);
+    const int cells = IsRoutedTrackPiece(piece) ? GetTrackPieceCellCount(head) : 1;
+    int rx = 0, ry = 0;
+    CellToScreen(kTrackReferenceCell, kTrackReferenceCell, 0, 0, 1, kTrackCellDepth, 1.0f, &rx, &ry);
+    box[0] = box[1] = INT_MAX;
+    box[2] = box[3] = INT_MIN;
     for (int k = 0; k < cells; ++k) {
         int dx = 0, dy = 0;
         GetTrackPieceCellOffset(head, k, &dx, &dy);
-        int cx = 0, cy = 0;
-        CellToScreen(kTrackReferenceCell + dx, kTrackReferenceCell + dy, 0, 0, 1, kTrackCellDepth, 1.0f, &cx, &cy);
-        const int part = RotatePieceCode(GetTrackGroupPiece(head, k), rotation & 3);
-        DrawPiecePreview(0, CELL_RAIL, part, sx - Scaled(scale, rx - cx), sy - Scaled(scale, ry - cy), scale);
+        int cx = rx, cy = ry;
+        if (cells > 1)
+            CellToScreen(kTrackReferenceCell + dx, kTrackReferenceCell + dy, 0, 0, 1, kTrackCellDepth, 1.0f, &cx, &cy);
+        const int x = -Scaled(scale, rx - cx), y = -Scaled(scale, ry - cy);
+        box[0] = std::min(box[0], x);
+        box[1] = std::min(box[1], y);
+        box[2] = std::max(box[2], x + Scaled(scale, 64));
+        box[3] = std::max(box[3], y + Scaled(scale, 45));
     }
 }
 

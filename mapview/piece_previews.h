@@ -80,9 +80,14 @@ void PreviewAirportPart(int part, int variant, int sx, int sy, const PreviewPain
 // ---- Track piece previews ----
 
 // Rail piece `piece` as it would be built in view rotation `rotation`: a
-// single-cell or non-routed piece as its sprite, a group cell by cell at
-// the places of its cells (relative to map cell (10, 10)).
+// single-cell or non-routed piece as its sprite, a group as the turned
+// group cell by cell at the places of its cells (relative to map cell
+// (10, 10)).
 void DrawPieceTypePreview(int piece, int rotation, int sx, int sy, float scale);
+// The box (left, top, right, bottom, relative to (sx, sy)) that the cells of
+// DrawPieceTypePreview's group turned by `rotation` cover at `scale`, each
+// cell counted as one 64 x 45 sprite box.
+void GetPieceTypePreviewBox(int piece, int rotation, float scale, int box[4]);
 // The structure piece group `group` of the construction menu (0..15): the
 // preview of its one or two piece codes, the second one beside the first.
 void DrawPieceGroupPreview(int group, int sx, int sy, float scale);

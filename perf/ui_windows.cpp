@@ -20,6 +20,7 @@
 
 #include "app/game_main.h"
 #include "core/engine.h"
+#include "core/folders.h"
 #include "core/input_state.h"
 #include "datagen/scenario_table.h"
 #include "datagen/scenario_world.h"
@@ -207,6 +208,9 @@ int main(int argc, char** argv)
             world.Close();
             return 1;
         }
+        // The folders are looked up as the program does; without its
+        // install directory, beside the program and in the data folder.
+        RegisterFolderApplication([](CString&) { return false; });
         BuildNewGameList(&g_NewGameList, NEW_GAME_LIST_WINDOW);
         GetWindowControlHooks().engineTitle = []() -> const char* { return ENGINE_TITLE; };
         GetEngineHooks().inputState = []() -> const DXInputState* { return &g_Pointer; };
@@ -272,6 +276,7 @@ int main(int argc, char** argv)
         GetEngineHooks().inputState = nullptr;
         GetWindowControlHooks().engineTitle = nullptr;
         g_NewGameList.Clear();
+        UnregisterFolderApplication();
     }
     world.Close();
     return status;

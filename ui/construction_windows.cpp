@@ -134,9 +134,18 @@ void DrawPaletteCell(int part, int entry, int variant, int alpha)
     const int left = w.m_iX + w.m_iSlideX + p.m_iX + offset, top = w.m_iY + w.m_iSlideY + p.m_iY;
     DrawHatchedPanel(left, top, p.m_iWidth, p.m_iHeight, alpha, 0, 0);
     const PaletteItem& item = Entry(entry);
-    InClippedViewport(left + 1, top + 1, p.m_iWidth - 2, p.m_iHeight - 2, [&] {
-        DrawEntryPreview(item, variant, left + p.m_iWidth / 2 - 16, top + p.m_iHeight - 24, 0.5f);
-    });
+    // A single-cell sprite box of 32 x 22 sits in the middle; a track group
+    // is centred by the box its cells cover.
+    int sx = left + p.m_iWidth / 2 - 16, sy = top + p.m_iHeight / 2 - 14;
+    if (item.kind >= 45 && item.kind <= 55) {
+        const int piece = GetTrackPieceId(item.value, item.kind - 45);
+        int box[4] = {0, 0, 32, 22};
+        if (piece >= 0) GetPieceTypePreviewBox(piece, variant, 0.5f, box);
+        sx = left + p.m_iWidth / 2 - (box[0] + box[2]) / 2;
+        sy = top + p.m_iHeight / 2 - (box[1] + box[3]) / 2 - 20;
+    }
+    InClippedViewport(left + 1, top + 1, p.m_iWidth - 2, p.m_iHeight - 2,
+                      [&] { DrawEntryPreview(item, variant, sx, sy, 0.5f); });
 }
 
 void DrawPaletteListCell(int part, int entry, int variant, int alpha)

@@ -432,6 +432,16 @@ int GetLandCellHeight(int rotation, int x, int y, const CLand* land)
     return cell ? cell[LC_LEVEL] : 0;
 }
 
+int IsLandCellFlaggedAtView(int rotation, int x, int y, int x2, int y2, const CLand* land)
+{
+    const CLandGrid* grid = land ? &land->m_Grid : nullptr;
+    const BYTE* cell = RotatedLandCell(rotation, x, y, grid);
+    if (!cell || !cell[LC_EDIT_MARK])
+        return -1;
+    const BYTE* second = RotatedLandCell(rotation, x2, y2, grid);
+    return second ? second[LC_LEVEL] : -1;
+}
+
 int GetMapCellAttr(int rotation, int x, int y, const CLandGrid* grid)
 {
     const BYTE* cell = RotatedLandCell(rotation, x, y, grid);

@@ -388,5 +388,11 @@ int CompareLandCellWithLevel(const CLandGrid& grid, int rotation, int x, int y, 
 
 // Land readers through a view rotation.
 int GetLandCellHeight(int rotation, int x, int y, const CLand* land);
+// The marked land cells (byte 4, the edit mark that tints a cell) as the
+// windows read them: when the land cell under view cell (x, y) is marked,
+// view cell (x2, y2) is mapped through the same rotation and its ground
+// level answered; -1 when the first cell is not marked or either lies off
+// the map.
+int IsLandCellFlaggedAtView(int rotation, int x, int y, int x2, int y2, const CLand* land);
 int GetMapCellAttr(int rotation, int x, int y, const CLandGrid* grid);
 int IsMapCellMarked(int rotation, int x, int y, const CLandGrid* grid);

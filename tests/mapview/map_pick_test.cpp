@@ -305,3 +305,70 @@ TEST_F(MapPickTest, TheWorldsCursorPicksTheCellThatCellToScreenPutsUnderThePoint
     g_Land = savedLand;
     GetEngineHooks().inputState = savedInput;
 }
+
+namespace {
+
+// The selected map item's screen position: picking at the 3D position
+// (lowered back by the 22.5-pixel raise) and at the 2D position (as piece
+// drawing places the anchor) finds the selected cell again in all four
+// rotations; with no selection both answer FALSE and (-1, -1).
+TEST_F(MapPickTest, TheFocusItemsScreenPositionsLieOverItsCell)
+{
+    static CDXInput input;
+    CMapView* const savedView = g_MapView;
+    CIsoView* const savedIso = g_IsoView;
+    CLand* const savedLand = g_Land;
+    CCellMap* const savedMap = g_pCellMap;
+    const auto savedInput = GetEngineHooks().inputState;
+    CCellMap map;
+    ASSERT_TRUE(AllocCellMap(&map));
+    g_pCellMap = &map;
+    g_Land = s_land;
+    CIsoView iso;
+    ASSERT_TRUE(iso.Init());
+    g_MapView = view.get();
+    g_IsoView = &iso;
+    GetEngineHooks().inputState = []() -> const DXInputState* { return &input; };
+
+    int x = 0, y = 0;
+    ClearSelectedObject();
+    EXPECT_FALSE(GetFocusItemScreenPos2D(&x, &y));
+    EXPECT_EQ(x, -1);
+    EXPECT_FALSE(GetFocusItemScreenPos3D(&x, &y));
+    EXPECT_EQ(y, -1);
+    for (int rotation : {0, 1, 2, 3}) {
+        view->SetRotation(rotation);
+        const MapViewportRecord& v = *view->m_pView;
+        iso.SetZoom(view->m_fZoom);
+        iso.SetRotation(rotation);
+        iso.SetScroll(v.scrollX - int(v.viewport.X), v.scrollY - int(v.viewport.Y));
+        for (const auto& cell : {std::pair{145, 145}, std::pair{143, 148}, std::pair{160, 138}}) {
+            const int level = GetLandGroundLevel(cell.first, cell.second);
+            // A tree stands there, selected.
+            map.Cell(level, cell.first, cell.second)[0] = CELL_TREE;
+            SetSelectedObject(level, cell.first, cell.second);
+            for (int kind = 0; kind < 2; ++kind) {
+                ASSERT_TRUE(kind ? GetFocusItemScreenPos3D(&x, &y) : GetFocusItemScreenPos2D(&x, &y));
+                input.m_ptCursorClient = kind ? POINT{x, y + 22} : POINT{x + 32, y};
+                CursorRecord record{0, 0, 0, 0, CURSOR_FOLLOW_GROUND};
+                int px = -1, py = -1, picked = -1;
+                PickCursorCell(&record, &px, &py, &picked);
+                EXPECT_EQ(px, cell.first) << "rotation " << rotation << (kind ? " 3D" : " 2D");
+                EXPECT_EQ(py, cell.second) << "rotation " << rotation << (kind ? " 3D" : " 2D");
+            }
+            map.Cell(level, cell.first, cell.second)[0] = CELL_EMPTY;
+        }
+    }
+    // The selection gone from the map: nothing to show.
+    EXPECT_FALSE(GetFocusItemScreenPos3D(&x, &y));
+    ClearSelectedObject();
+    iso.Release();
+    FreeCellMap(&map);
+    g_pCellMap = savedMap;
+    g_MapView = savedView;
+    g_IsoView = savedIso;
+    g_Land = savedLand;
+    GetEngineHooks().inputState = savedInput;
+}
+
+}  // namespace

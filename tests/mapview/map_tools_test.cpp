@@ -14,6 +14,9 @@
 #include "world/cell_placement.h"
 #include "world/point_table.h"
 #include "world/station_table.h"
+#include "mapview/map_view.h"
+#include "world/land.h"
+#include "world/track_geometry.h"
 #include "world/track_pieces.h"
 #include "world/view_link.h"
 
@@ -323,3 +326,134 @@ TEST_F(MapToolsTest, CursorFromTheMouseAndTheSmallAccessors)
 }
 
 }  // namespace
+
+// Track joints: every joint inside every group joins (the route table's
+// own steps and directions agree), track ends facing each other join only
+// with matching directions, and the tool counts the joints it makes.
+TEST_F(MapToolsTest, TrackJointsJoinMatchingEndsOnlyAndTheToolCountsThem)
+{
+    CTrackGeometry geometry;
+    geometry.Build();
+    int inner = 0;
+    for (int head = 2; head < TRACK_PIECE_SLOPE_TOP; ++head) {
+        if (GetTrackPieceBase(head) >= 0 || !IsRoutedTrackPiece(head))
+            continue;
+        const int n = GetTrackPieceCellCount(head);
+        for (int a = 0; a < n; ++a)
+            for (int b = 0; b < n; ++b) {
+                int ax = 0, ay = 0, bx = 0, by = 0;
+                GetTrackPieceCellOffset(head, a, &ax, &ay);
+                GetTrackPieceCellOffset(head, b, &bx, &by);
+                const int pa = GetTrackGroupPiece(head, a), pb = GetTrackGroupPiece(head, b);
+                TrackEnd ends[TRACK_MAX_ENDS];
+                const int m = GetTrackPieceEnds(pa, ends, TRACK_MAX_ENDS);
+                for (int i = 0; i < m; ++i)
+                    if (a != b && ends[i].dx == bx - ax && ends[i].dy == by - ay && ends[i].dlevel == 0) {
+                        EXPECT_TRUE(TrackPiecesJoin(pa, pb, ends[i].dx, ends[i].dy, 0)) << pa << " -> " << pb;
+                        ++inner;
+                    }
+            }
+    }
+    EXPECT_GT(inner, 300);
+
+    struct Case {
+        int a, b, dx, dy;
+        bool joins;
+    };
+    const Case cases[] = {
+        {37, 37, 0, 1, true},    // straights along y, end to end
+        {37, 37, 0, -1, true},
+        {32, 32, 1, 0, true},    // along x
+        {37, 32, 0, 1, false},   // the x straight has no end toward the y straight
+        {37, 37, 1, 0, false},   // side by side
+        {37, 9, 0, 1, false},    // the curve part faces back, but turned
+        {32, 8, 1, 0, true},     // the curve head's straight end
+        {8, 32, -1, 0, true},
+        {9, 37, 0, -1, false},   // the curve part leaves turned toward a straight
+        {10, 37, 0, 1, false},   // so does its diagonal end
+        {33, 34, 0, -1, true},   // a diagonal pair
+        {1, 37, 0, 1, false},    // slopes take no part in joints
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TrackPiecesJoin(c.a, c.b, c.dx, c.dy, 0) != 0, c.joins) << c.a << " " << c.b << " " << c.dx << "," << c.dy;
+
+    // A straight in line with a placed one joins it.
+    ASSERT_TRUE(PlaceTrackGroup(map.get(), 37, 120, 120, 2));
+    int joints = -1;
+    EXPECT_EQ(TestTrackGroupJoins(map.get(), 37, 120, 121, 2, &joints), MAP_TOOL_FREE);
+    EXPECT_EQ(joints, 1);
+    ASSERT_TRUE(PlaceTrackGroup(map.get(), 37, 120, 121, 2));
+    // Open ground and a neighbour without a facing end count no joint.
+    EXPECT_EQ(TestTrackGroupJoins(map.get(), 32, 121, 120, 2, &joints), MAP_TOOL_FREE);
+    EXPECT_EQ(joints, 0);
+    EXPECT_TRUE(Valid());
+}
+
+// A single slip is whole only while each of its four cells holds its piece;
+// a joint onto a slip with a partner cell missing is refused.
+TEST_F(MapToolsTest, SlipsAreWholeOnlyWithEveryPartnerCell)
+{
+    CTrackGeometry geometry;
+    geometry.Build();
+    constexpr int head = 123;  // cells (0,0) (+1,0) (0,+1) (+1,-1)
+    ASSERT_TRUE(PlaceTrackGroup(map.get(), head, 100, 100, 2));
+    for (int k = 0; k < 4; ++k) {
+        int dx = 0, dy = 0;
+        GetTrackPieceCellOffset(head, k, &dx, &dy);
+        EXPECT_EQ(IsSlipGroupWhole(map.get(), GetTrackGroupPiece(head, k), 100 + dx, 100 + dy, 2), 1) << k;
+    }
+    EXPECT_EQ(IsSlipGroupWhole(map.get(), 37, 0, 0, 2), 1) << "no slip";
+    // The straight through the head joins it on the west.
+    int joints = 0;
+    EXPECT_EQ(TestTrackGroupJoins(map.get(), 32, 99, 100, 2, &joints), MAP_TOOL_FREE);
+    EXPECT_EQ(joints, 1);
+    // Take one partner piece away: the slip is no longer whole and the
+    // straight no longer joins it.
+    RemoveCellPiece(2, 101, 99, map.get(), GetTrackGroupPiece(head, 3));
+    EXPECT_EQ(IsSlipGroupWhole(map.get(), head, 100, 100, 2), 0);
+    EXPECT_EQ(TestTrackGroupJoins(map.get(), 32, 99, 100, 2, &joints), MAP_TOOL_REFUSED);
+}
+
+// The level change of the track tool: a fixed level moves within 0..11; a
+// ground-following tool levels the cursor cell's land through the map view
+// (a ramp toward its orientation) unless something stands there.
+TEST_F(MapToolsTest, LevelChangesMoveTheToolOrTheLandUnderIt)
+{
+    std::fill(land->m_Grid.m_Heights.begin(), land->m_Grid.m_Heights.end(), BYTE(8));
+    land->m_Grid.DeriveAllCells();
+    CMapView view;
+    view.Init(land.get());
+    view.SetViewport(0, 0, 800, 600);
+    view.SetZoom(1.0f);
+    view.CenterOnCell(2, 128, 128);
+    CMapView* saved = g_MapView;
+    g_MapView = &view;
+
+    MapToolState state;
+    ResetMapToolState(&state);
+    state.cursor.x = 60, state.cursor.y = 70;
+    state.cursor.groundLevel = state.cursor.level = 2;
+    state.orientation = 1;  // the ramp rises toward map corners 1 and 2 (+x)
+    ASSERT_TRUE(ChangeTrackToolLevel(map.get(), &state, 1));
+    EXPECT_EQ(land->m_Grid.Height(60, 70), 12);
+    EXPECT_EQ(land->m_Grid.Height(61, 70), 16);
+    EXPECT_EQ(land->m_Grid.Height(61, 71), 16);
+    EXPECT_EQ(land->m_Grid.Height(60, 71), 12);
+    EXPECT_EQ(state.cursor.groundLevel, 3);
+    EXPECT_EQ(state.cursor.level, 3);
+
+    // Something on the cell: the land stays.
+    ASSERT_TRUE(PlaceTrackGroup(map.get(), 37, 60, 70, 3));
+    EXPECT_FALSE(ChangeTrackToolLevel(map.get(), &state, 1));
+    EXPECT_EQ(land->m_Grid.Height(61, 70), 16);
+
+    // A fixed level only moves the tool, kept within 0..11.
+    SetToolLevelSetting(&state, 10);
+    EXPECT_TRUE(ChangeTrackToolLevel(map.get(), &state, 5));
+    EXPECT_EQ(state.levelSetting, 11);
+    EXPECT_EQ(state.cursor.level, 11);
+    EXPECT_FALSE(ChangeTrackToolLevel(map.get(), &state, 1)) << "already at the top";
+    EXPECT_EQ(land->m_Grid.Height(61, 70), 16);
+    g_MapView = saved;
+}
+

@@ -225,6 +225,26 @@ TEST(LandReaders, RotatedLevelSlopeAndWater)
     EXPECT_EQ(land.GetLandCellMeanHeight(0, 11, 20), 12);
     EXPECT_EQ(land.IsLandAboveLevel(0, 11, 20, 2), 1);
     EXPECT_EQ(land.IsLandAboveLevel(0, 11, 20, 3), 0);
+
+    // A marked cell answers the ground level of the second cell, through the
+    // same rotation; anything else -1.
+    land.m_Grid.Cell(10, 20)[LC_EDIT_MARK] = 1;
+    struct Case {
+        int rotation, x, y, x2, y2, answer;
+    };
+    const Case cases[] = {
+        {0, 10, 20, 10, 20, 4},    // marked, itself raised
+        {0, 10, 20, 30, 30, 2},    // marked, a plain second cell
+        {0, 11, 20, 10, 20, -1},   // not marked
+        {2, 245, 235, 245, 235, 4},  // the same cell seen turned round
+        {1, 10, 20, 10, 20, -1},   // rotation 1 turns (10, 20) into another cell
+        {0, 10, 20, 256, 0, -1},   // second cell off the map
+        {0, -1, 20, 10, 20, -1},   // first cell off the map
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(IsLandCellFlaggedAtView(c.rotation, c.x, c.y, c.x2, c.y2, &land), c.answer)
+            << c.rotation << " " << c.x << "," << c.y;
+    EXPECT_EQ(IsLandCellFlaggedAtView(0, 10, 20, 10, 20, nullptr), -1);
 }
 
 TEST(TerrainShading, EntryZeroFlatCellsAndTableShape)
