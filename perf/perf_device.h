@@ -105,6 +105,15 @@ inline void ApplyDrawingSwitches(int argc, char** argv)
     }
 }
 
+// True when the command line holds the switch.
+inline bool HasSwitch(int argc, char** argv, const char* name)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], name) == 0)
+            return true;
+    return false;
+}
+
 // CPU time in ms of every thread of the process (the software renderer's
 // included), and of the calling thread alone.
 inline double PerfProcessCpuMs()

@@ -476,6 +476,13 @@ constexpr double kTrimRectPixels = 1024.0;
 // when full).
 constexpr size_t kTrimCovers = 8192;
 extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to compare
+// How pre-transformed draws reach the target: in two passes (see
+// D3D9Device::DrawSpan), in the order they were made, or (tests) the first
+// of the two passes alone.
+enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2 };
+extern std::atomic<int> g_d3d9DepthPasses;
+// Draws of one span, at most: each takes its own depth step.
+constexpr uint32_t kSpanOrders = 1u << 20;
 extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
 
 // Sizes of the streaming rings and the most one batch may put in them (a
@@ -577,7 +584,8 @@ public:
     bool IsTextureInUse(const D3D9Texture* texture) const;
     bool IsTextureInBatch(const D3D9Texture* texture) const
     {
-        return m_batchActive && texture->batchMark == m_batchSerial;
+        return (m_batchActive && texture->batchMark == m_batchSerial) ||
+               (m_spanCount > 0 && texture->batchMark >= m_spanFirstSerial);
     }
     // Deletes a released texture, once the pending batch is drawn when it
     // draws from it (device lock held).
@@ -640,7 +648,8 @@ private:
     };
     bool DefersForeignWrite(uint32_t dirty) const
     {
-        return !(dirty & kPerDraw) && (m_batchActive || !m_foreignWrites.empty()) && !OnGlThread();
+        return !(dirty & kPerDraw) && (m_batchActive || m_spanCount > 0 || !m_foreignWrites.empty()) &&
+               !OnGlThread();
     }
     // The newest waiting write to `slot`, or null.
     const ForeignWrite* FindForeignWrite(const void* slot) const;
@@ -659,16 +668,33 @@ private:
     void Touch(uint32_t bits, int cause)
     {
         EndBatch(cause);
+        // Draws of one span share the target and its depth steps.
+        if (bits & DirtyTarget)
+            FlushBatch();
         m_dirty |= bits;
     }
-    // Draws the pending batch, counting `cause` as what ended it.
+    // Ends the pending batch, counting `cause` as what ended it: it joins
+    // the span or is drawn.
     void EndBatch(int cause)
     {
         if (m_batchActive) {
             m_breakCause = cause;
-            FlushBatch();
+            CloseBatch();
         }
     }
+    void CloseBatch();
+    // Two-pass drawing of spans of batches (d3d9_depth_passes.cpp). Keeps
+    // the ended batch in the span, or draws it (and the span before it)
+    // where it cannot take depth steps.
+    void StoreBatch(D3D9DepthPasses passes);
+    // Draws the span's batches: the texels that hide the target front to
+    // back, then every batch in order, tested against them.
+    void DrawSpan();
+    // True when the batch's draw of `count` vertices from `base`, whose
+    // triangles are the indices from `first`, covers no pixel twice.
+    bool DrawTrianglesApart(uint32_t base, uint32_t count, size_t first);
+    // The depth renderbuffer of span drawing for a target of the size.
+    GLuint SpanDepth(UINT width, UINT height);
     // The cause a change of the recorded state in `slot` gives for ending
     // the batch.
     int BreakCauseOf(const void* slot) const;
@@ -698,6 +724,7 @@ private:
     D3D9Program* ProgramForState();
     std::string ProgramKey() const;
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
+    GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);
     void ProcessDeferredDeletes();
     GLuint SamplerFor(DWORD stage);
     void DropFramebuffersUsing(GLuint colorOrDepth);
@@ -849,6 +876,48 @@ private:
     std::vector<uint32_t> m_fuseIndices;     // scratch: the index list of the draw being recorded
     std::vector<float> m_fusePositions;      // scratch: x, y, 1/w of the last draw's vertices
     BatchStage m_batchStage[d3d9state::kStages];
+    // One draw of the batch: its vertices and its triangles' indices.
+    struct BatchDraw {
+        uint32_t firstVertex, vertexCount;
+        size_t firstIndex, indexCount;
+        bool covers;  // its texels with alpha 1 (all, with blending off) hide the target, no pixel twice
+    };
+    std::vector<BatchDraw> m_batchDraws;
+    // A batch kept for drawing with its span: the states its OpenGL state
+    // is made from, and its draws.
+    struct SpanBatch {
+        DWORD rs[256];
+        DWORD tss[8][33];
+        DWORD samp[8][14];
+        D3DVIEWPORT9 viewport;
+        RECT scissor;
+        Mode mode;
+        DWORD fvf;
+        FvfLayout layout;
+        UINT stride, vertexCount;
+        std::vector<BYTE> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<uint64_t> states;
+        std::vector<uint32_t> coverIndices;  // the covering draws' triangles, last draw first
+        BatchStage stage[d3d9state::kStages];
+        uint64_t state;
+        bool mixed, fused;
+        uint32_t blendKinds;
+        DWORD srcBlend, destBlend;
+        int breakCause;
+        bool ordered;  // its draws have depth steps (else drawn as made, after the span before it)
+    };
+    // Moves the batch's draws and state between the device and a record
+    // (`cover`: the covering triangles as its index list).
+    void SwapSpanBatch(SpanBatch& b, bool cover);
+    std::vector<SpanBatch> m_span;  // records kept between frames; the first m_spanCount are the span
+    size_t m_spanCount = 0;
+    uint64_t m_spanFirstSerial = 0;  // batch number of the span's first batch
+    uint32_t m_spanOrders = 0;       // depth steps taken
+    int m_depthPass = 0;             // 1, 2: the pass being drawn (0: none)
+    bool m_drawingSpan = false;
+    SpanBatch m_liveState;           // the recorded state while a span is drawn
+    std::unordered_map<uint64_t, GLuint> m_spanDepth;  // renderbuffers by size
     int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
     double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch picking arrays per draw may cover
     uint64_t m_batchState = 0;       // draw state of the batch's first draw
@@ -931,6 +1000,7 @@ struct D3D9FixedFunctionKey {
     bool blendFactors = false; // with it, each draw's blend factors go to the blender beside its colour
     uint32_t slotStages = 0;   // with it, bit per stage that picks its array per draw
     bool fusedPairs = false;   // with it, draws marked fused also draw their blended second pass
+    bool coverPass = false;    // only the texels that hide the target wholly: alpha 1, or a draw with blending off
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
 // The corners, on the rasteriser's 1/256-pixel grid (window pixels less the
