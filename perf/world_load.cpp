@@ -15,6 +15,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/texture_cache.h"
+#include "perf/command_line.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -86,8 +87,12 @@ const char* FormatName(D3DFORMAT f)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times world creation from the data tree step by step, and the first upload of the piece textures\n"
+        "(run from the build folder).")
+        .ReadOrExit(argc, argv);
     if (!PlatformVideoInit())
         return 1;
     HWND hwnd = PlatformCreateWindow("world_load", 1024, 768, FALSE);
