@@ -68,11 +68,13 @@ bool g_comparePainter = false;  // "--painter"
 PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city, int frames)
 {
     const int ways = g_comparePainter ? 2 : 1;
+    const int passes = D3D9TestDepthPasses();
     double cpuMs[2] = {}, threadMs[2] = {};
     std::vector<std::function<void()>> draws;
     for (int way = 0; way < ways; ++way)
         draws.push_back([&, way] {
-            D3D9TestSetDepthPasses(way == 0 ? 1 : 0);
+            if (g_comparePainter)
+                D3D9TestSetDepthPasses(way == 0 ? 1 : 0);
             const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
             city.Map().DrawFrame();
             D3D9TestFinish(dev);
@@ -106,7 +108,7 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
         for (size_t i = 0; i < pictures[0].pixels.size() && i < pictures[1].pixels.size(); ++i)
             differing += (pictures[0].pixels[i] & 0xFFFFFF) != (pictures[1].pixels[i] & 0xFFFFFF);
         std::printf("pixels_differing_%s: %ld\n", name, differing);
-        D3D9TestSetDepthPasses(1);
+        D3D9TestSetDepthPasses(passes);
     }
     return r[0];
 }

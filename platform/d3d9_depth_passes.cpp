@@ -20,9 +20,12 @@
 
 #include "platform/d3d9_internal.h"
 
-std::atomic<int> g_d3d9DepthPasses{static_cast<int>(D3D9DepthPasses::Two)};
+// Drawing in order stays the way until two passes cost the rasteriser less
+// on every case the benchmark programs measure.
+std::atomic<int> g_d3d9DepthPasses{static_cast<int>(D3D9DepthPasses::Painter)};
 
 void D3D9TestSetDepthPasses(int passes) { g_d3d9DepthPasses.store(std::clamp(passes, 0, 2)); }
+int D3D9TestDepthPasses() { return g_d3d9DepthPasses.load(); }
 
 namespace {
 

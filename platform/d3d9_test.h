@@ -91,12 +91,13 @@ void D3D9TestAllowTrimming(bool allow);
 // the drawing thread time); takes effect at once.
 void D3D9TestCountSpritePixels(bool count);
 // How pre-transformed draws reach the target, for every device, from the
-// next batch on: 1 (the default) in two passes, the texels that hide
-// the target first, front to back, then every draw in order where nothing
-// nearer hides it, which gives the pictures of drawing in order at the
-// cost of the visible pixels; 0 in the order they were made (to compare);
-// 2 the first of the two passes alone (tests: what it draws).
+// next batch on: 1 in two passes, the texels that hide the target first,
+// front to back, then every draw in order where nothing nearer hides it,
+// which gives the pictures of drawing in order; 0 (the default) in the
+// order they were made; 2 the first of the two passes alone (tests: what
+// it draws).
 void D3D9TestSetDepthPasses(int passes);
+int D3D9TestDepthPasses();
 // Lets the device draw a draw with blending off and its blended second
 // pass as one (true, the default where the driver is the software
 // rasteriser whose blend the fused program imitates) or keeps every draw

@@ -25,6 +25,7 @@ protected:
 
     void SetUp() override
     {
+        savedPasses = D3D9TestDepthPasses();
         OpenDevice(kW, kH);
         ASSERT_TRUE(city.Create(kW, kH)) << "the piece textures of the data tree are needed";
         city.BuildCity();
@@ -32,7 +33,7 @@ protected:
 
     void TearDown() override
     {
-        D3D9TestSetDepthPasses(1);
+        D3D9TestSetDepthPasses(savedPasses);
         g_WeatherKind = WEATHER_FINE;
         city.Release();
         CloseDevice();
@@ -79,6 +80,7 @@ protected:
         }
     }
 
+    int savedPasses = 0;
     CTestCityScene city;
 };
 

@@ -41,6 +41,7 @@ protected:
     void SetUp() override
     {
         D3D9Fixture::SetUp();
+        savedPasses = D3D9TestDepthPasses();
         ASSERT_EQ(dev->CreateRenderTarget(kTargetW, kTargetH, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
                                           nullptr),
                   D3D_OK);
@@ -59,7 +60,7 @@ protected:
 
     void TearDown() override
     {
-        D3D9TestSetDepthPasses(1);
+        D3D9TestSetDepthPasses(savedPasses);
         dev->SetTexture(0, nullptr);
         if (tower)
             tower->Release();
@@ -118,6 +119,7 @@ protected:
         return differing;
     }
 
+    int savedPasses = 0;
     IDirect3DSurface9* target = nullptr;
     IDirect3DSurface9* depth = nullptr;
     IDirect3DTexture9* tower = nullptr;
