@@ -70,21 +70,25 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
     const int ways = g_comparePainter ? 2 : 1;
     const int passes = D3D9TestDepthPasses();
     double cpuMs[2] = {}, threadMs[2] = {};
+    int calls[2] = {};
     std::vector<std::function<void()>> draws;
     for (int way = 0; way < ways; ++way)
         draws.push_back([&, way] {
+            const bool warmUp = calls[way]++ == 0;
             if (g_comparePainter)
                 D3D9TestSetDepthPasses(way == 0 ? 1 : 0);
             const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
             city.Map().DrawFrame();
             D3D9TestFinish(dev);
-            cpuMs[way] += PerfProcessCpuMs() - cpu0;
-            threadMs[way] += PerfThreadCpuMs() - thread0;
+            if (!warmUp) {
+                cpuMs[way] += PerfProcessCpuMs() - cpu0;
+                threadMs[way] += PerfThreadCpuMs() - thread0;
+            }
         });
     const std::vector<PerfFrameResult> r = TimeDrawsInTurn(dev, frames, 1, draws);
     for (int way = 0; way < ways; ++way) {
-        cpuMs[way] /= double(frames + 1);
-        threadMs[way] /= double(frames + 1);
+        cpuMs[way] /= double(frames);
+        threadMs[way] /= double(frames);
     }
     PrintFrameFigures(name, r[0]);
     PrintBreakCauses(name, r[0].stats);
