@@ -54,17 +54,6 @@ int32_t ClockPausedForSound()
     return frame && frame->m_bInPaint ? frame->m_bSavedClockPause : g_bClockPaused;
 }
 
-// The title music belongs to the title card, which the per-frame UI step
-// opens. While the program has no UI step, the music starts with the
-// loading screen instead, so that the program is heard from its start.
-void PlayTitleMusicWithoutTitleCard()
-{
-    if (!GetEngineHooks().updateFrameUI) {
-        RestorePlayerVolumes();
-        PlayBackgroundMusic(SOUND_ID_FIRST_TUNE);
-    }
-}
-
 }  // namespace
 
 CGameMain::CGameMain()
@@ -312,7 +301,6 @@ void CGameMain::Frame()
             break;
         }
         SetPhase(PHASE_LOADING);
-        PlayTitleMusicWithoutTitleCard();
         break;
     case PHASE_LOADING:
         DrawLoadingScreen(1);
