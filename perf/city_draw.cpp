@@ -14,12 +14,14 @@
 // draws sprite quads whole, not as the parts of their texture that are not
 // clear (to compare); "--pixels" counts the pixels sprites cover.
 // "--painter" also draws each case the earlier way, every draw in order
-// (not the texels that hide the target first, then the rest where nothing
-// nearer hides them), frame by frame in turn with the two-pass way, and
-// prints cpu_ms_painter_<case> and frame_ms_painter_<case>, the ratios
-// cpu_ratio_<case> and frame_ratio_<case> (two passes over in order), and
+// and whole (not leaving out what later draws hide), frame by frame in turn
+// with the present way, and prints cpu_ms_painter_<case> and
+// frame_ms_painter_<case>, the ratios cpu_ratio_<case> and
+// frame_ratio_<case> (present way over in order), and
 // pixels_differing_<case>, the pixels whose colour the two ways differ in
-// (0 expected).
+// (0 expected). Each case prints hidden_triangles_<case> and
+// hidden_cuts_<case>: the triangles left out and the quads cut to what
+// later draws do not cover.
 #include <cstdio>
 
 #include "core/game_clock.h"
@@ -76,7 +78,7 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
         draws.push_back([&, way] {
             const bool warmUp = calls[way]++ == 0;
             if (g_comparePainter)
-                D3D9TestSetDepthPasses(way == 0 ? 1 : 0);
+                D3D9TestSetDepthPasses(way == 0 ? passes : 0);
             const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
             city.Map().DrawFrame();
             D3D9TestFinish(dev);
@@ -104,7 +106,7 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
         std::printf("frame_ratio_%s: %.3f\n", name, r[1].medianFrameMs > 0 ? r[0].medianFrameMs / r[1].medianFrameMs : 0.0);
         ArgbImage pictures[2];
         for (int way = 0; way < 2; ++way) {
-            D3D9TestSetDepthPasses(way == 0 ? 1 : 0);
+            D3D9TestSetDepthPasses(way == 0 ? passes : 0);
             city.Map().DrawFrame(0xFF000000u, false);
             pictures[way] = city.Map().ReadBackBuffer();
         }
@@ -174,7 +176,7 @@ int main(int argc, char** argv)
     options.AddTo(commandLine);
     AddDrawingSwitches(commandLine);
     commandLine.Flag("--painter",
-                     "also draws each case every draw in order, in turn with the two passes, and compares the pictures",
+                     "also draws each case every draw in order, in turn with the present way, and compares the pictures",
                      g_comparePainter);
     commandLine.ReadOrExit(argc, argv);
     return RunCityScenePerf(options, kWidth, kHeight, &Measure);

@@ -20,11 +20,14 @@
 
 #include "platform/d3d9_internal.h"
 
-// Drawing in order stays the way until two passes cost the rasteriser less
-// on every case the benchmark programs measure.
-std::atomic<int> g_d3d9DepthPasses{static_cast<int>(D3D9DepthPasses::Painter)};
+// Leaving out what later draws hide is the way: it costs the rasteriser
+// less than drawing every draw whole on every case the benchmark programs
+// measure, where two passes cost more (a texel a depth test rejects still
+// costs about a third of one shaded, and the first pass shades every
+// texel that may hide).
+std::atomic<int> g_d3d9DepthPasses{static_cast<int>(D3D9DepthPasses::Hidden)};
 
-void D3D9TestSetDepthPasses(int passes) { g_d3d9DepthPasses.store(std::clamp(passes, 0, 2)); }
+void D3D9TestSetDepthPasses(int passes) { g_d3d9DepthPasses.store(std::clamp(passes, 0, 3)); }
 int D3D9TestDepthPasses() { return g_d3d9DepthPasses.load(); }
 
 namespace {
@@ -68,7 +71,18 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     const size_t stride = m_batchStride;
     const bool depthCovers = !m_depthStencil || (m_renderTarget && m_depthStencil->width >= m_renderTarget->width &&
                                                  m_depthStencil->height >= m_renderTarget->height);
-    bool ordered = m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
+    // Left for later, a batch draws with the states the span keeps for
+    // it; those of transformed vertices (matrices, lights, material) and
+    // the textures of stages past the per-draw ones it would take as they
+    // are then.
+    const bool hidden = passes == D3D9DepthPasses::Hidden;
+    if (hidden && !(m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
+                    m_renderTarget && UsedStages() <= d3d9state::kStages)) {
+        DrawSpan();
+        DrawBatch();
+        return;
+    }
+    bool ordered = !hidden && m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
                    m_renderTarget && depthCovers &&
                    !(m_depthStencil && (m_rs[D3DRS_ZENABLE] || m_rs[D3DRS_STENCILENABLE])) &&
                    UsedStages() <= d3d9state::kStages && m_spanOrders + m_batchDraws.size() <= kSpanOrders;
@@ -77,7 +91,7 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
         std::memcpy(zw, base + v * stride + 2 * sizeof(float), sizeof(zw));
         ordered = zw[0] >= 0.0f && zw[0] <= 1.0f && zw[1] >= 0.0f && std::isfinite(zw[1]);
     }
-    if (!ordered && m_spanCount == 0) {
+    if (!ordered && !hidden && m_spanCount == 0) {
         DrawBatch();
         return;
     }
@@ -124,8 +138,10 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     b.blendKinds = m_batchBlendKinds;
     b.srcBlend = m_batchSrcBlend;
     b.destBlend = m_batchDestBlend;
+    b.draws.swap(m_batchDraws);
+    b.opaque.swap(m_batchOpaque);
     // A batch without steps is drawn as made, after everything before it.
-    if (!ordered)
+    if (!ordered && !hidden)
         DrawSpan();
 }
 
@@ -161,9 +177,13 @@ void D3D9Device::DrawSpan()
     std::memcpy(m_liveState.samp, m_samp, sizeof(m_samp));
     m_liveState.viewport = m_viewport;
     m_liveState.scissor = m_scissor;
-    bool ordered = false;
-    for (size_t i = 0; i < count; ++i)
+    bool ordered = false, opaque = false;
+    for (size_t i = 0; i < count; ++i) {
         ordered |= m_span[i].ordered;
+        opaque |= !m_span[i].opaque.empty();
+    }
+    if (opaque)
+        LeaveOutHidden();
     if (ordered && m_renderTarget) {
         m_depthPass = 1;
         ApplyTarget();
@@ -173,7 +193,16 @@ void D3D9Device::DrawSpan()
         glClear(GL_DEPTH_BUFFER_BIT);
         ++stats.depthSpans;
     }
+    // A batch drawn in order after one of the same states takes the
+    // OpenGL state as it is.
+    const SpanBatch* previous = nullptr;
     auto draw = [&](SpanBatch& b, int pass) {
+        const bool same = pass == 0 && m_depthPass == 0 && previous && std::memcmp(previous->rs, b.rs, sizeof(b.rs)) == 0 &&
+                          std::memcmp(previous->tss, b.tss, sizeof(b.tss)) == 0 &&
+                          std::memcmp(previous->samp, b.samp, sizeof(b.samp)) == 0 &&
+                          std::memcmp(&previous->viewport, &b.viewport, sizeof(b.viewport)) == 0 &&
+                          std::memcmp(&previous->scissor, &b.scissor, sizeof(b.scissor)) == 0;
+        previous = &b;
         std::memcpy(m_rs, b.rs, sizeof(m_rs));
         std::memcpy(m_tss, b.tss, sizeof(m_tss));
         std::memcpy(m_samp, b.samp, sizeof(m_samp));
@@ -182,8 +211,10 @@ void D3D9Device::DrawSpan()
         const bool cover = pass == 1;
         SwapSpanBatch(b, cover);
         m_depthPass = pass;
-        m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
-        ++m_uniformSerial;
+        if (!same) {
+            m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+            ++m_uniformSerial;
+        }
         if (!m_batchIndices.empty())
             DrawBatch();
         SwapSpanBatch(b, cover);

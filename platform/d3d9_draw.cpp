@@ -365,6 +365,12 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             return D3D_OK;
     }
     m_fuseCandidate.valid = false;
+    // What a sprite quad hides, while it is the whole quad.
+    const auto passes = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed));
+    m_quadOpaque.clear();
+    if (passes == D3D9DepthPasses::Hidden && type == D3DPT_TRIANGLESTRIP && count == 2 && !indices &&
+        numVertices == 4)
+        NoteOpaqueQuad(vertices, stride, blend, srcBlend, destBlend);
     // A sprite quad whose texture is clear over much of it: the parts that
     // are not.
     bool trimmed = false;
@@ -435,6 +441,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         m_batchArea = 0;
         m_batchFused = false;
         m_batchDraws.clear();
+        m_batchOpaque.clear();
         ++m_batchSerial;
     } else if (!ownFormat) {
         if (joinedFvf != m_batchFvf || joined.size != m_batchStride)
@@ -484,13 +491,16 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     // no pixel under two of its triangles (a trimmed quad's rectangles
     // never overlap).
     bool covers = false;
-    if (g_d3d9DepthPasses.load(std::memory_order_relaxed) != 0 && mode == Mode::Triangles && !fromLines &&
+    if ((passes == D3D9DepthPasses::Two || passes == D3D9DepthPasses::CoverOnly) && mode == Mode::Triangles && !fromLines &&
         m_rs[D3DRS_FILLMODE] == D3DFILL_SOLID &&
         (blend == d3d9state::kBlendOff ||
          (blend == d3d9state::kBlendOver && m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD &&
           !m_rs[D3DRS_SEPARATEALPHABLENDENABLE])))
         covers = trimmed || DrawTrianglesApart(base, numVertices, at);
-    m_batchDraws.push_back(BatchDraw{base, numVertices, at, m_batchIndices.size() - at, covers});
+    const auto firstOpaque = static_cast<uint32_t>(m_batchOpaque.size());
+    m_batchOpaque.insert(m_batchOpaque.end(), m_quadOpaque.begin(), m_quadOpaque.end());
+    m_batchDraws.push_back(BatchDraw{base, numVertices, at, m_batchIndices.size() - at, covers, firstOpaque,
+                                     static_cast<uint32_t>(m_quadOpaque.size())});
     return D3D_OK;
 }
 

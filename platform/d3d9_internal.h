@@ -236,6 +236,26 @@ struct D3D9AlphaBlocks {
     UINT levels = 0;  // the levels it was made from
 };
 
+// Which 4 x 4 blocks of a texture's first level leave nothing of the
+// target showing wherever they are sampled, for the content of `serial`.
+struct D3D9OpaqueBlocks {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> full;
+    std::vector<uint32_t> fullSums;  // full blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    std::vector<uint32_t> scratch;
+    uint64_t serial = ~0ull;
+};
+
+// A rectangle of texels [u0, u1) x [v0, v1).
+struct D3D9TexelRect {
+    float u0, u1, v0, v1;
+};
+
+// A rectangle of target pixels [x0, x1) x [y0, y1).
+struct D3D9PixelRect {
+    int x0, y0, x1, y1;
+};
+
 // A rectangle of texture blocks: blocks [first, last] of each line (a row
 // or a column of blocks) of lines [lineFirst, lineLast].
 struct D3D9TrimRect {
@@ -355,6 +375,11 @@ public:
     // device lock held); null for a format other than A8R8G8B8, A4R4G4B4
     // and A1R5G5B5, a render target or a locked texture.
     const D3D9AlphaBlocks* AlphaBlocks(UINT levels);
+    // The 4 x 4 blocks of the first level where a sample (with its
+    // bilinear neighbours) reads only texels of full alpha: rows of
+    // columns, 1 where it does; null as for AlphaBlocks. Main thread,
+    // device lock held.
+    const D3D9OpaqueBlocks* OpaqueBlocks();
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes.
     void BeforeWrite();
@@ -377,6 +402,7 @@ private:
     std::atomic<bool> m_dirty{true};
     std::atomic<uint64_t> m_contentSerial{0};  // counts changes of the CPU copy
     D3D9AlphaBlocks m_alphaBlocks;
+    D3D9OpaqueBlocks m_opaqueBlocks;
     D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
     UINT m_layer = 0;
 };
@@ -479,7 +505,10 @@ extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to
 // How pre-transformed draws reach the target: in two passes (see
 // D3D9Device::DrawSpan), in the order they were made, or (tests) the first
 // of the two passes alone.
-enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2 };
+// Or in order with the draws (parts of draws) left out whose every pixel a
+// later draw covers with texels that leave nothing of the target showing
+// (see D3D9Device::LeaveOutHidden).
+enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden = 3 };
 extern std::atomic<int> g_d3d9DepthPasses;
 // Draws of one span, at most: each takes its own depth step.
 constexpr uint32_t kSpanOrders = 1u << 20;
@@ -881,8 +910,46 @@ private:
         uint32_t firstVertex, vertexCount;
         size_t firstIndex, indexCount;
         bool covers;  // its texels with alpha 1 (all, with blending off) hide the target, no pixel twice
+        uint32_t firstOpaque, opaqueCount;  // its rectangles in m_batchOpaque
     };
     std::vector<BatchDraw> m_batchDraws;
+    // The pixels the batch's draws leave nothing of the target showing in,
+    // as rectangles, by draw.
+    std::vector<D3D9PixelRect> m_batchOpaque;
+    std::vector<D3D9PixelRect> m_quadOpaque;  // scratch: those of the draw being recorded
+    // The target's pixels a later draw of the span covers: rows of bits.
+    std::vector<uint64_t> m_hiddenBits;
+    std::vector<uint8_t> m_keepTriangles;  // scratch
+    // Scratch of cutting quads: the rows of a quad's pixels not covered
+    // as bands ([x0, x1] x [y0, y1], `area` of them not covered), the
+    // triangles of each cut quad's further bands, and after which of the
+    // batch's triangles they go.
+    struct Band {
+        int x0, y0, x1, y1, area;
+    };
+    static constexpr size_t kMostBands = 8;
+    static constexpr size_t kMostStride = 256;
+    std::vector<Band> m_bands;
+    std::vector<uint32_t> m_bandIndices, m_spanIndices;
+    struct BandsAfter {
+        size_t triangle, first, count;
+    };
+    std::vector<BandsAfter> m_bandsAfter;
+    // Notes in m_quadOpaque the pixels a pre-transformed sprite quad
+    // (4 vertices of `stride` bytes, blend kind `blend` with factors
+    // `src`, `dst`) covers with texels of full alpha, or where it replaces
+    // the target whatever its alpha.
+    void NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWORD src, DWORD dst);
+    // Leaves out of the span's batches the triangles whose every pixel a
+    // later draw covers with texels that leave nothing showing.
+    void LeaveOutHidden();
+    struct SpanBatch;
+    // Cuts a quad draw of the span's batch to the rectangle of its pixels
+    // not covered (m_hiddenBits, `words` a row, of a target `width` x
+    // `height`): 1 when it still draws (cut or not), 0 when it draws
+    // nothing there, -1 when it is not an upright rectangle. Bands past the
+    // first take new vertices; their triangles go to m_bandIndices.
+    int CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t words, int width, int height);
     // A batch kept for drawing with its span: the states its OpenGL state
     // is made from, and its draws.
     struct SpanBatch {
@@ -899,6 +966,8 @@ private:
         std::vector<uint32_t> indices;
         std::vector<uint64_t> states;
         std::vector<uint32_t> coverIndices;  // the covering draws' triangles, last draw first
+        std::vector<BatchDraw> draws;
+        std::vector<D3D9PixelRect> opaque;
         BatchStage stage[d3d9state::kStages];
         uint64_t state;
         bool mixed, fused;
@@ -952,6 +1021,12 @@ private:
     // How quads were trimmed, kept (a bounded count) for the same quads
     // drawn again.
     std::unordered_map<D3D9TrimKey, D3D9TrimCover, D3D9TrimKeyHash> m_trimCovers;
+    // The texels of full blocks each sprite quad showing a part of a
+    // texture's content was given (D3D9Device::NoteOpaqueQuad).
+    std::unordered_map<D3D9TrimKey, std::vector<D3D9TexelRect>, D3D9TrimKeyHash> m_opaqueCovers;
+    // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
+    static void OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
+                                 std::vector<D3D9TexelRect>& out);
     // Lines becoming quads: the scratch of one draw.
     std::vector<uint32_t> m_linePairs;
     std::vector<BYTE> m_lineVertices;

@@ -46,6 +46,8 @@ struct D3D9TestStats {
     uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
     uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
+    uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
+    uint64_t hiddenCuts = 0;       // sprite quads cut to the part later draws do not cover
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -91,11 +93,13 @@ void D3D9TestAllowTrimming(bool allow);
 // the drawing thread time); takes effect at once.
 void D3D9TestCountSpritePixels(bool count);
 // How pre-transformed draws reach the target, for every device, from the
-// next batch on: 1 in two passes, the texels that hide the target first,
-// front to back, then every draw in order where nothing nearer hides it,
-// which gives the pictures of drawing in order; 0 (the default) in the
-// order they were made; 2 the first of the two passes alone (tests: what
-// it draws).
+// next batch on: 3 (the default) in the order they were made, leaving out
+// the parts of draws whose pixels later draws all cover with texels of
+// full alpha; 1 in two passes, the texels that hide the target first,
+// front to back, then every draw in order where nothing nearer hides it;
+// both give the pictures of drawing in order; 0 in the order they were
+// made, each whole; 2 the first of the two passes alone (tests: what it
+// draws).
 void D3D9TestSetDepthPasses(int passes);
 int D3D9TestDepthPasses();
 // Lets the device draw a draw with blending off and its blended second

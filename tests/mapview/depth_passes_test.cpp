@@ -1,6 +1,7 @@
 // The map drawn in two passes (the texels that hide the target first, front
-// to back, then every draw in order where nothing nearer hides it) gives the
-// frames of drawing every draw in order, pixel for pixel: a dense city in
+// to back, then every draw in order where nothing nearer hides it), and the
+// map drawn in order with the parts of draws left out that later draws
+// hide, give the frames of drawing every draw in order, pixel for pixel: a dense city in
 // every rotation by day and by night, its lights, rain and snow over its
 // buildings, the cut view, a sub-view over the main view and a picture
 // rendered into a target and drawn on the map.
@@ -39,21 +40,25 @@ protected:
         CloseDevice();
     }
 
-    // The frame drawn by `draw` in order (passes 0) and in two passes
-    // (passes 1): the pixels that differ.
+    // The frame drawn by `draw` in order (passes 0) against in two passes
+    // (1) and with hidden parts left out (3): the pixels that differ, in
+    // either.
     int PixelsDiffering(const std::function<void()>& draw)
     {
-        ArgbImage frames[2];
-        for (int passes = 0; passes < 2; ++passes) {
-            D3D9TestSetDepthPasses(passes);
+        const int ways[3] = {0, 1, 3};
+        ArgbImage frames[3];
+        for (int way = 0; way < 3; ++way) {
+            D3D9TestSetDepthPasses(ways[way]);
             draw();
-            frames[passes] = city.Map().ReadBackBuffer();
+            frames[way] = city.Map().ReadBackBuffer();
         }
         EXPECT_EQ(frames[0].pixels.size(), static_cast<size_t>(kW) * kH);
-        EXPECT_EQ(frames[0].pixels.size(), frames[1].pixels.size());
         int differing = 0;
-        for (size_t i = 0; i < frames[0].pixels.size() && i < frames[1].pixels.size(); ++i)
-            differing += (frames[0].pixels[i] & 0xFFFFFF) != (frames[1].pixels[i] & 0xFFFFFF);
+        for (int way = 1; way < 3; ++way) {
+            EXPECT_EQ(frames[0].pixels.size(), frames[way].pixels.size());
+            for (size_t i = 0; i < frames[0].pixels.size() && i < frames[way].pixels.size(); ++i)
+                differing += (frames[0].pixels[i] & 0xFFFFFF) != (frames[way].pixels[i] & 0xFFFFFF);
+        }
         return differing;
     }
 

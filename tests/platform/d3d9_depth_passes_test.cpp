@@ -4,9 +4,13 @@
 // runs of overlapping sprite quads of every blend kind, alpha test, blending
 // off, a changing viewport and a picture rendered into a target, compared
 // pixel for pixel; and the first pass alone draws no texel that lets the
-// target show through.
+// target show through. Drawing in order with the parts of draws left out
+// that later draws cover with texels of full alpha gives the same pixels
+// on the same scenes, and on sprites whose opaque bodies hold single
+// texels below full alpha.
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "tests/platform/d3d9_test_util.h"
 
@@ -16,6 +20,14 @@ constexpr UINT kTargetW = 256, kTargetH = 192;
 
 // 64 x 64: an opaque body with a translucent rim and clear corners, texels
 // differing from each other.
+// 64 x 64, opaque but for single texels just below full alpha, apart
+// and at the edge.
+DWORD SpeckledTexel(UINT, UINT x, UINT y)
+{
+    const bool speck = (x == 31 && y == 30) || (x == 9 && y == 50) || (x == 63 && y == 12) || (x == 40 && y == 0);
+    return (speck ? 0xFEu : 0xFFu) << 24 | (x * 4) << 16 | (y * 4) << 8 | ((x ^ y) * 5 & 0xFF);
+}
+
 DWORD TowerTexel(UINT, UINT x, UINT y)
 {
     const int dx = std::abs(int(x) - 32), dy = std::abs(int(y) - 32);
@@ -95,8 +107,8 @@ protected:
                        0xFFFFFFFFu - DWORD(row * 0x00101010), b);
     }
 
-    // The target after `draw`, drawn in order (passes 0), in two passes (1)
-    // or the first pass alone (2).
+    // The target after `draw`, drawn in order (passes 0), in two passes (1),
+    // the first pass alone (2) or with hidden parts left out (3).
     std::vector<DWORD> Draw(int passes, const std::function<void()>& draw)
     {
         D3D9TestSetDepthPasses(passes);
@@ -107,15 +119,19 @@ protected:
         return ReadTarget(target);
     }
 
-    // The pixels two-pass drawing changes against drawing in order.
+    // The pixels two-pass drawing and leaving out hidden parts (`passes`
+    // 1 and 3) change against drawing in order.
     int PixelsDiffering(const std::function<void()>& draw)
     {
-        const std::vector<DWORD> painter = Draw(0, draw), merged = Draw(1, draw);
+        const std::vector<DWORD> painter = Draw(0, draw);
         int differing = 0;
-        for (size_t i = 0; i < painter.size(); ++i)
-            if ((painter[i] & 0xFFFFFF) != (merged[i] & 0xFFFFFF) && differing++ < 3)
-                ADD_FAILURE() << "pixel " << i % kTargetW << "," << i / kTargetW << ": " << std::hex << painter[i]
-                              << " in order, " << merged[i] << " in two passes";
+        for (int passes : {1, 3}) {
+            const std::vector<DWORD> other = Draw(passes, draw);
+            for (size_t i = 0; i < painter.size(); ++i)
+                if ((painter[i] & 0xFFFFFF) != (other[i] & 0xFFFFFF) && differing++ < 3)
+                    ADD_FAILURE() << "pixel " << i % kTargetW << "," << i / kTargetW << ": " << std::hex << painter[i]
+                                  << " in order, " << other[i] << " with passes " << std::dec << passes;
+        }
         return differing;
     }
 
@@ -201,9 +217,48 @@ TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
         EXPECT_EQ(PixelsDiffering(scene.draw), 0) << scene.name;
     D3D9TestResetStats(dev);
     Draw(1, [&] { Towers(); });
-    const D3D9TestStats stats = D3D9TestGetStats(dev);
+    D3D9TestStats stats = D3D9TestGetStats(dev);
     EXPECT_GT(stats.depthSpans, 0u);
     EXPECT_GT(stats.coverDraws, 0u);
+    D3D9TestResetStats(dev);
+    Draw(3, [&] { Towers(); });
+    stats = D3D9TestGetStats(dev);
+    EXPECT_GT(stats.hiddenCuts, 0u);
+}
+
+TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
+{
+    // Each speckled sprite over a bright square: where a speck's blend
+    // lets the square show by a step, the square must still be drawn
+    // there. Texel for pixel, enlarged, shrunk and at fractions of pixels,
+    // with linear and with point sampling.
+    IDirect3DTexture9* speckled = ArgbTexture(dev, 64, 64, 1, SpeckledTexel);
+    ASSERT_NE(speckled, nullptr);
+    const auto scene = [&](float x, float y, float w, float h) {
+        return [=, this] {
+            dev->SetTexture(0, nullptr);
+            Sprite(x - 4, y - 4, w + 8, h + 8, 0xFFFFFFFF, kOver);
+            dev->SetTexture(0, speckled);
+            Sprite(x, y, w, h, 0xFFFFFFFF, kOver);
+            dev->SetTexture(0, nullptr);
+            Sprite(x + w / 3, y + h / 3, 8, 8, 0xFF00FF00, kOver);
+            dev->SetTexture(0, speckled);
+            Sprite(x + 7.5f, y + 3.25f, w, h, 0xFFFFFFFF, kOff);
+        };
+    };
+    for (const auto& [x, y, w, h] : {std::tuple{20.0f, 20.0f, 64.0f, 64.0f}, {10.5f, 30.5f, 128.0f, 128.0f},
+                                     {40.0f, 50.0f, 32.0f, 32.0f}, {15.3f, 12.7f, 97.6f, 61.2f}})
+        for (DWORD filter : {D3DTEXF_LINEAR, D3DTEXF_POINT}) {
+            dev->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+            dev->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+            EXPECT_EQ(PixelsDiffering(scene(x, y, w, h)), 0) << x << "," << y << " " << w << "x" << h << " filter " << filter;
+        }
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    D3D9TestResetStats(dev);
+    Draw(3, scene(20, 20, 64, 64));
+    EXPECT_GT(D3D9TestGetStats(dev).hiddenCuts + D3D9TestGetStats(dev).hiddenTriangles, 0u);
+    speckled->Release();
 }
 
 TEST_F(D3D9DepthPasses, TheFirstPassDrawsOnlyTexelsThatHideTheTarget)
@@ -226,8 +281,9 @@ TEST_F(D3D9DepthPasses, TheFirstPassDrawsOnlyTexelsThatHideTheTarget)
                 opaque &= a == 0xFF;
                 translucent &= a < 0xFF;
             }
-            if (translucent)
+            if (translucent) {
                 EXPECT_EQ(at, 0x203040u) << x << "," << y << " texel " << std::hex << texel;
+            }
             if (opaque) {
                 EXPECT_EQ(at, painter[y * kTargetW + x] & 0xFFFFFF) << x << "," << y;
                 ++drawn;
