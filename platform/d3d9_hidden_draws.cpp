@@ -19,38 +19,35 @@
 
 namespace {
 
+// The bits of word `w` of a row that pixels [x0, x1) hold.
+uint64_t WordMask(int w, int x0, int x1)
+{
+    uint64_t mask = ~0ull;
+    if (w == x0 >> 6)
+        mask &= ~0ull << (x0 & 63);
+    if (w == (x1 - 1) >> 6 && (x1 & 63))
+        mask &= ~0ull >> (64 - (x1 & 63));
+    return mask;
+}
+
 // The rectangle's pixels all have their bit.
 bool AllSet(const std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
 {
-    const int w0 = x0 >> 6, w1 = (x1 - 1) >> 6;
     for (int y = y0; y < y1; ++y) {
         const uint64_t* row = bits.data() + static_cast<size_t>(y) * words;
-        for (int w = w0; w <= w1; ++w) {
-            uint64_t mask = ~0ull;
-            if (w == w0)
-                mask &= ~0ull << (x0 & 63);
-            if (w == w1 && (x1 & 63))
-                mask &= ~0ull >> (64 - (x1 & 63));
-            if ((row[w] & mask) != mask)
+        for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w)
+            if ((row[w] & WordMask(w, x0, x1)) != WordMask(w, x0, x1))
                 return false;
-        }
     }
     return true;
 }
 
 void SetRect(std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
 {
-    const int w0 = x0 >> 6, w1 = (x1 - 1) >> 6;
     for (int y = y0; y < y1; ++y) {
         uint64_t* row = bits.data() + static_cast<size_t>(y) * words;
-        for (int w = w0; w <= w1; ++w) {
-            uint64_t mask = ~0ull;
-            if (w == w0)
-                mask &= ~0ull << (x0 & 63);
-            if (w == w1 && (x1 & 63))
-                mask &= ~0ull >> (64 - (x1 & 63));
-            row[w] |= mask;
-        }
+        for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w)
+            row[w] |= WordMask(w, x0, x1);
     }
 }
 
@@ -111,13 +108,8 @@ bool AlphaTestPassesFull(DWORD func, DWORD ref)
 bool ClearSpan(const uint64_t* row, int x0, int x1, int& first, int& last)
 {
     first = -1;
-    const int w0 = x0 >> 6, w1 = (x1 - 1) >> 6;
-    for (int w = w0; w <= w1; ++w) {
-        uint64_t clear = ~row[w];
-        if (w == w0)
-            clear &= ~0ull << (x0 & 63);
-        if (w == w1 && (x1 & 63))
-            clear &= ~0ull >> (64 - (x1 & 63));
+    for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w) {
+        const uint64_t clear = ~row[w] & WordMask(w, x0, x1);
         if (!clear)
             continue;
         if (first < 0)
@@ -135,18 +127,8 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
 {
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-        break;
-    case D3DFMT_A4R4G4B4:
-        texelBytes = 2, alphaByte = 1, alphaMask = 0xF0;
-        break;
-    case D3DFMT_A1R5G5B5:
-        texelBytes = 2, alphaByte = 1, alphaMask = 0x80;
-        break;
-    default:
+    if (!D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask))
         return nullptr;
-    }
     if (IsRenderTarget() || IsLocked() || m_levels.empty())
         return nullptr;
     const uint64_t serial = m_contentSerial.load();
@@ -334,7 +316,7 @@ void D3D9Device::NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWOR
     const D3D9TrimKey key{t->uid, blocks->serial, 0, tu0, tu1, tv0, tv1, 0.0};
     auto found = m_opaqueCovers.find(key);
     if (found == m_opaqueCovers.end()) {
-        if (m_opaqueCovers.size() >= kTrimCovers)
+        if (m_opaqueCovers.size() >= kOpaqueCovers)
             m_opaqueCovers.clear();
         found = m_opaqueCovers.emplace(key, std::vector<D3D9TexelRect>{}).first;
         OpaqueTexelRects(*blocks, tu0, tu1, tv0, tv1, found->second);

@@ -236,6 +236,11 @@ struct D3D9AlphaBlocks {
     UINT levels = 0;  // the levels it was made from
 };
 
+// Where a texel of the format keeps its alpha: its size, the byte and the
+// bits there (8, or the top 4 or 1 of a 16-bit texel's high byte); false
+// for a format without alpha the sprite maps use.
+bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask);
+
 // Which 4 x 4 blocks of a texture's first level leave nothing of the
 // target showing wherever they are sampled, for the content of `serial`.
 struct D3D9OpaqueBlocks {
@@ -501,6 +506,10 @@ constexpr double kTrimRectPixels = 1024.0;
 // Trimmed quads kept for drawing again, at most (the whole set is dropped
 // when full).
 constexpr size_t kTrimCovers = 8192;
+// Sprite quads whose texels of full alpha are kept for drawing again, at
+// most: a dense city far out shows some twenty thousand parts of textures
+// a frame, and a set dropped every frame costs more than it keeps.
+constexpr size_t kOpaqueCovers = 1u << 16;
 extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to compare
 // How pre-transformed draws reach the target: in two passes (see
 // D3D9Device::DrawSpan), in the order they were made, or (tests) the first
