@@ -16,6 +16,13 @@
 //                 [--png DIR]   writes the first measured frame of each slice as DIR/s<S>_t<seconds>.png
 //                 [--pixels]    counts the pixels the sprites of each frame cover
 //                 [--untrimmed] draws sprite quads whole (to compare)
+//                 [--painter]   draws every other measured frame the earlier way, every draw in
+//                               order (not leaving out what later draws hide), and prints per
+//                               slice and run the CPU and frame times of that way
+//                               (..._painter), the ratios (..._ratio, the present way over
+//                               the earlier), and pixels_differing: the map of the first
+//                               measured frame of each slice drawn again both ways, the
+//                               pixels whose colour differs (0 expected)
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -64,6 +71,9 @@ constexpr int kSlices = 18;  // the longest run is under three minutes
 struct SliceFigures {
     long frames = 0;
     double frameMs = 0, cpuMs = 0, threadMs = 0, zoom = 0, d3dDraws = 0, glDraws = 0;
+    // With --painter: the frames drawn every draw in order, apart.
+    long painterFrames = 0;
+    double painterFrameMs = 0, painterCpuMs = 0, painterGlDraws = 0;
 };
 
 // What one scenario's run gave.
@@ -78,7 +88,12 @@ struct RunFigures {
     double loadMs = -1;
     SliceFigures slices[kSlices];
     uint64_t batchBreaks[kD3D9BreakCauses] = {};
+    long pixelsDiffering = -1;  // with --painter
 };
+
+bool g_comparePainter = false;  // "--painter"
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
 
 double Mean(double sum, long count) { return count > 0 ? sum / static_cast<double>(count) : 0.0; }
 
@@ -114,6 +129,28 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_t%d_zoom: %.2f\n", k, t, f.zoom / n);
         std::printf("s%d_t%d_d3d_draws: %.0f\n", k, t, f.d3dDraws / n);
         std::printf("s%d_t%d_gl_draws: %.0f\n", k, t, f.glDraws / n);
+        if (f.painterFrames > 0) {
+            const double m = static_cast<double>(f.painterFrames);
+            std::printf("s%d_t%d_frame_ms_painter: %.2f\n", k, t, f.painterFrameMs / m);
+            std::printf("s%d_t%d_cpu_ms_painter: %.2f\n", k, t, f.painterCpuMs / m);
+            std::printf("s%d_t%d_gl_draws_painter: %.0f\n", k, t, f.painterGlDraws / m);
+            std::printf("s%d_t%d_cpu_ratio: %.3f\n", k, t, Ratio(f.cpuMs / n, f.painterCpuMs / m));
+            std::printf("s%d_t%d_frame_ratio: %.3f\n", k, t, Ratio(f.frameMs / n, f.painterFrameMs / m));
+        }
+    }
+    if (g_comparePainter) {
+        double cpu = 0, frame = 0, painterCpu = 0, painterFrame = 0;
+        long n = 0, m = 0;
+        for (const SliceFigures& f : r.slices) {
+            cpu += f.cpuMs, frame += f.frameMs, n += f.frames;
+            painterCpu += f.painterCpuMs, painterFrame += f.painterFrameMs, m += f.painterFrames;
+        }
+        std::printf("s%d_cpu_ms: %.2f\n", k, Mean(cpu, n));
+        std::printf("s%d_cpu_ms_painter: %.2f\n", k, Mean(painterCpu, m));
+        std::printf("s%d_frame_ms_mean_painter: %.2f\n", k, Mean(painterFrame, m));
+        std::printf("s%d_cpu_ratio: %.3f\n", k, Ratio(Mean(cpu, n), Mean(painterCpu, m)));
+        std::printf("s%d_frame_ratio: %.3f\n", k, Ratio(Mean(frame, n), Mean(painterFrame, m)));
+        std::printf("s%d_pixels_differing: %ld\n", k, r.pixelsDiffering);
     }
     for (int c = 0; c < kD3D9BreakCauses; ++c)
         if (r.batchBreaks[c])
@@ -126,6 +163,28 @@ double PeakRssMb()
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
     return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+// The main view's map drawn again as it stands, the present way and every
+// draw in order: the pixels whose colour differs.
+long MapPixelsDiffering(IDirect3DDevice9* dev, int presentWay)
+{
+    if (!g_MapView)
+        return 0;
+    ArgbImage pictures[2];
+    for (int way = 0; way < 2; ++way) {
+        D3D9TestSetDepthPasses(way == 0 ? presentWay : 0);
+        dev->BeginScene();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        g_MapView->Draw();
+        dev->EndScene();
+        pictures[way] = ReadDeviceBackBuffer();
+    }
+    D3D9TestSetDepthPasses(presentWay);
+    long differing = 0;
+    for (size_t i = 0; i < pictures[0].pixels.size() && i < pictures[1].pixels.size(); ++i)
+        differing += (pictures[0].pixels[i] & 0xFFFFFF) != (pictures[1].pixels[i] & 0xFFFFFF);
+    return differing + static_cast<long>(pictures[0].pixels.size() != pictures[1].pixels.size());
 }
 
 }  // namespace
@@ -145,7 +204,12 @@ int main(int argc, char** argv)
     commandLine.Folder("--png", "writes the first measured frame of each slice as <folder>/s<S>_t<seconds>.png",
                        pictures);
     AddDrawingSwitches(commandLine);
+    commandLine.Flag("--painter",
+                     "draws every other measured frame every draw in order, and compares the map drawn both ways",
+                     g_comparePainter);
     commandLine.ReadOrExit(argc, argv);
+    const int presentWay = D3D9TestDepthPasses();
+    bool painterFrame = false;  // the frame being drawn is drawn in order
     const auto start = Clock::now();
     if (!StartProgram(theApp, "benchmark_run", kScreenWidth, kScreenHeight)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");
@@ -176,6 +240,8 @@ int main(int argc, char** argv)
         IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
         if (dev)
             D3D9TestResetStats(dev);
+        if (g_comparePainter)
+            D3D9TestSetDepthPasses(painterFrame ? 0 : presentWay);
         const auto t0 = Clock::now();
         const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
         game->Frame();
@@ -194,6 +260,20 @@ int main(int argc, char** argv)
             scenario < kScenarios) {
             RunFigures& r = runs[scenario];
             const D3D9TestStats stats = dev ? D3D9TestGetStats(dev) : D3D9TestStats{};
+            const int slice = static_cast<int>(std::clamp<int64_t>(runClock / kSliceMs, 0, kSlices - 1));
+            SliceFigures& f = r.slices[slice];
+            if (painterFrame) {
+                // Drawn in order: its times apart, nothing else counted.
+                painterFrame = false;
+                ++f.painterFrames;
+                f.painterFrameMs += frameMs;
+                f.painterCpuMs += cpuMs;
+                f.painterGlDraws += static_cast<double>(stats.glDrawCalls);
+                goto counted;
+            }
+            painterFrame = g_comparePainter;
+            if (g_comparePainter && f.frames == 0 && dev)
+                r.pixelsDiffering = std::max(r.pixelsDiffering, 0L) + MapPixelsDiffering(dev, presentWay);
             ++r.frames;
             r.d3dDrawsSum += static_cast<double>(stats.drawCalls);
             r.glDrawsSum += static_cast<double>(stats.glDrawCalls);
@@ -205,8 +285,6 @@ int main(int argc, char** argv)
             r.pixelsSum += static_cast<double>(stats.spritePixels);
             for (int c = 0; c < kD3D9BreakCauses; ++c)
                 r.batchBreaks[c] += stats.batchBreaks[c];
-            const int slice = static_cast<int>(std::clamp<int64_t>(runClock / kSliceMs, 0, kSlices - 1));
-            SliceFigures& f = r.slices[slice];
             if (f.frames == 0 && !pictures.empty()) {
                 const std::string path = pictures + "/s" + std::to_string(scenario) + "_t" +
                                          std::to_string(slice * kSliceMs / 1000) + ".png";
@@ -221,6 +299,7 @@ int main(int argc, char** argv)
             f.d3dDraws += static_cast<double>(stats.drawCalls);
             f.glDraws += static_cast<double>(stats.glDrawCalls);
         }
+    counted:
         // The run ended in this frame (its clock passed the run's length and
         // the next scenario was chosen): its results are in the panel.
         const int64_t length = GetScenarioRunLengthMs(scenario);

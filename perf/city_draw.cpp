@@ -13,6 +13,15 @@
 // the weather cases. "--frames <n>" times n frames a case; "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
 // clear (to compare); "--pixels" counts the pixels sprites cover.
+// "--painter" also draws each case the earlier way, every draw in order
+// and whole (not leaving out what later draws hide), frame by frame in turn
+// with the present way, and prints cpu_ms_painter_<case> and
+// frame_ms_painter_<case>, the ratios cpu_ratio_<case> and
+// frame_ratio_<case> (present way over in order), and
+// pixels_differing_<case>, the pixels whose colour the two ways differ in
+// (0 expected). Each case prints hidden_triangles_<case> and
+// hidden_cuts_<case>: the triangles left out and the quads cut to what
+// later draws do not cover.
 #include <cstdio>
 
 #include "core/game_clock.h"
@@ -52,19 +61,62 @@ void StartWeather(int kind)
     }
 }
 
+bool g_comparePainter = false;  // "--painter"
+
 // One case: its figures, and the CPU time a frame took, which a busy
-// machine inflates far less than the wall time.
+// machine inflates far less than the wall time; with "--painter" the same
+// for drawing in order, frame by frame in turn, and the two ways' pictures
+// compared.
 PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city, int frames)
 {
-    const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
-    const PerfFrameResult r = TimeDraws(dev, frames, [&] { city.Map().DrawFrame(); });
-    const double cpuMs = (PerfProcessCpuMs() - cpu0) / double(frames + 1);
-    const double threadMs = (PerfThreadCpuMs() - thread0) / double(frames + 1);
-    PrintFrameFigures(name, r);
-    PrintBreakCauses(name, r.stats);
-    std::printf("cpu_ms_%s: %.2f\n", name, cpuMs);
-    std::printf("draw_thread_cpu_ms_%s: %.2f\n", name, threadMs);
-    return r;
+    const int ways = g_comparePainter ? 2 : 1;
+    const int passes = D3D9TestDepthPasses();
+    double cpuMs[2] = {}, threadMs[2] = {};
+    int calls[2] = {};
+    std::vector<std::function<void()>> draws;
+    for (int way = 0; way < ways; ++way)
+        draws.push_back([&, way] {
+            const bool warmUp = calls[way]++ == 0;
+            if (g_comparePainter)
+                D3D9TestSetDepthPasses(way == 0 ? passes : 0);
+            const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
+            city.Map().DrawFrame();
+            D3D9TestFinish(dev);
+            if (!warmUp) {
+                cpuMs[way] += PerfProcessCpuMs() - cpu0;
+                threadMs[way] += PerfThreadCpuMs() - thread0;
+            }
+        });
+    const std::vector<PerfFrameResult> r = TimeDrawsInTurn(dev, frames, 1, draws);
+    for (int way = 0; way < ways; ++way) {
+        cpuMs[way] /= double(frames);
+        threadMs[way] /= double(frames);
+    }
+    PrintFrameFigures(name, r[0]);
+    PrintBreakCauses(name, r[0].stats);
+    std::printf("cpu_ms_%s: %.2f\n", name, cpuMs[0]);
+    std::printf("draw_thread_cpu_ms_%s: %.2f\n", name, threadMs[0]);
+    if (g_comparePainter) {
+        std::printf("frame_ms_painter_%s: %.2f\n", name, r[1].frameMs);
+        std::printf("frame_ms_median_painter_%s: %.2f\n", name, r[1].medianFrameMs);
+        std::printf("gl_draw_calls_painter_%s: %llu\n", name, static_cast<unsigned long long>(r[1].stats.glDrawCalls));
+        std::printf("cpu_ms_painter_%s: %.2f\n", name, cpuMs[1]);
+        std::printf("draw_thread_cpu_ms_painter_%s: %.2f\n", name, threadMs[1]);
+        std::printf("cpu_ratio_%s: %.3f\n", name, cpuMs[1] > 0 ? cpuMs[0] / cpuMs[1] : 0.0);
+        std::printf("frame_ratio_%s: %.3f\n", name, r[1].medianFrameMs > 0 ? r[0].medianFrameMs / r[1].medianFrameMs : 0.0);
+        ArgbImage pictures[2];
+        for (int way = 0; way < 2; ++way) {
+            D3D9TestSetDepthPasses(way == 0 ? passes : 0);
+            city.Map().DrawFrame(0xFF000000u, false);
+            pictures[way] = city.Map().ReadBackBuffer();
+        }
+        long differing = 0;
+        for (size_t i = 0; i < pictures[0].pixels.size() && i < pictures[1].pixels.size(); ++i)
+            differing += (pictures[0].pixels[i] & 0xFFFFFF) != (pictures[1].pixels[i] & 0xFFFFFF);
+        std::printf("pixels_differing_%s: %ld\n", name, differing);
+        D3D9TestSetDepthPasses(passes);
+    }
+    return r[0];
 }
 
 // The city by day and night at every zoom and rotation, then in rain,
@@ -98,17 +150,18 @@ int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& c
         int kind;
         int hour;
     } weather[] = {{"rain", WEATHER_RAIN, 12}, {"snow", WEATHER_SNOW, 18}, {"evening", WEATHER_FINE, 19}};
-    for (const auto& w : weather) {
-        if (!options.Selected(w.name))
-            continue;
-        city.Map().SetCamera(0, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
-        StartWeather(w.kind);
-        city.SetHour(w.hour);
-        char name[64];
-        std::snprintf(name, sizeof name, "%s_z0.50_r0", w.name);
-        weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
-        WriteScenePicture(options.pngFolder, "city", name, city.Map());
-    }
+    for (const auto& w : weather)
+        for (float zoom : {0.5f, 0.25f}) {
+            char name[64];
+            std::snprintf(name, sizeof name, "%s_z%.2f_r0", w.name, double(zoom));
+            if (!options.Selected(name))
+                continue;
+            city.Map().SetCamera(0, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+            StartWeather(w.kind);
+            city.SetHour(w.hour);
+            weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
+            WriteScenePicture(options.pngFolder, "city", name, city.Map());
+        }
     weatherTotals.Print("weather_cases");
     return 0;
 }
@@ -122,6 +175,9 @@ int main(int argc, char** argv)
                                 "day and by night, under rain and snow and in the evening.");
     options.AddTo(commandLine);
     AddDrawingSwitches(commandLine);
+    commandLine.Flag("--painter",
+                     "also draws each case every draw in order, in turn with the present way, and compares the pictures",
+                     g_comparePainter);
     commandLine.ReadOrExit(argc, argv);
     return RunCityScenePerf(options, kWidth, kHeight, &Measure);
 }

@@ -83,6 +83,9 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("clear_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.clearTriangles));
     std::printf("fused_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.fusedDraws));
     std::printf("trimmed_quads_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.trimmedQuads));
+    std::printf("gl_cover_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.coverDraws));
+    std::printf("hidden_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.hiddenTriangles));
+    std::printf("hidden_cuts_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.hiddenCuts));
     if (r.stats.spritePixels)
         std::printf("sprite_pixels_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.spritePixels));
 }

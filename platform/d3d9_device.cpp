@@ -297,6 +297,8 @@ D3D9Device::~D3D9Device()
             glDeleteSamplers(1, &s);
         for (const auto& a : m_arrays)
             glDeleteTextures(1, &a->name);
+        for (auto& [key, rb] : m_spanDepth)
+            glDeleteRenderbuffers(1, &rb);
         m_vertexRing.Destroy();
         m_indexRing.Destroy();
         glDeleteVertexArrays(1, &m_vao);
@@ -336,6 +338,7 @@ void D3D9Device::DestroySelf()
     {
         D3D9LockGuard g(m_lock);
         m_batchActive = false;
+        m_spanCount = 0;
         for (D3D9Texture* t : m_afterBatch)
             delete t;
         m_afterBatch.clear();

@@ -343,6 +343,8 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             continue;
         if (s >= d3d9state::kStages || IsTextureInBatch(t))
             EndBatch(kD3D9BreakUpload);
+        if (IsTextureInBatch(t))
+            FlushBatch();
         t->Binding();
     }
     const int stages = UsedStages();
@@ -363,13 +365,21 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             return D3D_OK;
     }
     m_fuseCandidate.valid = false;
+    // What a sprite quad hides, while it is the whole quad.
+    const auto passes = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed));
+    m_quadOpaque.clear();
+    if (passes == D3D9DepthPasses::Hidden && type == D3DPT_TRIANGLESTRIP && count == 2 && !indices &&
+        numVertices == 4)
+        NoteOpaqueQuad(vertices, stride, blend, srcBlend, destBlend);
     // A sprite quad whose texture is clear over much of it: the parts that
     // are not.
+    bool trimmed = false;
     if (type == D3DPT_TRIANGLESTRIP && count == 2 && !indices && numVertices == 4 &&
         TrimQuad(vertices, stride, blend)) {
         if (m_trimIndices.empty())
             return D3D_OK;
         drawTriangles(m_trimVertices, m_trimIndices);
+        trimmed = true;
     }
     // A draw of another format joins the batch's vertices in a format
     // holding both.
@@ -430,6 +440,8 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
         m_batchSrcBlend = m_batchDestBlend = 0;
         m_batchArea = 0;
         m_batchFused = false;
+        m_batchDraws.clear();
+        m_batchOpaque.clear();
         ++m_batchSerial;
     } else if (!ownFormat) {
         if (joinedFvf != m_batchFvf || joined.size != m_batchStride)
@@ -474,6 +486,21 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     // nothing there: they go.
     if (mode == Mode::Triangles && ZeroAlphaDrawsNothing(blend))
         DropClearTriangles(at);
+    // Whether its texels that hide the target may be drawn before the
+    // draws it covers: one blend that keeps no target under alpha 1, and
+    // no pixel under two of its triangles (a trimmed quad's rectangles
+    // never overlap).
+    bool covers = false;
+    if ((passes == D3D9DepthPasses::Two || passes == D3D9DepthPasses::CoverOnly) && mode == Mode::Triangles && !fromLines &&
+        m_rs[D3DRS_FILLMODE] == D3DFILL_SOLID &&
+        (blend == d3d9state::kBlendOff ||
+         (blend == d3d9state::kBlendOver && m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD &&
+          !m_rs[D3DRS_SEPARATEALPHABLENDENABLE])))
+        covers = trimmed || DrawTrianglesApart(base, numVertices, at);
+    const auto firstOpaque = static_cast<uint32_t>(m_batchOpaque.size());
+    m_batchOpaque.insert(m_batchOpaque.end(), m_quadOpaque.begin(), m_quadOpaque.end());
+    m_batchDraws.push_back(BatchDraw{base, numVertices, at, m_batchIndices.size() - at, covers, firstOpaque,
+                                     static_cast<uint32_t>(m_quadOpaque.size())});
     return D3D_OK;
 }
 
@@ -688,18 +715,30 @@ bool D3D9Device::JoinStages(uint64_t& state, int stages, bool join)
     return true;
 }
 
-void D3D9Device::FlushBatch()
+void D3D9Device::CloseBatch()
 {
-    if (!m_batchActive)
-        return;
     m_batchActive = false;
     m_fuseCandidate.valid = false;
     ++stats.batchBreaks[m_breakCause];
     m_breakCause = kD3D9BreakOther;
-    if (!m_batchIndices.empty())
+    if (m_batchIndices.empty())
+        return;
+    const auto passes = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed));
+    if (passes == D3D9DepthPasses::Painter) {
+        DrawSpan();
         DrawBatch();
-    // Textures let go of while the batch drew from them go now.
-    if (!m_afterBatch.empty()) {
+    } else {
+        StoreBatch(passes);
+    }
+}
+
+void D3D9Device::FlushBatch()
+{
+    if (m_batchActive)
+        CloseBatch();
+    DrawSpan();
+    // Textures let go of while the batch or the span drew from them go now.
+    if (!m_afterBatch.empty() && m_spanCount == 0) {
         std::vector<D3D9Texture*> gone;
         gone.swap(m_afterBatch);
         for (D3D9Texture* t : gone)
@@ -748,7 +787,7 @@ void D3D9Device::DrawBatch()
         glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
         glDeleteBuffers(2, own);
         m_boundFvf = ~0u;
-        ++stats.glDrawCalls;
+        ++(m_depthPass == 1 ? stats.coverDraws : stats.glDrawCalls);
         return;
     }
     // Vertices at a stride-aligned place of the vertex ring, so that one
@@ -774,7 +813,7 @@ void D3D9Device::DrawBatch()
         }
         glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT, indexAt, static_cast<GLint>(voff / m_batchStride));
     }
-    ++stats.glDrawCalls;
+    ++(m_depthPass == 1 ? stats.coverDraws : stats.glDrawCalls);
 }
 
 void D3D9Device::BindAttributes(size_t base, size_t states)
@@ -876,7 +915,11 @@ uint32_t D3D9Device::BatchProgramBits() const
 
 void D3D9Device::ApplyTarget()
 {
-    GLuint fbo = FramebufferFor(m_renderTarget, m_depthStencil);
+    // A span's draws test against the depth steps of its own renderbuffer.
+    GLuint fbo = m_depthPass && m_renderTarget
+                     ? FramebufferForNames(m_renderTarget->GlName(),
+                                           SpanDepth(m_renderTarget->width, m_renderTarget->height), false)
+                     : FramebufferFor(m_renderTarget, m_depthStencil);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
     m_dirty &= ~static_cast<uint32_t>(DirtyTarget);
     m_dirty |= DirtyFixed;
@@ -900,7 +943,13 @@ void D3D9Device::ApplyFixedState()
     glEnable(GL_SCISSOR_TEST);
     glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 
-    if (m_rs[D3DRS_ZENABLE] && m_depthStencil) {
+    if (m_depthPass) {
+        // The first pass keeps the nearest covering texel's step; the
+        // second draws only in front of it.
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glDepthMask(m_depthPass == 1 ? GL_TRUE : GL_FALSE);
+    } else if (m_rs[D3DRS_ZENABLE] && m_depthStencil) {
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GlCompare(m_rs[D3DRS_ZFUNC]));
         glDepthMask(m_rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
@@ -1016,6 +1065,7 @@ std::string D3D9Device::ProgramKey() const
     k.slotStages = SlotStages() & ((1u << k.stages) - 1);
     k.opaqueMarks = m_batchMixed && !k.blendFactors && (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff));
     k.fusedPairs = m_batchFused;
+    k.coverPass = m_depthPass == 1 && (m_batchMixed || m_batchBlendKinds != 1u << d3d9state::kBlendOff);
     return std::string(reinterpret_cast<const char*>(&k), sizeof(k));
 }
 
@@ -1270,8 +1320,13 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
 
 GLuint D3D9Device::FramebufferFor(D3D9Surface* color, D3D9Surface* depth)
 {
-    GLuint c = color ? color->GlName() : 0;
-    GLuint d = depth ? depth->GlName() : 0;
+    const bool stencil = depth && (depth->format == D3DFMT_D24S8 || depth->format == D3DFMT_D24X8 ||
+                                   depth->format == D3DFMT_D24X4S4 || depth->format == D3DFMT_D15S1);
+    return FramebufferForNames(color ? color->GlName() : 0, depth ? depth->GlName() : 0, stencil);
+}
+
+GLuint D3D9Device::FramebufferForNames(GLuint c, GLuint d, bool stencil)
+{
     uint64_t key = (uint64_t{c} << 32) | d;
     auto it = m_framebuffers.find(key);
     if (it != m_framebuffers.end())
@@ -1282,8 +1337,6 @@ GLuint D3D9Device::FramebufferFor(D3D9Surface* color, D3D9Surface* depth)
     if (c)
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, c, 0);
     if (d) {
-        const bool stencil = depth->format == D3DFMT_D24S8 || depth->format == D3DFMT_D24X8 ||
-                             depth->format == D3DFMT_D24X4S4 || depth->format == D3DFMT_D15S1;
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                                   GL_RENDERBUFFER, d);
     }

@@ -236,6 +236,31 @@ struct D3D9AlphaBlocks {
     UINT levels = 0;  // the levels it was made from
 };
 
+// Where a texel of the format keeps its alpha: its size, the byte and the
+// bits there (8, or the top 4 or 1 of a 16-bit texel's high byte); false
+// for a format without alpha the sprite maps use.
+bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask);
+
+// Which 4 x 4 blocks of a texture's first level leave nothing of the
+// target showing wherever they are sampled, for the content of `serial`.
+struct D3D9OpaqueBlocks {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> full;
+    std::vector<uint32_t> fullSums;  // full blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    std::vector<uint32_t> scratch;
+    uint64_t serial = ~0ull;
+};
+
+// A rectangle of texels [u0, u1) x [v0, v1).
+struct D3D9TexelRect {
+    float u0, u1, v0, v1;
+};
+
+// A rectangle of target pixels [x0, x1) x [y0, y1).
+struct D3D9PixelRect {
+    int x0, y0, x1, y1;
+};
+
 // A rectangle of texture blocks: blocks [first, last] of each line (a row
 // or a column of blocks) of lines [lineFirst, lineLast].
 struct D3D9TrimRect {
@@ -355,6 +380,11 @@ public:
     // device lock held); null for a format other than A8R8G8B8, A4R4G4B4
     // and A1R5G5B5, a render target or a locked texture.
     const D3D9AlphaBlocks* AlphaBlocks(UINT levels);
+    // The 4 x 4 blocks of the first level where a sample (with its
+    // bilinear neighbours) reads only texels of full alpha: rows of
+    // columns, 1 where it does; null as for AlphaBlocks. Main thread,
+    // device lock held.
+    const D3D9OpaqueBlocks* OpaqueBlocks();
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes.
     void BeforeWrite();
@@ -377,6 +407,7 @@ private:
     std::atomic<bool> m_dirty{true};
     std::atomic<uint64_t> m_contentSerial{0};  // counts changes of the CPU copy
     D3D9AlphaBlocks m_alphaBlocks;
+    D3D9OpaqueBlocks m_opaqueBlocks;
     D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
     UINT m_layer = 0;
 };
@@ -475,7 +506,21 @@ constexpr double kTrimRectPixels = 1024.0;
 // Trimmed quads kept for drawing again, at most (the whole set is dropped
 // when full).
 constexpr size_t kTrimCovers = 8192;
+// Sprite quads whose texels of full alpha are kept for drawing again, at
+// most: a dense city far out shows some twenty thousand parts of textures
+// a frame, and a set dropped every frame costs more than it keeps.
+constexpr size_t kOpaqueCovers = 1u << 16;
 extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to compare
+// How pre-transformed draws reach the target: in two passes (see
+// D3D9Device::DrawSpan), in the order they were made, or (tests) the first
+// of the two passes alone.
+// Or in order with the draws (parts of draws) left out whose every pixel a
+// later draw covers with texels that leave nothing of the target showing
+// (see D3D9Device::LeaveOutHidden).
+enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden = 3 };
+extern std::atomic<int> g_d3d9DepthPasses;
+// Draws of one span, at most: each takes its own depth step.
+constexpr uint32_t kSpanOrders = 1u << 20;
 extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
 
 // Sizes of the streaming rings and the most one batch may put in them (a
@@ -577,7 +622,8 @@ public:
     bool IsTextureInUse(const D3D9Texture* texture) const;
     bool IsTextureInBatch(const D3D9Texture* texture) const
     {
-        return m_batchActive && texture->batchMark == m_batchSerial;
+        return (m_batchActive && texture->batchMark == m_batchSerial) ||
+               (m_spanCount > 0 && texture->batchMark >= m_spanFirstSerial);
     }
     // Deletes a released texture, once the pending batch is drawn when it
     // draws from it (device lock held).
@@ -640,7 +686,8 @@ private:
     };
     bool DefersForeignWrite(uint32_t dirty) const
     {
-        return !(dirty & kPerDraw) && (m_batchActive || !m_foreignWrites.empty()) && !OnGlThread();
+        return !(dirty & kPerDraw) && (m_batchActive || m_spanCount > 0 || !m_foreignWrites.empty()) &&
+               !OnGlThread();
     }
     // The newest waiting write to `slot`, or null.
     const ForeignWrite* FindForeignWrite(const void* slot) const;
@@ -659,16 +706,33 @@ private:
     void Touch(uint32_t bits, int cause)
     {
         EndBatch(cause);
+        // Draws of one span share the target and its depth steps.
+        if (bits & DirtyTarget)
+            FlushBatch();
         m_dirty |= bits;
     }
-    // Draws the pending batch, counting `cause` as what ended it.
+    // Ends the pending batch, counting `cause` as what ended it: it joins
+    // the span or is drawn.
     void EndBatch(int cause)
     {
         if (m_batchActive) {
             m_breakCause = cause;
-            FlushBatch();
+            CloseBatch();
         }
     }
+    void CloseBatch();
+    // Two-pass drawing of spans of batches (d3d9_depth_passes.cpp). Keeps
+    // the ended batch in the span, or draws it (and the span before it)
+    // where it cannot take depth steps.
+    void StoreBatch(D3D9DepthPasses passes);
+    // Draws the span's batches: the texels that hide the target front to
+    // back, then every batch in order, tested against them.
+    void DrawSpan();
+    // True when the batch's draw of `count` vertices from `base`, whose
+    // triangles are the indices from `first`, covers no pixel twice.
+    bool DrawTrianglesApart(uint32_t base, uint32_t count, size_t first);
+    // The depth renderbuffer of span drawing for a target of the size.
+    GLuint SpanDepth(UINT width, UINT height);
     // The cause a change of the recorded state in `slot` gives for ending
     // the batch.
     int BreakCauseOf(const void* slot) const;
@@ -698,6 +762,7 @@ private:
     D3D9Program* ProgramForState();
     std::string ProgramKey() const;
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
+    GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);
     void ProcessDeferredDeletes();
     GLuint SamplerFor(DWORD stage);
     void DropFramebuffersUsing(GLuint colorOrDepth);
@@ -849,6 +914,88 @@ private:
     std::vector<uint32_t> m_fuseIndices;     // scratch: the index list of the draw being recorded
     std::vector<float> m_fusePositions;      // scratch: x, y, 1/w of the last draw's vertices
     BatchStage m_batchStage[d3d9state::kStages];
+    // One draw of the batch: its vertices and its triangles' indices.
+    struct BatchDraw {
+        uint32_t firstVertex, vertexCount;
+        size_t firstIndex, indexCount;
+        bool covers;  // its texels with alpha 1 (all, with blending off) hide the target, no pixel twice
+        uint32_t firstOpaque, opaqueCount;  // its rectangles in m_batchOpaque
+    };
+    std::vector<BatchDraw> m_batchDraws;
+    // The pixels the batch's draws leave nothing of the target showing in,
+    // as rectangles, by draw.
+    std::vector<D3D9PixelRect> m_batchOpaque;
+    std::vector<D3D9PixelRect> m_quadOpaque;  // scratch: those of the draw being recorded
+    // The target's pixels a later draw of the span covers: rows of bits.
+    std::vector<uint64_t> m_hiddenBits;
+    std::vector<uint8_t> m_keepTriangles;  // scratch
+    // Scratch of cutting quads: the rows of a quad's pixels not covered
+    // as bands ([x0, x1] x [y0, y1], `area` of them not covered), the
+    // triangles of each cut quad's further bands, and after which of the
+    // batch's triangles they go.
+    struct Band {
+        int x0, y0, x1, y1, area;
+    };
+    static constexpr size_t kMostBands = 8;
+    static constexpr size_t kMostStride = 256;
+    std::vector<Band> m_bands;
+    std::vector<uint32_t> m_bandIndices, m_spanIndices;
+    struct BandsAfter {
+        size_t triangle, first, count;
+    };
+    std::vector<BandsAfter> m_bandsAfter;
+    // Notes in m_quadOpaque the pixels a pre-transformed sprite quad
+    // (4 vertices of `stride` bytes, blend kind `blend` with factors
+    // `src`, `dst`) covers with texels of full alpha, or where it replaces
+    // the target whatever its alpha.
+    void NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWORD src, DWORD dst);
+    // Leaves out of the span's batches the triangles whose every pixel a
+    // later draw covers with texels that leave nothing showing.
+    void LeaveOutHidden();
+    struct SpanBatch;
+    // Cuts a quad draw of the span's batch to the rectangle of its pixels
+    // not covered (m_hiddenBits, `words` a row, of a target `width` x
+    // `height`): 1 when it still draws (cut or not), 0 when it draws
+    // nothing there, -1 when it is not an upright rectangle. Bands past the
+    // first take new vertices; their triangles go to m_bandIndices.
+    int CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t words, int width, int height);
+    // A batch kept for drawing with its span: the states its OpenGL state
+    // is made from, and its draws.
+    struct SpanBatch {
+        DWORD rs[256];
+        DWORD tss[8][33];
+        DWORD samp[8][14];
+        D3DVIEWPORT9 viewport;
+        RECT scissor;
+        Mode mode;
+        DWORD fvf;
+        FvfLayout layout;
+        UINT stride, vertexCount;
+        std::vector<BYTE> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<uint64_t> states;
+        std::vector<uint32_t> coverIndices;  // the covering draws' triangles, last draw first
+        std::vector<BatchDraw> draws;
+        std::vector<D3D9PixelRect> opaque;
+        BatchStage stage[d3d9state::kStages];
+        uint64_t state;
+        bool mixed, fused;
+        uint32_t blendKinds;
+        DWORD srcBlend, destBlend;
+        int breakCause;
+        bool ordered;  // its draws have depth steps (else drawn as made, after the span before it)
+    };
+    // Moves the batch's draws and state between the device and a record
+    // (`cover`: the covering triangles as its index list).
+    void SwapSpanBatch(SpanBatch& b, bool cover);
+    std::vector<SpanBatch> m_span;  // records kept between frames; the first m_spanCount are the span
+    size_t m_spanCount = 0;
+    uint64_t m_spanFirstSerial = 0;  // batch number of the span's first batch
+    uint32_t m_spanOrders = 0;       // depth steps taken
+    int m_depthPass = 0;             // 1, 2: the pass being drawn (0: none)
+    bool m_drawingSpan = false;
+    SpanBatch m_liveState;           // the recorded state while a span is drawn
+    std::unordered_map<uint64_t, GLuint> m_spanDepth;  // renderbuffers by size
     int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
     double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch picking arrays per draw may cover
     uint64_t m_batchState = 0;       // draw state of the batch's first draw
@@ -883,6 +1030,12 @@ private:
     // How quads were trimmed, kept (a bounded count) for the same quads
     // drawn again.
     std::unordered_map<D3D9TrimKey, D3D9TrimCover, D3D9TrimKeyHash> m_trimCovers;
+    // The texels of full blocks each sprite quad showing a part of a
+    // texture's content was given (D3D9Device::NoteOpaqueQuad).
+    std::unordered_map<D3D9TrimKey, std::vector<D3D9TexelRect>, D3D9TrimKeyHash> m_opaqueCovers;
+    // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
+    static void OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
+                                 std::vector<D3D9TexelRect>& out);
     // Lines becoming quads: the scratch of one draw.
     std::vector<uint32_t> m_linePairs;
     std::vector<BYTE> m_lineVertices;
@@ -931,6 +1084,7 @@ struct D3D9FixedFunctionKey {
     bool blendFactors = false; // with it, each draw's blend factors go to the blender beside its colour
     uint32_t slotStages = 0;   // with it, bit per stage that picks its array per draw
     bool fusedPairs = false;   // with it, draws marked fused also draw their blended second pass
+    bool coverPass = false;    // only the texels that hide the target wholly: alpha 1, or a draw with blending off
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
 // The corners, on the rasteriser's 1/256-pixel grid (window pixels less the

@@ -379,6 +379,14 @@ std::string FragmentShader(const D3D9FixedFunctionKey& k)
     // with alpha 1 keeps its colour.
     if (k.opaqueMarks)
         s << "  oColor.a = max(oColor.a, vBlend == " << d3d9state::kBlendOff << ".0 ? 1.0 : 0.0);\n";
+    // The first of two passes: only texels that leave nothing of the
+    // target showing (the rest are drawn in order in the second).
+    if (k.coverPass) {
+        if (k.perVertex)
+            s << "  if (vBlend != " << d3d9state::kBlendOff << ".0 && oColor.a < 1.0) discard;\n";
+        else
+            s << "  if (oColor.a < 1.0) discard;\n";
+    }
     // Each draw's own blend as factors of the source colour (rgb) and of
     // the target (one less alpha), for the blend that takes them so.
     if (k.blendFactors) {

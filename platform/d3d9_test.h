@@ -37,13 +37,17 @@ struct D3D9TestStats {
     uint64_t drawCalls = 0;     // DrawPrimitiveUP / DrawIndexedPrimitiveUP received
     uint64_t stateCalls = 0;    // Set*State, SetTexture, SetFVF, SetTransform, ... received
     uint64_t stateChanges = 0;  // of those, the calls that changed a value
-    uint64_t glDrawCalls = 0;   // OpenGL draws issued
+    uint64_t glDrawCalls = 0;   // OpenGL draws issued for batches (in order)
+    uint64_t coverDraws = 0;    // OpenGL draws of the first pass of spans (texels that hide the target)
     uint64_t programs = 0;      // fixed-function programs generated
     uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
     uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
     uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
     uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
     uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
+    uint64_t depthSpans = 0;      // spans of batches drawn in two passes
+    uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
+    uint64_t hiddenCuts = 0;       // sprite quads cut to the part later draws do not cover
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -88,6 +92,16 @@ void D3D9TestAllowTrimming(bool allow);
 // cover, into spritePixels (true), or not (false, the default: it costs
 // the drawing thread time); takes effect at once.
 void D3D9TestCountSpritePixels(bool count);
+// How pre-transformed draws reach the target, for every device, from the
+// next batch on: 3 (the default) in the order they were made, leaving out
+// the parts of draws whose pixels later draws all cover with texels of
+// full alpha; 1 in two passes, the texels that hide the target first,
+// front to back, then every draw in order where nothing nearer hides it;
+// both give the pictures of drawing in order; 0 in the order they were
+// made, each whole; 2 the first of the two passes alone (tests: what it
+// draws).
+void D3D9TestSetDepthPasses(int passes);
+int D3D9TestDepthPasses();
 // Lets the device draw a draw with blending off and its blended second
 // pass as one (true, the default where the driver is the software
 // rasteriser whose blend the fused program imitates) or keeps every draw

@@ -85,25 +85,30 @@ int Wrap(int i, int n) { return ((i % n) + n) % n; }
 
 }  // namespace
 
+bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        texelBytes = 4, alphaByte = 3, alphaMask = 0xFF;
+        return true;
+    case D3DFMT_A4R4G4B4:
+        texelBytes = 2, alphaByte = 1, alphaMask = 0xF0;
+        return true;
+    case D3DFMT_A1R5G5B5:
+        texelBytes = 2, alphaByte = 1, alphaMask = 0x80;
+        return true;
+    default:
+        return false;
+    }
+}
+
 const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
 {
     levels = std::clamp<UINT>(levels, 1, static_cast<UINT>(m_levels.size()));
-    // Where each texel's alpha is and its bits there: 8 bits, or the top
-    // 4 or 1 of a 16-bit texel's high byte.
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
-    switch (format) {
-    case D3DFMT_A8R8G8B8:
-        break;
-    case D3DFMT_A4R4G4B4:
-        texelBytes = 2, alphaByte = 1, alphaMask = 0xF0;
-        break;
-    case D3DFMT_A1R5G5B5:
-        texelBytes = 2, alphaByte = 1, alphaMask = 0x80;
-        break;
-    default:
+    if (!D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask))
         return nullptr;
-    }
     if (IsRenderTarget() || IsLocked() || m_levels.empty())
         return nullptr;
     const uint64_t serial = m_contentSerial.load();

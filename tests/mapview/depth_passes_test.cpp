@@ -1,0 +1,140 @@
+// The map drawn in two passes (the texels that hide the target first, front
+// to back, then every draw in order where nothing nearer hides it), and the
+// map drawn in order with the parts of draws left out that later draws
+// hide, give the frames of drawing every draw in order, pixel for pixel: a dense city in
+// every rotation by day and by night, its lights, rain and snow over its
+// buildings, the cut view, a sub-view over the main view and a picture
+// rendered into a target and drawn on the map.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "core/game_clock.h"
+#include "core/options.h"
+#include "datagen/city_scene.h"
+#include "map_view_fixture.h"
+#include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
+#include "platform/d3d9_test.h"
+
+namespace {
+
+class DepthPassesTest : public SceneDeviceTest {
+protected:
+    static constexpr int kW = 320, kH = 240;
+
+    void SetUp() override
+    {
+        savedPasses = D3D9TestDepthPasses();
+        OpenDevice(kW, kH);
+        ASSERT_TRUE(city.Create(kW, kH)) << "the piece textures of the data tree are needed";
+        city.BuildCity();
+    }
+
+    void TearDown() override
+    {
+        D3D9TestSetDepthPasses(savedPasses);
+        g_WeatherKind = WEATHER_FINE;
+        city.Release();
+        CloseDevice();
+    }
+
+    // The frame drawn by `draw` in order (passes 0) against in two passes
+    // (1) and with hidden parts left out (3): the pixels that differ, in
+    // either.
+    int PixelsDiffering(const std::function<void()>& draw)
+    {
+        const int ways[3] = {0, 1, 3};
+        ArgbImage frames[3];
+        for (int way = 0; way < 3; ++way) {
+            D3D9TestSetDepthPasses(ways[way]);
+            draw();
+            frames[way] = city.Map().ReadBackBuffer();
+        }
+        EXPECT_EQ(frames[0].pixels.size(), static_cast<size_t>(kW) * kH);
+        int differing = 0;
+        for (int way = 1; way < 3; ++way) {
+            EXPECT_EQ(frames[0].pixels.size(), frames[way].pixels.size());
+            for (size_t i = 0; i < frames[0].pixels.size() && i < frames[way].pixels.size(); ++i)
+                differing += (frames[0].pixels[i] & 0xFFFFFF) != (frames[way].pixels[i] & 0xFFFFFF);
+        }
+        return differing;
+    }
+
+    void Frame() { city.Map().DrawFrame(0xFF000000u, false); }
+
+    // Rain or snow with the field filled.
+    void StartWeather(int kind)
+    {
+        g_OptionBlock[2].value = 1;
+        g_OptionBlock[4].value = 1;
+        g_OptionBlock[5].value = 1;
+        g_WeatherKind = kind;
+        for (int& k : g_WeatherHistory.kind)
+            k = kind;
+        g_nWeatherHoldMs = 0;
+        g_PrecipTiming.previousKind = kind;
+        g_PrecipTiming.restart = 1;
+        g_PrecipTiming.frameToggle = 0;
+        g_iGameSpeed = 1800;
+        g_nGameStepMs = 60000;
+        for (int frame = 0; frame < 20; ++frame) {
+            g_nGameTimeMs += g_nGameStepMs;
+            UpdateSkyAndSun();
+        }
+    }
+
+    int savedPasses = 0;
+    CTestCityScene city;
+};
+
+TEST_F(DepthPassesTest, TheDenseCityInEveryRotationByDayAndByNight)
+{
+    const struct {
+        int hour;
+        float zoom;
+    } cases[] = {{12, 0.5f}, {22, 0.5f}, {22, 0.25f}, {12, 1.0f}};
+    for (const auto& c : cases)
+        for (int rot = 0; rot < 4; ++rot) {
+            city.SetHour(c.hour);
+            city.Map().SetCamera(rot, c.zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+            EXPECT_EQ(PixelsDiffering([&] { Frame(); }), 0)
+                << "hour " << c.hour << " zoom " << c.zoom << " rotation " << rot;
+        }
+}
+
+TEST_F(DepthPassesTest, RainAndSnowOverTheBuildings)
+{
+    for (int kind : {WEATHER_RAIN, WEATHER_SNOW})
+        for (float zoom : {0.5f, 0.25f}) {
+            city.Map().SetCamera(1, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+            StartWeather(kind);
+            city.SetHour(kind == WEATHER_SNOW ? 18 : 12);
+            EXPECT_EQ(PixelsDiffering([&] { Frame(); }), 0) << "weather " << kind << " zoom " << zoom;
+        }
+}
+
+TEST_F(DepthPassesTest, TheCutViewAndASubViewOverTheMainView)
+{
+    city.SetHour(22);
+    city.Map().SetCamera(2, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+    city.Map().SetCutAway(city.Level() - 1);
+    EXPECT_EQ(PixelsDiffering([&] { Frame(); }), 0) << "cut view";
+    city.Map().SetCamera(2, 0.5f, city.CentreX() - 8, city.CentreY() - 2, city.Level());
+    CMapView* view = city.Map().View();
+    ASSERT_NE(view, nullptr);
+    view->SetSubViewCell(city.CentreX(), city.CentreY());
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    EXPECT_EQ(PixelsDiffering([&] {
+                  dev->BeginScene();
+                  dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+                  view->Draw();
+                  view->DrawSubView(kW / 2, kH / 2, kW / 2 - 8, kH / 2 - 8);
+                  dev->EndScene();
+              }),
+              0)
+        << "sub-view";
+}
+
+}  // namespace

@@ -1,0 +1,293 @@
+// Pre-transformed draws drawn in two passes (the texels that hide the target
+// first, front to back, with depth steps; then every draw in order where
+// nothing nearer hides it) give the pixels of drawing every draw in order:
+// runs of overlapping sprite quads of every blend kind, alpha test, blending
+// off, a changing viewport and a picture rendered into a target, compared
+// pixel for pixel; and the first pass alone draws no texel that lets the
+// target show through. Drawing in order with the parts of draws left out
+// that later draws cover with texels of full alpha gives the same pixels
+// on the same scenes, and on sprites whose opaque bodies hold single
+// texels below full alpha.
+#include <cmath>
+#include <functional>
+#include <tuple>
+
+#include "tests/platform/d3d9_test_util.h"
+
+namespace {
+
+constexpr UINT kTargetW = 256, kTargetH = 192;
+
+// 64 x 64: an opaque body with a translucent rim and clear corners, texels
+// differing from each other.
+// 64 x 64, opaque but for single texels just below full alpha, apart
+// and at the edge.
+DWORD SpeckledTexel(UINT, UINT x, UINT y)
+{
+    const bool speck = (x == 31 && y == 30) || (x == 9 && y == 50) || (x == 63 && y == 12) || (x == 40 && y == 0);
+    return (speck ? 0xFEu : 0xFFu) << 24 | (x * 4) << 16 | (y * 4) << 8 | ((x ^ y) * 5 & 0xFF);
+}
+
+DWORD TowerTexel(UINT, UINT x, UINT y)
+{
+    const int dx = std::abs(int(x) - 32), dy = std::abs(int(y) - 32);
+    const int r = std::max(dx, dy);
+    const DWORD a = r < 20 ? 0xFF : r < 26 ? DWORD(0xF0 - (r - 20) * 0x20) : (x + y) % 7 == 0 ? 0x30 : 0;
+    return a << 24 | (x * 4) << 16 | (y * 4) << 8 | ((x ^ y) * 5 & 0xFF);
+}
+
+struct Blend {
+    BOOL on;
+    DWORD src, dest;
+};
+constexpr Blend kOver = {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+constexpr Blend kOff = {FALSE, D3DBLEND_ONE, D3DBLEND_ZERO};
+constexpr Blend kAdd = {TRUE, D3DBLEND_ONE, D3DBLEND_ONE};
+constexpr Blend kAlphaAdd = {TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE};
+constexpr Blend kMultiply = {TRUE, D3DBLEND_ZERO, D3DBLEND_SRCCOLOR};
+
+}  // namespace
+
+class D3D9DepthPasses : public D3D9Fixture {
+protected:
+    void SetUp() override
+    {
+        D3D9Fixture::SetUp();
+        savedPasses = D3D9TestDepthPasses();
+        ASSERT_EQ(dev->CreateRenderTarget(kTargetW, kTargetH, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
+                                          nullptr),
+                  D3D_OK);
+        dev->GetDepthStencilSurface(&depth);
+        // The device's depth surface is smaller than the target (drawing
+        // would be cut to it): the target goes without one.
+        dev->SetDepthStencilSurface(nullptr);
+        dev->SetRenderTarget(0, target);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        tower = ArgbTexture(dev, 64, 64, 1, TowerTexel);
+        ASSERT_NE(tower, nullptr);
+    }
+
+    void TearDown() override
+    {
+        D3D9TestSetDepthPasses(savedPasses);
+        dev->SetTexture(0, nullptr);
+        if (tower)
+            tower->Release();
+        IDirect3DSurface9* back = nullptr;
+        if (dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back) == D3D_OK) {
+            dev->SetRenderTarget(0, back);
+            back->Release();
+        }
+        dev->SetDepthStencilSurface(depth);
+        if (depth)
+            depth->Release();
+        if (target)
+            target->Release();
+        D3D9Fixture::TearDown();
+    }
+
+    // A sprite quad of w x h at (x, y) in `colour`, blended so.
+    void Sprite(float x, float y, float w, float h, DWORD colour, const Blend& b)
+    {
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, b.on);
+        dev->SetRenderState(D3DRS_SRCBLEND, b.src);
+        dev->SetRenderState(D3DRS_DESTBLEND, b.dest);
+        Quad(x, y, w, h, colour);
+    }
+
+    // Dense towers: rows of overlapping sprites, back to front.
+    void Towers(const Blend& b = kOver)
+    {
+        for (int row = 0; row < 6; ++row)
+            for (int col = 0; col < 9; ++col)
+                Sprite(float(col * 26 + (row & 1) * 13) + 0.3f * row, float(row * 22) + 0.25f * col, 60, 70,
+                       0xFFFFFFFFu - DWORD(row * 0x00101010), b);
+    }
+
+    // The target after `draw`, drawn in order (passes 0), in two passes (1),
+    // the first pass alone (2) or with hidden parts left out (3).
+    std::vector<DWORD> Draw(int passes, const std::function<void()>& draw)
+    {
+        D3D9TestSetDepthPasses(passes);
+        dev->SetTexture(0, tower);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        draw();
+        D3D9TestFlush(dev);
+        return ReadTarget(target);
+    }
+
+    // The pixels two-pass drawing and leaving out hidden parts (`passes`
+    // 1 and 3) change against drawing in order.
+    int PixelsDiffering(const std::function<void()>& draw)
+    {
+        const std::vector<DWORD> painter = Draw(0, draw);
+        int differing = 0;
+        for (int passes : {1, 3}) {
+            const std::vector<DWORD> other = Draw(passes, draw);
+            for (size_t i = 0; i < painter.size(); ++i)
+                if ((painter[i] & 0xFFFFFF) != (other[i] & 0xFFFFFF) && differing++ < 3)
+                    ADD_FAILURE() << "pixel " << i % kTargetW << "," << i / kTargetW << ": " << std::hex << painter[i]
+                                  << " in order, " << other[i] << " with passes " << std::dec << passes;
+        }
+        return differing;
+    }
+
+    int savedPasses = 0;
+    IDirect3DSurface9* target = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    IDirect3DTexture9* tower = nullptr;
+};
+
+TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
+{
+    const struct {
+        const char* name;
+        std::function<void()> draw;
+    } scenes[] = {
+        {"towers", [&] { Towers(); }},
+        {"towers with blending off", [&] { Towers(kOff); }},
+        {"lights added over towers",
+         [&] {
+             Towers();
+             for (int i = 0; i < 12; ++i)
+                 Sprite(float(i * 19), float(i * 13 % 150), 40, 40, 0x80FFC080, i % 2 ? kAdd : kAlphaAdd);
+             Towers();  // a nearer block hiding some lights
+         }},
+        {"rain and snow over towers",
+         [&] {
+             Towers();
+             dev->SetTexture(0, nullptr);
+             for (int i = 0; i < 200; ++i)
+                 Sprite(float(i * 37 % 250), float(i * 53 % 190), 2.5f, 7.5f, 0x60C0D0FF, kOver);
+             dev->SetTexture(0, tower);
+             Sprite(100, 60, 60, 70, 0xFFFFFFFF, kOver);
+         }},
+        {"every blend in turn",
+         [&] {
+             const Blend blends[] = {kOver, kOff, kAdd, kAlphaAdd, kMultiply};
+             for (int i = 0; i < 40; ++i)
+                 Sprite(float(i * 23 % 200), float(i * 31 % 140), 60, 70, 0xFFFFFFFFu - DWORD(i * 0x01030507 & 0x7F7F7F),
+                        blends[i % 5]);
+         }},
+        {"alpha test",
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+             dev->SetRenderState(D3DRS_ALPHAREF, 0x80);
+             dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATEREQUAL);
+             Towers();
+             dev->SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+             Towers(kOff);
+         }},
+        {"diffuse alpha below full",
+         [&] {
+             for (int i = 0; i < 30; ++i)
+                 Sprite(float(i * 29 % 200), float(i * 17 % 140), 60, 70, i % 3 ? 0xFFFFFFFF : 0xFEFFFFFF, kOver);
+         }},
+        {"a sub-view over the view",
+         [&] {
+             Towers();
+             D3DVIEWPORT9 vp{128, 96, 120, 90, 0.0f, 1.0f};
+             dev->SetViewport(&vp);
+             Towers();
+             vp = {0, 0, kTargetW, kTargetH, 0.0f, 1.0f};
+             dev->SetViewport(&vp);
+         }},
+        {"a picture rendered into a target, then drawn",
+         [&] {
+             Towers();
+             IDirect3DTexture9* picture = FilledTarget(64, 64, 0xFF10A040);
+             IDirect3DSurface9* surface = nullptr;
+             picture->GetSurfaceLevel(0, &surface);
+             dev->SetRenderTarget(0, surface);
+             Towers();
+             dev->SetRenderTarget(0, target);
+             dev->SetTexture(0, picture);
+             Sprite(40, 30, 90, 90, 0xC0FFFFFF, kOver);
+             Sprite(80, 50, 90, 90, 0xFFFFFFFF, kOver);
+             dev->SetTexture(0, tower);
+             Towers();
+             surface->Release();
+             picture->Release();
+         }},
+    };
+    for (const auto& scene : scenes)
+        EXPECT_EQ(PixelsDiffering(scene.draw), 0) << scene.name;
+    D3D9TestResetStats(dev);
+    Draw(1, [&] { Towers(); });
+    D3D9TestStats stats = D3D9TestGetStats(dev);
+    EXPECT_GT(stats.depthSpans, 0u);
+    EXPECT_GT(stats.coverDraws, 0u);
+    D3D9TestResetStats(dev);
+    Draw(3, [&] { Towers(); });
+    stats = D3D9TestGetStats(dev);
+    EXPECT_GT(stats.hiddenCuts, 0u);
+}
+
+TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
+{
+    // Each speckled sprite over a bright square: where a speck's blend
+    // lets the square show by a step, the square must still be drawn
+    // there. Texel for pixel, enlarged, shrunk and at fractions of pixels,
+    // with linear and with point sampling.
+    IDirect3DTexture9* speckled = ArgbTexture(dev, 64, 64, 1, SpeckledTexel);
+    ASSERT_NE(speckled, nullptr);
+    const auto scene = [&](float x, float y, float w, float h) {
+        return [=, this] {
+            dev->SetTexture(0, nullptr);
+            Sprite(x - 4, y - 4, w + 8, h + 8, 0xFFFFFFFF, kOver);
+            dev->SetTexture(0, speckled);
+            Sprite(x, y, w, h, 0xFFFFFFFF, kOver);
+            dev->SetTexture(0, nullptr);
+            Sprite(x + w / 3, y + h / 3, 8, 8, 0xFF00FF00, kOver);
+            dev->SetTexture(0, speckled);
+            Sprite(x + 7.5f, y + 3.25f, w, h, 0xFFFFFFFF, kOff);
+        };
+    };
+    for (const auto& [x, y, w, h] : {std::tuple{20.0f, 20.0f, 64.0f, 64.0f}, {10.5f, 30.5f, 128.0f, 128.0f},
+                                     {40.0f, 50.0f, 32.0f, 32.0f}, {15.3f, 12.7f, 97.6f, 61.2f}})
+        for (DWORD filter : {D3DTEXF_LINEAR, D3DTEXF_POINT}) {
+            dev->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+            dev->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+            EXPECT_EQ(PixelsDiffering(scene(x, y, w, h)), 0) << x << "," << y << " " << w << "x" << h << " filter " << filter;
+        }
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    D3D9TestResetStats(dev);
+    Draw(3, scene(20, 20, 64, 64));
+    EXPECT_GT(D3D9TestGetStats(dev).hiddenCuts + D3D9TestGetStats(dev).hiddenTriangles, 0u);
+    speckled->Release();
+}
+
+TEST_F(D3D9DepthPasses, TheFirstPassDrawsOnlyTexelsThatHideTheTarget)
+{
+    // Alone, the first pass leaves every pixel whose texel has alpha below
+    // full as cleared, and draws those with full alpha as drawing in order
+    // does (over the clear colour).
+    const auto one = [&] { Sprite(20, 20, 64, 64, 0xFFFFFFFF, kOver); };
+    const std::vector<DWORD> painter = Draw(0, one), first = Draw(2, one);
+    int drawn = 0;
+    for (UINT y = 20; y < 84; ++y)
+        for (UINT x = 20; x < 84; ++x) {
+            const DWORD texel = TowerTexel(0, x - 20, y - 20), at = first[y * kTargetW + x] & 0xFFFFFF;
+            // Linear filtering reads neighbours: the texel and the four
+            // around it all opaque or all below full.
+            bool opaque = true, translucent = true;
+            for (const auto& [dx, dy] : {std::pair{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}}) {
+                const int tx = std::clamp(int(x) - 20 + dx, 0, 63), ty = std::clamp(int(y) - 20 + dy, 0, 63);
+                const DWORD a = TowerTexel(0, UINT(tx), UINT(ty)) >> 24;
+                opaque &= a == 0xFF;
+                translucent &= a < 0xFF;
+            }
+            if (translucent) {
+                EXPECT_EQ(at, 0x203040u) << x << "," << y << " texel " << std::hex << texel;
+            }
+            if (opaque) {
+                EXPECT_EQ(at, painter[y * kTargetW + x] & 0xFFFFFF) << x << "," << y;
+                ++drawn;
+            }
+        }
+    EXPECT_GT(drawn, 1000);
+}
