@@ -6,9 +6,12 @@
 BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
 {
     D3DXIMAGE_INFO info{};
+    // Each texture goes to OpenGL while loading goes on: at once on the
+    // device's thread, else through its upload queue.
     if (g_pTimeOfDayPalette) {
         if (IDirect3DTexture9* t = g_pTimeOfDayPalette->RegisterTexture(path, 0, &info)) {
             // The palette keeps the texture with its index image.
+            t->PreLoad();
             entry->texture = t;
             entry->width = int(info.Width);
             entry->height = int(info.Height);
@@ -18,11 +21,20 @@ BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
     }
     IDirect3DTexture9* t = nullptr;
     if (FAILED(LoadTextureDefault(path, &t, &info, nullptr)) || !t) return FALSE;
+    t->PreLoad();
     entry->texture = t;
     entry->width = int(info.Width);
     entry->height = int(info.Height);
     entry->paletteOwned = false;
     return TRUE;
+}
+
+void PreLoadPieceTextures(const CPieceTypeTable* table)
+{
+    if (!table) return;
+    for (int g = 0; g < PIECE_TEXTURE_GROUPS; ++g)
+        for (int s = 0; s < PIECE_TEXTURE_SLOTS; ++s)
+            if (const PieceTextureEntry* e = table->GetTextureEntry(g, s); e && e->texture) e->texture->PreLoad();
 }
 
 void ReleasePieceTexture(PieceTextureEntry* entry)
