@@ -1,6 +1,7 @@
 #include "datagen/datagen.h"
 
 #include <cstdio>
+#include <iterator>
 #include <system_error>
 
 #include "datagen/gen_ambient_models.h"
@@ -22,6 +23,7 @@
 #include "datagen/gen_world_data.h"
 #include "datagen/gen_ui.h"
 #include "datagen/scenario_build.h"
+#include "datagen/tree_stamp.h"
 
 namespace {
 
@@ -45,11 +47,6 @@ bool MakeFolders(const DataTree& tree)
     }
     return true;
 }
-
-struct DataFamily {
-    const char* name;
-    bool (*write)(const DataTree& tree);
-};
 
 // One writer per data family, run in this order. Each subsystem that reads
 // data files adds its family's writer here.
@@ -96,24 +93,99 @@ std::filesystem::path DataTree::Path(std::string_view windowsPath) const
     return p;
 }
 
-bool GenerateDataTree(const std::string& outDir)
+namespace {
+
+namespace fs = std::filesystem;
+
+// Moves every file of the staging folder into the target, keeping the
+// user's settings file where the target has one, then writes the stamp of
+// what was moved (the settings file aside: the program rewrites it). The old stamp goes first: a move cut short leaves a tree
+// without a stamp, which the next run writes again.
+bool MoveTreeIntoPlace(const fs::path& staging, const fs::path& root, const std::string& generator)
+{
+    std::error_code ec;
+    fs::remove(root / DATA_TREE_STAMP, ec);
+    if (fs::exists(root / DATA_TREE_STAMP, ec)) {
+        std::fprintf(stderr, "datagen: cannot remove the old stamp in %s\n", root.string().c_str());
+        return false;
+    }
+    // Folders first, the empty ones included (the user folders).
+    for (fs::recursive_directory_iterator it(staging, ec), end; !ec && it != end; it.increment(ec)) {
+        if (!it->is_directory(ec))
+            continue;
+        const fs::path folder = root / fs::relative(it->path(), staging, ec);
+        std::error_code made;
+        fs::create_directories(folder, made);
+        if (made || !fs::is_directory(folder, made)) {
+            std::fprintf(stderr, "datagen: cannot create folder %s\n", folder.string().c_str());
+            return false;
+        }
+    }
+    std::vector<TreeFile> moved;
+    for (TreeFile& f : ListTreeFiles(staging)) {
+        const fs::path to = root / f.path;
+        const bool usersFile = f.path == SETTINGS_FILE_NAME;
+        if (usersFile && fs::exists(to, ec))
+            continue;
+        fs::rename(staging / f.path, to, ec);
+        if (ec) {
+            std::fprintf(stderr, "datagen: cannot move %s into place: %s\n", to.string().c_str(),
+                         ec.message().c_str());
+            return false;
+        }
+        if (!usersFile)
+            moved.push_back(std::move(f));
+    }
+    fs::remove_all(staging, ec);
+    if (!WriteTreeStamp(root, generator, moved)) {
+        std::fprintf(stderr, "datagen: cannot write the stamp in %s\n", root.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteDataTree(const std::string& outDir, const DataFamily* families, size_t familyCount,
+                   const std::string& generator, bool force)
 {
     if (outDir.empty()) {
         std::fprintf(stderr, "datagen: no output folder given\n");
         return false;
     }
-    DataTree tree{std::filesystem::path(outDir)};
+    const fs::path root(outDir);
     std::error_code ec;
-    std::filesystem::create_directories(tree.root, ec);
-    if (ec || !std::filesystem::is_directory(tree.root, ec)) {
+    fs::create_directories(root, ec);
+    if (ec || !fs::is_directory(root, ec)) {
         std::fprintf(stderr, "datagen: %s is not a folder that can be written\n", outDir.c_str());
         return false;
     }
-    for (const DataFamily& family : kFamilies) {
-        if (!family.write(tree)) {
-            std::fprintf(stderr, "datagen: writing the %s failed\n", family.name);
+    const std::string stale = force ? "asked to" : TreeStaleReason(root, generator);
+    if (stale.empty()) {
+        std::printf("datagen: the data tree in %s is current\n", outDir.c_str());
+        return true;
+    }
+    std::printf("datagen: writing the data tree into %s (%s)\n", outDir.c_str(), stale.c_str());
+
+    // A staging folder left by a run that was cut short goes first.
+    const DataTree staging{root / DATA_TREE_STAGING};
+    fs::remove_all(staging.root, ec);
+    fs::create_directories(staging.root, ec);
+    if (ec) {
+        std::fprintf(stderr, "datagen: cannot create folder %s\n", staging.root.string().c_str());
+        return false;
+    }
+    for (size_t i = 0; i < familyCount; ++i) {
+        if (!families[i].write(staging)) {
+            std::fprintf(stderr, "datagen: writing the %s failed\n", families[i].name);
+            fs::remove_all(staging.root, ec);
             return false;
         }
     }
-    return true;
+    return MoveTreeIntoPlace(staging.root, root, generator);
+}
+
+bool GenerateDataTree(const std::string& outDir, bool force)
+{
+    return WriteDataTree(outDir, kFamilies, std::size(kFamilies), GeneratorIdentity(), force);
 }

@@ -16,7 +16,25 @@ struct DataTree {
     std::filesystem::path Path(std::string_view windowsPath) const;
 };
 
-// Creates the folder skeleton under outDir (made when missing) and runs the
-// writer of every data family in a fixed order. On failure it names what
-// failed on stderr and returns false; running it again rewrites the tree.
-bool GenerateDataTree(const std::string& outDir);
+// One family of data files and its writer.
+struct DataFamily {
+    const char* name;
+    bool (*write)(const DataTree& tree);
+};
+
+// Writes the demo data tree into outDir (made when missing) unless the tree
+// there is current (its stamp names this generator and every file it lists
+// is there at its size) or force is set. The families are written into a
+// staging folder inside outDir first and moved into place only when all of
+// them succeeded; the stamp goes last. So a failed or interrupted run leaves
+// the tree as it was, or without a stamp, and is written again next time.
+// On failure it names what failed on stderr and returns false.
+bool GenerateDataTree(const std::string& outDir, bool force = false);
+
+// The same with the families, and the generator's identity the stamp
+// records, given: the families run in the order given.
+bool WriteDataTree(const std::string& outDir, const DataFamily* families, size_t familyCount,
+                   const std::string& generator, bool force);
+
+// The staging folder's name inside the target.
+inline constexpr char DATA_TREE_STAGING[] = ".datagen-staging";

@@ -17,7 +17,7 @@ bool GenerateOptionsFile(const DataTree& tree)
 
 bool GenerateSettingsFile(const DataTree& tree)
 {
-    const std::string ini = tree.Path("TessaronBench.ini").string();
+    const std::string ini = tree.Path(SETTINGS_FILE_NAME).string();
     std::error_code ec;
     if (std::filesystem::exists(ini, ec))
         return true;

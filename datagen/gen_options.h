@@ -5,6 +5,10 @@
 
 // Writes "data\option.dat" with the built-in option block.
 bool GenerateOptionsFile(const DataTree& tree);
-// Writes the settings file "TessaronBench.ini" into the root, the folder of
-// the program, unless one is there already (it keeps the window placement).
+// The settings file in the root, the folder of the program. Once there it
+// is the user's (it keeps the window placement): a tree written again keeps
+// it as it is.
+inline constexpr char SETTINGS_FILE_NAME[] = "TessaronBench.ini";
+
+// Writes the settings file into the tree's root, unless one is there already.
 bool GenerateSettingsFile(const DataTree& tree);

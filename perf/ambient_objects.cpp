@@ -53,7 +53,11 @@ void StartFlights(CAmbientManager& manager)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times the ambient objects' model pictures and whole map frames with the\n"
+                                "airborne kinds flying (run from the build folder; TB_PICTURE_DIR writes their pictures).");
+    options.AddTo(commandLine, PerfOptions::kFrames);
+    commandLine.ReadOrExit(argc, argv);
     PerfDevice device;
     if (!device.Open("ambient_objects", kWidth, kHeight))
         return 1;

@@ -169,43 +169,24 @@ bool StartProgram(CBenchApp& app)
     return app.InitInstance() != FALSE;
 }
 
-int RunsWanted(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--runs") == 0)
-            return std::clamp(std::atoi(argv[i + 1]), 1, kScenarios);
-    return kScenarios;
-}
-
-// The folder "--png DIR" names, or "".
-std::string PictureFolder(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--png") == 0)
-            return argv[i + 1];
-    return {};
-}
-
-// The scenario the cycle starts with: the program's own first one unless
-// "--start S" names another.
-int FirstScenario(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--start") == 0)
-            return std::clamp(std::atoi(argv[i + 1]), 0, kScenarios - 1);
-    return g_iScenarioIndex;
-}
-
 }  // namespace
 
 CBenchApp theApp;
 
 int main(int argc, char** argv)
 {
-    const int runsWanted = RunsWanted(argc, argv);
-    g_iScenarioIndex = FirstScenario(argc, argv);
-    const std::string pictures = PictureFolder(argc, argv);
-    ApplyDrawingSwitches(argc, argv);
+    int runsWanted = kScenarios;
+    std::string pictures;
+    PerfCommandLine commandLine("Runs the program itself offscreen at 1024 x 768 through a benchmark cycle and prints\n"
+                                "each run's figures (run from the build folder).");
+    commandLine.Int("--runs", "<n>", "n runs of the cycle (1..3, default 3: the whole cycle)", runsWanted, 1,
+                    kScenarios);
+    commandLine.Int("--start", "<s>", "the cycle starts with scenario s (0..2, default 2 as the program does)",
+                    g_iScenarioIndex, 0, kScenarios - 1);
+    commandLine.Folder("--png", "writes the first measured frame of each slice as <folder>/s<S>_t<seconds>.png",
+                       pictures);
+    AddDrawingSwitches(commandLine);
+    commandLine.ReadOrExit(argc, argv);
     const auto start = Clock::now();
     if (!StartProgram(theApp)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");

@@ -70,7 +70,11 @@ CityDistrictPlan LayRailway(CTestCityScene& city, int style)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
+    PerfCommandLine commandLine("Paints the generated city of each of the three styles on flat test land and times\n"
+                                "its views at 1024 x 768.");
+    options.AddTo(commandLine);
+    commandLine.ReadOrExit(argc, argv);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;

@@ -117,6 +117,11 @@ int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& c
 
 int main(int argc, char** argv)
 {
-    ApplyDrawingSwitches(argc, argv);
-    return RunCityScenePerf(argc, argv, kWidth, kHeight, &Measure);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times a dense generated city at 1024 x 768 at four zooms in all four rotations, by\n"
+                                "day and by night, under rain and snow and in the evening.");
+    options.AddTo(commandLine);
+    AddDrawingSwitches(commandLine);
+    commandLine.ReadOrExit(argc, argv);
+    return RunCityScenePerf(options, kWidth, kHeight, &Measure);
 }

@@ -94,8 +94,12 @@ PerfScene Frame(IDirect3DTexture9** tex, const std::vector<Quad>& scene, bool on
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times a synthetic map-view frame of 30,000 pre-transformed quads drawn one call each, against\n"
+        "the same quads as one draw.")
+        .ReadOrExit(argc, argv);
     PerfDevice device;
     if (!device.Open("d3d_quads", kWidth, kHeight))
         return 1;

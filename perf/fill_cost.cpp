@@ -93,7 +93,11 @@ PerfScene Scene(const Variant& v, IDirect3DTexture9* const* tex)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times what a pixel costs the software rasteriser in each sprite program of the\n"
+                                "Direct3D 9 stand-in.");
+    options.AddTo(commandLine, PerfOptions::kOnly | PerfOptions::kFrames);
+    commandLine.ReadOrExit(argc, argv);
     // Every variant one batch: no cost cap.
     D3D9TestSetCostlyBatchArea(1e12);
     PerfDevice device;

@@ -145,5 +145,10 @@ int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& c
 
 int main(int argc, char** argv)
 {
-    return RunCityScenePerf(argc, argv, kWidth, kHeight, &Measure);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times evening fireworks over the generated city at 1024 x 768 against the same\n"
+                                "night views without them, and the fireworks' own step.");
+    options.AddTo(commandLine);
+    commandLine.ReadOrExit(argc, argv);
+    return RunCityScenePerf(options, kWidth, kHeight, &Measure);
 }

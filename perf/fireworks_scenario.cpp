@@ -18,6 +18,7 @@
 
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "datagen/scenario_table.h"
 #include "datagen/scenario_world.h"
 #include "graphics/d3d_device.h"
 #include "graphics/time_of_day.h"
@@ -65,11 +66,14 @@ void Launch(CFireworksManager& m, int steps)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
     int scenario = 1;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--scenario") == 0)
-            scenario = std::atoi(argv[++i]);
+    PerfCommandLine commandLine("Times evening fireworks over a benchmark scenario as the program loads it, in all\n"
+                                "four rotations (run from the build folder).");
+    options.AddTo(commandLine, PerfOptions::kPng | PerfOptions::kFrames);
+    commandLine.Int("--scenario", "<n>", "takes scenario n (0..2) instead of scenario 1", scenario, 0,
+                    SCENARIO_COUNT - 1);
+    commandLine.ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;

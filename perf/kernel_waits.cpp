@@ -7,6 +7,7 @@
 #include <string>
 #include <thread>
 
+#include "perf/command_line.h"
 #include "platform/afx.h"
 #include "platform/kernel.h"
 #include "platform/text.h"
@@ -22,8 +23,12 @@ double Seconds(Clock::time_point since)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the kernel-object stand-ins (event round trips, an 8 ms timer, critical sections) and\n"
+        "cp932 to UTF-8 conversion.")
+        .ReadOrExit(argc, argv);
     // Ping-pong over two auto-reset events.
     {
         constexpr int kRounds = 20000;

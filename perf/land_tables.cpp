@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "perf/command_line.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_map.h"
@@ -27,8 +28,12 @@ double BestMs(int runs, Fn fn)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the land's whole-map work at world creation and after a load (shading tables, land cells,\n"
+        "overview layers).")
+        .ReadOrExit(argc, argv);
     CLand land;
     // Rolling hills down to a coast, with a track every 16 rows and roads between.
     for (int y = 0; y < LAND_CORNERS; ++y)

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "mapview/map_view.h"
+#include "perf/command_line.h"
 #include "platform/rand.h"
 #include "world/land.h"
 
@@ -18,8 +19,12 @@ double Seconds(std::chrono::steady_clock::time_point since)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the map view's camera work on a hilly land: visible-cell cache rebuilds, a scroll step and\n"
+        "cursor picks.")
+        .ReadOrExit(argc, argv);
     auto land = std::make_unique<CLand>();
     SRand(7);
     for (BYTE& h : land->m_Grid.m_Heights)

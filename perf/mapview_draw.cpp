@@ -24,7 +24,11 @@ constexpr int kCentreX = 120, kCentreY = 128;
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times the map view over the generated test land at 1024 x 768, at four zooms in all\n"
+                                "four rotations, and a cut-away view.");
+    options.AddTo(commandLine, PerfOptions::kPng | PerfOptions::kFrames);
+    commandLine.ReadOrExit(argc, argv);
     const int frames = options.Frames(kFrames);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))

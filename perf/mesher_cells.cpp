@@ -7,6 +7,7 @@
 
 #include "mesher/cell_builders.h"
 #include "mesher/cell_geometry.h"
+#include "perf/command_line.h"
 
 namespace {
 
@@ -100,8 +101,11 @@ double CellsPerSecond(const std::vector<Cell>& cells, int rounds, NullView& view
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the terrain cell builders over many random cut cells: cells a second prepared and emitted.")
+        .ReadOrExit(argc, argv);
     std::mt19937 rng(2024);
     const auto single = MakeCells(rng, false, 20000);
     const auto two = MakeCells(rng, true, 20000);

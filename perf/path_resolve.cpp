@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "perf/command_line.h"
 #include "platform/path.h"
 
 namespace {
@@ -25,8 +26,11 @@ double PerSecond(int count, F&& body)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the path resolver and the directory search over a folder of 2,000 files.")
+        .ReadOrExit(argc, argv);
     std::string root = (std::filesystem::temp_directory_path() / "tbperf-XXXXXX").string();
     if (mkdtemp(root.data()) == nullptr)
         return 1;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/d3d_device.h"
+#include "perf/command_line.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -97,14 +98,17 @@ inline std::vector<uint32_t> ReadRenderTexture(IDirect3DDevice9* dev, IDirect3DT
 // The drawing switches a program takes on its command line: "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
 // clear (to compare); "--pixels" counts the pixels sprites cover.
-inline void ApplyDrawingSwitches(int argc, char** argv)
+inline void AddDrawingSwitches(PerfCommandLine& commandLine)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--untrimmed") == 0)
-            D3D9TestAllowTrimming(false);
-        else if (std::strcmp(argv[i], "--pixels") == 0)
-            D3D9TestCountSpritePixels(true);
-    }
+    commandLine.Add("--untrimmed", nullptr, "draws sprite quads whole, not only their parts that are not clear",
+                    [](const char*) {
+                        D3D9TestAllowTrimming(false);
+                        return true;
+                    });
+    commandLine.Add("--pixels", nullptr, "counts the pixels the sprites cover", [](const char*) {
+        D3D9TestCountSpritePixels(true);
+        return true;
+    });
 }
 
 // CPU time in ms of every thread of the process (the software renderer's

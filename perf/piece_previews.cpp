@@ -78,8 +78,13 @@ std::vector<SheetItem> BuildSheet()
 
 int main(int argc, char** argv)
 {
+    PerfOptions options;
+    PerfCommandLine commandLine("Times a sheet of piece previews at 1024 x 768: buildings, stations of every style in\n"
+                                "every orientation, track groups and the placement outlines.");
+    options.AddTo(commandLine, PerfOptions::kPng | PerfOptions::kFrames);
+    commandLine.ReadOrExit(argc, argv);
     // The city scene brings the piece types and their pictures.
-    return RunCityScenePerf(argc, argv, kWidth, kHeight,
+    return RunCityScenePerf(options, kWidth, kHeight,
                             [](const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene&) {
         const std::vector<SheetItem> sheet = BuildSheet();
         const PerfScene draw = [&](IDirect3DDevice9*) {

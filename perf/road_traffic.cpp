@@ -141,7 +141,18 @@ void PrintScenarioTrucks(const std::filesystem::path& root, const std::string& p
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
+    POINT at{-1, -1};
+    float zoom = 1.0f;
+    bool night = false;
+    PerfCommandLine commandLine("Times road traffic's share of a frame on the first benchmark scenario and the\n"
+                                "yards' delivery trucks over each scenario's run (run from the build folder).");
+    options.AddTo(commandLine, PerfOptions::kPng | PerfOptions::kFrames);
+    commandLine.Cell("--at", "puts this road-grid cell at the centre instead of the view centre", at.x, at.y,
+                     CELLMAP_SIZE, [](int x, int y) { return IsRoadGridCell(x, y); });
+    commandLine.Number("--zoom", "<z>", "draws at zoom z (0.25..4) instead of 1", zoom, 0.25f, 4.0f);
+    commandLine.Flag("--night", "draws under the night light", night);
+    commandLine.ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;
@@ -152,21 +163,12 @@ int main(int argc, char** argv)
     if (!LoadScenarioFile(root, 0))
         return 1;
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
-    POINT centre = GetScenarioPlan(0).viewCentre;
-    float zoom = 1.0f;
-    for (int i = 1; i + 1 < argc; ++i) {
-        int x = 0, y = 0;
-        if (std::strcmp(argv[i], "--at") == 0 && std::sscanf(argv[i + 1], "%d,%d", &x, &y) == 2 && IsRoadGridCell(x, y))
-            centre = POINT{x, y};
-        else if (std::strcmp(argv[i], "--zoom") == 0)
-            zoom = std::clamp(float(std::atof(argv[i + 1])), 0.25f, 4.0f);
+    const POINT centre = at.x >= 0 ? at : GetScenarioPlan(0).viewCentre;
+    if (night && g_pTimeOfDayColour) {
+        g_pTimeOfDayColour->m_iMode = 0;
+        g_pTimeOfDayColour->m_colColour = 0xFF3A4060u;
+        g_pTimeOfDayColour->m_byBlend = 220;
     }
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--night") == 0 && g_pTimeOfDayColour) {
-            g_pTimeOfDayColour->m_iMode = 0;
-            g_pTimeOfDayColour->m_colColour = 0xFF3A4060u;
-            g_pTimeOfDayColour->m_byBlend = 220;
-        }
     const std::vector<RoadPos> cells = RoadCellsAround(centre);
     FillTraffic(cells);
     int occupied = 0;

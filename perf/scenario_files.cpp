@@ -14,6 +14,7 @@
 #include "datagen/datagen.h"
 #include "datagen/scenario_build.h"
 #include "datagen/scenario_world.h"
+#include "perf/command_line.h"
 #include "saveload/save_file.h"
 #include "sim/train_manager.h"
 #include "world/scenario_start.h"
@@ -27,8 +28,11 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times building the three benchmark scenarios and loading each back (run from the build folder).")
+        .ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     const auto t0 = Clock::now();

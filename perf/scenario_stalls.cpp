@@ -19,6 +19,7 @@
 #include "core/game_clock.h"
 #include "datagen/scenario_checks.h"
 #include "datagen/scenario_world.h"
+#include "perf/command_line.h"
 #include "saveload/save_file.h"
 #include "world/scenario_start.h"
 
@@ -33,8 +34,12 @@ double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std:
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Runs the trains of each benchmark scenario for 36 game hours and names any train that stood\n"
+        "still or off the track (run from the build folder).")
+        .ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;

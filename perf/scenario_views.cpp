@@ -34,22 +34,6 @@ constexpr float kZooms[3] = {0.5f, 1.0f, 1.5f};
 struct ViewOptions {
     int scenario = -1;   // -1 every scenario
     POINT at{-1, -1};    // map cell at the centre; -1 the scenario's view centre
-
-    static ViewOptions Parse(int argc, char** argv)
-    {
-        ViewOptions o;
-        for (int i = 1; i + 1 < argc; ++i) {
-            if (std::strcmp(argv[i], "--scenario") == 0) {
-                o.scenario = std::atoi(argv[++i]);
-            } else if (std::strcmp(argv[i], "--at") == 0) {
-                int x = -1, y = -1;
-                if (std::sscanf(argv[++i], "%d,%d", &x, &y) == 2 && x >= 0 && x < CELLMAP_SIZE && y >= 0 &&
-                    y < CELLMAP_SIZE)
-                    o.at = POINT{x, y};
-            }
-        }
-        return o;
-    }
 };
 
 void DrawView(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom)
@@ -61,8 +45,15 @@ void DrawView(IDirect3DDevice9* dev, POINT centre, int rotation, float zoom)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
-    const ViewOptions view = ViewOptions::Parse(argc, argv);
+    PerfOptions options;
+    ViewOptions view;
+    PerfCommandLine commandLine("Draws and times the map view of the benchmark scenarios as the program\n"
+                                "loads them, at three zooms in all four rotations (run from the build folder).");
+    options.AddTo(commandLine);
+    commandLine.Int("--scenario", "<n>", "draws only scenario n (0..2)", view.scenario, 0, SCENARIO_COUNT - 1);
+    commandLine.Cell("--at", "puts this map cell at the centre instead of the scenario's view centre", view.at.x,
+                     view.at.y, CELLMAP_SIZE);
+    commandLine.ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;

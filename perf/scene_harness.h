@@ -1,4 +1,4 @@
-// What the map view's drawing benchmarks share: their command line
+// What the map view's drawing benchmarks share: their shared switches
 // ("--png <folder>" writes each case's picture there, "--only <text>"
 // measures only the cases whose names contain the text, "--frames <n>"
 // times n frames a case instead of the program's own count, for profiling
@@ -28,33 +28,31 @@ struct PerfOptions {
     std::string only;
     int frames = 0;  // 0: the program's own count
 
-    static PerfOptions Parse(int argc, char** argv)
+    enum : unsigned { kPng = 1u, kOnly = 2u, kFrames = 4u, kAll = 7u };
+
+    // Adds the shared switches named in `which` to the program's command line.
+    PerfOptions& AddTo(PerfCommandLine& commandLine, unsigned which = kAll)
     {
-        PerfOptions o;
-        for (int i = 1; i + 1 < argc; ++i) {
-            if (std::strcmp(argv[i], "--png") == 0)
-                o.pngFolder = argv[++i];
-            else if (std::strcmp(argv[i], "--only") == 0)
-                o.only = argv[++i];
-            else if (std::strcmp(argv[i], "--frames") == 0)
-                o.frames = std::clamp(std::atoi(argv[++i]), 1, 10000);
-        }
-        if (!o.pngFolder.empty())
-            std::filesystem::create_directories(o.pngFolder);
-        return o;
+        if (which & kPng)
+            commandLine.Folder("--png", "writes each case's picture into the folder", pngFolder);
+        if (which & kOnly)
+            commandLine.Text("--only", "<text>", "measures only the cases whose names contain the text", only);
+        if (which & kFrames)
+            commandLine.Int("--frames", "<n>", "times n frames a case (1..10000) instead of the program's own count",
+                            frames, 1, 10000);
+        return *this;
     }
     bool Selected(const char* name) const { return only.empty() || std::strstr(name, only.c_str()); }
     int Frames(int own) const { return frames > 0 ? frames : own; }
 };
 
-// The start of a city drawing benchmark: its options, the offscreen device
-// at width x height and a city scene made on it. `body` (options, device,
-// city) runs while both are open and returns the process status; 1 when the
-// device or the scene could not be made.
+// The start of a city drawing benchmark after its command line was read:
+// the offscreen device at width x height and a city scene made on it.
+// `body` (options, device, city) runs while both are open and returns the
+// process status; 1 when the device or the scene could not be made.
 template <class Body>
-int RunCityScenePerf(int argc, char** argv, int width, int height, Body&& body)
+int RunCityScenePerf(const PerfOptions& options, int width, int height, Body&& body)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
     CInstalledSceneDevice device;
     if (!device.Open(width, height))
         return 1;

@@ -39,14 +39,6 @@ constexpr int64_t kFrameMs = 72000;
 constexpr int kDays = 40;
 constexpr int kDrawFrames = 16;
 
-int ScenarioOption(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--scenario") == 0)
-            return std::atoi(argv[i + 1]);
-    return -1;
-}
-
 void DrawAt(IDirect3DDevice9* dev, const CMapObject* ship, int rotation, float zoom)
 {
     g_MapView->SetViewport(0, 0, kWidth, kHeight);
@@ -90,8 +82,13 @@ struct VoyageFigures {
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
-    const int only = ScenarioOption(argc, argv);
+    PerfOptions options;
+    int only = -1;
+    PerfCommandLine commandLine("Runs the ships of each benchmark scenario for 40 game days and times their step and\n"
+                                "their drawing (run from the build folder).");
+    commandLine.Int("--scenario", "<n>", "runs only scenario n (0..2)", only, 0, SCENARIO_COUNT - 1);
+    commandLine.Folder("--png", "writes pictures of every ship under way into the folder", options.pngFolder);
+    commandLine.ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "perf/command_line.h"
 #include "platform/dsound.h"
 #include "platform/dsound_test.h"
 
@@ -46,8 +47,12 @@ double MixCost(IDirectSound8* ds, int voices)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the audio mixer: milliseconds of processor time per second of mixed audio for several\n"
+        "voice counts.")
+        .ReadOrExit(argc, argv);
     DirectSoundTestUseManualOutput(true);
     IDirectSound8* ds = nullptr;
     if (FAILED(DirectSoundCreate8(nullptr, &ds, nullptr)))

@@ -76,8 +76,12 @@ void ViewOn(POINT centre)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the sound manager's per-frame update with every player on the benchmark scenarios (run\n"
+        "from the build folder).")
+        .ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;

@@ -31,8 +31,11 @@ PerfScene Frame(ID3DXSprite* sprite, IDirect3DTexture9** tex, DWORD flags)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times 20,000 sprites a frame through the D3DX sprite, in drawing order and sorted by texture.")
+        .ReadOrExit(argc, argv);
     PerfDevice device;
     if (!device.Open("sprite_draw", kWidth, kHeight))
         return 1;

@@ -65,10 +65,14 @@ void FeedStations(CStationDevelopment& d)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
     int hours = 36;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--hours") == 0) hours = std::max(1, std::atoi(argv[++i]));
+    PerfCommandLine commandLine("Times the station-area development on each benchmark scenario under a run's worth of\n"
+                                "game time (run from the build folder).");
+    commandLine.Int("--hours", "<n>", "runs n game hours (1..10000) instead of 36", hours, 1, 10000);
+    commandLine.Folder("--png", "draws each scenario's view centre after the run into the folder",
+                       options.pngFolder);
+    commandLine.ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;

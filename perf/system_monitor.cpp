@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "bench/system_monitor.h"
+#include "perf/command_line.h"
 
 namespace {
 
@@ -21,8 +22,12 @@ double MicrosecondsPerCall(int calls, Call call)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the system monitor's memory figures: a reading from the system and an answer from the last\n"
+        "reading.")
+        .ReadOrExit(argc, argv);
     CSystemMonitor monitor;
     SystemMemoryStatus status{};
     const double read = MicrosecondsPerCall(2000, [&] { monitor.ReadMemoryStatus(&status); });

@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "mapview/iso_view.h"
+#include "perf/command_line.h"
 #include "sim/train_manager.h"
 
 namespace {
@@ -17,8 +18,11 @@ double Micros(Clock::duration d) { return std::chrono::duration<double, std::mic
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the upkeep of the train cars' draw nodes with 60 trains of 7 cars on the map.")
+        .ReadOrExit(argc, argv);
     auto view = std::make_unique<CIsoView>();
     if (!view->Init()) {
         std::printf("error: no draw lists\n");

@@ -74,8 +74,12 @@ std::vector<int> ShownCars(int n)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times one car picture of every train type at eight headings, by day and at night (run from the\n"
+        "build folder; TB_PICTURE_DIR writes contact sheets).")
+        .ReadOrExit(argc, argv);
     PerfDevice device;
     if (!device.Open("train_cars", 640, 480))
         return 1;

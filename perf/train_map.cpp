@@ -103,7 +103,11 @@ void StepTrains(int frames, double* ms)
 
 int main(int argc, char** argv)
 {
-    const PerfOptions options = PerfOptions::Parse(argc, argv);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times three trains running a loop of track with two stations, drawn at 1024 x 768\n"
+                                "in all four rotations.");
+    options.AddTo(commandLine, PerfOptions::kPng | PerfOptions::kOnly);
+    commandLine.ReadOrExit(argc, argv);
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))
         return 1;

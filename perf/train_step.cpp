@@ -13,6 +13,7 @@
 
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "perf/command_line.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 #include "sim/train_speed_table.h"
@@ -73,8 +74,11 @@ std::vector<std::pair<int, int>> LayOval(CCellMap* map, int x, int y, std::vecto
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the train step with 60 trains of 7 cars on a network of twelve ovals.")
+        .ReadOrExit(argc, argv);
     CCellMap map;
     if (!AllocCellMap(&map))
         return 1;

@@ -49,9 +49,10 @@ void DrawOpeningAt(IDirect3DDevice9* dev, int cardMs)
 int main(int argc, char** argv)
 {
     std::string png;
-    for (int i = 1; i < argc; ++i)
-        if (std::strcmp(argv[i], "--png") == 0 && i + 1 < argc)
-            png = argv[++i];
+    PerfCommandLine commandLine("Times the in-game windows of a running benchmark over the map view at 1024 x 768,\n"
+                                "and the title card's busiest moment.");
+    commandLine.Text("--png", "<file>", "writes the picture of the windows to the file", png);
+    commandLine.ReadOrExit(argc, argv);
 
     CInstalledSceneDevice device;
     if (!device.Open(kWidth, kHeight))

@@ -108,5 +108,10 @@ int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& c
 
 int main(int argc, char** argv)
 {
-    return RunCityScenePerf(argc, argv, kWidth, kHeight, &Measure);
+    PerfOptions options;
+    PerfCommandLine commandLine("Times the engine controller's view controls (zoom, turn, scroll) on the generated\n"
+                                "city at 1024 x 768, and whole frames with the zoom held and sweeping.");
+    options.AddTo(commandLine, PerfOptions::kPng);
+    commandLine.ReadOrExit(argc, argv);
+    return RunCityScenePerf(options, kWidth, kHeight, &Measure);
 }

@@ -10,6 +10,7 @@
 
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "perf/command_line.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/city_statistics.h"
@@ -59,8 +60,11 @@ void BuildCity(CCellMap* map, CLand* land)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times the world's timed economic work on a built-up map (run from the build folder).")
+        .ReadOrExit(argc, argv);
     auto map = std::make_unique<CCellMap>();
     auto land = std::make_unique<CLand>();
     auto stations = std::make_unique<CStationTable>();

@@ -23,6 +23,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/mesh_cache.h"
 #include "graphics/texture_cache.h"
+#include "perf/command_line.h"
 #include "perf/perf_device.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
@@ -96,8 +97,12 @@ const char* FormatName(D3DFORMAT f)
 
 }  // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    PerfCommandLine(
+        "Times world creation from the data tree step by step on a loader thread while loading frames upload\n"
+        "the piece textures, then the first frame that draws them (run from the build folder).")
+        .ReadOrExit(argc, argv);
     if (!PlatformVideoInit())
         return 1;
     HWND hwnd = PlatformCreateWindow("world_load", 1024, 768, FALSE);

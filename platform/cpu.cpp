@@ -2,7 +2,9 @@
 
 #include <csetjmp>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -105,15 +107,14 @@ CpuidRegisters ReadCpuid(uint32_t leaf)
     return r;
 }
 
-std::string CpuBrandString()
+std::string CpuBrandText(const CpuidRegisters (&leaves)[3])
 {
     char brand[49] = {};
-    for (uint32_t i = 0; i < 3; ++i) {
-        const CpuidRegisters r = ReadCpuid(0x80000002u + i);
-        std::memcpy(brand + i * 16, &r.eax, 4);
-        std::memcpy(brand + i * 16 + 4, &r.ebx, 4);
-        std::memcpy(brand + i * 16 + 8, &r.ecx, 4);
-        std::memcpy(brand + i * 16 + 12, &r.edx, 4);
+    for (int i = 0; i < 3; ++i) {
+        std::memcpy(brand + i * 16, &leaves[i].eax, 4);
+        std::memcpy(brand + i * 16 + 4, &leaves[i].ebx, 4);
+        std::memcpy(brand + i * 16 + 8, &leaves[i].ecx, 4);
+        std::memcpy(brand + i * 16 + 12, &leaves[i].edx, 4);
     }
     std::string text(brand);
     const size_t first = text.find_first_not_of(' ');
@@ -121,6 +122,58 @@ std::string CpuBrandString()
         return std::string();
     const size_t last = text.find_last_not_of(' ');
     return text.substr(first, last - first + 1);
+}
+
+std::string CpuBrandString()
+{
+    const CpuidRegisters leaves[3] = {ReadCpuid(0x80000002u), ReadCpuid(0x80000003u), ReadCpuid(0x80000004u)};
+    return CpuBrandText(leaves);
+}
+
+std::string ReadCpuInfo()
+{
+    // The kernel reports the file's size as 0: read until its end.
+    FILE* f = std::fopen("/proc/cpuinfo", "rb");
+    if (!f)
+        return std::string();
+    std::string text;
+    char chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof(chunk), f)) > 0)
+        text.append(chunk, got);
+    std::fclose(f);
+    return text;
+}
+
+std::string CpuInfoValue(const std::string& cpuinfo, const char* key)
+{
+    const size_t keyLength = std::strlen(key);
+    size_t start = 0;
+    while (start < cpuinfo.size()) {
+        size_t end = cpuinfo.find('\n', start);
+        if (end == std::string::npos)
+            end = cpuinfo.size();
+        const std::string_view line(cpuinfo.data() + start, end - start);
+        start = end + 1;
+        if (line.compare(0, keyLength, key) != 0)
+            continue;
+        size_t at = keyLength;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        if (at == line.size() || line[at] != ':')
+            continue;
+        const size_t first = line.find_first_not_of(" \t", at + 1);
+        if (first == std::string_view::npos)
+            return std::string();
+        const size_t last = line.find_last_not_of(" \t\r");
+        return std::string(line.substr(first, last - first + 1));
+    }
+    return std::string();
+}
+
+std::string ProcessorName(const std::string& brand, const std::string& cpuinfo)
+{
+    return brand.empty() ? CpuInfoValue(cpuinfo, "model name") : brand;
 }
 
 uint64_t ReadTimeStampCounter()

@@ -49,9 +49,22 @@ struct CpuidRegisters {
 };
 CpuidRegisters ReadCpuid(uint32_t leaf);
 
-// The processor's brand text (extended leaves 0x80000002..4) without its
-// padding; empty when the processor has none.
+// The brand text the three extended leaves 0x80000002..4 (in this order)
+// hold, without its padding; empty when they hold none.
+std::string CpuBrandText(const CpuidRegisters (&leaves)[3]);
+// The brand text of this processor; empty when it has none.
 std::string CpuBrandString();
+
+// The whole text of /proc/cpuinfo; empty when it cannot be read.
+std::string ReadCpuInfo();
+// The value of the first "key : value" line of a /proc/cpuinfo text whose
+// key is exactly KEY, without the blanks around it; empty when none is.
+std::string CpuInfoValue(const std::string& cpuinfo, const char* key);
+// The processor's name in the diagnostic data (the one the loading screen
+// and the result panel show): its own brand text, the name the diagnostic
+// tool of the platform shows; the kernel's "model name" only for a
+// processor without brand leaves. On virtual machines the two differ.
+std::string ProcessorName(const std::string& brand, const std::string& cpuinfo);
 
 // The processor's time-stamp counter (0 where the processor has none).
 uint64_t ReadTimeStampCounter();

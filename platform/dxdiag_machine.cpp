@@ -161,32 +161,6 @@ std::string OsReleaseValue(const char* key)
     return std::string();
 }
 
-// The value of the first "key : value" line of /proc/cpuinfo.
-std::string CpuInfoValue(const char* key)
-{
-    FILE* f = std::fopen("/proc/cpuinfo", "rb");
-    if (!f)
-        return std::string();
-    char line[1024];
-    std::string found;
-    const size_t keyLength = std::strlen(key);
-    while (std::fgets(line, sizeof(line), f)) {
-        if (std::strncmp(line, key, keyLength) != 0)
-            continue;
-        const char* colon = std::strchr(line + keyLength, ':');
-        if (!colon)
-            continue;
-        found = colon + 1;
-        while (!found.empty() && (found.front() == ' ' || found.front() == '\t'))
-            found.erase(found.begin());
-        while (!found.empty() && (found.back() == '\n' || found.back() == '\r' || found.back() == ' '))
-            found.pop_back();
-        break;
-    }
-    std::fclose(f);
-    return found;
-}
-
 std::string Join(std::initializer_list<std::string> parts, const char* separator)
 {
     std::string out;
@@ -204,9 +178,8 @@ std::string Join(std::initializer_list<std::string> parts, const char* separator
 // instruction sets cpuid reports and the clock /proc/cpuinfo gives.
 std::string ProcessorText()
 {
-    std::string name = CpuBrandString();
-    if (name.empty())
-        name = CpuInfoValue("model name");
+    const std::string cpuinfo = ReadCpuInfo();
+    std::string name = ProcessorName(CpuBrandString(), cpuinfo);
     if (name.empty())
         return std::string();
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
@@ -222,7 +195,7 @@ std::string ProcessorText()
         name += ", SSE";
     if (basic.edx & (1u << 26))
         name += ", SSE2";
-    const std::string mhz = CpuInfoValue("cpu MHz");
+    const std::string mhz = CpuInfoValue(cpuinfo, "cpu MHz");
     if (!mhz.empty()) {
         const double value = std::atof(mhz.c_str());
         if (value > 0) {

@@ -15,8 +15,12 @@ case "${1:-build}" in
   *) echo "install_packages.sh: unknown kind $1" >&2; exit 2 ;;
 esac
 missing=()
+# One query for all of them: what is installed, by name (an architecture
+# suffix dropped).
+installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+              awk '$2 == "install" && $3 == "ok" && $4 == "installed" { sub(/:.*/, "", $1); printf "%s ", $1 }')"
 for p in "${wanted[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [[ "$installed" == *" $p "* ]] || missing+=("$p")
 done
 if [ ${#missing[@]} -gt 0 ]; then
   echo "install: ${missing[*]}"

@@ -10,6 +10,7 @@
 
 #include "bench/dxdiag_info.h"
 #include "bench/system_monitor.h"
+#include "platform/cpu.h"
 #include "platform/renderer_info.h"
 #include "tests/bench/dxdiag_tree.h"
 #include "tests/platform/d3d9_test_util.h"
@@ -351,7 +352,8 @@ TEST(DxDiagCollector, AnExceptionInAReaderIsReportedAsFailure)
 
 class MachineRecord : public D3D9Fixture {};
 
-// On this machine: the processor is the one /proc/cpuinfo names, the memory
+// On this machine: the processor is named as the platform layer names it
+// (its brand, or the kernel's name without one), the memory
 // is /proc/meminfo's total, the graphics card is the OpenGL renderer that
 // draws, and the display memory is above the 64 MB the grade asks for.
 TEST_F(MachineRecord, DescribesThisMachine)
@@ -363,17 +365,9 @@ TEST_F(MachineRecord, DescribesThisMachine)
         ASSERT_EQ(CopyDxDiagResult(&monitor, &record), TRUE);
     }
     char line[512];
-    std::string model;
+    const std::string model = ProcessorName(CpuBrandString(), ReadCpuInfo());
     unsigned long long memTotalKb = 0;
-    FILE* f = std::fopen("/proc/cpuinfo", "rb");
-    ASSERT_NE(f, nullptr);
-    while (model.empty() && std::fgets(line, sizeof(line), f))
-        if (std::strncmp(line, "model name", 10) == 0) {
-            model = std::strchr(line, ':') + 2;
-            model.erase(model.find_last_not_of("\n ") + 1);
-        }
-    std::fclose(f);
-    f = std::fopen("/proc/meminfo", "rb");
+    FILE* f = std::fopen("/proc/meminfo", "rb");
     ASSERT_NE(f, nullptr);
     while (std::fgets(line, sizeof(line), f))
         if (std::sscanf(line, "MemTotal: %llu kB", &memTotalKb) == 1)

@@ -230,15 +230,20 @@ TEST(KernelMutex, RecursiveOwnershipAndRelease)
 
 TEST(KernelTimers, RelativeDueTimeFiresOnceAndCancelStopsIt)
 {
+    // A timer must not fire before it is due. A busy machine may leave this
+    // thread waiting past a due time, so the checks of "not yet" hold only
+    // while the clock says the time has not come.
     Handles hs;
     HANDLE t = hs.Add(CreateWaitableTimerA(nullptr, TRUE, nullptr));
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT) << "a new timer is not signalled";
 
     LARGE_INTEGER due = RelativeMs(30);
-    const DWORD start = timeGetTime();
+    DWORD start = timeGetTime();
     ASSERT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
-    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+    if (WaitForSingleObject(t, 0) == WAIT_OBJECT_0) {
+        EXPECT_GE(timeGetTime() - start, 29u) << "signalled before its due time";
+    }
     EXPECT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0);
     EXPECT_GE(timeGetTime() - start, 29u) << "not before its due time";
     // Manual reset: stays signalled until set again.
@@ -248,10 +253,14 @@ TEST(KernelTimers, RelativeDueTimeFiresOnceAndCancelStopsIt)
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT) << "setting resets the signal";
 
     // Cancelled before it is due: never fires.
-    due = RelativeMs(20);
+    due = RelativeMs(200);
+    start = timeGetTime();
     ASSERT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
     ASSERT_TRUE(CancelWaitableTimer(t));
-    EXPECT_EQ(WaitForSingleObject(t, 80), WAIT_TIMEOUT);
+    const bool cancelledInTime = timeGetTime() - start < 200;
+    if (cancelledInTime) {
+        EXPECT_EQ(WaitForSingleObject(t, 400), WAIT_TIMEOUT) << "fired after its cancel";
+    }
 
     // Parking as the sound threads do: 100 s ahead, then cancel.
     due.QuadPart = -1'000'000'000LL;
@@ -260,13 +269,16 @@ TEST(KernelTimers, RelativeDueTimeFiresOnceAndCancelStopsIt)
     EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
 
     // Absolute due time: UTC in 100 ns units since 1601, 30 ms from now.
+    start = timeGetTime();
     const auto unix100ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
                                std::chrono::system_clock::now().time_since_epoch())
                                .count() /
                            100;
     due.QuadPart = unix100ns + 116444736000000000LL + 30 * 10000;
     ASSERT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
-    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+    if (WaitForSingleObject(t, 0) == WAIT_OBJECT_0) {
+        EXPECT_GE(timeGetTime() - start, 28u) << "signalled before its due time";
+    }
     EXPECT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0);
 
     // A due time of 0 is due at once; a negative period is refused.
@@ -280,16 +292,25 @@ TEST(KernelTimers, PeriodicAutoResetTimerReArms)
 {
     Handles hs;
     HANDLE t = hs.Add(CreateWaitableTimerA(nullptr, FALSE, nullptr));
-    LARGE_INTEGER due = RelativeMs(5);
-    ASSERT_TRUE(SetWaitableTimer(t, &due, 10, nullptr, nullptr, FALSE));
+    // Auto reset: a one-shot expiry is taken by the wait that sees it.
+    LARGE_INTEGER due;
+    due.QuadPart = 0;
+    ASSERT_TRUE(SetWaitableTimer(t, &due, 0, nullptr, nullptr, FALSE));
+    EXPECT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
+
+    // A period re-arms it: every wait gets the next expiry, and four of them
+    // span at least three periods however late this thread runs.
+    due = RelativeMs(5);
     const DWORD start = timeGetTime();
-    for (int i = 0; i < 4; ++i) {
+    ASSERT_TRUE(SetWaitableTimer(t, &due, 10, nullptr, nullptr, FALSE));
+    for (int i = 0; i < 4; ++i)
         ASSERT_EQ(WaitForSingleObject(t, kLongMs), WAIT_OBJECT_0) << "expiry " << i;
-        // Auto reset: taken by the wait.
-        EXPECT_EQ(WaitForSingleObject(t, 0), WAIT_TIMEOUT);
-    }
     EXPECT_GE(timeGetTime() - start, 30u) << "four expiries span at least three periods";
+    // Cancelled, it stays quiet: whatever expiry came before the cancel is
+    // taken once, then nothing.
     CancelWaitableTimer(t);
+    WaitForSingleObject(t, 0);
     EXPECT_EQ(WaitForSingleObject(t, 50), WAIT_TIMEOUT);
 }
 

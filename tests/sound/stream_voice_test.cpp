@@ -11,13 +11,21 @@ namespace {
 constexpr DWORD kFlags = DSBCAPS_LOCDEFER | DSBCAPS_CTRLVOLUME | DSBCAPS_CTRLFREQUENCY;
 constexpr uint32_t kChunk = 512;
 
-// Waits (bounded) until `done` holds.
+// Only a hung stream thread keeps a wait waiting this long.
+constexpr DWORD kHangMs = 30000;
+
+// Waits until `done` holds; false only when it still does not after
+// kHangMs.
 template <class F>
 bool WaitFor(F done)
 {
-    for (int i = 0; i < 2500 && !done(); ++i)
-        Sleep(2);
-    return done();
+    const DWORD start = timeGetTime();
+    while (!done()) {
+        if (timeGetTime() - start > kHangMs)
+            return done();
+        Sleep(1);
+    }
+    return true;
 }
 
 // Mixes as the audio device does, chunk by chunk, but never ahead of the
@@ -28,13 +36,17 @@ std::vector<int16_t> MixPaced(ManualDevice& dev, double seconds, CStreamThread* 
     std::vector<int16_t> out;
     const int chunks = static_cast<int>(seconds * 22050 / kChunk);
     for (int i = 0; i < chunks; ++i) {
-        WaitFor([&] {
+        const bool refilled = WaitFor([&] {
             DWORD play = 0, status = 0;
             thread->GetBuffer()->GetCurrentPosition(&play, nullptr);
             thread->GetBuffer()->GetStatus(&status);
             const DWORD current = play / thread->GetPartBytes() % 3;
             return thread->GetNextPart() != (current + 1) % 3 || !(status & DSBSTATUS_PLAYING);
         });
+        if (!refilled) {
+            ADD_FAILURE() << "the stream thread did not refill the next part before chunk " << i;
+            return out;
+        }
         std::vector<int16_t> c = dev.Mix(kChunk);
         out.insert(out.end(), c.begin(), c.end());
         Sleep(1);
