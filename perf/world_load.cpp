@@ -153,11 +153,14 @@ int main(int argc, char** argv)
         loaderMs = MsSince(all);
         loaded.store(true);
     });
-    // The loading screen: a cleared frame presented over and over.
+    // The loading screen: a cleared frame presented at most 60 times a
+    // second (a thread presenting without pause would keep the device from
+    // the loader).
     D3D9TestResetStats(dev);
     int frames = 0;
     double presentMs = 0, presentMax = 0;
     while (!loaded.load()) {
+        const auto frameStart = Clock::now();
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         const auto t0 = Clock::now();
         dev->Present(nullptr, nullptr, nullptr, nullptr);
@@ -165,6 +168,7 @@ int main(int argc, char** argv)
         presentMs += ms;
         presentMax = std::max(presentMax, ms);
         ++frames;
+        std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
     }
     loader.join();
     const D3D9TestStats loading = D3D9TestGetStats(dev);

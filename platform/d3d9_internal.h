@@ -514,6 +514,9 @@ extern std::atomic<bool> g_d3d9Store16Bit;  // 16-bit textures stored 16-bit in 
 // Milliseconds a present spends on the upload queue, at most (after its
 // first texture).
 constexpr double kUploadMsPerPresent = 20.0;
+// CPU copies freed before a present gives the heap's free memory back to
+// the system.
+constexpr size_t kTrimHeapBytes = 32u << 20;
 
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment).
@@ -636,6 +639,7 @@ public:
     // A texture released while it waits leaves the queue.
     void QueueUpload(D3D9Texture* texture);
     void DrainUploads(double budgetMs);
+    size_t droppedCopyBytes = 0;  // CPU copies freed since the heap was last trimmed
     size_t QueuedUploads() const { return m_uploadQueue.size(); }
     // A thread other than the device's needs a texture's CPU copy back:
     // waits, without the device lock, until the device's thread has read it

@@ -5,6 +5,8 @@
 // back from OpenGL when they are locked. OpenGL objects are made on the
 // device's thread on first use or at a present (the upload queue), so that
 // a loader thread can create and fill resources.
+#include <malloc.h>
+
 #include <algorithm>
 #include <chrono>
 
@@ -442,8 +444,10 @@ void D3D9Texture::DropCpuCopy()
     // which need the copy.
     if (m_alphaBlocks.serial != m_contentSerial.load())
         AlphaBlocks(1);
-    for (auto& level : m_levels)
+    for (auto& level : m_levels) {
+        device->droppedCopyBytes += level.size();
         std::vector<BYTE, LargePageAllocator<BYTE>>().swap(level);
+    }
     m_cpuCopyGone = true;
 }
 
@@ -695,6 +699,13 @@ void D3D9Device::DrainUploads(double budgetMs)
         ++stats.queuedUploads;
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs)
             break;
+    }
+    // The copies that went were freed in the heaps of the threads that
+    // made them, where the allocator keeps them; they go back to the
+    // system once they add up.
+    if (droppedCopyBytes >= kTrimHeapBytes) {
+        droppedCopyBytes = 0;
+        malloc_trim(0);
     }
 }
 
