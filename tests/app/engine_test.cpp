@@ -193,6 +193,8 @@ TEST_F(EngineTest, ResetInTheRunningPhaseComesBackToTheSavedWorld)
 // every piece texture that is not recoloured has OpenGL's copy alone.
 TEST_F(EngineTest, ADeviceLostWhileTexturesWaitForUploadLoadsAgainWithAllUploaded)
 {
+    // The generated pictures, which this fixture's data folder leaves out.
+    std::filesystem::create_directory_symlink(home / "Graphics", scratch / "Graphics");
     game->Frame();  // starts the loader
     ASSERT_EQ(game->m_iPhase, PHASE_LOADING);
     IDirect3DDevice9* first = g_pD3DDevice->m_pDevice;
