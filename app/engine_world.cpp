@@ -401,7 +401,7 @@ BOOL CGameMain::CreateWorld()
     m_fZoom = 1.0f;
     m_bUiStep = 1;
     for (const WorldStep& step : g_WorldSteps) {
-        if (step.create && !step.create() && !m_bWorldFailed) {
+        if (!step.create() && !m_bWorldFailed) {
             m_bWorldFailed = 1;
             m_pszFailedStep = step.name;
         }
@@ -443,8 +443,7 @@ UINT LoaderThreadProc(LPVOID)
 
 void CGameMain::Release()
 {
-    // Objects of subsystems that are not part of the program yet are never
-    // made, so their steps find null pointers and are skipped.
+    // An object whose creation failed is null, and its steps are skipped.
     if (g_TrainManager) {
         for (int slot = 0; slot < TRAIN_SLOTS; ++slot)
             if (g_TrainManager->IsSlotValid(slot))

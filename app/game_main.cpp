@@ -68,17 +68,6 @@ int32_t ClockPausedForSound()
     return frame && frame->m_bInPaint ? frame->m_bSavedClockPause : g_bClockPaused;
 }
 
-// The title music belongs to the title card, which the per-frame UI step
-// opens. While the program has no UI step, the music starts with the
-// loading screen instead, so that the program is heard from its start.
-void PlayTitleMusicWithoutTitleCard()
-{
-    if (!GetEngineHooks().updateFrameUI) {
-        RestorePlayerVolumes();
-        PlayBackgroundMusic(SOUND_ID_FIRST_TUNE);
-    }
-}
-
 }  // namespace
 
 CGameMain::CGameMain()
@@ -339,7 +328,6 @@ void CGameMain::Frame()
             break;
         }
         SetPhase(PHASE_LOADING);
-        PlayTitleMusicWithoutTitleCard();
         break;
     case PHASE_LOADING:
         Timed(ms[FRAME_STEP_LOADING], [&] {

@@ -154,7 +154,7 @@ BOOL StartLoaderThread();
 using WorldStepFn = BOOL (*)();
 struct WorldStep {
     const char* name;
-    WorldStepFn create;  // null: the object's subsystem is not part of the program yet
+    WorldStepFn create;
 };
 constexpr int WORLD_STEP_COUNT = 27;
 extern const WorldStep g_WorldSteps[WORLD_STEP_COUNT];

@@ -7,7 +7,7 @@
 #include "app/main_frame.h"
 #include "app/frame_ui.h"
 #include "app/view_controls.h"
-#include "app/window_save_fields.h"
+#include "ui/window_save.h"
 #include "app/world_refresh.h"
 #include "bench/result_panel.h"
 #include "platform/afxwin.h"

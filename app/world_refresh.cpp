@@ -7,6 +7,7 @@
 #include "app/game_main.h"
 #include "app/view_controls.h"
 #include "core/view_zoom.h"
+#include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
@@ -15,6 +16,7 @@
 #include "mapview/map_view.h"
 #include "platform/afxwin.h"
 #include "saveload/save_file.h"
+#include "sim/edge_lines.h"
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_control.h"
@@ -43,6 +45,19 @@ constexpr int kSlowClockOption = 19;
 
 }  // namespace
 
+// Run state that no section of the file holds: the load clears it, as the
+// scenario start does, so nothing of the world before reaches the next.
+void ResetUnsavedRunState()
+{
+    g_FundsMilestones.pendingEvent = 0;
+    std::memset(g_ProjectRecords, 0, sizeof g_ProjectRecords);
+    g_iEventKind = 0;
+    ClearNoticeQueue();
+    g_NoticeShown = NoticeRequest{};
+    ClearCellEventList();
+    for (EdgeLineConstruction& c : g_EdgeLineConstruction) c = EdgeLineConstruction{};
+}
+
 void RefreshWorldAfterLoad()
 {
     g_bModalWindowOpen = 0;
@@ -62,7 +77,7 @@ void RefreshWorldAfterLoad()
     }
     if (GetWorldHooks().resetStationDevelopmentAfterLoad) GetWorldHooks().resetStationDevelopmentAfterLoad();
     SetZoomStep(ZOOM_STEP_DEFAULT);
-    const int rotation = GetLoadedViewRotation();
+    const int rotation = g_iLoadedViewRotation;
     if (g_MapView) g_MapView->SetRotation(rotation);
     if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
     SetMapViewCentre(g_RememberedMapCentre[0], g_RememberedMapCentre[1]);
@@ -73,6 +88,7 @@ void RefreshWorldAfterLoad()
     for (int id = 0; id < WINDOW_COUNT; ++id) FindWindowPartRange(id);
     SortTrainTypeRoster(0);
     ApplyTrainSpeedClasses(g_OptionBlock[kSlowClockOption].value);
+    ResetUnsavedRunState();
 }
 
 void UpdateScreenLayout()
@@ -140,6 +156,10 @@ void StartScenario(int index)
     ResetFallingSprites();
     g_FundsMilestones = FundsMilestones{};
     g_FundsMilestones.fundsLevel = 100000000;
+    ResetUnsavedRunState();
+    ClearKeptChunkFields();
+    g_iFollowTrainSlot = 0;
+    g_bFollowTrain = 0;
     std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
     ClearItemSelection();
     g_ItemSelection[0] = 1;

@@ -4,6 +4,11 @@
 #pragma once
 
 void RefreshWorldAfterLoad();
+// Clears the run state that no save section holds (the pending milestone
+// event and its card, the project records, the notice queue, the cell event
+// list, the map-edge lines' construction progress); the refresh after a
+// load and the scenario start call it.
+void ResetUnsavedRunState();
 void UpdateScreenLayout();
 void ConnectWorldRefreshHooks();
 // Sets a new game up from row `index` of the built-in scenario table.

@@ -50,3 +50,8 @@ extern int32_t g_iSearchRefreshMs;
 
 // Clears the statistics, the run clock and the script step for a new run.
 void ResetBenchRun();
+
+// The title flags and the followed train of the save file's chunks 2 and 3
+// (bench_state_save.cpp).
+struct ChunkFieldTable;
+const ChunkFieldTable& GetBenchStateChunkFields();

@@ -77,6 +77,9 @@ void ResetFrameAverage();
 int32_t TickGameSecond(BenchResultPanelHolder* holder);
 void TickGameMinute();
 void ResetGameClock();
+// The clock's fields of the save file's chunk 2 (clock_save.cpp).
+struct ChunkFieldTable;
+const ChunkFieldTable& GetClockChunkFields();
 void ResetGameSpeed();
 // 0 spring (3..5), 1 summer (6..8), 2 autumn (9..11), 3 winter.
 int32_t GetSeason();

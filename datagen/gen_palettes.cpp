@@ -80,15 +80,35 @@ Rgb Base(const Group& g, Look look, int number)
     } else {
         c = {168, 72, 56};
     }
-    if (look.season == 3 && &g != &kSand && &g != &kWater) {
+    if (look.season == 3 && (&g == &kFoliage || &g == &kRock || &g == &kRoof)) {
         // Winter: January (t01) lies under deep snow, December (t02) under a
-        // fresh layer, February (t00) thaws.
+        // fresh layer, February (t00) thaws; snow settles thinner on trees
+        // and rock. The ground's snow is a ramp of its own (SnowOnGround).
         static const float amount[3] = {0.45f, 0.85f, 0.65f};
         float a = amount[look.variant % 3] * (&g == &kFoliage ? 0.6f : &g == &kRock ? 0.5f : 1.0f);
         c = Mix(c, snow, a);
     }
     const float tint = (number - 2) * 4.0f;
     return {c.r + tint, c.g, c.b - tint};
+}
+
+// The ground groups (grass, soil, fields) under winter's snow.
+bool IsSnowGround(const Group& g, Look look)
+{
+    return look.season == 3 && (&g == &kGrass || &g == &kSoil || &g == &kFields);
+}
+
+// Entry t (0 shadow .. 1 highlight) of a snow-covered ground ramp whose
+// bare ground would be `bare`: snow reads as a fine, light, cool cover, so
+// its ramp is bright and of little contrast, blue-grey in the shadows and
+// white in the light; where the cover is thin (February's thaw) the ground
+// shows through.
+Rgb SnowOnGround(Rgb bare, float t, Look look)
+{
+    static const Rgb kShadow{198, 210, 232}, kLight{248, 250, 253};
+    // February (t00), January (t01), December (t02).
+    static const float kCover[3] = {0.72f, 0.96f, 0.9f};
+    return Mix(bare, Mix(kShadow, kLight, t), kCover[look.variant % 3]);
 }
 
 uint8_t Clamp8(float v) { return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f)); }
@@ -105,8 +125,11 @@ std::array<uint32_t, 256> BuildPalette(Look look, int number)
             float shade = 0.45f + 0.75f * t;  // shadow to highlight
             // A slight warm shift in the highlights, cool in the shadows.
             float warm = (t - 0.5f) * 10.0f;
-            uint32_t r = Clamp8(base.r * shade + warm), gg = Clamp8(base.g * shade), b = Clamp8(base.b * shade - warm);
-            pal[g->first + i] = 0xFF000000u | (r << 16) | (gg << 8) | b;
+            Rgb c{base.r * shade + warm, base.g * shade, base.b * shade - warm};
+            if (IsSnowGround(*g, look))
+                c = SnowOnGround(c, t, look);
+            pal[g->first + i] =
+                0xFF000000u | (uint32_t(Clamp8(c.r)) << 16) | (uint32_t(Clamp8(c.g)) << 8) | Clamp8(c.b);
         }
     }
     return pal;

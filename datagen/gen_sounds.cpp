@@ -41,6 +41,38 @@ Signal Chime(float hz, float seconds)
     return s;
 }
 
+// A glass chime of one note: near-harmonic partials (none above 10 kHz),
+// the upper ones dying first, with a 3 ms attack.
+Signal GlassNote(float hz, float seconds)
+{
+    static const float ratios[4] = {1.0f, 2.0f, 3.0f, 4.16f};
+    static const float gains[4] = {1.0f, 0.35f, 0.12f, 0.05f};
+    static const float decays[4] = {2.2f, 4.0f, 6.0f, 9.0f};
+    Signal s(static_cast<size_t>(Samples(seconds)));
+    for (size_t i = 0; i < s.size(); ++i) {
+        const float t = static_cast<float>(i) / kRate;
+        float v = 0.0f;
+        for (int p = 0; p < 4; ++p)
+            if (hz * ratios[p] < 10000.0f)
+                v += gains[p] * Sine(hz * ratios[p] * t) * std::exp(-t * decays[p]);
+        s[i] = v * std::min(1.0f, t / 0.003f);
+    }
+    return s;
+}
+
+// The chime of the title card and of a window opening: D, A and the high D
+// struck one after another in the title tune's key, in a small room.
+Signal TitleChime()
+{
+    Signal s;
+    MixInto(s, GlassNote(NoteHz(86.0f), 2.0f), 0, 0.6f);
+    MixInto(s, GlassNote(NoteHz(93.0f), 1.9f), static_cast<size_t>(Samples(0.09f)), 0.5f);
+    MixInto(s, GlassNote(NoteHz(98.0f), 1.8f), static_cast<size_t>(Samples(0.18f)), 0.3f);
+    Reverb(s, 0.35f, 0.06f);
+    FadeEnds(s, 0.0f, 0.4f);
+    return s;
+}
+
 // Notes one after another (MIDI numbers), each `step` seconds apart.
 Signal Melody(std::initializer_list<float> notes, float step, float ring, bool bell)
 {
@@ -583,18 +615,63 @@ Signal WorldSound(int id)
         MixInto(s, ShipHorn({45.0f, 52.0f}, 1.4f, 15702), static_cast<size_t>(Samples(1.2f)));
         return s;
     }
-    default: {                                                                           // window opens: a whoosh
-        Signal s(static_cast<size_t>(Samples(0.35f)));
-        Noise n(15801);
-        BandPass bp;
-        for (size_t i = 0; i < s.size(); ++i) {
-            const float t = static_cast<float>(i) / kRate;
-            bp.Set(600.0f + 5000.0f * t / 0.35f, 2.0f);
-            s[i] = bp.Process(n.Next()) * std::sin(3.1415927f * t / 0.35f);
+    default:                                                                             // title card and windows opening
+        return TitleChime();
+    }
+}
+
+// The bank's levels, set as a sound designer sets them: each sound's
+// loudness (SoundingRmsDb, dBFS) and the ceiling of its peaks. Loops and
+// crowds, which play for long and several at once, sit low; one-shots in
+// the foreground, horns and the music higher; nothing comes near full scale.
+// The fast twins 83..140 take the levels of 25..82.
+struct SoundLevel {
+    int first, last;  // ids
+    float rmsDb, peakDb;
+};
+constexpr SoundLevel kSoundLevels[] = {
+    {0, 10, -22.0f, -6.0f},     // interface sounds
+    {11, 12, -33.0f, -18.0f},   // city traffic and bustle (loops)
+    {13, 13, -22.0f, -8.0f},    // car horn
+    {14, 16, -27.0f, -10.0f},   // dog, bicycle bell, building site
+    {17, 17, -25.0f, -10.0f},   // siren
+    {18, 24, -27.0f, -10.0f},   // birds, bells, whistle, motorbike, chimes, gong
+    {25, 69, -25.0f, -10.0f},   // trains starting and braking (their loops below)
+    {70, 70, -32.0f, -16.0f},   // track rumble (loop)
+    {71, 74, -19.0f, -6.0f},    // train horns
+    {75, 77, -27.0f, -12.0f},   // level-crossing bells (loops)
+    {78, 82, -24.0f, -8.0f},    // station melodies, bell and whistle
+    {141, 141, -29.0f, -12.0f}, // wind gust
+    {142, 142, -31.0f, -16.0f}, // rain (loop)
+    {143, 143, -19.0f, -6.0f},  // container ship's horn
+    {144, 144, -20.0f, -6.0f},  // thunder
+    {145, 147, -27.0f, -10.0f}, // waves and whales
+    {148, 150, -28.0f, -14.0f}, // jet, airship and helicopter engines (loops)
+    {151, 151, -31.0f, -14.0f}, // stadium crowd
+    {152, 152, -26.0f, -10.0f}, // seagulls
+    {153, 154, -29.0f, -14.0f}, // UFO and sleigh bells (loops)
+    {155, 155, -22.0f, -6.0f},  // fireworks
+    {156, 157, -19.0f, -6.0f},  // ships' horns
+    {158, 158, -21.0f, -8.0f},  // the chime
+    {159, 172, -20.0f, -3.0f},  // music
+};
+// The trains' running loops (the middle sound of every three of 25..69)
+// sit below their starts and stops.
+constexpr float kTrainLoopRmsDb = -29.0f, kTrainLoopPeakDb = -14.0f;
+
+// The level of sound `id` in the bank.
+void LevelSound(int id, Signal& s)
+{
+    const int row = id >= 83 && id <= 140 ? id - 58 : id;
+    if (row >= 25 && row <= 69 && (row - 25) % 9 / 3 == 1) {
+        SetLevel(s, kTrainLoopRmsDb, kTrainLoopPeakDb);
+        return;
+    }
+    for (const SoundLevel& l : kSoundLevels)
+        if (row >= l.first && row <= l.last) {
+            SetLevel(s, l.rmsDb, l.peakDb);
+            return;
         }
-        return s;
-    }
-    }
 }
 
 }  // namespace
@@ -616,12 +693,7 @@ bool WriteSoundBank(const DataTree& tree)
 {
     for (int id = 0; id < SOUND_TABLE_ROWS; ++id) {
         Signal s = SynthesiseSound(id);
-        // Loops keep their own levels (they join at the end); one-shots
-        // and music are brought to a common peak.
-        if (!g_SoundTable[id].loop)
-            Normalise(s, id >= SOUND_ID_FIRST_TUNE ? 0.8f : 0.7f);
-        else
-            Normalise(s, 0.6f);
+        LevelSound(id, s);
         if (!WriteWav(tree.Path(g_SoundTable[id].path), s)) {
             std::fprintf(stderr, "datagen: cannot write %s\n", g_SoundTable[id].path);
             return false;

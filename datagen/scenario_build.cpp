@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "app/game_main.h"
-#include "app/window_save_fields.h"
+#include "ui/window_save.h"
 #include "app/world_refresh.h"
 #include "core/engine.h"
 #include "core/game_clock.h"

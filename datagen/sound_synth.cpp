@@ -139,6 +139,45 @@ Signal MakeLoop(const Signal& s, size_t length, size_t crossfade)
     return loop;
 }
 
+float SoundingRmsDb(const Signal& s)
+{
+    const size_t window = static_cast<size_t>(Samples(0.05f));
+    std::vector<double> power;
+    for (size_t at = 0; at < s.size(); at += window) {
+        const size_t end = std::min(s.size(), at + window);
+        double sum = 0.0;
+        for (size_t i = at; i < end; ++i)
+            sum += double(s[i]) * double(s[i]);
+        power.push_back(sum / double(end - at));
+    }
+    const double loudest = power.empty() ? 0.0 : *std::max_element(power.begin(), power.end());
+    double sum = 0.0;
+    int count = 0;
+    for (double p : power)
+        if (p >= loudest * 0.001) {
+            sum += p;
+            ++count;
+        }
+    return count && sum > 0.0 ? float(10.0 * std::log10(sum / count)) : -200.0f;
+}
+
+float PeakDb(const Signal& s)
+{
+    float m = 0.0f;
+    for (float x : s)
+        m = std::max(m, std::fabs(x));
+    return m > 0.0f ? 20.0f * std::log10(m) : -200.0f;
+}
+
+void SetLevel(Signal& s, float rmsDb, float peakDb)
+{
+    const float rms = SoundingRmsDb(s), peak = PeakDb(s);
+    if (rms <= -200.0f)
+        return;
+    const float gainDb = std::min(rmsDb - rms, peakDb - peak);
+    Gain(s, std::pow(10.0f, gainDb / 20.0f));
+}
+
 void Reverb(Signal& s, float wet, float roomSeconds)
 {
     const int combs[4] = {Samples(roomSeconds * 1.00f), Samples(roomSeconds * 1.13f), Samples(roomSeconds * 1.27f),

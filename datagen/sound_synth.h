@@ -68,6 +68,14 @@ void Gain(Signal& s, float g);
 void FadeEnds(Signal& s, float inSeconds, float outSeconds);
 // Scales so that the largest magnitude is `peak`.
 void Normalise(Signal& s, float peak);
+// The loudness of a sound: the RMS of its sounding part (the 50 ms windows
+// within 30 dB of its loudest one), in dB of full scale.
+float SoundingRmsDb(const Signal& s);
+// The largest magnitude in dB of full scale.
+float PeakDb(const Signal& s);
+// Scales to the loudness `rmsDb` (SoundingRmsDb), or lower where the peaks
+// would pass `peakDb`.
+void SetLevel(Signal& s, float rmsDb, float peakDb);
 // A loop of `length` samples from a longer signal: the part past the end
 // is cross-faded into the start, so the end joins the start without a step.
 Signal MakeLoop(const Signal& s, size_t length, size_t crossfade);

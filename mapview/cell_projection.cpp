@@ -35,6 +35,9 @@ void InitViewRotationAngles()
 
 void CellToScreen(int x, int y, int layer, int level, int width, int depth, float scale, int* sx, int* sy)
 {
+    // The per-cell screen tables hold one plane per view rotation, not per
+    // layer: the current rotation picks the plane, and the height comes from
+    // `level` below. The layer is not used; callers keep passing it.
     (void)layer;
     const CIsoView* view = g_IsoView;
     const int rotation = ViewRotation();

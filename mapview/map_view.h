@@ -479,6 +479,12 @@ void SetMapViewCentre(int x, int y);
 extern int32_t g_RememberedMapCentre[2];
 // Takes the main viewport's centre as the remembered one.
 void RememberMapViewCentre();
+// The view rotation (0..3) the last loaded file was saved with; the refresh
+// after a load turns the view to it.
+extern int32_t g_iLoadedViewRotation;
+// The map view's fields of the save file's chunk 2 (map_view_save.cpp).
+struct ChunkFieldTable;
+const ChunkFieldTable& GetMapViewChunkFields();
 
 // Corner heights of view cell (x, y) in view corner order from a 257-wide
 // corner grid; returns the grid index of the map cell.

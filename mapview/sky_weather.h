@@ -121,6 +121,10 @@ extern FallingPictureField g_FallingPictures;
 // on; every change fades over 2,000 ms.
 extern int32_t g_bPrecipPaused;
 
+// The sky's fields: the save file's chunk 4 (sky_save.cpp).
+struct ChunkFieldTable;
+const ChunkFieldTable& GetSkyChunkFields();
+
 // What the sky needs of the windows and the sound, set by their owners.
 struct SkyServices {
     // TRUE while the title card shows (the shown kind then stays).

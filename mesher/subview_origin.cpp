@@ -17,7 +17,11 @@ int32_t TruncToInt32(double v)
 
 float SubViewAxis(int32_t scroll, int32_t screen, float half, float mainInvZoom, float subZoom)
 {
-    // Signed 64-bit sum: a negative page position stays negative.
+    // Signed 64-bit sum where an unsigned 32-bit one is the plain form: both
+    // agree for every page position from 0 up, and a main view scrolled
+    // left of the page's origin (a negative scroll) keeps its negative
+    // position here, where the unsigned sum would put the sub-view some
+    // 4,000 million pixels away, off the map.
     const int64_t page = static_cast<int64_t>(scroll) + screen;
     return (static_cast<float>(page) + half) * mainInvZoom * subZoom - half;
 }

@@ -42,6 +42,7 @@
 #include "graphics/d3d_device.h"
 #include "mapview/map_view.h"
 #include "perf/perf_device.h"
+#include "perf/program_harness.h"
 #include "platform/afxwin.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
@@ -153,22 +154,6 @@ void PrintRun(int k, const RunFigures& r)
                         static_cast<double>(r.batchBreaks[c]) / static_cast<double>(std::max(r.frames, 1L)));
 }
 
-// The program's own start-up with a private runtime folder (the
-// single-instance guard then sees no other copy) on an offscreen screen of
-// the benchmark's size.
-bool StartProgram(CBenchApp& app)
-{
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    char runtime[] = "/tmp/benchmark_run.XXXXXX";
-    if (!mkdtemp(runtime))
-        return false;
-    setenv("XDG_RUNTIME_DIR", runtime, 1);
-    if (!PlatformVideoInit())
-        return false;
-    PlatformSetOffscreenScreenSize(kScreenWidth, kScreenHeight);
-    return app.InitInstance() != FALSE;
-}
-
 }  // namespace
 
 CBenchApp theApp;
@@ -188,7 +173,7 @@ int main(int argc, char** argv)
     AddDrawingSwitches(commandLine);
     commandLine.ReadOrExit(argc, argv);
     const auto start = Clock::now();
-    if (!StartProgram(theApp)) {
+    if (!StartProgram(theApp, "benchmark_run", kScreenWidth, kScreenHeight)) {
         std::fprintf(stderr, "benchmark_run: the program did not start\n");
         return 1;
     }
@@ -312,10 +297,7 @@ int main(int argc, char** argv)
     std::printf("peak_rss_mb: %.1f\n", PerfPeakRssMb());
     std::fflush(stdout);
 
-    theApp.ExitInstance();
-    if (CWnd* frame = AfxGetMainWnd())
-        frame->DestroyWindow();
-    PlatformVideoQuit();
+    CloseProgram(theApp);
     if (runsEnded < runsWanted) {
         std::fprintf(stderr, "benchmark_run: %d of %d runs ended\n", runsEnded, runsWanted);
         return 1;

@@ -1,9 +1,11 @@
 #include "platform/audio_mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/kernel.h"
@@ -35,6 +37,44 @@ float ReadSample(const AudioVoice& v, const uint8_t* data, DWORD frame, int chan
     std::memcpy(&s, p + ch * 2, 2);
     return static_cast<float>(s);
 }
+
+// ALSA's library prints every failed look-up of a probe on stderr, about
+// eight lines an attempt on a machine without a sound card. While SDL probes
+// and opens the device its error handler says nothing (SDL reports a failure
+// itself); afterwards ALSA's own handler is back.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int err, const char* fmt, ...);
+using AlsaSetErrorHandler = int (*)(AlsaErrorHandler handler);
+
+void SilentAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+class QuietAlsaProbe {
+public:
+    QuietAlsaProbe()
+    {
+        if (AlsaSetErrorHandler set = Setter())
+            set(&SilentAlsaError);
+    }
+    ~QuietAlsaProbe()
+    {
+        if (AlsaSetErrorHandler set = Setter())
+            set(nullptr);
+    }
+    QuietAlsaProbe(const QuietAlsaProbe&) = delete;
+    QuietAlsaProbe& operator=(const QuietAlsaProbe&) = delete;
+
+private:
+    // The library stays loaded, so the handler holds for SDL's own load of
+    // it; nothing when the machine has no ALSA.
+    static AlsaSetErrorHandler Setter()
+    {
+        static const AlsaSetErrorHandler set = [] {
+            void* library = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+            return library ? reinterpret_cast<AlsaSetErrorHandler>(dlsym(library, "snd_lib_error_set_handler"))
+                           : nullptr;
+        }();
+        return set;
+    }
+};
 
 }  // namespace
 
@@ -95,18 +135,25 @@ bool AudioMixer::Open()
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     };
-    if (!tryOpen()) {
-        // No usable device: SDL's dummy driver consumes the audio in real
-        // time, so everything runs the same without sound hardware.
-        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
-        const bool opened = tryOpen();
-        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
-        if (!opened)
-            return false;
+    {
+        const QuietAlsaProbe quiet;
+        if (!tryOpen()) {
+            // No usable device: SDL's dummy driver consumes the audio in real
+            // time, so everything runs the same without sound hardware.
+            SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+            const bool opened = tryOpen();
+            SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+            if (!opened)
+                return false;
+        }
     }
     m_driver = SDL_GetCurrentAudioDriver();
     if (!m_driver)
         m_driver = "unknown";
+    if (std::strcmp(m_driver, "dummy") == 0 && !m_saidNoDevice) {
+        std::fputs("sound is off: no audio device was found\n", stderr);
+        m_saidNoDevice = true;
+    }
     SDL_PauseAudioDevice(m_device, 0);
     return true;
 }

@@ -57,7 +57,8 @@ public:
     ~AudioMixer();
 
     // Opens the SDL device in the current output format (no-op for Manual);
-    // falls back to SDL's dummy driver when no device opens.
+    // falls back to SDL's dummy driver when no device opens, and then says
+    // once on stderr that sound is off.
     bool Open();
     void Close();
     // Changes the output format; reopens the SDL device when it is open.
@@ -97,6 +98,7 @@ private:
     WAVEFORMATEX m_format{};
     uint32_t m_device = 0;   // SDL audio device id, 0 when closed
     const char* m_driver = "manual";
+    bool m_saidNoDevice = false;  // "sound is off" was printed for this mixer
     uint64_t m_mixedFrames = 0;
     float m_masterGain = 1.0f;
     std::vector<float> m_accum;

@@ -119,6 +119,9 @@ int CSaveLoad::Save(const char* path)
             entry->storedSize = packed;
             stored = packed;
         }
+        // The block's padding to the next multiple of 8 is zero; a block
+        // stored raw leaves bytes of its compression attempt there otherwise.
+        std::memset(dest + stored, 0, size_t(Align8(stored) - stored));
         entry->offset = offset;
         offset += Align8(stored);
     }

@@ -11,6 +11,9 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "core/chunk_fields.h"
 
 #include "core/message_text.h"
 #include "platform/wintypes.h"
@@ -29,24 +32,21 @@ struct SaveSectionOwner {
 // are made.
 SaveSectionOwner& GetSaveSectionOwner(int index);
 
-// The fields of the game-state chunks 2 and 3 that belong to the windows
-// above this folder: their owner fills these in. `check` refuses a chunk
-// whose fields the windows cannot take (nothing is taken then); `read` takes
-// them; `write` puts them into the chunk being written.
-struct SaveChunkFields {
-    void (*write)(int chunk, BYTE* dest) = nullptr;
-    BOOL (*check)(int chunk, const BYTE* src) = nullptr;
-    void (*read)(int chunk, const BYTE* src) = nullptr;
-};
-SaveChunkFields& GetSaveChunkFields();
+// Chunks 2 to 4 are written from and read into their owners' field tables
+// (core/chunk_fields.h); the windows above this folder hand theirs in here
+// when they are made (null: no windows).
+void SetWindowChunkFields(const ChunkFieldTable* table);
+// Every table of chunks 2 to 4 in the order the save code walks them: the
+// save code's own kept fields first, then the owners'.
+std::vector<const ChunkFieldTable*> GetSharedChunkTables();
+// Zeroes the reserved fields and the fields without an owner that a load
+// keeps as read: a scenario start begins with none.
+void ClearKeptChunkFields();
 
 BOOL GetSaveSectionSize(int index, uint64_t* size);
 BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size);
 // Index 0 and indexes above 24 answer 1 without reading.
 BOOL ReadSaveSection(int index, const BYTE* data, uint64_t size);
-
-// The view rotation the last loaded file was saved with (0..3).
-int GetLoadedViewRotation();
 
 // The identification line of section 0.
 const char* GetFileIdText();

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "core/chunk_fields.h"
+#include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/time_of_day.h"
@@ -31,42 +33,99 @@
 #include "world/stock_market.h"
 #include "world/structure_records.h"
 #include "world/world_data_files.h"
+#include "world/world_state_save.h"
 
-SaveChunkFields& GetSaveChunkFields()
+const ChunkFieldTable*& WindowChunkFieldsSlot()
 {
-    static SaveChunkFields fields;
-    return fields;
+    static const ChunkFieldTable* table = nullptr;
+    return table;
 }
+
+void SetWindowChunkFields(const ChunkFieldTable* table) { WindowChunkFieldsSlot() = table; }
 
 namespace {
 
-// The windows' part of chunk `chunk`.
-void WriteWindowFields(int chunk, BYTE* d)
-{
-    if (GetSaveChunkFields().write) GetSaveChunkFields().write(chunk, d);
-}
-BOOL CheckWindowFields(int chunk, const BYTE* s)
-{
-    return GetSaveChunkFields().check ? GetSaveChunkFields().check(chunk, s) : TRUE;
-}
-void ReadWindowFields(int chunk, const BYTE* s)
-{
-    if (GetSaveChunkFields().read) GetSaveChunkFields().read(chunk, s);
-}
-
 // Fixed sizes of the game-state chunks 1..8 and of the station-area value map.
-constexpr uint64_t kChunkSizes[9] = {0, 904, 1432, 20824, 21880, 34808, 2528, 1836712, 9832};
+constexpr uint64_t kChunkSizes[9] = {0, 904, CHUNK2_BYTES, CHUNK3_BYTES, CHUNK4_BYTES, 34808, 2528, 1836712, 9832};
 constexpr uint64_t kValueMapSection = 131080;
 
-// The bytes of chunks 2..4 as last read or written: the fields whose owners
-// are not part of the program yet and the reserved fields travel through
-// here unchanged, so a load and the next save keep them.
-std::vector<BYTE>& ChunkStore(int chunk)
+// The save code's own fields of chunks 2 to 4: the reserved fields, and the
+// fields whose owners (the list windows of the full game and the window
+// system's bookkeeping, the scenario start's window state, the contract
+// counter, the search focus) this program does not have. They are kept as
+// the last file read them, byte for byte, so that a load and the next save
+// carry them; zero after a scenario start and in a program that has loaded
+// nothing. The final 1,024 bytes of chunk 3 are written as zeros and not
+// read.
+BYTE s_Kept2[CHUNK2_BYTES];
+BYTE s_Kept3[CHUNK3_BYTES];
+BYTE s_Kept4[CHUNK4_BYTES];
+
+#define TB_KEPT(chunk, offset, size, name) \
+    {chunk, offset, size, s_Kept##chunk + (offset), CHUNK_FIELD_SAVED, name}
+const ChunkField kKeptFields[] = {
+    TB_KEPT(2, 64, 8, "reserved"),
+    TB_KEPT(2, 72, 12, "three ints of the window system"),
+    TB_KEPT(2, 352, 12, "reserved"),
+    TB_KEPT(2, 392, 32, "reserved"),
+    TB_KEPT(2, 860, 128, "reserved"),
+    TB_KEPT(2, 1012, 12, "reserved"),
+    TB_KEPT(2, 1200, 32, "reserved"),
+    TB_KEPT(2, 1240, 192, "reserved"),
+    TB_KEPT(3, 13732, 4, "window-stack bookkeeping"),
+    TB_KEPT(3, 13744, 60, "list selections of the in-game windows"),
+    TB_KEPT(3, 13808, 8, "two ints of the per-frame UI step"),
+    TB_KEPT(3, 13816, 20, "reserved"),
+    TB_KEPT(3, 13836, 60, "window and game state of the scenario start"),
+    TB_KEPT(3, 13896, 16, "four ints set by the scenario start"),
+    TB_KEPT(3, 13912, 4, "contract counter"),
+    TB_KEPT(3, 13920, 8, "two ints set by the scenario start"),
+    TB_KEPT(3, 13932, 4, "structure search focus position"),
+    TB_KEPT(3, 13936, 96, "reserved"),
+    TB_KEPT(3, 14032, 4488, "list-state record and selection lists of the windows, with their reserved blocks"),
+    {3, 19800, 1024, nullptr, CHUNK_FIELD_WRITE_ONLY, "zero bytes"},
+    TB_KEPT(4, 20, 4, "reserved"),
+    TB_KEPT(4, 21676, 8, "two ints of the sky state"),
+    TB_KEPT(4, 21848, 32, "reserved"),
+};
+#undef TB_KEPT
+
+const ChunkFieldTable& KeptChunkFields()
 {
-    static std::vector<BYTE> stores[5] = {{}, {}, std::vector<BYTE>(kChunkSizes[2]),
-                                          std::vector<BYTE>(kChunkSizes[3]), std::vector<BYTE>(kChunkSizes[4])};
-    return stores[chunk];
+    static const ChunkFieldTable table = MakeChunkFieldTable("save code (kept as read)", kKeptFields);
+    return table;
 }
+
+// Every owner's table of chunks 2 to 4; the windows' one when it is
+// connected.
+std::vector<const ChunkFieldTable*> SharedChunkTables()
+{
+    std::vector<const ChunkFieldTable*> tables = {&KeptChunkFields(),        &GetClockChunkFields(),
+                                                  &GetBenchStateChunkFields(), &GetWorldStateChunkFields(),
+                                                  &GetMapViewChunkFields(),  &GetSkyChunkFields()};
+    if (WindowChunkFieldsSlot()) tables.push_back(WindowChunkFieldsSlot());
+    return tables;
+}
+
+// A shared chunk: zeros, then every owner's fields.
+BOOL SharedChunkWrite(int chunk, BYTE* d, uint64_t size)
+{
+    if (size != SharedChunkBytes(chunk)) return FALSE;
+    std::memset(d, 0, size_t(size));
+    for (const ChunkFieldTable* table : SharedChunkTables()) PutChunkFields(*table, chunk, d);
+    return TRUE;
+}
+// Every owner checks the chunk before any owner takes its fields.
+BOOL SharedChunkRead(int chunk, const BYTE* s, uint64_t size)
+{
+    if (!s || size != SharedChunkBytes(chunk)) return FALSE;
+    const std::vector<const ChunkFieldTable*> tables = SharedChunkTables();
+    for (const ChunkFieldTable* table : tables)
+        if (!CheckChunkFields(*table, chunk, s)) return FALSE;
+    for (const ChunkFieldTable* table : tables) TakeChunkFields(*table, chunk, s);
+    return TRUE;
+}
+
 // The station-area value map of a world without station development: kept
 // as read.
 std::vector<BYTE>& ValueMapStore()
@@ -135,158 +194,6 @@ BOOL Chunk1Read(const BYTE* s, uint64_t size)
     TakeText(s, 136, g_szCityName, sizeof g_szCityName);
     TakeText(s, 264, g_szCompanyName, sizeof g_szCompanyName);
     TakeText(s, 392, g_szScenarioText, sizeof g_szScenarioText);
-    return TRUE;
-}
-
-// ---- Chunk 2: clock, calendar and run state ----
-BOOL Chunk2Write(BYTE* d, uint64_t size)
-{
-    std::vector<BYTE>& store = ChunkStore(2);
-    if (size != store.size()) return FALSE;
-    std::memcpy(d, store.data(), store.size());
-    Put(d, 0, g_nRealTimeMs);
-    Put(d, 8, g_nGameTimeMs);
-    Put(d, 16, g_nLastGameTimeMs);
-    Put(d, 24, g_nGameStepMs);
-    Put(d, 32, g_Calendar.year);
-    Put(d, 36, g_Calendar.month);
-    Put(d, 40, g_Calendar.day);
-    Put(d, 44, g_Calendar.hour);
-    Put(d, 48, g_iGameMinute);
-    Put(d, 52, g_iGameSecond);
-    Put(d, 56, g_Calendar.weekday);
-    Put(d, 60, g_Calendar.holiday);
-    static_assert(sizeof g_KeyedTable == 240);
-    std::memcpy(d + 84, g_KeyedTable, sizeof g_KeyedTable);
-    std::memcpy(d + 324, g_RememberedMapCentre, sizeof g_RememberedMapCentre);
-    Put(d, 332, g_MapView ? int32_t(g_MapView->m_iRotation & 3) : int32_t(0));
-    Put(d, 368, g_iFrameMs);
-    Put(d, 372, g_fAvgFrameMs);
-    Put(d, 376, g_bEventPause);
-    Put(d, 424, g_ClimatePhase);
-    std::memcpy(d + 428, g_ClimatePeriods, sizeof g_ClimatePeriods);
-    Put(d, 440, g_EconomyIndex);
-    WriteWindowFields(2, d);
-    std::memcpy(store.data(), d, store.size());
-    return TRUE;
-}
-BOOL Chunk2Read(const BYTE* s, uint64_t size)
-{
-    std::vector<BYTE>& store = ChunkStore(2);
-    if (!s || size != store.size()) return FALSE;
-    CalendarRecord calendar = g_Calendar;
-    int32_t minute = 0, second = 0;
-    Take(s, 32, &calendar.year);
-    Take(s, 36, &calendar.month);
-    Take(s, 40, &calendar.day);
-    Take(s, 44, &calendar.hour);
-    Take(s, 48, &minute);
-    Take(s, 52, &second);
-    Take(s, 56, &calendar.weekday);
-    Take(s, 60, &calendar.holiday);
-    // A calendar the clock cannot step from is refused.
-    if (calendar.month < 1 || calendar.month > 12 || calendar.day < 1 || calendar.day > 31 || calendar.hour < 0 ||
-        calendar.hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59 || calendar.weekday < 0 ||
-        calendar.weekday > 6 || !CheckWindowFields(2, s))
-        return FALSE;
-    std::memcpy(store.data(), s, store.size());
-    Take(s, 8, &g_nGameTimeMs);
-    Take(s, 16, &g_nLastGameTimeMs);
-    Take(s, 24, &g_nGameStepMs);
-    g_Calendar.year = calendar.year;
-    g_Calendar.month = calendar.month;
-    g_Calendar.day = calendar.day;
-    g_Calendar.hour = calendar.hour;
-    g_Calendar.weekday = calendar.weekday;
-    g_Calendar.holiday = calendar.holiday;
-    g_iGameMinute = minute;
-    g_iGameSecond = second;
-    std::memcpy(g_KeyedTable, s + 84, sizeof g_KeyedTable);
-    std::memcpy(g_RememberedMapCentre, s + 324, sizeof g_RememberedMapCentre);
-    Take(s, 368, &g_iFrameMs);
-    Take(s, 372, &g_fAvgFrameMs);
-    Take(s, 376, &g_bEventPause);
-    Take(s, 424, &g_ClimatePhase);
-    std::memcpy(g_ClimatePeriods, s + 428, sizeof g_ClimatePeriods);
-    Take(s, 440, &g_EconomyIndex);
-    ReadWindowFields(2, s);
-    return TRUE;
-}
-
-// ---- Chunk 4: weather and sky ----
-BOOL Chunk4Write(BYTE* d, uint64_t size)
-{
-    std::vector<BYTE>& store = ChunkStore(4);
-    if (size != store.size()) return FALSE;
-    std::memcpy(d, store.data(), store.size());
-    Put(d, 0, g_WeatherForecast);
-    Put(d, 4, g_WeatherKind);
-    Put(d, 24, g_nWeatherHoldMs);
-    Put(d, 68, g_Temperature);
-    static_assert(sizeof g_Precip == 21600 && sizeof g_WeatherWave == 20 && sizeof g_WeatherHistory == 104);
-    std::memcpy(d + 72, &g_Precip, sizeof g_Precip);
-    Put(d, 21716, g_PrecipStartState);
-    Put(d, 21720, g_PrecipSoundState);
-    std::memcpy(d + 21724, &g_WeatherWave, sizeof g_WeatherWave);
-    std::memcpy(d + 21744, &g_WeatherHistory, sizeof g_WeatherHistory);
-    std::memcpy(store.data(), d, store.size());
-    return TRUE;
-}
-BOOL Chunk4Read(const BYTE* s, uint64_t size)
-{
-    std::vector<BYTE>& store = ChunkStore(4);
-    if (!s || size != store.size()) return FALSE;
-    int32_t kind = 0, forecast = 0;
-    Take(s, 0, &forecast);
-    Take(s, 4, &kind);
-    WeatherHistoryRecord history{};
-    std::memcpy(&history, s + 21744, sizeof history);
-    // Weather kinds index the sky's tables: refuse kinds it cannot show.
-    auto validKind = [](int32_t k) { return k >= WEATHER_FINE && k <= WEATHER_SNOW; };
-    if (!validKind(kind) || !validKind(forecast)) return FALSE;
-    for (int32_t k : history.kind)
-        if (!validKind(k)) return FALSE;
-    // So do the falling drops: their kind and size pick their pictures.
-    PrecipitationField field;
-    std::memcpy(&field, s + 72, sizeof field);
-    for (int i = 0; i < PRECIP_SLOTS; ++i)
-        if (field.active[i] && ((field.kind[i] != WEATHER_RAIN && field.kind[i] != WEATHER_SNOW) ||
-                                field.size[i] < 0 || field.size[i] > 2))
-            return FALSE;
-    std::memcpy(store.data(), s, store.size());
-    g_WeatherForecast = forecast;
-    g_WeatherKind = kind;
-    Take(s, 24, &g_nWeatherHoldMs);
-    Take(s, 68, &g_Temperature);
-    g_Precip = field;
-    Take(s, 21716, &g_PrecipStartState);
-    Take(s, 21720, &g_PrecipSoundState);
-    std::memcpy(&g_WeatherWave, s + 21724, sizeof g_WeatherWave);
-    g_WeatherHistory = history;
-    return TRUE;
-}
-
-// ---- Chunk 3: windows and list state ----
-BOOL Chunk3Write(BYTE* d, uint64_t size)
-{
-    std::vector<BYTE>& store = ChunkStore(3);
-    if (size != store.size()) return FALSE;
-    std::memcpy(d, store.data(), store.size());
-    static_assert(sizeof g_WindowTable == 9768);
-    std::memcpy(d + 444, g_WindowTable, sizeof g_WindowTable);
-    std::memcpy(d + 10212, g_WindowTable, 3520);  // a copy of the first 40 records
-    WriteWindowFields(3, d);
-    std::memset(d + 19800, 0, 1024);
-    std::memcpy(store.data(), d, store.size());
-    return TRUE;
-}
-BOOL Chunk3Read(const BYTE* s, uint64_t size)
-{
-    std::vector<BYTE>& store = ChunkStore(3);
-    if (!s || size != store.size() || !CheckWindowFields(3, s)) return FALSE;
-    std::memcpy(store.data(), s, store.size());
-    std::memcpy(g_WindowTable, s + 444, sizeof g_WindowTable);
-    ReadWindowFields(3, s);
     return TRUE;
 }
 
@@ -502,9 +409,10 @@ BOOL ShipRead(const BYTE* s, uint64_t size)
     return !g_ShipManager || g_ShipManager->LoadSection(s, s ? int64_t(size) : 0);
 }
 
-// Sections of owners not in the program yet (ambient objects; the trains
-// until they fill their entries): empty, and
-// an empty one reads back as nothing to restore.
+// Section 0 (the identification line) is not read. Section 20 (ambient
+// objects) gets its entry from the ambient objects' wiring above this
+// folder; without it the section is empty and reads back as nothing to
+// restore.
 BOOL EmptyRead(const BYTE*, uint64_t) { return TRUE; }
 
 BOOL RoadTrafficSize(uint64_t* size)
@@ -530,9 +438,12 @@ SaveSectionOwner* DefaultOwners()
     static SaveSectionOwner owners[SAVE_SECTION_COUNT] = {
         {IdSize, IdWrite, EmptyRead},
         {[](uint64_t* s) { return FixedSize(1, s); }, Chunk1Write, Chunk1Read},
-        {[](uint64_t* s) { return FixedSize(2, s); }, Chunk2Write, Chunk2Read},
-        {[](uint64_t* s) { return FixedSize(3, s); }, Chunk3Write, Chunk3Read},
-        {[](uint64_t* s) { return FixedSize(4, s); }, Chunk4Write, Chunk4Read},
+        {[](uint64_t* s) { return FixedSize(2, s); }, [](BYTE* d, uint64_t n) { return SharedChunkWrite(2, d, n); },
+         [](const BYTE* d, uint64_t n) { return SharedChunkRead(2, d, n); }},
+        {[](uint64_t* s) { return FixedSize(3, s); }, [](BYTE* d, uint64_t n) { return SharedChunkWrite(3, d, n); },
+         [](const BYTE* d, uint64_t n) { return SharedChunkRead(3, d, n); }},
+        {[](uint64_t* s) { return FixedSize(4, s); }, [](BYTE* d, uint64_t n) { return SharedChunkWrite(4, d, n); },
+         [](const BYTE* d, uint64_t n) { return SharedChunkRead(4, d, n); }},
         {StockSize, StockWrite, StockRead},
         {ContractSize, ContractWrite, ContractRead},
         {StructureSize, StructureWrite, StructureRead},
@@ -559,12 +470,14 @@ SaveSectionOwner* DefaultOwners()
 
 }  // namespace
 
-int GetLoadedViewRotation()
+void ClearKeptChunkFields()
 {
-    int32_t rotation = 0;
-    Take(ChunkStore(2).data(), 332, &rotation);
-    return rotation & 3;
+    std::memset(s_Kept2, 0, sizeof s_Kept2);
+    std::memset(s_Kept3, 0, sizeof s_Kept3);
+    std::memset(s_Kept4, 0, sizeof s_Kept4);
 }
+
+std::vector<const ChunkFieldTable*> GetSharedChunkTables() { return SharedChunkTables(); }
 
 const char* GetFileIdText()
 {

@@ -30,7 +30,9 @@ constexpr int kLookAheadCells = 4;
 constexpr int64_t kAwayMs = 28800000;  // eight game hours off the map
 // A frame ends its passes here even when trains could still move (a
 // status whose step costs almost nothing would otherwise spin for the
-// whole budget); what is left of the budget carries over to the next frame.
+// whole budget, and a frame with a large budget would hang the program);
+// what is left of the budget carries over to the next frame. The cap is
+// ours: the pass loop it bounds has no end of its own.
 constexpr int kMaxPassesPerFrame = 4096;
 
 bool IsStanding(int status)
@@ -98,8 +100,13 @@ void CTrainManager::StepStatus(int slot)
             ArriveAtStation(slot);
         }
     };
-    // A ramp complete test of ">=": a ramp step left beyond the curve by a
-    // status change completes at once instead of wrapping round.
+    // A ramp completes when its step reaches n or lies beyond it (">=",
+    // where "at n" would be the plain test). The two ramps differ in length
+    // (TRAIN_RAMP_STEPS into a station, TRAIN_SPEED_RAMP elsewhere), so a
+    // status change between them, or a loaded file, can leave the step
+    // beyond n; an equality test would then count the byte on through 255
+    // and wrap before the train ever changed status. Counted up from 0, both
+    // tests end the ramp at the same step.
     switch (m_byStatus[slot]) {
     case TRAIN_ACCELERATING:
         if (++ramp >= n) {

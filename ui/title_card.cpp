@@ -389,8 +389,12 @@ const CSaveFileEntry& GetNewGameEntry(int index, const SaveFileList& list)
 
 int LoadBenchScenario()
 {
-    // Entries missing from the list all name the same empty path: a path
-    // that has failed once in this call is not tried (or reported) again.
+    // The load goes through the message path and a failed file is followed
+    // by the next entry: loaded quietly, a damaged scenario file would go
+    // unreported and the run would start over whatever the failed load left.
+    // Both are our mends. Entries missing from the list all name the same
+    // empty path: a path that has failed once in this call is not tried (or
+    // reported) again.
     std::string failed[TITLE_SCENARIO_CYCLE];
     int failures = 0;
     for (int attempt = 0; attempt < TITLE_SCENARIO_CYCLE; ++attempt) {

@@ -55,7 +55,7 @@ constexpr int OPENING_END_MS = 40300;
 // The weather keeps its kind this long (game ms) once the opening ends.
 constexpr int64_t OPENING_WEATHER_HOLD_MS = 446400000;
 
-// What the card needs of subsystems that are not part of the program yet.
+// What the card asks of the ships above this folder, set by their wiring.
 // An empty entry counts as "no".
 struct TitleCardHooks {
     // TRUE when the first ship of the kind is shown on the map.

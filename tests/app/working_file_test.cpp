@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/frame_ui.h"
-#include "app/window_save_fields.h"
+#include "ui/window_save.h"
 #include "app/window_wiring.h"
 #include "app/world_refresh.h"
 #include "core/bench_state.h"

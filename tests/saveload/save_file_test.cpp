@@ -77,6 +77,14 @@ TEST_F(SaveFileFixture, AWorldRoundTripsAndASecondSaveIsByteIdentical)
     EXPECT_EQ(file.GetEntryCount(), uint32_t(SAVE_SECTION_COUNT));
     for (uint32_t i = 0; i < file.GetEntryCount(); ++i) EXPECT_EQ(file.GetEntry(i)->offset % 8, 0u);
     EXPECT_EQ(file.GetEntry(24)->storedSize, 0u) << "four bytes never shrink";
+    // Every block's padding to the next multiple of 8 is zero, the blocks
+    // stored raw (section 24 among them) as well as the compressed ones.
+    for (uint32_t i = 0; i < file.GetEntryCount(); ++i) {
+        const uint64_t length = file.GetEntryStoredLength(i);
+        const BYTE* data = file.GetEntryData(i);
+        for (uint64_t b = length; length > 0 && b % 8 != 0; ++b)
+            EXPECT_EQ(data[b], 0) << "section " << i << ", padding byte " << b - length;
+    }
     EXPECT_EQ(file.GetEntry(10)->rawSize, uint64_t(CELLMAP_BYTES));
     EXPECT_NE(file.GetEntry(10)->storedSize, 0u);
     EXPECT_EQ(CheckSaveHeader(file.GetCallerArea()), 1);

@@ -3,7 +3,11 @@
 // all-or-nothing preload. The tests run in the data tree's folder.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
+#include <optional>
+#include <string>
 
 #include "platform/kernel.h"
 #include "sound/sound_engine.h"
@@ -277,6 +281,45 @@ TEST(EngineDevice, PlaysHeadlessThroughTheOutputDriverWithItsOwnThread)
         Sleep(10);
     EXPECT_EQ(engine.GetActiveCount(), 0u);
     EXPECT_GT(DirectSoundMixedFrames(engine.GetDevice()), 3969u);
+}
+
+// SDL's audio driver forced to its dummy (no device) for one test, the
+// variable as it was restored afterwards.
+class ForcedDummyAudio {
+public:
+    ForcedDummyAudio()
+    {
+        if (const char* v = getenv("SDL_AUDIODRIVER"))
+            m_saved = v;
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    ~ForcedDummyAudio()
+    {
+        if (m_saved)
+            setenv("SDL_AUDIODRIVER", m_saved->c_str(), 1);
+        else
+            unsetenv("SDL_AUDIODRIVER");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
+
+TEST(EngineDevice, StartsWithoutADeviceSayingSoInOneLine)
+{
+    const ForcedDummyAudio dummy;
+    ::testing::internal::CaptureStderr();
+    bool ok = false;
+    {
+        CSoundEngine engine;
+        ok = engine.Init(nullptr, kBank);
+        if (ok) {
+            EXPECT_STREQ(DirectSoundDriverName(engine.GetDevice()), "dummy");
+        }
+    }
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(said, "sound is off: no audio device was found\n");
 }
 
 }  // namespace

@@ -283,10 +283,11 @@ TEST_F(ManagerFixture, OneShotsStopWithTheEffectsSwitchAndLeaveWhenTheyEnd)
     manager->Update();
     EXPECT_EQ(GetSoundState(s), VOICE_STARTING);
     g_iGameSpeed = speed;
-    // Its sound ends: it leaves the map at the next update.
+    // Its sound ends (8 s of output outlast the chime): it leaves the map
+    // at the next update.
     std::vector<int16_t> out(512);
     manager->m_Engine.Tick();
-    for (int i = 0; i < 20; ++i)
+    for (int i = 0; i < 8 * 22050 / 512; ++i)
         DirectSoundTestMix(manager->m_Engine.GetDevice(), out.data(), 512);
     manager->m_Engine.Tick();
     manager->Update();

@@ -1,15 +1,24 @@
-// The windows' fields of the save file's game-state chunks: the advisor
-// message on screen and its queue (chunk 2), the window order, the topmost
-// window and the advisor cool-downs (chunk 3). Stored values that would
-// index the windows' tables are checked before anything is taken.
-#include "app/window_save_fields.h"
+// The windows' fields of the save file's game-state chunks: the card timer
+// (written only), the advisor message on screen and its queue and the two
+// needle angles (chunk 2); the window order, the window table with the
+// copy of its first 40 records (written only), the topmost window and the
+// advisor cool-downs (chunk 3). Stored values that would index the
+// windows' tables are checked before anything is taken.
+//
+//   chunk 2: 384 g_nCardTimerMs, 1024 g_AdvisorShown, 1040 g_AdvisorQueue,
+//   1232 g_fMapNeedleAngle, 1236 g_fCompassAngle.
+//   chunk 3: 0 g_WindowOrder, 444 g_WindowTable, 10212 its first 40
+//   records, 13736 g_iTopmostWindow, 18520 g_AdvisorCooldown.
+#include "ui/window_save.h"
 
 #include <cstring>
 
+#include "core/chunk_fields.h"
 #include "graphics/ui_tables.h"
 #include "saveload/save_file.h"
 #include "ui/advisor.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 
 namespace {
@@ -19,7 +28,23 @@ constexpr size_t kAdvisorQueueAt = 1040;
 constexpr size_t kWindowOrderAt = 0;      // chunk 3
 constexpr size_t kWindowTableAt = 444;
 constexpr size_t kTopmostAt = 13736;
-constexpr size_t kCooldownAt = 18520;
+constexpr uint32_t kWindowCopyBytes = 3520;  // the first 40 records
+
+static_assert(sizeof g_WindowOrder == 444 && sizeof g_WindowTable == 9768 && sizeof g_AdvisorShown == 16 &&
+              sizeof g_AdvisorQueue == 160);
+
+const ChunkField kFields[] = {
+    {2, 384, 8, &g_nCardTimerMs, CHUNK_FIELD_WRITE_ONLY, "g_nCardTimerMs"},
+    {2, uint32_t(kAdvisorShownAt), 16, &g_AdvisorShown, CHUNK_FIELD_SAVED, "g_AdvisorShown"},
+    {2, uint32_t(kAdvisorQueueAt), 160, &g_AdvisorQueue, CHUNK_FIELD_SAVED, "g_AdvisorQueue"},
+    {2, 1232, 4, &g_fMapNeedleAngle, CHUNK_FIELD_SAVED, "g_fMapNeedleAngle"},
+    {2, 1236, 4, &g_fCompassAngle, CHUNK_FIELD_SAVED, "g_fCompassAngle"},
+    {3, uint32_t(kWindowOrderAt), 444, g_WindowOrder, CHUNK_FIELD_SAVED, "g_WindowOrder"},
+    {3, uint32_t(kWindowTableAt), 9768, g_WindowTable, CHUNK_FIELD_SAVED, "g_WindowTable"},
+    {3, 10212, kWindowCopyBytes, g_WindowTable, CHUNK_FIELD_WRITE_ONLY, "g_WindowTable first 40 records"},
+    {3, uint32_t(kTopmostAt), 4, &g_iTopmostWindow, CHUNK_FIELD_SAVED, "g_iTopmostWindow"},
+    {3, 18520, 1280, g_AdvisorCooldown, CHUNK_FIELD_SAVED, "g_AdvisorCooldown"},
+};
 
 bool AdvisorCell(int32_t row, int32_t column) { return row >= 0 && row < ADVISOR_ROWS && column >= 0 && column < ADVISOR_COLUMNS; }
 
@@ -46,19 +71,6 @@ bool WellFormedOrder(const int32_t (&order)[WINDOW_ORDER_SLOTS])
         seen[id] = true;
     }
     return true;
-}
-
-void Write(int chunk, BYTE* d)
-{
-    if (chunk == 2) {
-        std::memcpy(d + kAdvisorShownAt, &g_AdvisorShown, sizeof g_AdvisorShown);
-        std::memcpy(d + kAdvisorQueueAt, &g_AdvisorQueue, sizeof g_AdvisorQueue);
-    } else if (chunk == 3) {
-        static_assert(sizeof g_WindowOrder == 444);
-        std::memcpy(d + kWindowOrderAt, g_WindowOrder, sizeof g_WindowOrder);
-        std::memcpy(d + kTopmostAt, &g_iTopmostWindow, 4);
-        std::memcpy(d + kCooldownAt, g_AdvisorCooldown, sizeof g_AdvisorCooldown);
-    }
 }
 
 BOOL Check(int chunk, const BYTE* s)
@@ -93,24 +105,12 @@ BOOL Check(int chunk, const BYTE* s)
     return TRUE;
 }
 
-void Read(int chunk, const BYTE* s)
-{
-    if (chunk == 2) {
-        std::memcpy(&g_AdvisorShown, s + kAdvisorShownAt, sizeof g_AdvisorShown);
-        std::memcpy(&g_AdvisorQueue, s + kAdvisorQueueAt, sizeof g_AdvisorQueue);
-    } else if (chunk == 3) {
-        std::memcpy(g_WindowOrder, s + kWindowOrderAt, sizeof g_WindowOrder);
-        std::memcpy(&g_iTopmostWindow, s + kTopmostAt, 4);
-        std::memcpy(g_AdvisorCooldown, s + kCooldownAt, sizeof g_AdvisorCooldown);
-    }
-}
-
 }  // namespace
 
-void ConnectWindowSaveFields()
+const ChunkFieldTable& GetWindowChunkFields()
 {
-    SaveChunkFields& fields = GetSaveChunkFields();
-    fields.write = Write;
-    fields.check = Check;
-    fields.read = Read;
+    static const ChunkFieldTable table = MakeChunkFieldTable("windows", kFields, Check);
+    return table;
 }
+
+void ConnectWindowSaveFields() { SetWindowChunkFields(&GetWindowChunkFields()); }

@@ -1,4 +1,0 @@
-// Connects the windows' fields of the save file's game-state chunks.
-#pragma once
-
-void ConnectWindowSaveFields();

@@ -1,0 +1,67 @@
+// The windows' fields of the save file's chunks 2 and 3 through the save
+// code: they round-trip, and stored ids the windows' tables cannot take
+// are refused with nothing taken.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "saveload/save_file.h"
+#include "ui/window_save.h"
+#include "graphics/ui_tables.h"
+#include "ui/advisor.h"
+#include "ui/window_control.h"
+
+namespace {
+
+TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
+{
+    ConnectWindowSaveFields();
+    ResetWindowOrder();
+    g_WindowOrder[78] = 86;
+    g_AdvisorCooldown[3][7] = 5;
+    g_WindowTable[64].m_iFrameStyle = 2;
+    uint64_t size = 0;
+    ASSERT_TRUE(GetSaveSectionSize(3, &size));
+    std::vector<BYTE> chunk(size);
+    ASSERT_TRUE(WriteSaveSection(3, chunk.data(), size));
+    g_WindowOrder[78] = -1;
+    g_AdvisorCooldown[3][7] = 0;
+    g_WindowTable[64].m_iFrameStyle = 0;
+    ASSERT_TRUE(ReadSaveSection(3, chunk.data(), size));
+    EXPECT_EQ(g_WindowOrder[78], 86);
+    EXPECT_EQ(g_AdvisorCooldown[3][7], 5);
+    EXPECT_EQ(g_WindowTable[64].m_iFrameStyle, 2);
+
+    struct Bad {
+        size_t offset;
+        int32_t value;
+        const char* what;
+    } const bad[] = {
+        {4 * 78, 111, "a window id past the table in the order"},
+        {4 * 110, 0, "the title card's slot without the title card"},
+        {0, 5, "slot 0 without window 0"},
+        {4 * 3, 80, "a panel among the windows 2..77"},
+        {4 * 79, 86, "a window twice in the order"},
+        {13736, -3, "a negative topmost window"},
+        {444 + 88 * 5 + 12, 40, "a frame style past the colours"},
+        {444 + 88 * 5 + 80, 5000, "a first part past the part rows"},
+    };
+    for (const Bad& b : bad) {
+        std::vector<BYTE> broken = chunk;
+        std::memcpy(&broken[b.offset], &b.value, 4);
+        g_WindowOrder[78] = 7;
+        EXPECT_FALSE(ReadSaveSection(3, broken.data(), size)) << b.what;
+        EXPECT_EQ(g_WindowOrder[78], 7) << "nothing taken";
+    }
+    // An order never set up (every slot 0) is refused as well.
+    std::vector<BYTE> zeros = chunk;
+    std::memset(zeros.data(), 0, 444);
+    EXPECT_FALSE(ReadSaveSection(3, zeros.data(), size));
+    SetWindowChunkFields(nullptr);
+    ResetWindowOrder();
+    g_AdvisorCooldown[3][7] = 0;
+    g_WindowTable[64].m_iFrameStyle = 0;
+}
+
+}  // namespace
