@@ -44,17 +44,32 @@ std::atomic<long long> g_nAllocations{0};
 
 }  // namespace
 
-// Heap allocations while the updates run are counted.
-void* operator new(std::size_t size)
+// Heap allocations while the updates run are counted. Every form that the
+// library may call on its own (the nothrow one, e.g. for stable_sort's
+// buffer) is replaced too, so that no block crosses to a foreign allocator.
+namespace {
+void* CountedAlloc(std::size_t size) noexcept
 {
     if (g_bCounting.load(std::memory_order_relaxed))
         g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1))
+    return std::malloc(size ? size : 1);
+}
+}  // namespace
+void* operator new(std::size_t size)
+{
+    if (void* p = CountedAlloc(size))
         return p;
     throw std::bad_alloc();
 }
+void* operator new[](std::size_t size) { return ::operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 

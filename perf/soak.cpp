@@ -1,0 +1,232 @@
+// Runs the program itself offscreen at 1024 x 768 (run from the build
+// folder) through the endless benchmark cycle for a given time, losing the
+// Direct3D device once a minute: at the first frame of a measured run a
+// minute after the start or after the world came back from the last loss,
+// the device is lost for a frame and then reports that it needs a reset,
+// the running world goes into the hidden working file, the device and the
+// world are rebuilt and the world comes back from the file. After each loss it
+// checks that the run goes on in the same scenario with the same city and
+// that the working file is gone. The process's resident memory is sampled
+// every ten seconds; its growth is measured from the end of the first
+// whole cycle (three scenario switches), once every scenario has been
+// loaded. Prints
+//
+//   soak_minutes, device_losses, restores_ok, rss_mb_after_first_cycle,
+//   rss_mb_last, rss_growth_pct, scenario_switches, frames
+//
+// and, on standard error, a line after every loss and any check that failed.
+//
+//   soak [--minutes N] [--loss-every S] [--start S]   (--help says more)
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+#include "app/bench_app.h"
+#include "app/game_main.h"
+#include "core/bench_state.h"
+#include "core/engine.h"
+#include "core/game_clock.h"
+#include "graphics/d3d_device.h"
+#include "perf/command_line.h"
+#include "perf/program_harness.h"
+#include "platform/afxwin.h"
+#include "platform/d3d9_test.h"
+#include "platform/path.h"
+#include "platform/window.h"
+#include "saveload/save_file.h"
+#include "world/cell_map.h"
+#include "world/scenario_identity.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
+
+constexpr double kSampleEveryMs = 10.0 * 1000.0;
+// A rebuild of the device and the world that has not ended after this long
+// counts as a failed restore.
+constexpr double kRestoreGiveUpMs = 10.0 * 60.0 * 1000.0;
+constexpr int kScenariosPerCycle = 3;
+constexpr int kScreenWidth = 1024;
+constexpr int kScreenHeight = 768;
+
+// The process's resident memory now, from /proc/self/statm.
+double RssMb()
+{
+    std::FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0.0;
+    unsigned long long size = 0, resident = 0;
+    const int read = std::fscanf(f, "%llu %llu", &size, &resident);
+    std::fclose(f);
+    if (read != 2)
+        return 0.0;
+    return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
+struct SoakFigures {
+    int losses = 0, restoresOk = 0, switches = 0;
+    long frames = 0;
+    double rssAfterFirstCycle = -1, rssLast = 0;
+};
+
+// One engine frame, or the messages that wait; false once the program ends.
+bool Step(CBenchApp& app, SoakFigures& figures)
+{
+    MSG msg;
+    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
+        return app.PumpMessage() != FALSE;
+    if (!app.m_pGameMain)
+        return false;
+    const int scenario = g_iScenarioIndex;
+    app.m_pGameMain->Frame();
+    ++figures.frames;
+    if (g_iScenarioIndex != scenario)
+        ++figures.switches;
+    return true;
+}
+
+// True in a frame of a measured run whose world the working file can keep.
+bool RunIsMeasured(const CGameMain& game)
+{
+    return game.m_iPhase == PHASE_RUNNING && g_bSceneSwitching == 0 && g_bBenchStarted == 1 &&
+           g_bLoaderRunning.load(std::memory_order_acquire) == 0;
+}
+
+// Loses the device in a measured run, runs frames until the world is back
+// and checks it is the world that was lost; false (with a line on standard
+// error) when it is not, or when the program ended.
+bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>& cellsBefore, bool* programEnded)
+{
+    CGameMain& game = *app.m_pGameMain;
+    const std::string name = g_szScenarioName;
+    const int scenario = g_iScenarioIndex;
+    const int64_t runClock = g_nRunClockMs;
+    std::copy(g_pCellMap->m_pCells, g_pCellMap->m_pCells + CELLMAP_BYTES, cellsBefore.begin());
+
+    // The device is lost for a frame, then asks for its reset.
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
+    if (!Step(app, figures)) {
+        *programEnded = true;
+        return false;
+    }
+    D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
+    const auto t0 = Clock::now();
+    do {
+        if (!Step(app, figures) || !app.m_pGameMain) {
+            *programEnded = true;
+            return false;
+        }
+    } while ((game.m_iPhase == PHASE_START_RELOADING || game.m_iPhase == PHASE_RELOADING ||
+              game.m_bReloadRequested) &&
+             MsSince(t0) < kRestoreGiveUpMs);
+
+    std::string path;
+    const bool fileGone = GetWorkingFilePath(&path) && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
+    const bool running = game.m_iPhase == PHASE_RUNNING;
+    const bool sameScenario = g_iScenarioIndex == scenario && name == g_szScenarioName;
+    const bool sameCity = g_pCellMap && g_pCellMap->m_pCells &&
+                          std::equal(cellsBefore.begin(), cellsBefore.end(), g_pCellMap->m_pCells);
+    if (!running)
+        std::fprintf(stderr, "soak: after loss %d the run did not go on (phase %d)\n", figures.losses, game.m_iPhase);
+    if (!sameScenario)
+        std::fprintf(stderr, "soak: after loss %d the scenario changed (%s, now %s)\n", figures.losses, name.c_str(),
+                     g_szScenarioName);
+    if (!sameCity)
+        std::fprintf(stderr, "soak: after loss %d the city did not come back\n", figures.losses);
+    if (!fileGone)
+        std::fprintf(stderr, "soak: after loss %d the working file %s is still there\n", figures.losses,
+                     path.c_str());
+    std::fprintf(stderr, "soak: loss %d in scenario %d at %.1f s of its run, back in %.1f s at %.1f s\n",
+                 figures.losses, scenario, static_cast<double>(runClock) / 1000.0, MsSince(t0) / 1000.0,
+                 static_cast<double>(g_nRunClockMs) / 1000.0);
+    return running && sameScenario && sameCity && fileGone;
+}
+
+}  // namespace
+
+CBenchApp theApp;
+
+int main(int argc, char** argv)
+{
+    int minutes = 60, lossEverySeconds = 60;
+    PerfCommandLine commandLine("Runs the program itself offscreen at 1024 x 768 through the benchmark cycle for a\n"
+                                "while, losing the device once a minute and checking that the running world comes\n"
+                                "back each time, and prints the losses, the restores that held and the growth of the\n"
+                                "process's memory after the first whole cycle (run from the build folder).");
+    commandLine.Int("--minutes", "<n>", "n minutes (default 60)", minutes, 1, 24 * 60);
+    commandLine.Int("--loss-every", "<s>",
+                    "a loss s seconds after the start or the last restore (default 60; longer for slow builds)",
+                    lossEverySeconds, 1, 3600);
+    commandLine.Int("--start", "<s>", "the cycle starts with scenario s (0..2, default 2 as the program does)",
+                    g_iScenarioIndex, 0, kScenariosPerCycle - 1);
+    commandLine.ReadOrExit(argc, argv);
+    const double lossEveryMs = lossEverySeconds * 1000.0;
+    // The working file goes into a data folder of this run's own.
+    char data[] = "/tmp/soak_data.XXXXXX";
+    if (!mkdtemp(data)) {
+        std::fprintf(stderr, "soak: no data folder\n");
+        return 1;
+    }
+    setenv("XDG_DATA_HOME", data, 1);
+    if (!StartProgram(theApp, "soak", kScreenWidth, kScreenHeight)) {
+        std::fprintf(stderr, "soak: the program did not start\n");
+        return 1;
+    }
+
+    SoakFigures figures;
+    std::vector<BYTE> cells(CELLMAP_BYTES);
+    const auto start = Clock::now();
+    const double endMs = minutes * 60.0 * 1000.0;
+    double nextLossMs = lossEveryMs, nextSampleMs = kSampleEveryMs;
+    bool ended = false;
+    while (!ended && MsSince(start) < endMs) {
+        if (!Step(theApp, figures)) {
+            ended = true;
+            break;
+        }
+        const double now = MsSince(start);
+        if (figures.rssAfterFirstCycle < 0 && figures.switches >= kScenariosPerCycle)
+            figures.rssAfterFirstCycle = RssMb();
+        if (now >= nextSampleMs) {
+            figures.rssLast = RssMb();
+            nextSampleMs = now + kSampleEveryMs;
+        }
+        if (now >= nextLossMs && theApp.m_pGameMain && RunIsMeasured(*theApp.m_pGameMain)) {
+            ++figures.losses;
+            if (LoseDeviceAndCheck(theApp, figures, cells, &ended))
+                ++figures.restoresOk;
+            nextLossMs = MsSince(start) + lossEveryMs;
+            std::fprintf(stderr, "soak: %.1f min, losses %d, restores ok %d, switches %d, frames %ld, rss %.1f MB\n",
+                         MsSince(start) / 60000.0, figures.losses, figures.restoresOk, figures.switches,
+                         figures.frames, RssMb());
+        }
+    }
+    figures.rssLast = RssMb();
+
+    const double base = figures.rssAfterFirstCycle;
+    std::printf("soak_minutes: %.1f\n", MsSince(start) / 60000.0);
+    std::printf("device_losses: %d\n", figures.losses);
+    std::printf("restores_ok: %d\n", figures.restoresOk);
+    std::printf("rss_mb_after_first_cycle: %.1f\n", base);
+    std::printf("rss_mb_last: %.1f\n", figures.rssLast);
+    std::printf("rss_growth_pct: %.2f\n", base > 0 ? (figures.rssLast - base) / base * 100.0 : 0.0);
+    std::printf("scenario_switches: %d\n", figures.switches);
+    std::printf("frames: %ld\n", figures.frames);
+    std::fflush(stdout);
+
+    CloseProgram(theApp);
+    if (ended) {
+        std::fprintf(stderr, "soak: the program ended before its time\n");
+        return 1;
+    }
+    return figures.restoresOk == figures.losses ? 0 : 1;
+}
