@@ -409,11 +409,12 @@ void D3D9Texture::PreLoad()
             Upload();
         return;
     }
+    // Joining the queue is all a thread handing over many textures does,
+    // so that they all wait there together and the device makes room for
+    // those of a size at once (the alpha blocks sprites are trimmed by
+    // are made when the upload drops the CPU copy).
     if (queuedForUpload || !m_dirty.load())
         return;
-    // Sprites are trimmed by the alpha blocks of the first level, made
-    // here while the copy is at hand rather than on the device's thread.
-    AlphaBlocks(1);
     device->QueueUpload(this);
 }
 

@@ -6,12 +6,9 @@
 BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
 {
     D3DXIMAGE_INFO info{};
-    // Each texture goes to OpenGL while loading goes on: at once on the
-    // device's thread, else through its upload queue.
     if (g_pTimeOfDayPalette) {
         if (IDirect3DTexture9* t = g_pTimeOfDayPalette->RegisterTexture(path, 0, &info)) {
             // The palette keeps the texture with its index image.
-            t->PreLoad();
             entry->texture = t;
             entry->width = int(info.Width);
             entry->height = int(info.Height);
@@ -21,7 +18,6 @@ BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
     }
     IDirect3DTexture9* t = nullptr;
     if (FAILED(LoadTextureDefault(path, &t, &info, nullptr)) || !t) return FALSE;
-    t->PreLoad();
     entry->texture = t;
     entry->width = int(info.Width);
     entry->height = int(info.Height);

@@ -6,8 +6,8 @@
 
 // The loader and release functions of CPieceTypeTable::Load: a texture
 // whose name declares it recolourable registers with the world's time-of-day
-// palette; any other, or one the palette refuses, loads plainly. Either is
-// then handed to OpenGL (PreLoad). Safe to call from several threads.
+// palette; any other, or one the palette refuses, loads plainly. Safe to
+// call from several threads.
 BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry);
 void ReleasePieceTexture(PieceTextureEntry* entry);
 // Hands every texture of the table to OpenGL now (on the device's thread):

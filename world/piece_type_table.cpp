@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/parallel_jobs.h"
-
+#include "platform/d3d9.h"
 #include "platform/rand.h"
 #include "world/piece_textures.h"
 #include "world/tile_sprite.h"
@@ -101,6 +101,12 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
         AddEntry(jobs, alt[k], &m_Textures[m_nMainGroups + k][0]);
     if (load)
         RunJobsInParallel(static_cast<int>(jobs.size()), [&](int i) { load(jobs[i].path.c_str(), jobs[i].entry); });
+    // All of them go to OpenGL together (from another thread, through the
+    // device's upload queue), so that the device sees every texture of a
+    // size at once and makes room for them in one go rather than growing
+    // its storage texture by texture.
+    for (const TextureJob& job : jobs)
+        if (job.entry->texture) job.entry->texture->PreLoad();
     for (g = 0; g < m_nMainGroups; ++g) {
         const PieceMainGroup& mg = groups[g];
         for (int r = 0; r < m_nRecords; ++r) {
