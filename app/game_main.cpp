@@ -169,7 +169,7 @@ BOOL CGameMain::Init(HWND renderWindow, int width, int height)
     if (!m_pLoadingScreen)
         return FALSE;
 
-    m_strTitle = "Tessaron Bench Mark Test";
+    m_strTitle = ENGINE_TITLE;
     return TRUE;
 }
 

@@ -46,6 +46,9 @@ enum GamePhase : int32_t {
     PHASE_RUNNING = 5,
 };
 
+// The controller's title text (the help menu shows it).
+constexpr char ENGINE_TITLE[] = "Tessaron Bench Mark Test";
+
 class CGameMain {
 public:
     CGameMain();

@@ -58,6 +58,7 @@ void ConnectInGameWindows()
         if (holder && holder->m_pPanel)
             holder->m_pPanel->Draw(opacity);
     };
+    hooks.engineTitle = []() -> const char* { return g_pGameMain ? g_pGameMain->GetTitle().GetString() : ""; };
     hooks.drawLoadingScreen = [] {
         if (g_pGameMain)
             g_pGameMain->DrawLoadingScreen(0);

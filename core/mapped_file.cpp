@@ -215,8 +215,8 @@ const BYTE* CReadMappedFile::Open(const char* path)
     }
     const uint64_t size = static_cast<uint64_t>(st.st_size);
     if (!SizeFits(size)) {
-        // An empty file has nothing to map.
-        SetLastError(ERROR_INVALID_PARAMETER);
+        // An empty file has nothing to map: it opened, but holds no data.
+        SetLastError(size == 0 ? ERROR_FILE_INVALID : ERROR_INVALID_PARAMETER);
         return nullptr;
     }
     BYTE* view = MapView(fd.Get(), size, false);

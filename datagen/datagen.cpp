@@ -18,6 +18,7 @@
 #include "datagen/gen_shortcuts.h"
 #include "datagen/gen_skinned.h"
 #include "datagen/gen_sounds.h"
+#include "datagen/gen_test_graphics.h"
 #include "datagen/gen_train_models.h"
 #include "datagen/gen_trains.h"
 #include "datagen/gen_world_data.h"
@@ -67,6 +68,7 @@ const DataFamily kFamilies[] = {
     {"sample models", WriteSampleModels},
     {"train data", WriteTrainData},
     {"train car models", WriteTrainModels},
+    {"graphics test scenes", WriteTestGraphics},
     {"sound bank", WriteSoundBank},
     {"world data files", WriteWorldDataFiles},
     {"crane models", WriteCraneModels},

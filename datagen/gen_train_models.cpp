@@ -574,25 +574,38 @@ std::set<size_t> TrailingRows(const AuthoredTrainType& t)
 std::map<std::string, std::string> FolderModels(const AuthoredTrainType& t)
 {
     std::map<std::string, std::string> models;
-    const std::set<size_t> trailing = TrailingRows(t);
     for (size_t k = 0; k < t.rows.size(); ++k) {
         const AuthoredModelRow& row = t.rows[k];
-        CarModels c;
-        BuildCar(c, t, row.shape);
+        const TrainRowModels m = BuildTrainRowModels(t, k);
         if (!row.body.empty())
-            models.emplace(row.body, c.body.Text("Body", kCrossScale));
+            models.emplace(row.body, m.body);
         if (!row.lit.empty())
-            models.emplace(row.lit, c.lit.Text("Lights", kCrossScale));
+            models.emplace(row.lit, m.lit);
         if (!row.extra.empty())
-            models.emplace(row.extra, (trailing.count(k) ? c.tailGlow : c.headGlow).Text("Glow", kCrossScale));
+            models.emplace(row.extra, m.glow);
     }
     return models;
 }
 
-bool WriteLampTextures(const DataTree& tree, const std::string& folder)
+}  // namespace
+
+TrainRowModels BuildTrainRowModels(const AuthoredTrainType& t, size_t row)
+{
+    TrainRowModels m;
+    if (row >= t.rows.size())
+        return m;
+    CarModels c;
+    BuildCar(c, t, t.rows[row].shape);
+    m.body = c.body.Text("Body", kCrossScale);
+    m.lit = c.lit.Text("Lights", kCrossScale);
+    m.glow = (TrailingRows(t).count(row) ? c.tailGlow : c.headGlow).Text("Glow", kCrossScale);
+    return m;
+}
+
+bool WriteTrainLampTextures(const DataTree& tree, const std::string& folder)
 {
     for (const LampTexture& lamp : kLampTextures) {
-        const std::filesystem::path path = tree.Path("Train\\" + folder + "\\" + lamp.file);
+        const std::filesystem::path path = tree.Path(folder + "\\" + lamp.file);
         std::error_code ec;
         std::filesystem::create_directories(path.parent_path(), ec);
         if (!WriteTgaTrueColour(path.string(), 8, 8, std::vector<uint32_t>(64, lamp.colour), 32))
@@ -600,8 +613,6 @@ bool WriteLampTextures(const DataTree& tree, const std::string& folder)
     }
     return true;
 }
-
-}  // namespace
 
 bool WriteTrainModels(const DataTree& tree)
 {
@@ -612,7 +623,7 @@ bool WriteTrainModels(const DataTree& tree)
         for (const auto& [name, text] : FolderModels(t))
             if (!WriteModelPair(tree, "Train\\" + t.folder + "\\" + name, text))
                 return false;
-        if (!WriteLampTextures(tree, t.folder))
+        if (!WriteTrainLampTextures(tree, "Train\\" + t.folder))
             return false;
     }
     for (int v = 0; v < TRAIN_CONTAINER_VARIANTS; ++v)

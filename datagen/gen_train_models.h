@@ -15,7 +15,19 @@
 #include <vector>
 
 #include "datagen/datagen.h"
+#include "datagen/train_types.h"
 
 constexpr float TRAIN_CAR_HALF_LENGTH = 9.5f;
 
 bool WriteTrainModels(const DataTree& tree);
+
+// The three models of model row `row` of a type as X text: the body, the
+// lit part and the lamp glow (the tail lamps' red on a row drawn turned
+// round); all empty for a row the type does not have.
+struct TrainRowModels {
+    std::string body, lit, glow;
+};
+TrainRowModels BuildTrainRowModels(const AuthoredTrainType& t, size_t row);
+// The lamp textures the lit parts and glows use, into `folder` (a path as
+// the program names it, "Train\\<folder>").
+bool WriteTrainLampTextures(const DataTree& tree, const std::string& folder);

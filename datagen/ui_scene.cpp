@@ -36,7 +36,7 @@ constexpr int kSettleFrames = 200;
 
 CTestUiScene::~CTestUiScene() { Release(); }
 
-BOOL CTestUiScene::Create(int width, int height)
+BOOL CTestUiScene::Create(int width, int height, bool fixedFigures)
 {
     Release();
     IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
@@ -64,6 +64,9 @@ BOOL CTestUiScene::Create(int width, int height)
     if (g_Land)
         CallLandRectFill(OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS, g_Land);
 
+    g_iFrameMs = 16;
+    if (!fixedFigures)
+        return TRUE;
     // Saturday 3 April 2004, 10:25, with a well-run company's funds.
     g_Calendar.year = 2004;
     g_Calendar.month = 4;
@@ -75,7 +78,6 @@ BOOL CTestUiScene::Create(int width, int height)
     g_Funds = 1234567890;
     g_fAvgFrameMs = 21.5f;
     g_iSpeedGauge = 10;
-    g_iFrameMs = 16;
     return TRUE;
 }
 

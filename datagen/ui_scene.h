@@ -19,8 +19,10 @@ public:
     CTestUiScene& operator=(const CTestUiScene&) = delete;
 
     // Text renderers, tables, pictures and the frame layout for a screen of
-    // width x height; FALSE when the renderers cannot be made.
-    BOOL Create(int width, int height);
+    // width x height; FALSE when the renderers cannot be made. With
+    // `fixedFigures` the date, funds and frame figures are set to the same
+    // values every run; without, a loaded scenario keeps its own.
+    BOOL Create(int width, int height, bool fixedFigures = true);
     void Release();
 
     // Which windows are open (the screen layer always is).

@@ -16,3 +16,16 @@ int GetPieceGroup(int piece)
 }
 
 int GetPieceGroupCode(int group) { return group >= 0 && group < 16 ? kGroupPieces[group] : 0; }
+
+int GetPieceGroupCodes(int group, int codes[2])
+{
+    if (group < 0 || group > 15) return 0;
+    // The other group of each pair, -1 for a group on its own.
+    constexpr int kPartner[16] = {-1, -1, -1, -1, 5, 4, 7, 6, 11, 12, 13, 8, 9, 10, 15, 14};
+    const int partner = kPartner[group];
+    const int first = partner >= 0 && partner < group ? partner : group;
+    codes[0] = kGroupPieces[first];
+    if (partner < 0) return 1;
+    codes[1] = kGroupPieces[first == group ? partner : group];
+    return 2;
+}

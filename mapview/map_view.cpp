@@ -57,6 +57,12 @@ namespace {
 
 int LinkedViewRotation() { return g_MapView ? (g_MapView->m_iRotation & 3) : 0; }
 
+void LinkedUpdateCursor()
+{
+    const auto inputState = GetEngineHooks().inputState;
+    if (g_MapView && inputState) g_MapView->UpdateCursorState(inputState());
+}
+
 BOOL LinkedPickedCell(int* x, int* y)
 {
     if (!g_MapView || g_MapView->m_iCursorX < 0 || g_MapView->m_iCursorY < 0) return FALSE;
@@ -73,6 +79,7 @@ CMapView::CMapView()
     WorldViewLink& link = GetWorldViewLink();
     link.rotation = LinkedViewRotation;
     link.pickedCell = LinkedPickedCell;
+    link.updateCursor = LinkedUpdateCursor;
     // Without the caches (no memory) nothing is drawn or picked.
     m_pMainCache = new (std::nothrow) MapVisibleCellCache();
     m_pSubCache = new (std::nothrow) MapVisibleCellCache();
@@ -88,6 +95,7 @@ CMapView::~CMapView()
         WorldViewLink& link = GetWorldViewLink();
         link.rotation = nullptr;
         link.pickedCell = nullptr;
+        link.updateCursor = nullptr;
     }
     delete m_pMainCache;
     delete m_pSubCache;

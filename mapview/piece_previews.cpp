@@ -4,6 +4,8 @@
 // anchor's origin in the unzoomed projection of rotation 1, scaled.
 #include "mapview/piece_previews.h"
 
+#include "graphics/piece_groups.h"
+
 #include <algorithm>
 
 #include "core/engine.h"
@@ -467,6 +469,14 @@ void DrawPieceTypePreview(int piece, int rotation, int sx, int sy, float scale)
         const int part = RotatePieceCode(GetTrackGroupPiece(head, k), rotation & 3);
         DrawPiecePreview(0, CELL_RAIL, part, sx - Scaled(scale, rx - cx), sy - Scaled(scale, ry - cy), scale);
     }
+}
+
+void DrawPieceGroupPreview(int group, int sx, int sy, float scale)
+{
+    int codes[2] = {};
+    const int n = GetPieceGroupCodes(group, codes);
+    for (int k = 0; k < n; ++k)
+        DrawPieceTypePreview(codes[k], 1, sx + Scaled(scale, 40 * k), sy, scale);
 }
 
 void DrawPieceTypePreviewAt(int sx, int sy, int piece, int rotation, float scale)

@@ -83,6 +83,9 @@ void PreviewAirportPart(int part, int variant, int sx, int sy, const PreviewPain
 // single-cell or non-routed piece as its sprite, a group cell by cell at
 // the places of its cells (relative to map cell (10, 10)).
 void DrawPieceTypePreview(int piece, int rotation, int sx, int sy, float scale);
+// The structure piece group `group` of the construction menu (0..15): the
+// preview of its one or two piece codes, the second one beside the first.
+void DrawPieceGroupPreview(int group, int sx, int sy, float scale);
 // The same with the screen position first.
 void DrawPieceTypePreviewAt(int sx, int sy, int piece, int rotation, float scale);
 

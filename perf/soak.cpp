@@ -22,9 +22,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include "app/bench_app.h"
@@ -71,6 +73,14 @@ double RssMb()
     return static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
 }
 
+// The bytes malloc has handed out and not taken back, to tell growth of
+// the program's own memory from memory the allocator keeps.
+double HeapInUseMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
+}
+
 struct SoakFigures {
     int losses = 0, restoresOk = 0, switches = 0;
     long frames = 0;
@@ -113,6 +123,9 @@ bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>&
 
     // The device is lost for a frame, then asks for its reset.
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    // Held here through the rebuild: what is left of the program's
+    // references to the lost device shows when this one goes.
+    dev->AddRef();
     D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
     if (!Step(app, figures)) {
         *programEnded = true;
@@ -129,6 +142,10 @@ bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>&
               game.m_bReloadRequested) &&
              MsSince(t0) < kRestoreGiveUpMs);
 
+    const ULONG leftOnLostDevice = dev->Release();
+    if (leftOnLostDevice != 0)
+        std::fprintf(stderr, "soak: after loss %d the lost device still has %lu references\n", figures.losses,
+                     static_cast<unsigned long>(leftOnLostDevice));
     std::string path;
     const bool fileGone = GetWorkingFilePath(&path) && GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES;
     const bool running = game.m_iPhase == PHASE_RUNNING;
@@ -142,9 +159,17 @@ bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>&
                      g_szScenarioName);
     if (!sameCity)
         std::fprintf(stderr, "soak: after loss %d the city did not come back\n", figures.losses);
-    if (!fileGone)
-        std::fprintf(stderr, "soak: after loss %d the working file %s is still there\n", figures.losses,
-                     path.c_str());
+    if (!fileGone) {
+        // A restore that failed keeps the file: a copy of it is kept for a look.
+        const std::string kept = "/tmp/soak_working_file_" + std::to_string(getpid()) + "_" +
+                                 std::to_string(figures.losses) + ".qzd";
+        std::error_code ec;
+        std::filesystem::copy_file(ResolvePath(path), kept, ec);
+        std::fprintf(stderr, "soak: after loss %d the working file %s is still there (copied to %s)\n",
+                     figures.losses, path.c_str(), ec ? "nowhere" : kept.c_str());
+        if (g_pSaveLoad && g_pSaveLoad->m_Message.GetText())
+            std::fprintf(stderr, "soak: the restore said: %s\n", g_pSaveLoad->m_Message.GetText());
+    }
     std::fprintf(stderr, "soak: loss %d in scenario %d at %.1f s of its run, back in %.1f s at %.1f s\n",
                  figures.losses, scenario, static_cast<double>(runClock) / 1000.0, MsSince(t0) / 1000.0,
                  static_cast<double>(g_nRunClockMs) / 1000.0);
@@ -205,9 +230,11 @@ int main(int argc, char** argv)
             if (LoseDeviceAndCheck(theApp, figures, cells, &ended))
                 ++figures.restoresOk;
             nextLossMs = MsSince(start) + lossEveryMs;
-            std::fprintf(stderr, "soak: %.1f min, losses %d, restores ok %d, switches %d, frames %ld, rss %.1f MB\n",
+            std::fprintf(stderr,
+                         "soak: %.1f min, losses %d, restores ok %d, switches %d, frames %ld, rss %.1f MB, "
+                         "heap in use %.1f MB\n",
                          MsSince(start) / 60000.0, figures.losses, figures.restoresOk, figures.switches,
-                         figures.frames, RssMb());
+                         figures.frames, RssMb(), HeapInUseMb());
         }
     }
     figures.rssLast = RssMb();

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/com_object.h"
+#include "platform/gdi.h"
 
 namespace {
 
@@ -461,9 +463,155 @@ public:
         return D3D_OK;
     }
 
+    INT DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format, D3DCOLOR colour) override;
+
 private:
+    // The rows of the text as they are drawn: line breaks split them (not
+    // with DT_SINGLELINE), prefix marks are taken out and tabs widened.
+    std::vector<std::string> Rows(LPCSTR text, size_t length, DWORD format, int tabWidth, HDC dc) const;
+
     D3DXFONT_DESCA m_desc;
 };
+
+std::vector<std::string> Font::Rows(LPCSTR text, size_t length, DWORD format, int tabWidth, HDC dc) const
+{
+    std::vector<std::string> rows(1);
+    for (size_t i = 0; i < length; ++i) {
+        const char c = text[i];
+        const bool lead = (static_cast<unsigned char>(c) >= 0x81 && static_cast<unsigned char>(c) <= 0x9F) ||
+                          (static_cast<unsigned char>(c) >= 0xE0 && static_cast<unsigned char>(c) <= 0xFC);
+        if (lead && i + 1 < length) {  // a two-byte character is never a mark
+            rows.back() += c;
+            rows.back() += text[++i];
+            continue;
+        }
+        if (c == '\r')
+            continue;
+        if (c == '\n') {
+            if (format & DT_SINGLELINE)
+                continue;
+            rows.emplace_back();
+            continue;
+        }
+        if (c == '&' && !(format & DT_NOPREFIX)) {
+            if (i + 1 < length && text[i + 1] == '&')
+                rows.back() += text[++i];
+            continue;
+        }
+        if (c == '\t' && (format & DT_EXPANDTABS) && tabWidth > 0) {
+            // Spaces up to the next tab stop, measured in the font.
+            std::string& row = rows.back();
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &extent);
+            const LONG stop = (extent.cx / tabWidth + 1) * tabWidth;
+            for (int guard = 0; guard < 256 && extent.cx < stop; ++guard) {
+                row += ' ';
+                GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &extent);
+            }
+            continue;
+        }
+        rows.back() += c;
+    }
+    return rows;
+}
+
+INT Font::DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWORD format, D3DCOLOR colour)
+{
+    if (!text || !rect)
+        return 0;
+    const size_t length = count < 0 ? std::strlen(text) : std::min(static_cast<size_t>(count), std::strlen(text));
+    IDirect3DDevice9* device = nullptr;
+    if (FAILED(GetDevice(&device)) || !device)
+        return 0;
+    HFONT font = CreateFontA(m_desc.Height, static_cast<int>(m_desc.Width), 0, 0, static_cast<int>(m_desc.Weight),
+                             m_desc.Italic ? 1 : 0, 0, 0, m_desc.CharSet, m_desc.OutputPrecision, CLIP_DEFAULT_PRECIS,
+                             m_desc.Quality, m_desc.PitchAndFamily, m_desc.FaceName);
+    HDC dc = CreateCompatibleDC(nullptr);
+    INT drawnHeight = 0;
+    IDirect3DTexture9* texture = nullptr;
+    HBITMAP bitmap = nullptr;
+    if (font && dc) {
+        SelectObject(dc, font);
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc, &metrics);
+        const std::vector<std::string> rows = Rows(text, length, format, 8 * std::max<LONG>(metrics.tmAveCharWidth, 1), dc);
+        const int rowHeight = std::max<LONG>(metrics.tmHeight, 1);
+        int width = 0;
+        for (const std::string& row : rows) {
+            SIZE extent{};
+            GetTextExtentPoint32A(dc, row.c_str(), static_cast<int>(row.size()), &extent);
+            width = std::max<int>(width, extent.cx);
+        }
+        int height = rowHeight * static_cast<int>(rows.size());
+        drawnHeight = height;
+        if (!(format & DT_NOCLIP)) {
+            width = std::min<int>(width, std::max<LONG>(rect->right - rect->left, 0));
+            height = std::min<int>(height, std::max<LONG>(rect->bottom - rect->top, 0));
+        }
+        // Far beyond any screen: a text this size is refused.
+        if (width > 4096 || height > 4096)
+            width = height = 0;
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        info.bmiHeader.biWidth = width;
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        void* bits = nullptr;
+        if (width > 0 && height > 0)
+            bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        if (bitmap && bits &&
+            SUCCEEDED(device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0,
+                                            D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)) &&
+            texture) {
+            // White on black; the brightness of each pixel becomes its
+            // alpha, so the colour tints the text alone.
+            SelectObject(dc, bitmap);
+            std::memset(bits, 0, static_cast<size_t>(width) * height * 4);
+            SetBkMode(dc, TRANSPARENT);
+            SetTextColor(dc, 0xFFFFFF);
+            for (size_t r = 0; r < rows.size(); ++r)
+                TextOutA(dc, 0, static_cast<int>(r) * rowHeight, rows[r].c_str(), static_cast<int>(rows[r].size()));
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(texture->LockRect(0, &locked, nullptr, 0))) {
+                const auto* source = static_cast<const BYTE*>(bits);
+                for (int y = 0; y < height; ++y) {
+                    auto* out = reinterpret_cast<DWORD*>(static_cast<BYTE*>(locked.pBits) + y * locked.Pitch);
+                    const BYTE* in = source + static_cast<size_t>(y) * width * 4;
+                    for (int x = 0; x < width; ++x) {
+                        const BYTE level = std::max({in[x * 4], in[x * 4 + 1], in[x * 4 + 2]});
+                        out[x] = static_cast<DWORD>(level) << 24 | 0xFFFFFFu;
+                    }
+                }
+                texture->UnlockRect(0);
+                const D3DXVECTOR3 position(static_cast<float>(rect->left), static_cast<float>(rect->top), 0.0f);
+                if (sprite) {
+                    sprite->Draw(texture, nullptr, nullptr, &position, colour);
+                } else {
+                    ID3DXSprite* own = nullptr;
+                    if (SUCCEEDED(D3DXCreateSprite(device, &own)) && own) {
+                        if (SUCCEEDED(own->Begin(D3DXSPRITE_ALPHABLEND))) {
+                            own->Draw(texture, nullptr, nullptr, &position, colour);
+                            own->End();
+                        }
+                        own->Release();
+                    }
+                }
+            }
+        }
+    }
+    if (texture)
+        texture->Release();
+    if (dc)
+        DeleteDC(dc);
+    if (bitmap)
+        DeleteObject(bitmap);
+    if (font)
+        DeleteObject(font);
+    device->Release();
+    return drawnHeight;
+}
 
 }  // namespace
 

@@ -62,9 +62,28 @@ struct ID3DXSprite : IUnknown {
     virtual HRESULT OnResetDevice() = 0;
 };
 
+// Formats of ID3DXFont::DrawTextA.
+constexpr DWORD DT_TOP = 0x0;
+constexpr DWORD DT_LEFT = 0x0;
+constexpr DWORD DT_SINGLELINE = 0x20;
+constexpr DWORD DT_EXPANDTABS = 0x40;
+constexpr DWORD DT_NOCLIP = 0x100;
+constexpr DWORD DT_NOPREFIX = 0x800;
+
 struct ID3DXFont : IUnknown {
     virtual HRESULT GetDevice(IDirect3DDevice9** ppDevice) = 0;
     virtual HRESULT GetDescA(D3DXFONT_DESCA* pDesc) = 0;
+    // Draws cp932 text (count bytes, or up to its end for -1) from the
+    // rectangle's top-left corner, left-aligned, one row per line break
+    // (all on one row with DT_SINGLELINE), tabs widened to the next multiple
+    // of eight average character widths with DT_EXPANDTABS and "&" marks
+    // taken out unless DT_NOPREFIX; cut at the rectangle unless DT_NOCLIP.
+    // The text is drawn with GDI in the font's face and size, moved into a
+    // texture and queued on the sprite (between the caller's Begin and End)
+    // tinted by the colour; without a sprite the font draws through one of
+    // its own at once. Answers the height of the text drawn, 0 on failure.
+    virtual INT DrawTextA(ID3DXSprite* pSprite, LPCSTR pString, INT count, RECT* pRect, DWORD format,
+                          D3DCOLOR color) = 0;
     virtual HRESULT OnLostDevice() = 0;
     virtual HRESULT OnResetDevice() = 0;
 };

@@ -506,6 +506,11 @@ HRESULT DirectSoundDevice::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSo
         return DSERR_INVALIDPARAM;
     if (HRESULT hr = CheckPcmFormat(*desc->lpwfxFormat); FAILED(hr))
         return hr;
+    // A PCM format's byte rate follows from its rate and frames; a format
+    // that says otherwise (a damaged WAV header) would size stream buffers
+    // from a rate it does not have.
+    if (desc->lpwfxFormat->nAvgBytesPerSec != desc->lpwfxFormat->nSamplesPerSec * desc->lpwfxFormat->nBlockAlign)
+        return DSERR_BADFORMAT;
     if (desc->dwBufferBytes < DSBSIZE_MIN || desc->dwBufferBytes > DSBSIZE_MAX ||
         desc->dwBufferBytes < desc->lpwfxFormat->nBlockAlign)
         return DSERR_INVALIDPARAM;

@@ -488,12 +488,16 @@ bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
 
 // Expands run-length coded palette indices (8 or 4 bits each) into `idx`,
 // rows in file order (bottom row first). Runs, literal groups and deltas
-// must stay inside the picture; texels the data skips keep index 0. The data
-// ends at its end-of-bitmap escape or, without one, exactly at a code pair.
+// must stay inside the picture; texels the data skips keep index 0. Common
+// tools code an 8-bit row of odd width as one texel wider (an even count):
+// texels inside that padding are dropped, and nothing may reach past it. The
+// data ends at its end-of-bitmap escape or, without one, exactly at a code
+// pair.
 bool ExpandBmpRle(const uint8_t* src, size_t n, const BmpHeader& h, uint8_t* idx)
 {
     const size_t w = static_cast<size_t>(h.width), rows = static_cast<size_t>(h.height);
     const bool four = h.bits == 4;
+    const size_t coded = four ? w : w + (w & 1u);  // texels a coded row may hold
     auto texel = [&](const uint8_t* bytes, size_t k) -> uint8_t {
         return four ? static_cast<uint8_t>((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0x0F) : bytes[k];
     };
@@ -502,9 +506,9 @@ bool ExpandBmpRle(const uint8_t* src, size_t n, const BmpHeader& h, uint8_t* idx
         const uint8_t count = src[pos], value = src[pos + 1];
         pos += 2;
         if (count > 0) {  // a run: `count` texels of one byte's index (two alternating nibbles)
-            if (y >= rows || count > w - x)
+            if (y >= rows || count > coded - x)
                 return false;
-            for (size_t k = 0; k < count; ++k)
+            for (size_t k = 0; k < count && x + k < w; ++k)
                 idx[y * w + x + k] = texel(&value, four ? k % 2 : 0);
             x += count;
             continue;
@@ -523,7 +527,7 @@ bool ExpandBmpRle(const uint8_t* src, size_t n, const BmpHeader& h, uint8_t* idx
                 return false;
             const size_t dx = src[pos], dy = src[pos + 1];
             pos += 2;
-            if (dx > w - x || dy > rows - y)
+            if (x > w || dx > w - x || dy > rows - y)
                 return false;
             x += dx;
             y += dy;
@@ -532,9 +536,9 @@ bool ExpandBmpRle(const uint8_t* src, size_t n, const BmpHeader& h, uint8_t* idx
         default: {  // a literal group of `value` texels, padded to an even byte count
             const size_t bytes = four ? (value + 1u) / 2u : value;
             const size_t padded = bytes + (bytes & 1u);
-            if (n - pos < padded || y >= rows || value > w - x)
+            if (n - pos < padded || y >= rows || value > coded - x)
                 return false;
-            for (size_t k = 0; k < value; ++k)
+            for (size_t k = 0; k < value && x + k < w; ++k)
                 idx[y * w + x + k] = texel(src + pos, k);
             pos += padded;
             x += value;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <limits>
 #include <map>
 #include <mutex>
@@ -688,3 +689,16 @@ DWORD timeGetTime()
 }
 
 DWORD GetTickCount() { return timeGetTime(); }
+
+void (*g_pfnDebugOutput)(LPCSTR text) = nullptr;
+
+void OutputDebugStringA(LPCSTR text)
+{
+    if (!text)
+        return;
+    if (g_pfnDebugOutput) {
+        g_pfnDebugOutput(text);
+        return;
+    }
+    std::fputs(text, stderr);
+}

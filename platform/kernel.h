@@ -144,6 +144,12 @@ void Sleep(DWORD milliseconds);
 DWORD timeGetTime();
 DWORD GetTickCount();
 
+// ---- Debugger output ----------------------------------------------------------
+// The text goes to standard error as it stands (cp932 bytes); a null text
+// writes nothing. The hook, when set, receives the text instead (tests).
+void OutputDebugStringA(LPCSTR text);
+extern void (*g_pfnDebugOutput)(LPCSTR text);
+
 // ---- Interlocked operations ------------------------------------------------
 // Sequentially consistent; the results follow the system calls (the new
 // value for increment and decrement, the old value for the others).

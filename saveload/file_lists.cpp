@@ -121,19 +121,39 @@ int BuildNewGameList(SaveFileList* list, int windowSize)
     if (!EnumNewGameFiles(folder, names) && names.empty()) return 0;
     std::string base = static_cast<const char*>(folder);
     if (!base.empty() && base.back() != '\\') base += '\\';
+    std::vector<std::string> files;
+    for (const CString& name : names) files.emplace_back(static_cast<const char*>(name));
+    FillNewGameList(list, base, files, windowSize);
+    return 1;
+}
+
+void FillNewGameList(SaveFileList* list, const std::string& folder, const std::vector<std::string>& names,
+                     int windowSize)
+{
     std::vector<CSaveFileEntry> entries;
-    for (const CString& name : names) {
+    for (const std::string& name : names) {
         CSaveFileEntry entry;
         const int n = int(entries.size());
-        if (ReadNewGameEntry(base, list, static_cast<const char*>(name), n, n < windowSize ? 1 : 0, &entry))
+        if (ReadNewGameEntry(folder, list, name, n, n < windowSize ? 1 : 0, &entry)) {
             entries.push_back(entry);
+        } else {
+            // A file that cannot be read as a save file keeps its place as an
+            // unusable entry, so that loading it reports it by name; a save
+            // file that is no new-game file is not listed.
+            SaveHeaderView view;
+            if (!OpenHeaderView((folder + name).c_str(), &view)) {
+                CSaveFileEntry unusable;
+                unusable.m_Folder = InternString(folder);
+                unusable.m_FileName = InternString(name);
+                entries.push_back(unusable);
+            }
+        }
     }
     list->m_Entries = std::move(entries);
     list->m_iWindowStart = 0;
     list->m_iWindowEnd = std::min(list->GetCount(), windowSize);
     list->m_iWindowSize = windowSize;
     list->m_bBuilt = 1;
-    return 1;
 }
 
 int ReadEntryThumbnail(CSaveFileEntry* entry, SaveFileList*)

@@ -1,5 +1,6 @@
 // The list of scenario files in the new-game folder: one entry per file
-// whose header block carries the new-game flag, with its folder and name,
+// whose header block carries the new-game flag (and an unusable one per file
+// that is no save file at all), with its folder and name,
 // scenario number, texts and, for a sliding window of entries, a thumbnail
 // texture made from the header's TGA image. The benchmark's title card takes
 // entry [scenario index] and loads its file, so the list decides which
@@ -62,6 +63,12 @@ constexpr int NEW_GAME_LIST_WINDOW = 4;
 // Rebuilds the list from the new-game folder; 0 (list unchanged) for a
 // window size below 1 or a folder that cannot be listed.
 int BuildNewGameList(SaveFileList* list, int windowSize);
+// The list of the files NAMES of FOLDER (ending in a backslash), in this
+// order: a new-game file is an entry, a file that cannot be read as a save
+// file an unusable entry (index -1) with its folder and name, a save file
+// without the new-game flag is left out.
+void FillNewGameList(SaveFileList* list, const std::string& folder, const std::vector<std::string>& names,
+                     int windowSize);
 int ReadNewGameEntry(const std::string& folder, SaveFileList* list, const std::string& name, int index,
                      int withThumbnail, CSaveFileEntry* entry);
 int CreateEntryThumbnail(const SaveHeaderView& view, CSaveFileEntry* entry);

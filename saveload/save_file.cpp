@@ -140,7 +140,12 @@ int CSaveLoad::Load(const char* path, int doLoad)
         CBlockFile file;
         SetLastError(0);
         if (!file.OpenRead(path)) {
-            m_Message.SetText(GetLastError() == 0 ? kMsgNotSave.Get() : kMsgOpen.Get(), path);
+            // A file that opened but holds no container, or nothing at all,
+            // is not a save file; only one that could not be opened is an
+            // open failure.
+            const DWORD error = GetLastError();
+            const bool opened = error == ERROR_SUCCESS || error == ERROR_FILE_INVALID;
+            m_Message.SetText(opened ? kMsgNotSave.Get() : kMsgOpen.Get(), path);
             return 0;
         }
         const BlockFileTable* table = file.GetTable();

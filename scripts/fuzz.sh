@@ -6,10 +6,12 @@
 #
 # Each target first writes its seeds (files of the generated data tree in
 # build-asan/ and inputs made by the project's writers) into
-# build-asan/fuzz/seeds/<target>; new inputs the fuzzer finds are kept in
-# build-asan/fuzz/corpus/<target> for the next run, and an input that makes
-# a target fail is saved as build-asan/fuzz/crashes/<target>-*. Prints the
-# executions of every target; fails when any target found a fault.
+# build-asan/fuzz/seeds/<target>; targets whose reader needs the data tree
+# (a world built from it) find it through TB_FUZZ_DATA; new inputs the
+# fuzzer finds are kept in build-asan/fuzz/corpus/<target> for the next
+# run, and an input that makes a target fail is saved as
+# build-asan/fuzz/crashes/<target>-*. Prints the executions of every
+# target; fails when any target found a fault.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TB_ASAN_BUILD_DIR:-$root/build-asan}"
@@ -42,7 +44,7 @@ for name in "${targets[@]}"; do
   rm -rf "$seeds"
   mkdir -p "$corpus"
   TB_FUZZ_SEEDS_OUT="$seeds" TB_FUZZ_DATA="$build" "$exe" 2>"$log" || { cat "$log"; failed+=("$name"); continue; }
-  if "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+  if TB_FUZZ_DATA="$build" "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
        -artifact_prefix="$build/fuzz/crashes/$name-" "$corpus" "$seeds" >>"$log" 2>&1; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "fuzz_$name: ${runs:-?} executions in ${seconds} s"

@@ -47,10 +47,7 @@ int ResolvedCode(int x, int y, int layer)
 void RefreshLandAround(int x, int y)
 {
     // The 4 x 4 cells from (x - 1, y - 1), kept on the map.
-    const int x0 = std::clamp(x - 1, 0, EDGE_LINE_CELLS - 1), y0 = std::clamp(y - 1, 0, EDGE_LINE_CELLS - 1);
-    const int x1 = std::clamp(x + 2, 0, EDGE_LINE_CELLS - 1), y1 = std::clamp(y + 2, 0, EDGE_LINE_CELLS - 1);
-    if (g_Land)
-        UpdateLandRegion(x0, y0, y1 - y0 + 1, g_Land, x1 - x0 + 1, OVERVIEW_RAILWAYS);
+    ClampGridRect(x - 1, y - 1, 4, 4);
 }
 
 // The cruising step time of an edge train's type; at least 1.

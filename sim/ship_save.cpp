@@ -83,10 +83,14 @@ int64_t CheckShipRecord(const BYTE* record, int64_t left)
     const int16_t cellX = Get<int16_t>(record, 88), cellY = Get<int16_t>(record, 90);
     if (cellX < 0 || cellX >= SHIP_GRID_SIZE || cellY < 0 || cellY >= SHIP_GRID_SIZE)
         return 0;
-    float values[53];
+    // The position, then the screen positions, cell offsets, headings,
+    // target headings, look-ahead point and progress: every float from 92 up
+    // to the path point count at 204.
+    constexpr int kMotionFloats = (204 - 92) / int(sizeof(float));
+    float values[3 + kMotionFloats];
     GetFloats(record, 76, values, 3);
-    GetFloats(record, 92, values + 3, 50);  // screens, offsets, headings, targets, look-ahead, progress
-    if (!Finite(values, 53))
+    GetFloats(record, 92, values + 3, kMotionFloats);
+    if (!Finite(values, 3 + kMotionFloats))
         return 0;
     if (kind == SHIP_KIND_CONTAINER) {
         const int16_t containers = Get<int16_t>(record, 40);

@@ -61,12 +61,16 @@ void PointScreen(int rotation, int cx, int cy, int x, int y, double* sx, double*
     *sy += dy;
 }
 
+// The cars of the map-edge train that holds a render slot, as its line
+// records them (16 while no line holds the slot).
+int EdgeLineCars(int renderSlot) { return FindInKeyTable2x2x2(g_EdgeLines, renderSlot); }
+
 // A car between the first and the last of a map-edge train: those share one
 // picture. Told by the car's place, not its image number, which the last car
 // of a two-position type shares.
 bool IsEdgeMiddleCar(int renderSlot, int car)
 {
-    return renderSlot >= TRAIN_SLOTS && car >= 1 && car <= EdgeTrainCars(renderSlot) - 2;
+    return renderSlot >= TRAIN_SLOTS && car >= 1 && car <= EdgeLineCars(renderSlot) - 2;
 }
 
 // The picture a car shows: its own for an operated train; for a map-edge
@@ -75,7 +79,7 @@ int ImageNumber(int renderSlot, int car)
 {
     if (renderSlot < TRAIN_SLOTS || car == 0)
         return car;
-    const int n = EdgeTrainCars(renderSlot);
+    const int n = EdgeLineCars(renderSlot);
     if (car < n - 1)
         return 1;
     const TrainTypeRecord* type = FindTrainTypeRecord(EdgeTrainTypeId(renderSlot));
@@ -373,7 +377,7 @@ BOOL CTrainManager::UpdateCarImage(int renderSlot, int car)
     m_pCarImage[renderSlot][image] = picture;
     if (IsEdgeMiddleCar(renderSlot, car)) {
         // The middle cars of a map-edge train share one picture.
-        const int n = std::min(EdgeTrainCars(renderSlot), TRAIN_RENDER_CARS);
+        const int n = std::min(EdgeLineCars(renderSlot), TRAIN_RENDER_CARS);
         for (int c = 1; c < n - 1; ++c)
             m_byImageState[renderSlot][c] = 2;
     } else {

@@ -1,6 +1,10 @@
 #include "sound/sound_engine.h"
 
+#include <cstdio>
+#include <mutex>
 #include <new>
+#include <set>
+#include <string>
 
 #include "sound/stream_voice.h"
 
@@ -151,9 +155,7 @@ bool CSoundEngine::Init(HWND window, const char* archivePath)
         Shutdown();
         return false;
     }
-    const bool opened = archivePath ? OpenWaveArchive(&m_WaveStore, m_pTableMap, archivePath, false)
-                                    : OpenLooseWaveFiles(&m_WaveStore, m_pTableMap);
-    if (!opened || !PreloadVoices()) {
+    if (!OpenWaveData(archivePath) || !PreloadVoices()) {
         Shutdown();
         return false;
     }
@@ -173,6 +175,32 @@ bool CSoundEngine::Init(HWND window, const char* archivePath)
     return true;
 }
 
+bool CSoundEngine::OpenWaveData(const char* archivePath)
+{
+    WaveDataProblems problems;
+    bool opened = archivePath && OpenWaveArchive(&m_WaveStore, m_pTableMap, archivePath, false, &problems);
+    if (!opened) {
+        if (archivePath)
+            problems.back() += "; reading the loose files instead";
+        const size_t bankLines = problems.size();
+        opened = OpenLooseWaveFiles(&m_WaveStore, m_pTableMap, &problems);
+        if (m_WaveStore.GetCount() == 0) {
+            // Not one file: one line for them all.
+            problems.resize(bankLines);
+            problems.push_back("no sound data: neither \"Sound.Dat\" nor the sound table's files under "
+                               "\"SoundData\\\" could be read; running without sound");
+            opened = false;
+        }
+    }
+    static std::mutex lock;
+    static std::set<std::string> said;
+    std::lock_guard<std::mutex> guard(lock);
+    for (const std::string& line : problems)
+        if (said.insert(line).second)
+            std::fprintf(stderr, "sound: %s\n", line.c_str());
+    return opened;
+}
+
 bool CSoundEngine::PreloadVoices()
 {
     for (int i = 0; i < m_pTableMap->GetCount(); ++i) {
@@ -181,16 +209,18 @@ bool CSoundEngine::PreloadVoices()
             return false;
         if (m_pTableMap->GetStreamFlag(id) || m_StaticVoices.count(id))
             continue;
+        // A sound without data, or whose data makes no voice, stays silent
+        // (its loads fail); it takes no other sound with it.
         CWaveSource* source = m_WaveStore.CloneSource(id);
         if (!source)
-            return false;
+            continue;
         auto* voice = new (std::nothrow) CStaticVoice();
         HRESULT hr = voice ? CStaticVoice::CreateFromSource(source, kVoiceFlags, voice, m_pDeviceRef, GUID_NULL)
                            : E_OUTOFMEMORY;
         delete source;
         if (FAILED(hr)) {
             delete voice;
-            return false;
+            continue;
         }
         m_StaticVoices[id] = voice;
     }
@@ -208,8 +238,7 @@ bool CSoundEngine::ReloadWaveData(const char* archivePath)
 {
     if (!ResetSoundTableMap(m_pTableMap))
         return false;
-    return archivePath ? OpenWaveArchive(&m_WaveStore, m_pTableMap, archivePath, false)
-                       : OpenLooseWaveFiles(&m_WaveStore, m_pTableMap);
+    return OpenWaveData(archivePath);
 }
 
 bool CSoundEngine::WriteWaveArchive(const char* archivePath) { return ::WriteWaveArchive(m_pTableMap, archivePath); }

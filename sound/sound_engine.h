@@ -114,9 +114,11 @@ public:
     ~CSoundEngine() override;
 
     // Creates the device (22,050 Hz, mono, 16 bits, priority level), reads
-    // the bank at `archivePath` (or the loose files without one), preloads
-    // every non-streamed sound and starts the engine thread. A second call on
-    // an initialised engine does nothing and answers true.
+    // the bank at `archivePath` (or the loose files without one, or when it
+    // cannot be read), preloads every non-streamed sound and starts the
+    // engine thread. A sound whose data is bad stays silent; without any
+    // sound data the engine does not start. A second call on an initialised
+    // engine does nothing and answers true.
     bool Init(HWND window, const char* archivePath);
     // Clears the flag, empties both sets, deletes the static voices, the
     // wave store and the table map, releases the device.
@@ -157,6 +159,11 @@ private:
     friend void LoadSound(CSoundEngine* engine, int id, CSoundRef& out);
     friend bool ReloadSound(CSoundEngine* engine, int id, CSoundRef& out, const CSoundRef& handle);
 
+    // Fills the wave store from the bank at `archivePath`, or from the loose
+    // files when there is none or it cannot be read, and says on standard
+    // error (once per process and line) which files are bad and why. False
+    // when no sound at all could be read.
+    bool OpenWaveData(const char* archivePath);
     bool PreloadVoices();
     CSoundVoice* CreateVoice(int id);
     CSoundVoice* CreateStreamVoice(int id);

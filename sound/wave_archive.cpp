@@ -1,10 +1,13 @@
 #include "sound/wave_archive.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "platform/path.h"
 
 // ---- Store ----------------------------------------------------------------------------------------
 
@@ -76,42 +79,72 @@ bool IsOwnHeader(const CBlockFile& file, int rowCount)
     return h.count == rowCount && h.zero0 == 0;
 }
 
+void Note(WaveDataProblems* problems, const char* file, const char* why)
+{
+    if (problems)
+        problems->push_back(std::string(file) + ": " + why);
+}
+
+// "entry <i> (<its loose file>) <what>: sound <id> is silent"
+void NoteEntry(WaveDataProblems* problems, const char* bank, int row, int id, const char* loose, const char* what)
+{
+    char why[256];
+    std::snprintf(why, sizeof why, "entry %d (%s) %s: sound %d is silent", row, loose ? loose : "", what, id);
+    Note(problems, bank, why);
+}
+
 }  // namespace
 
-bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, bool verify)
+bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, bool verify,
+                     WaveDataProblems* problems)
 {
     if (!store || !map || !path)
         return false;
     store->Clear();
     CBlockFile* file = store->NewArchiveReader();
-    if (!file || !file->OpenRead(path))
+    if (!file || !file->OpenRead(path)) {
+        Note(problems, path, "cannot be read as a sound bank (missing, cut short or not a block container)");
         return false;
-    if (verify) {
-        if (!file->VerifyTableChecksum() || !file->VerifyEntryChecksums())
-            return false;
-        file->CloseRead();
-        if (!file->OpenRead(path))
-            return false;
     }
-    if (!IsOwnHeader(*file, map->GetCount()))
+    if (verify) {
+        if (!file->VerifyTableChecksum() || !file->VerifyEntryChecksums()) {
+            Note(problems, path, "its checksums do not match its data");
+            return false;
+        }
+        file->CloseRead();
+        if (!file->OpenRead(path)) {
+            Note(problems, path, "cannot be read again");
+            return false;
+        }
+    }
+    if (!IsOwnHeader(*file, map->GetCount())) {
+        Note(problems, path, "its header does not name this program's sound table");
         return false;
+    }
     const uint32_t entries = file->GetEntryCount();
     for (int i = 0; i < map->GetCount(); ++i) {
         const int id = map->GetIdAt(i);
-        if (id < 0 || static_cast<uint32_t>(i) >= entries)
+        if (id < 0)
             continue;
+        if (static_cast<uint32_t>(i) >= entries) {
+            NoteEntry(problems, path, i, id, map->GetPath(id), "is missing");
+            continue;
+        }
         uint64_t rawSize = 0;
         BYTE* data = file->GetEntryData(static_cast<uint32_t>(i), &rawSize);
         // The container checks the stored bytes lie within the file; a raw
         // size beyond them (or beyond 32 bits) is not a WAV image we can read.
         if (!data || rawSize == 0 || rawSize > file->GetEntryStoredLength(static_cast<uint32_t>(i)) ||
-            rawSize > 0xFFFFFFFFull)
+            rawSize > 0xFFFFFFFFull) {
+            NoteEntry(problems, path, i, id, map->GetPath(id), rawSize == 0 ? "is empty" : "lies outside the file");
             continue;
+        }
         auto* source = new (std::nothrow) CMemoryWaveSource();
         if (!source)
             continue;
         if (FAILED(source->Attach(data, static_cast<DWORD>(rawSize)))) {
             delete source;
+            NoteEntry(problems, path, i, id, map->GetPath(id), "is not a WAV file this program plays");
             continue;
         }
         store->Store(id, source);
@@ -119,7 +152,7 @@ bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, b
     return true;
 }
 
-bool OpenLooseWaveFiles(CWaveStore* store, CSoundTableMap* map)
+bool OpenLooseWaveFiles(CWaveStore* store, CSoundTableMap* map, WaveDataProblems* problems)
 {
     if (!store || !map)
         return false;
@@ -134,6 +167,12 @@ bool OpenLooseWaveFiles(CWaveStore* store, CSoundTableMap* map)
             continue;
         if (FAILED(source->Open(path))) {
             delete source;
+            char why[96];
+            std::snprintf(why, sizeof why, "%s: sound %d is silent",
+                          GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES ? "missing"
+                                                                             : "not a WAV file this program plays",
+                          id);
+            Note(problems, path, why);
             continue;
         }
         store->Store(id, source);

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <map>
+#include <string>
+#include <vector>
 
 #include "core/block_file.h"
 #include "sound/sound_table.h"
@@ -58,14 +60,21 @@ private:
     CBlockFile* m_pArchive = nullptr;
 };
 
+// What was wrong with the sound data, one line per bad file ("<file>:
+// <why>"), for the engine to say on standard error; null: nothing is kept.
+using WaveDataProblems = std::vector<std::string>;
+
 // Fills the store with one in-place source per table row from the bank at
 // `path`; false for a missing path or file, a file that is no block
 // container, or a header area that does not name this table. Entries that
-// are empty or do not parse are skipped.
-bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, bool verify);
+// are empty or do not parse are skipped, each with its line in `problems`
+// (as is the refusal of the whole bank).
+bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, bool verify,
+                     WaveDataProblems* problems = nullptr);
 // Fills the store with one source per table row whose loose file opens and
-// parses; always true with a store and a map.
-bool OpenLooseWaveFiles(CWaveStore* store, CSoundTableMap* map);
+// parses, a line in `problems` for each other one; always true with a store
+// and a map.
+bool OpenLooseWaveFiles(CWaveStore* store, CSoundTableMap* map, WaveDataProblems* problems = nullptr);
 // Writes the bank at `path` from the loose files of the table; a file that
 // does not open gives an empty entry.
 bool WriteWaveArchive(CSoundTableMap* map, const char* path);

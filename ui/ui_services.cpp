@@ -5,12 +5,15 @@
 #include "bench/system_monitor.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "core/message_text.h"
 #include "core/options.h"
+#include "graphics/test_scenes.h"
 #include "graphics/ui_pictures.h"
 #include "sim/edge_lines.h"
 #include "sim/train_manager.h"
 #include "ui/advisor.h"
 #include "ui/monitor_panel.h"
+#include "ui/train_type_lookups.h"
 #include "ui/window_contents.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
@@ -89,5 +92,8 @@ void RegisterUiServices()
     GetOverviewMarkerSources().trains = &ListTrainMarkers;
     GetOverviewMarkerSources().edgeTrains = &ListEdgeTrainMarkers;
     g_pfnMonitorMemoryStatus = &ReadSystemMemory;
+    GetTestSceneServices().trainTypeName = [](int typeId) {
+        return LookupTrainTypeTitle(typeId, g_TrainCatalogue, g_iLanguage == 1 ? 1 : 0);
+    };
     SetApplyWindowOptionsHandler([](BenchResultPanelHolder* holder) { ApplyWindowOptions(holder); });
 }

@@ -1,6 +1,7 @@
 #include "ui/window_contents.h"
 
 #include "core/options.h"
+#include "ui/full_windows.h"
 #include "ui/ui_draw.h"
 #include "ui/title_card.h"
 #include "ui/window_control.h"
@@ -79,5 +80,6 @@ void RegisterWindowRoutines()
     SetWindowRoutine(39, DrawLogoWindow);
     SetWindowRoutine(41, DrawEventCard);
     SetWindowRoutine(42, DrawTitleCard);
+    RegisterFullGameWindows();
     GetWindowControlHooks().drawWindowContents = DrawWindowContents;
 }

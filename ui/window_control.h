@@ -69,6 +69,9 @@ struct WindowControlHooks {
     void (*drawLoadingScreen)() = nullptr;
     // Background music (sound id, volume, loop count, three flags).
     void (*playBgm)(int soundId, float volume, int loopCount, int f1, int f2, int f3) = nullptr;
+    // The engine controller's title text (the help menu shows it); null or
+    // empty while there is no controller.
+    const char* (*engineTitle)() = nullptr;
     // Runs once per window drawing: the window dispatcher.
     void (*drawWindowContents)(int id, int x, int y, int alpha, float scale) = nullptr;
 };

@@ -53,6 +53,8 @@ int IsSelectedObjectCell(int layer, int x, int y)
 
 int PickCursorCell(CursorRecord* record, int* x, int* y, int* level)
 {
+    const WorldViewLink& link = GetWorldViewLink();
+    if (link.updateCursor) link.updateCursor();
     int mx = 0, my = 0;
     if (PickedMapCell(&mx, &my)) {
         *x = mx;

@@ -23,6 +23,7 @@ void SetSelectedObject(int layer, int x, int y);
 int IsSelectedObjectCell(int layer, int x, int y);
 
 // The map cell under the mouse (0, 0, level 2 when none) with the cursor
-// record updated; 1 when the first mouse button went down this frame.
+// record updated: the map view first reads this frame's pointer (and picks
+// again when it moved). 1 when the first mouse button went down this frame.
 int PickCursorCell(CursorRecord* record, int* x, int* y, int* level);
 void UpdateCursorRecord(CursorRecord* record);

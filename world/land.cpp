@@ -207,6 +207,7 @@ void BuildTerrainShadeTables(TerrainShadeTables& t, float lx, float ly, float lz
     t.facing.assign(TERRAIN_SHADE_ENTRIES, 0);
     t.shown.assign(TERRAIN_SHADE_ENTRIES, 1);
     t.shade.assign(TERRAIN_SHADE_ENTRIES, 0);
+    t.light[0] = lx, t.light[1] = ly, t.light[2] = lz;
     const float len = std::sqrt(lx * lx + ly * ly + lz * lz);
     const D3DXVECTOR3 light = len > 0.0f ? D3DXVECTOR3(lx, ly, lz) / len : D3DXVECTOR3(lx, ly, lz);
     static const float kBase[4][3] = {{25, 0, 64}, {63, 19, 45}, {38, 44, 20}, {0, 25, 39}};

@@ -122,6 +122,7 @@ struct TerrainShadeTables {
     std::vector<int32_t> facing;  // 1 when the triangle's normal has negative z
     std::vector<int32_t> shown;   // all ones
     std::vector<uint8_t> shade;   // 0..255
+    float light[3] = {0, 0, 0};   // the light direction they were built with
 };
 // The unit normal of (A - B) x (A - C).
 D3DXVECTOR3 TriangleNormal(const D3DXVECTOR3& a, const D3DXVECTOR3& b, const D3DXVECTOR3& c);

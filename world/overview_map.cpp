@@ -269,6 +269,14 @@ void RefreshLandRect(int y, CLand* land, int x, int flags)
     UpdateLandRegion(x, y, 1, land, 1, flags);
 }
 
+void ClampGridRect(int x, int y, int width, int height)
+{
+    const int x0 = std::clamp(x, 0, kMap - 1), y0 = std::clamp(y, 0, kMap - 1);
+    const int x1 = int(std::clamp<int64_t>(int64_t(x) + width - 1, 0, kMap - 1));
+    const int y1 = int(std::clamp<int64_t>(int64_t(y) + height - 1, 0, kMap - 1));
+    UpdateLandRegion(x0, y0, y1 - y0 + 1, g_Land, x1 - x0 + 1, OVERVIEW_RAILWAYS);
+}
+
 void CallLandRectFill(int flags, CLand* land)
 {
     UpdateLandRegion(0, 0, kMap, land, kMap, flags);

@@ -62,6 +62,9 @@ constexpr int OVERVIEW_RAILWAYS = 4;
 void UpdateLandRegion(int x, int y, int height, CLand* land, int width, int flags);
 // The same for one cell: its railway entry, every station and its shadow.
 void RefreshLandRect(int y, CLand* land, int x, int flags);
+// The railway layer of g_Land refreshed over a cell rectangle whose first and
+// last corners are each clamped to the map first.
+void ClampGridRect(int x, int y, int width, int height);
 // UpdateLandRegion over the whole map.
 void CallLandRectFill(int flags, CLand* land);
 // Paints (erase 0) or clears (erase 1) one station in the railway layer.

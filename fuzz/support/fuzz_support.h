@@ -10,7 +10,8 @@
 // and TB_FUZZ_DATA=<generated data tree>, a target instead writes its seeds
 // (the tree's files its patterns name, and the inputs it makes with the
 // project's own writers) into that folder and ends. scripts/fuzz.sh drives
-// both steps.
+// both steps, and gives TB_FUZZ_DATA to the fuzzing step too, for targets
+// whose reader needs what the tree holds (DataRoot).
 #pragma once
 
 #include <fnmatch.h>
@@ -46,12 +47,24 @@ struct Seeds {
     std::function<std::vector<Bytes>(const fs::path& dataRoot)> made;
     size_t perPattern = 8;
     size_t maxBytes = 128 * 1024;
+    // Run once before the first input when fuzzing (not when writing
+    // seeds): set-up too slow for the fuzzer's time limit of one input,
+    // such as a whole world.
+    std::function<void()> prepare;
 };
 
 inline std::string& WorkFolderName()
 {
     static std::string name;
     return name;
+}
+
+// The generated data tree TB_FUZZ_DATA named, as an absolute path; empty
+// when none was given.
+inline std::string& DataRoot()
+{
+    static std::string root;
+    return root;
 }
 
 // Makes a fresh folder under TMPDIR (or /tmp) and enters it.
@@ -201,8 +214,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const char* data = std::getenv("TB_FUZZ_DATA");
     const std::filesystem::path out = seedsOut && *seedsOut ? std::filesystem::absolute(seedsOut) : "";
     const std::string dataRoot = data && *data ? std::filesystem::absolute(data).string() : "";
+    fuzz::DataRoot() = dataRoot;
     fuzz::EnterWorkFolder();
+    const fuzz::Seeds seeds = FuzzSeeds();
     if (!out.empty())
-        std::exit(fuzz::ExportSeeds(FuzzSeeds(), out, dataRoot.c_str()));
+        std::exit(fuzz::ExportSeeds(seeds, out, dataRoot.c_str()));
+    if (seeds.prepare)
+        seeds.prepare();
     return 0;
 }

@@ -3,10 +3,16 @@
 #include <memory>
 
 #include "app/dx_input.h"
+#include "core/engine.h"
+#include "mapview/cell_projection.h"
+#include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "platform/dinput.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/cursor_cell.h"
 #include "world/land.h"
+#include "world/view_link.h"
 
 namespace {
 
@@ -258,4 +264,44 @@ TEST_F(MapPickTest, ACutCellIsPickedOnlyWhereItsCutPolygonsAre)
     view->PickAtScreen(sx, sy);
     EXPECT_EQ(view->m_iCursorX, 150);
     EXPECT_EQ(view->m_iCursorY, 145);
+}
+
+TEST_F(MapPickTest, TheWorldsCursorPicksTheCellThatCellToScreenPutsUnderThePointer)
+{
+    // The program's map view, its isometric view in step with it, and the
+    // input of this frame as the shell hands it down.
+    static CDXInput input;
+    CMapView* const savedView = g_MapView;
+    CIsoView* const savedIso = g_IsoView;
+    CLand* const savedLand = g_Land;
+    g_Land = s_land;
+    const auto savedInput = GetEngineHooks().inputState;
+    CIsoView iso;
+    ASSERT_TRUE(iso.Init());
+    g_MapView = view.get();
+    g_IsoView = &iso;
+    GetEngineHooks().inputState = []() -> const DXInputState* { return &input; };
+    for (int rotation : {0, 1, 2, 3}) {
+        view->SetRotation(rotation);
+        const MapViewportRecord& v = *view->m_pView;
+        iso.SetZoom(view->m_fZoom);
+        iso.SetRotation(rotation);
+        iso.SetScroll(v.scrollX - int(v.viewport.X), v.scrollY - int(v.viewport.Y));
+        for (const auto& cell : {std::pair{145, 145}, std::pair{143, 148}, std::pair{160, 138}, std::pair{132, 151}}) {
+            const int level = GetLandGroundLevel(cell.first, cell.second);
+            int sx, sy;
+            CellToScreen(cell.first, cell.second, 0, level, 1, 64, -1.0f, &sx, &sy);
+            input.m_ptCursorClient = {sx + 32, sy};
+            CursorRecord record{0, 0, 0, 0, CURSOR_FOLLOW_GROUND};
+            int x = -1, y = -1, picked = -1;
+            PickCursorCell(&record, &x, &y, &picked);
+            EXPECT_EQ(x, cell.first) << "rotation " << rotation << " sx " << sx << " sy " << sy;
+            EXPECT_EQ(y, cell.second) << "rotation " << rotation;
+        }
+    }
+    iso.Release();
+    g_MapView = savedView;
+    g_IsoView = savedIso;
+    g_Land = savedLand;
+    GetEngineHooks().inputState = savedInput;
 }

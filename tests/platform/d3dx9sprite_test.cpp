@@ -2,6 +2,7 @@
 // with source rectangle, centre, position and transform, colour modulation,
 // blending, the states put back by End, sorting and batching, texture
 // references, object space and the lost-device rules.
+#include <algorithm>
 #include <cstdlib>
 
 #include "platform/d3dx9core.h"
@@ -391,4 +392,111 @@ TEST_F(D3DXSpriteTest, BillboardsFaceTheViewer)
         dev->GetTransform(D3DTS_VIEW, &back);
         EXPECT_EQ(std::memcmp(&back, &view, sizeof(back)), 0);
     }
+}
+
+// The D3DX font: text drawn through a sprite (the caller's or its own),
+// tinted, from the rectangle's corner and cut at its edges; line breaks,
+// tabs and prefix marks as the format says.
+class D3DXFontTest : public D3D9Fixture {
+protected:
+    void SetUp() override
+    {
+        D3D9Fixture::SetUp();
+        D3DXFONT_DESCA desc{};
+        desc.Height = 12;
+        desc.Weight = 900;
+        desc.CharSet = 128;
+        std::memcpy(desc.FaceName, "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E", 14);
+        ASSERT_EQ(D3DXCreateFontIndirectA(dev, &desc, &font), D3D_OK);
+        ASSERT_EQ(D3DXCreateSprite(dev, &sprite), D3D_OK);
+    }
+    void TearDown() override
+    {
+        if (sprite)
+            EXPECT_EQ(sprite->Release(), 0u);
+        if (font)
+            EXPECT_EQ(font->Release(), 0u);
+        D3D9Fixture::TearDown();
+    }
+
+    // The box around every pixel that is not the black background, and the
+    // count of pixels near the colour.
+    struct Ink {
+        int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1, tinted = 0;
+    };
+    Ink Read(DWORD colour)
+    {
+        Ink ink;
+        const std::vector<DWORD> px = ReadBackBuffer();
+        for (UINT y = 0; y < kH; ++y)
+            for (UINT x = 0; x < kW; ++x) {
+                const DWORD p = At(px, x, y);
+                if (p == 0)
+                    continue;
+                ink.left = std::min<int>(ink.left, x), ink.right = std::max<int>(ink.right, x);
+                ink.top = std::min<int>(ink.top, y), ink.bottom = std::max<int>(ink.bottom, y);
+                // Full coverage shows the colour itself; no channel beyond it.
+                bool within = true;
+                for (int shift : {0, 8, 16})
+                    within = within && Channel(p, shift) <= Channel(colour, shift) + 2;
+                EXPECT_TRUE(within) << std::hex << p;
+                ink.tinted += std::abs(Channel(p, 16) - Channel(colour, 16)) <= 8 &&
+                              std::abs(Channel(p, 8) - Channel(colour, 8)) <= 8 &&
+                              std::abs(Channel(p, 0) - Channel(colour, 0)) <= 8;
+            }
+        return ink;
+    }
+
+    ID3DXFont* font = nullptr;
+    ID3DXSprite* sprite = nullptr;
+};
+
+TEST_F(D3DXFontTest, TextIsDrawnTintedFromTheCornerAndCutAtTheRectangle)
+{
+    for (bool ownSprite : {false, true}) {
+        SCOPED_TRACE(ownSprite);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        RECT rect{10, 6, 64, 48};
+        if (!ownSprite)
+            ASSERT_EQ(sprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+        const INT height = font->DrawTextA(ownSprite ? nullptr : sprite, "HM", -1, &rect, DT_NOPREFIX, 0xFFFFC000);
+        if (!ownSprite)
+            ASSERT_EQ(sprite->End(), D3D_OK);
+        EXPECT_GE(height, 10);
+        EXPECT_LE(height, 16);
+        const Ink ink = Read(0xFFC000);
+        EXPECT_GE(ink.left, 10);
+        EXPECT_GE(ink.top, 6);
+        EXPECT_LT(ink.bottom, 6 + height);
+        EXPECT_GT(ink.tinted, 8);
+    }
+
+    // A rectangle 4 pixels high keeps the text inside it.
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    RECT small{2, 2, 64, 6};
+    font->DrawTextA(nullptr, "HM", -1, &small, DT_NOPREFIX, 0xFFFFFFFF);
+    const Ink cut = Read(0xFFFFFF);
+    EXPECT_GE(cut.top, 2);
+    EXPECT_LE(cut.bottom, 5);
+
+    EXPECT_EQ(font->DrawTextA(nullptr, nullptr, -1, &small, 0, 0xFFFFFFFF), 0);
+    EXPECT_EQ(font->DrawTextA(nullptr, "x", -1, nullptr, 0, 0xFFFFFFFF), 0);
+}
+
+TEST_F(D3DXFontTest, LineBreaksTabsAndPrefixMarksFollowTheFormat)
+{
+    RECT rect{0, 0, 64, 48};
+    auto width = [&](const char* text, DWORD format) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        font->DrawTextA(nullptr, text, -1, &rect, format, 0xFFFFFFFF);
+        return Read(0xFFFFFF).right + 1;
+    };
+    const INT one = font->DrawTextA(nullptr, "I", -1, &rect, 0, 0xFFFFFFFF);
+    EXPECT_EQ(font->DrawTextA(nullptr, "I\nI", -1, &rect, 0, 0xFFFFFFFF), 2 * one);
+    EXPECT_EQ(font->DrawTextA(nullptr, "I\nI", -1, &rect, DT_SINGLELINE, 0xFFFFFFFF), one);
+    EXPECT_EQ(font->DrawTextA(nullptr, "I\nI", 1, &rect, 0, 0xFFFFFFFF), one);
+    // A tab reaches the next stop only when expanded.
+    EXPECT_GT(width("\tI", DT_EXPANDTABS), width("I", 0) + 10);
+    // "&&" is one mark with prefixes on and two without.
+    EXPECT_LT(width("&&", 0), width("&&", DT_NOPREFIX));
 }

@@ -295,6 +295,8 @@ TEST_F(DirectSoundTest, CreationChecksSizesFormatsControlsAndAlgorithms)
     WAVEFORMATEX badAlign = mono;
     badAlign.nBlockAlign = 4;
     WAVEFORMATEX tooFast = Pcm(200001, 1, 16);
+    WAVEFORMATEX byteRate = mono;
+    byteRate.nAvgBytesPerSec = 200000000;  // a damaged header's rate: stream buffers are sized from it
     WAVEFORMATEX float32 = mono;
     float32.wFormatTag = 3;
     const GUID unknown = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
@@ -304,6 +306,7 @@ TEST_F(DirectSoundTest, CreationChecksSizesFormatsControlsAndAlgorithms)
         {"over the maximum", DSBSIZE_MAX + 1, 0, mono, GUID_NULL, DSERR_INVALIDPARAM},
         {"block alignment", 100, 0, badAlign, GUID_NULL, DSERR_BADFORMAT},
         {"rate", 100, 0, tooFast, GUID_NULL, DSERR_BADFORMAT},
+        {"byte rate", 100, 0, byteRate, GUID_NULL, DSERR_BADFORMAT},
         {"format tag", 100, 0, float32, GUID_NULL, DSERR_BADFORMAT},
         {"3D default", 100, DSBCAPS_CTRL3D, mono, DS3DALG_DEFAULT, DS_OK},
         {"3D no virtualisation", 100, DSBCAPS_CTRL3D, mono, DS3DALG_NO_VIRTUALIZATION, DS_OK},

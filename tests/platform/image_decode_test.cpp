@@ -479,6 +479,12 @@ TEST(BmpDecode, RunLengthCodedPicturesWithEveryEscape)
           0x00, 0x01},
          {B, R, G, B, K,  //
           R, G, R, G, R}},
+        {"8-bit rows of odd width coded one texel wider: the texels in that padding are dropped", 8, 3, 2,
+         {0x04, 0x01, 0x00, 0x00,                    // run of four over a row of three
+          0x00, 0x04, 0x03, 0x02, 0x01, 0x02,        // literal group of four
+          0x00, 0x01},
+         {B, G, R,  //
+          R, R, R}},
         {"delta across rows and data ending without its end-of-bitmap escape", 8, 3, 3,
          {0x01, 0x03, 0x00, 0x02, 0x00, 0x02, 0x02, 0x01},  // texel, delta straight up two rows, run
          {K, R, R,  //
@@ -499,7 +505,7 @@ TEST(BmpDecode, RunLengthCodedPicturesWithEveryEscape)
         EXPECT_EQ(info.width, static_cast<uint32_t>(c.w));
     }
     // The 8-bit form keeps its indices like an uncoded 8-bit picture.
-    std::vector<uint8_t> file = RleBmp(8, 3, 3, cases[2].coded);
+    std::vector<uint8_t> file = RleBmp(8, 3, 3, cases[3].coded);
     CpuImage img;
     ASSERT_TRUE(DecodeImage(file.data(), file.size(), img));
     ASSERT_TRUE(img.indexed);
@@ -516,9 +522,16 @@ TEST(BmpDecode, RunLengthDataMustStayInsideThePictureAndTheFile)
         std::vector<uint8_t> coded;
         uint32_t compression;
     } cases[] = {
-        {"run past the end of its row", 8, 5, 3, {0x06, 0x01, 0x00, 0x01}, 0},
+        {"run past the end of its row", 8, 4, 3, {0x05, 0x01, 0x00, 0x01}, 0},
+        {"run of an odd-width row past its padding texel", 8, 5, 3, {0x07, 0x01, 0x00, 0x01}, 0},
+        {"run past its padding after texels in the padding", 8, 3, 2, {0x04, 0x01, 0x01, 0x01, 0x00, 0x01}, 0},
+        {"4-bit run past the end of its row: no padding texel", 4, 5, 2, {0x06, 0x11, 0x00, 0x01}, 0},
         {"run after the last row", 8, 5, 1, {0x00, 0x00, 0x01, 0x01, 0x00, 0x01}, 0},
-        {"literal group past the end of its row", 8, 5, 3, {0x00, 0x06, 1, 1, 1, 1, 1, 1, 0x00, 0x01}, 0},
+        {"literal group past the end of its row", 8, 4, 3, {0x00, 0x05, 1, 1, 1, 1, 1, 0, 0x00, 0x01}, 0},
+        {"literal group of an odd-width row past its padding texel", 8, 5, 3,
+         {0x00, 0x07, 1, 1, 1, 1, 1, 1, 1, 0, 0x00, 0x01}, 0},
+        {"delta into the padding", 8, 3, 2, {0x00, 0x02, 0x04, 0x00, 0x00, 0x01}, 0},
+        {"delta from the padding", 8, 3, 2, {0x04, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01}, 0},
         {"literal group cut by the end of the data", 8, 5, 3, {0x00, 0x05, 0x01, 0x02}, 0},
         {"4-bit literal group without its pad byte", 4, 5, 2, {0x00, 0x05, 0x31, 0x23, 0x00, 0x00, 0x01}, 0},
         {"delta past the right edge", 8, 5, 3, {0x00, 0x02, 0x06, 0x00, 0x00, 0x01}, 0},

@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <thread>
 #include <cstdlib>
 #include <vector>
 
 #include "platform/afxwin.h"
+#include "platform/msgbox.h"
 #include "platform/window.h"
 
 namespace {
@@ -657,6 +661,63 @@ TEST_F(WindowTest, MouseInputHitsTheTopmostChildAndAccumulatesMotion)
     EXPECT_EQ(wheels[0].hwnd, over);
     EXPECT_EQ(wheels[1].hwnd, w);
     EXPECT_EQ(GET_WHEEL_DELTA_WPARAM(wheels[0].wParam), -2 * WHEEL_DELTA);
+}
+
+// A desktop box that stays open until it is dismissed.
+struct OpenBox {
+    static inline std::mutex lock;
+    static inline std::condition_variable changed;
+    static inline int shown = 0;
+    static inline bool open = false, dismissed = false;
+    static int Show(const char*, const char*, UINT)
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ++shown;
+        open = true;
+        changed.notify_all();
+        changed.wait(hold, [] { return dismissed; });
+        open = false;
+        return -1;
+    }
+    static void Dismiss()
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        dismissed = true;
+        changed.notify_all();
+    }
+};
+
+// A close request that comes while a message box is open ends the box as
+// closed without a button; the request stays pending and reaches the main
+// window through the program's close path, and no box is shown meanwhile.
+TEST_F(WindowTest, ACloseRequestEndsAnOpenMessageBoxAndThenClosesTheProgram)
+{
+    const MessageBoxDesktop desktop{&OpenBox::Show, &OpenBox::Dismiss};
+    PlatformSetMessageBoxDesktop(&desktop);
+    PlatformInstallCloseSignals();
+    std::thread terminate([] {
+        std::unique_lock<std::mutex> hold(OpenBox::lock);
+        // Only a hang keeps the box from opening this long.
+        if (OpenBox::changed.wait_for(hold, std::chrono::seconds(30), [] { return OpenBox::open; }))
+            std::raise(SIGTERM);
+    });
+    const int answer = MessageBoxA(nullptr, "the file could not be read", "OPEN Error", MB_OKCANCEL);
+    terminate.join();
+    EXPECT_EQ(answer, IDCANCEL);
+    EXPECT_TRUE(OpenBox::dismissed);
+    EXPECT_TRUE(PlatformCloseRequestPending());
+    // While the program closes, a box answers at once, without a button.
+    EXPECT_EQ(MessageBoxA(nullptr, "another", "OPEN Error", MB_OK), IDOK);
+    EXPECT_EQ(OpenBox::shown, 1);
+    PlatformSetMessageBoxDesktop(nullptr);
+
+    HWND main = MakeTop(100, 100);
+    PlatformSetMainWindow(main);
+    g_refuseClose = true;
+    Drain();
+    EXPECT_FALSE(PlatformCloseRequestPending());
+    ASSERT_EQ(Only({WM_CLOSE}).size(), 1u);
+    DestroyWindow(main);
 }
 
 TEST_F(WindowTest, SignalBecomesACloseRequestForTheMainWindow)

@@ -3,11 +3,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "core/block_file.h"
 #include "graphics/graphics_test_util.h"
 #include "saveload/file_lists.h"
+#include "saveload/save_file.h"
+#include "saveload/save_messages.h"
 #include "saveload/save_header.h"
 #include "world/scenario_identity.h"
 
@@ -87,6 +92,63 @@ TEST_F(NewGameListTest, TheListKeepsNewGameFilesAndSlidesItsThumbnailWindow)
     CSaveFileEntry copy = list.m_Entries[0];
     EXPECT_EQ(copy.m_GameName.get(), list.m_Entries[0].m_GameName.get());
     EXPECT_EQ(copy.m_pThumbnail, list.m_Entries[0].m_pThumbnail);
+}
+
+// A damaged scenario keeps its place in the list as an unusable entry, so
+// that its load fails naming the file as no valid save file; a save file
+// without the new-game flag stays out.
+TEST_F(NewGameListTest, AFileThatIsNoSaveFileIsListedUnusableAndItsLoadNamesIt)
+{
+    const std::string folder = scratch + "\\";
+    WriteHeaderFile(RealPath(folder + "good.qzd").string(), 1, 0, "good");
+    WriteHeaderFile(RealPath(folder + "save.qzd").string(), 0, 0, "save");
+    std::vector<char> bytes;
+    {
+        std::ifstream in(RealPath(folder + "good.qzd"), std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_GT(bytes.size(), 64u);
+    auto damaged = [&](const char* name, size_t keep, size_t zeroed) {
+        std::vector<char> copy(bytes.begin(), bytes.begin() + long(keep));
+        std::fill(copy.begin(), copy.begin() + long(std::min(zeroed, keep)), 0);
+        std::ofstream out(RealPath(folder + name), std::ios::binary | std::ios::trunc);
+        out.write(copy.data(), std::streamsize(copy.size()));
+    };
+    damaged("cut.qzd", bytes.size() / 2, 0);
+    damaged("empty.qzd", 0, 0);
+    damaged("zeroed.qzd", bytes.size(), 32);
+    const std::vector<std::string> names = {"cut.qzd", "empty.qzd", "good.qzd", "save.qzd", "zeroed.qzd"};
+
+    SaveFileList list;
+    FillNewGameList(&list, folder, names, 4);
+    ASSERT_EQ(list.GetCount(), 4) << "the save file is not listed";
+    const struct {
+        const char* name;
+        int index;
+    } expected[] = {{"cut.qzd", -1}, {"empty.qzd", -1}, {"good.qzd", 2}, {"zeroed.qzd", -1}};
+    for (int k = 0; k < 4; ++k) {
+        const CSaveFileEntry& entry = list.m_Entries[size_t(k)];
+        SCOPED_TRACE(expected[k].name);
+        EXPECT_EQ(*entry.m_FileName, expected[k].name);
+        EXPECT_EQ(entry.m_iIndex, expected[k].index);
+        if (entry.HasValidIndex())
+            continue;
+        EXPECT_EQ(entry.m_pThumbnail, nullptr);
+        EXPECT_EQ(CheckEntryFile(k, &list), 0);
+        // Its load is refused naming the file as no valid save file.
+        CSaveLoad state;
+        EXPECT_EQ(state.Load(entry.GetPath().c_str(), 0), 0);
+        CMessageText message;
+        message.SetText(kMsgNotSave.Get(), (folder + expected[k].name).c_str());
+        ASSERT_NE(state.m_Message.GetText(), nullptr);
+        EXPECT_STREQ(state.m_Message.GetText(), message.GetText());
+    }
+    // A file that is not there at all cannot be opened.
+    CSaveLoad state;
+    EXPECT_EQ(state.Load((folder + "gone.qzd").c_str(), 0), 0);
+    CMessageText message;
+    message.SetText(kMsgOpen.Get(), (folder + "gone.qzd").c_str());
+    EXPECT_STREQ(state.m_Message.GetText(), message.GetText());
 }
 
 }  // namespace

@@ -3,7 +3,11 @@
 // state could have written refused with the ships as they were.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "tests/sim/ship_fixture.h"
@@ -171,6 +175,8 @@ TEST_F(ShipSaveTest, PayloadsNoStateCouldHaveWrittenAreRefusedWithTheShipsAsThey
         {"a state no ship has", [](std::vector<BYTE>& b) { Poke<int32_t>(b, record + 8, 7); }},
         {"a cell off the map", [](std::vector<BYTE>& b) { Poke<int16_t>(b, record + 88, 256); }},
         {"a path index past the path", [](std::vector<BYTE>& b) { Poke<int32_t>(b, record + 208, 6); }},
+        {"a progress that is not a number",
+         [](std::vector<BYTE>& b) { Poke<float>(b, record + 200, std::numeric_limits<float>::quiet_NaN()); }},
         {"a header cut short", [](std::vector<BYTE>& b) { b.resize(40); }},
     };
     // The state before each load: one port of its own and no ship.
@@ -199,4 +205,32 @@ TEST_F(ShipSaveTest, ARecordOfAnIdleShipLeavesItInItsPool)
     ASSERT_EQ(ships->LoadSection(payload.data(), int64_t(payload.size())), 1);
     EXPECT_TRUE(ships->m_vActive.empty());
     EXPECT_EQ(Excursion().m_iState, SHIP_IDLE);
+}
+
+// The section as the program writes it, with a ship without path points
+// last, read from a copy that ends where the next page may not be read: the
+// check reads the record's fields and nothing past them.
+TEST_F(ShipSaveTest, AShipWithoutPathPointsIsReadWithinItsRecord)
+{
+    CShip& ship = ShipUnderWay();
+    ship.m_vPath.clear();
+    ship.m_iPathIndex = 0;
+    const std::vector<BYTE> payload = Save();
+    ASSERT_EQ(payload.size(), 52u + 212u);
+
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* mem = mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mem, MAP_FAILED);
+    BYTE* end = static_cast<BYTE*>(mem) + page;
+    ASSERT_EQ(mprotect(end, page, PROT_NONE), 0);
+    BYTE* copy = end - payload.size();
+    std::memcpy(copy, payload.data(), payload.size());
+
+    ship.Deactivate();
+    EXPECT_EQ(ships->LoadSection(copy, int64_t(payload.size())), 1);
+    munmap(mem, 2 * page);
+    ASSERT_EQ(ships->m_vActive.size(), 1u);
+    EXPECT_EQ(ship.m_iState, SHIP_FOLLOWING);
+    EXPECT_TRUE(ship.m_vPath.empty());
+    EXPECT_EQ(ship.m_afHeading[2], 1.5f);
 }

@@ -7,6 +7,7 @@
 #include "core/engine.h"
 #include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
+#include "sim/edge_lines.h"
 #include "sim/train_model_table.h"
 #include "sim/train_manager.h"
 #include "tests/sim/train_test_fixture.h"
@@ -58,7 +59,19 @@ protected:
         TrainFixture::SetUp();
         savedView = g_IsoView;
         savedColour = g_pTimeOfDayColour;
+        savedLines = g_EdgeLines;
         g_pTimeOfDayColour = nullptr;
+        // The map-edge trains of render slots 60 (10 cars) and 62 (8 cars)
+        // run on line 0; the car counts come from the line records.
+        std::memset(&lines, 0, sizeof lines);
+        for (EdgeLineRecord& l : lines.m_Lines)
+            for (auto& slots : l.m_aiSlot)
+                slots[0] = slots[1] = -1;
+        lines.m_Lines[0].m_aiSlot[0][0] = 60;
+        lines.m_Lines[0].m_aiCars[0][0] = 10;
+        lines.m_Lines[0].m_aiSlot[1][0] = 62;
+        lines.m_Lines[0].m_aiCars[1][0] = 8;
+        g_EdgeLines = &lines;
         view = std::make_unique<CIsoView>();
         ASSERT_TRUE(view->Init());
         g_IsoView = view.get();
@@ -71,6 +84,7 @@ protected:
         view->Release();
         g_IsoView = savedView;
         g_pTimeOfDayColour = savedColour;
+        g_EdgeLines = savedLines;
         TrainFixture::TearDown();
     }
     // A car of slot 3 with its middle in cell (100, 50) on level 2, its ends
@@ -106,6 +120,8 @@ protected:
 
     std::unique_ptr<CIsoView> view;
     CIsoView* savedView = nullptr;
+    CEdgeLines* savedLines = nullptr;
+    CEdgeLines lines;
     CTimeOfDayColour* savedColour = nullptr;
 };
 
@@ -430,6 +446,27 @@ TEST_F(TrainCarImageTest, UpdatingAnImageRendersOnlyARequestedOne)
 
     EXPECT_FALSE(manager->UpdateCarImage(74, 0));
     EXPECT_FALSE(manager->UpdateCarImage(3, 7));
+}
+
+// The cars of a map-edge train are those its line records for the slot:
+// a line holding slot 62 with 4 cars has middle cars 1 and 2 only, and a
+// slot that no line holds counts 16 cars.
+TEST_F(TrainCarImageTest, MapEdgeCarCountsComeFromTheLineHoldingTheSlot)
+{
+    lines.m_Lines[0].m_aiCars[1][0] = 4;
+    for (int c = 0; c < 8; ++c)
+        manager->m_byImageState[62][c] = 1;
+    EXPECT_TRUE(manager->UpdateCarImage(62, 1));
+    const uint8_t fourCars[8] = {1, 2, 2, 1, 1, 1, 1, 1};
+    for (int c = 0; c < 8; ++c)
+        EXPECT_EQ(manager->m_byImageState[62][c], fourCars[c]) << c;
+
+    // Slot 64 is held by no line: cars 1..14 are its middle cars.
+    for (int c = 0; c < 16; ++c)
+        manager->m_byImageState[64][c] = 1;
+    EXPECT_TRUE(manager->UpdateCarImage(64, 5));
+    for (int c = 0; c < 16; ++c)
+        EXPECT_EQ(manager->m_byImageState[64][c], c >= 1 && c <= 14 ? 2 : 1) << c;
 }
 
 // A map-edge train whose type has only two car positions shows that type's

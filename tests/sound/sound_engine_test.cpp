@@ -1,14 +1,19 @@
 // The sound engine over the generated sound bank: handles, the sweep of
 // finished sounds, queued starts, stops with the table's fades, and the
-// all-or-nothing preload. The tests run in the data tree's folder.
+// preload that silences only sounds without data. The tests run in the data
+// tree's folder.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/block_file.h"
 #include "platform/kernel.h"
 #include "sound/sound_engine.h"
 #include "tests/platform/scratch_folder.h"
@@ -171,12 +176,14 @@ TEST_F(EngineFixture, VolumeAndFrequencyChangesAnswerWhetherTheyWereTaken)
     EXPECT_TRUE(IsSoundIdStreamed(&engine, 165));
 }
 
-// A folder with links to the generated loose files, one of them left out.
+// A folder with links to the generated loose files, one of them (or all:
+// kNoLooseFiles) left out; the test runs in it.
+constexpr int kNoLooseFiles = -2;
 struct LooseFolder {
     explicit LooseFolder(int missingId)
     {
         const std::filesystem::path from = std::filesystem::current_path();
-        for (int id = 0; id < SOUND_TABLE_ROWS; ++id) {
+        for (int id = 0; id < SOUND_TABLE_ROWS && missingId != kNoLooseFiles; ++id) {
             if (id == missingId)
                 continue;
             std::string p = g_SoundTable[id].path;
@@ -195,35 +202,89 @@ struct LooseFolder {
     std::filesystem::path before;
 };
 
-TEST(EnginePreload, AMissingEffectFailsTheEngineAMissingTuneOnlyItsLoads)
+// The bank "Sound.Dat" of the folder's loose files, then spoilt.
+void WriteSpoiltBank(void (*spoil)(std::vector<char>& bytes, uint64_t entry7))
 {
+    CSoundTableMap map;
+    ASSERT_TRUE(WriteWaveArchive(&map, "Sound.Dat"));
+    uint64_t entry7 = 0;
+    {
+        CBlockFile bank;
+        ASSERT_TRUE(bank.OpenRead("Sound.Dat"));
+        entry7 = bank.GetHeader()->dataOffset + bank.GetEntry(7)->offset;
+    }
+    std::vector<char> bytes;
+    {
+        std::ifstream in("Sound.Dat", std::ios::binary);
+        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    spoil(bytes, entry7);
+    std::ofstream out("Sound.Dat", std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), std::streamsize(bytes.size()));
+}
+
+// Bad sound data silences only the sounds it holds, and each bad file is
+// named on standard error with what is wrong with it; a bank that cannot be
+// read gives way to the loose files; without any data the engine does not
+// start (the program runs without sound).
+TEST(EnginePreload, BadSoundDataSilencesOnlyItsOwnSoundsAndIsNamed)
+{
+    using Spoil = void (*)(std::vector<char>&, uint64_t);
+    const Spoil riffTagOfEntry7 = [](std::vector<char>& b, uint64_t at) { b[at] = 'X'; };
+    const Spoil cutInHalf = [](std::vector<char>& b, uint64_t) { b.resize(b.size() / 2); };
+    struct Case {
+        const char* what;
+        int missingLoose;  // a loose file left out, kNoLooseFiles or -1
+        Spoil bank;        // the bank read, and what is done to it; null: the loose files
+        bool starts;
+        int silent, heard;  // a sound without data, one with (-1: none)
+        const char* said;
+    } cases[] = {
+        {"a loose effect missing", 3, nullptr, true, 3, 2, "sound: SoundData\\se_s\\se_s04.wav: missing: sound 3 is silent\n"},
+        {"a loose tune missing", 164, nullptr, true, 164, 163,
+         "sound: SoundData\\bgm\\bgm05.wav: missing: sound 164 is silent\n"},
+        {"a bank entry that is no WAV file", -1, riffTagOfEntry7, true, 7, 6,
+         "sound: Sound.Dat: entry 7 (SoundData\\se_s\\se_s12.wav) is not a WAV file this program plays: sound 7 is "
+         "silent\n"},
+        {"a bank cut short", -1, cutInHalf, true, -1, 7,
+         "sound: Sound.Dat: cannot be read as a sound bank (missing, cut short or not a block container); reading "
+         "the loose files instead\n"},
+        {"no sound data at all", kNoLooseFiles, nullptr, false, 3, -1,
+         "sound: no sound data: neither \"Sound.Dat\" nor the sound table's files under \"SoundData\\\" could be "
+         "read; running without sound\n"},
+    };
     DirectSoundTestUseManualOutput(true);
-    {
-        LooseFolder folder(3);  // an effect
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        LooseFolder folder(c.missingLoose);
+        if (c.bank)
+            WriteSpoiltBank(c.bank);
         CSoundEngine engine;
         engine.SetThreadEnabled(false);
-        EXPECT_FALSE(engine.Init(nullptr, nullptr));
-        EXPECT_FALSE(engine.IsInitialised());
-        CSoundRef s;
-        LoadSound(&engine, 0, s);
-        EXPECT_TRUE(s.IsEmpty());
+        ::testing::internal::CaptureStderr();
+        const bool started = engine.Init(nullptr, c.bank ? "Sound.Dat" : nullptr);
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), c.said);
+        ASSERT_EQ(started, c.starts);
+        EXPECT_EQ(engine.IsInitialised(), c.starts);
+        CSoundRef silent, heard;
+        if (c.silent >= 0) {
+            LoadSound(&engine, c.silent, silent);
+            EXPECT_TRUE(silent.IsEmpty());
+        }
+        if (c.heard >= 0) {
+            LoadSound(&engine, c.heard, heard);
+            EXPECT_FALSE(heard.IsEmpty());
+        }
     }
     {
-        LooseFolder folder(164);  // "SoundData\bgm\bgm05.wav"
+        // A file that is no bank of this table gives way to the loose files.
         CSoundEngine engine;
         engine.SetThreadEnabled(false);
-        ASSERT_TRUE(engine.Init(nullptr, nullptr));
-        CSoundRef missing, present;
-        LoadSound(&engine, 164, missing);
-        LoadSound(&engine, 163, present);
-        EXPECT_TRUE(missing.IsEmpty());
-        EXPECT_FALSE(present.IsEmpty());
-    }
-    {
-        // A file that is no bank of this table: no sound at all.
-        CSoundEngine engine;
-        engine.SetThreadEnabled(false);
-        EXPECT_FALSE(engine.Init(nullptr, "SoundData\\se_s\\se_s01.wav"));
+        ::testing::internal::CaptureStderr();
+        EXPECT_TRUE(engine.Init(nullptr, "SoundData\\se_s\\se_s01.wav"));
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  "sound: SoundData\\se_s\\se_s01.wav: cannot be read as a sound bank (missing, cut short or not a "
+                  "block container); reading the loose files instead\n");
     }
     DirectSoundTestUseManualOutput(false);
 }

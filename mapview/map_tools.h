@@ -1,0 +1,172 @@
+// The map editing tools: the blinking cursor frame, the cursor taken from
+// the mouse, the per-tool placement tests and the placement and removal of
+// structures, track groups and stations. Every change of the map goes
+// through the world's own CanPlaceCellObject, PlaceCellObject,
+// RemoveCellObject and RemoveCellPiece, so a map edited with the tools is a
+// map the rest of the program can draw, save and load. The benchmark never
+// enters a construction mode; the tools are complete all the same. The
+// train tool lives with the trains (sim/train_tool.h).
+#pragma once
+
+#include <cstdint>
+
+#include "platform/d3d9.h"
+#include "world/cursor_cell.h"
+
+class CCellMap;
+
+// ---- Editing state ----------------------------------------------------------
+
+constexpr int MAP_TOOL_REMEMBERED_CELLS = 8;
+
+// One record per tool user.
+struct MapToolState {
+    int32_t levelSetting;  // 0..15, or CURSOR_FOLLOW_GROUND
+    int32_t locked;        // a locked tool takes any level setting
+    CursorRecord cursor;
+    int32_t code;          // the chosen cell code (structures) or piece (track)
+    int32_t subtype;
+    int32_t orientation;   // 0..3
+    int32_t remembered[MAP_TOOL_REMEMBERED_CELLS];  // cell positions y * 256 + x, -1 none
+    int32_t mouseDown;     // the first mouse button in the last step
+};
+
+// Follows the ground, nothing chosen, nothing remembered.
+void ResetMapToolState(MapToolState* state);
+// The level setting: 0..15 (clamped) unless the tool is locked, or
+// CURSOR_FOLLOW_GROUND; the cursor record takes it too.
+void SetToolLevelSetting(MapToolState* state, int level);
+int GetToolLevelSetting(const MapToolState* state);
+// Fields of the state by number: 0 level setting, 1 cursor x, 2 cursor y,
+// 3 cursor level, 4 ground level, 5 code, 6 subtype, 7 orientation, 8..15
+// the remembered cells; 0 for any other number.
+int GetToolField(const MapToolState* state, int field);
+// The length of a list of ints ended by -1 (at most `capacity` read).
+int CountIntList(const int32_t* list, int capacity);
+
+// ---- Cursor -----------------------------------------------------------------
+
+constexpr int CURSOR_BLINK_PHASES = 64;
+constexpr int CURSOR_BLINK_STEP_MS = 10;
+
+// The blinking of the cursor frame: a phase walking 0..63 and back, one
+// step per 10 ms, and three eased ramps built when a tool starts.
+struct CursorBlink {
+    int32_t phase;      // 0..63
+    int32_t direction;  // +1 or -1
+    int32_t remainder;  // ms not yet turned into steps, 0..9
+    int32_t argument;   // the tool's argument kept with the blink
+    int32_t rampA[96];  // 0 to 48 over 96 steps
+    int32_t rampB[96];  // 0 to 48 over 96 steps
+    int32_t rampC[32];  // 0 to 16 over 32 steps
+};
+
+void InitCursorBlink(CursorBlink* blink, int argument);
+// Adds the elapsed milliseconds and walks the phase: it turns to +1 at 0 and
+// to -1 at 64 (kept at 63).
+void StepCursorBlink(CursorBlink* blink, int elapsedMs);
+// The frame's alpha at the current phase: 112 .. 208 along ramp A.
+int GetCursorBlinkAlpha(const CursorBlink* blink);
+
+// The cell under the mouse through the map view's picking, clamped to the
+// map and turned into map coordinates by the current rotation, with the
+// ground level as its level (the level setting when not following the
+// ground); FALSE, the cursor unchanged, when the mouse is over no cell.
+BOOL SetCursorFromMouse(MapToolState* state);
+
+// The outline of the rectangle of `columns` x `rows` cells whose anchor (its
+// largest x and y, as footprints are counted) is the cursor, at the cursor
+// level, its corners projected in the current rotation and drawn through
+// the 2D layer, alpha-blended; nothing when the level lies above the map
+// view's clip level or off the map.
+void DrawCellRectOutline(const MapToolState* state, int columns, int rows, D3DCOLOR colour, int alpha);
+
+// ---- Queries ------------------------------------------------------------------
+
+// 1 when the resolved code at the cursor is a station part, rail,
+// bullet-train or maglev track, or of code class 3.
+int IsCursorCellTrackLike(CCellMap* map, const MapToolState* state);
+// 1 when the state byte of a cell of the track group (of any of the cell's
+// pieces) or of a slope's cells is set: the occupancy test without the
+// trains' car points.
+int IsTrackCellMarked(CCellMap* map, int x, int y, int layer);
+// The cells covered by `piece` when one of its cells is (x, y): the whole
+// group of a routed track piece (head first), the four cells of a slope,
+// else the one cell. Cells off the map are left out. Answers the count.
+int GetPieceCellList(int piece, int x, int y, int out[][2], int capacity);
+// A point head piece's entry and exit: for the head cell of a point group
+// the positions (1/32 cell from the cell's corner) and directions (1/64
+// turn) of its straight route and of its branch. FALSE for other pieces.
+BOOL GetPointHeadRoute(int piece, int* entryX, int* entryY, int* entryDir, int* exitDir, int* branchDir);
+// 1 when any track point of (x, y, layer) is set for `slot` at this minute
+// to its branch.
+int IsTrackPointTurned(int x, int y, int layer, int slot, int hour, int minute);
+
+// ---- Placement ------------------------------------------------------------------
+
+// Refusals of a tool's placement test.
+enum MapToolResult : int {
+    MAP_TOOL_FREE = 0,       // nothing in the way
+    MAP_TOOL_CLEARS = 1,     // placeable; what is in the way is removed
+    MAP_TOOL_REFUSED = 2,    // CanPlaceCellObject refused
+    MAP_TOOL_TERRAIN = 3,    // water under a ground object, no water off a port
+    MAP_TOOL_OFF_MAP = 4,
+    MAP_TOOL_NO_TYPE = 5,
+};
+
+// The footprint of a structure type: its size (exchanged for an odd
+// orientation), factories and ports with their pile rectangles, airport B (subtype 3) as its
+// field of 26 x 19. Rectangle from (x0, y0), columns x rows.
+struct ToolFootprint {
+    int x0, y0, columns, rows;
+};
+BOOL GetStructureFootprint(int code, int subtype, int orientation, int x, int y, ToolFootprint* out);
+// The structure tool's test at (x, y, layer): the footprint on the map,
+// land under ground objects, water off a port, then CanPlaceCellObject.
+int TestStructurePlacement(CCellMap* map, int code, int subtype, int orientation, int x, int y, int layer);
+// Places the structure when the test allows it: an airport its head and
+// its four part rectangles, a company structure marked. Answers the test.
+int PlaceStructure(CCellMap* map, int code, int subtype, int orientation, int x, int y, int layer);
+// Marks a placed company structure (a factory or a station concourse) at
+// its anchor in the cell flag map (bit 0), as the refresh after loading
+// does, so that removal clears it again; any cell of it may be given.
+// Answers 1 when it marked.
+int MarkStructureCells(CCellMap* map, int x, int y, int layer);
+
+// Removes what lies in the footprint, then places the object with a detail
+// subtype drawn at random among the types of its code with the same size.
+void PlaceCellObjectVariant(CCellMap* map, int code, int subtype, int orientation, int x, int y, int layer);
+
+// A run of station pieces: `count` cells from (x, y) stepping by (dx, dy),
+// the piece of cell i the part list's entry i mod its length (a list ended
+// by -1), each tested and placed as a station part. Answers the cells
+// placed.
+int PlaceCellObjectRun(CCellMap* map, const int32_t* parts, int count, int orientation, int x, int y, int layer,
+                       int dx, int dy);
+
+// The track tool: places every cell of the group of head piece `head` with
+// its head at (x, y, layer) and creates the track-point records of its
+// switch pieces. FALSE, nothing changed, when a cell is off the map or
+// refused.
+BOOL PlaceTrackGroup(CCellMap* map, int head, int x, int y, int layer);
+// The removal tool on track: removes `piece` from every cell of its group
+// and deletes the track-point records of its switch pieces; answers the
+// cells changed.
+int RemoveTrackGroup(CCellMap* map, int piece, int x, int y, int layer);
+// The removal tool on anything else: the object that covers the cell.
+void RemoveToolObject(CCellMap* map, int x, int y, int layer);
+
+// The station tool: a station of 1..5 tracks and length 5 or 7 with its
+// anchor at (x, y, layer) in `orientation`: its record is made, its cells
+// placed and station-area development told. Answers the station slot, -1
+// when the site is refused.
+int PlaceStationTool(CCellMap* map, int style, int tracks, int length, int orientation, int x, int y, int layer);
+
+// ---- Track-point marker ---------------------------------------------------------
+
+// The blinking arrow over a track point: turned to the heading of the
+// route that the switch setting selects, shown on every other 200 ms step.
+// Fills the four corner points (screen pixels) and answers TRUE when the
+// arrow is shown at `timeMs`.
+BOOL GetTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32_t timeMs, float corners[4][2]);
+void DrawTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32_t timeMs, D3DCOLOR colour);

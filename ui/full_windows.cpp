@@ -1,0 +1,11 @@
+#include "ui/full_windows.h"
+
+void RegisterFullGameWindows()
+{
+    RegisterTrainWindows();
+    RegisterCursorWindows();
+    RegisterMenuWindows();
+    RegisterReportWindows();
+    RegisterConstructionWindows();
+    RegisterFileWindows();
+}
