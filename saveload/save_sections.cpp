@@ -1,5 +1,7 @@
-// The owners of the 25 sections: the save code's own game-state chunks and
-// raw images, and the owners' size, writer and reader operations.
+// The owners of the 25 sections: the game-state chunks 1 to 4 from their
+// owners' field tables (`<owner>_save.cpp`) with the save code's own kept
+// fields, the raw images, and the owners' size, writer and reader
+// operations.
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -107,19 +109,27 @@ std::vector<const ChunkFieldTable*> SharedChunkTables()
     return tables;
 }
 
-// A shared chunk: zeros, then every owner's fields.
-BOOL SharedChunkWrite(int chunk, BYTE* d, uint64_t size)
+// The owners of a game-state chunk: chunk 1 is the scenario identity's
+// alone, chunks 2 to 4 are shared.
+std::vector<const ChunkFieldTable*> ChunkTables(int chunk)
 {
-    if (size != SharedChunkBytes(chunk)) return FALSE;
+    if (chunk == 1) return {&GetScenarioIdentityChunkFields()};
+    return SharedChunkTables();
+}
+
+// A game-state chunk: zeros, then every owner's fields.
+BOOL ChunkWrite(int chunk, BYTE* d, uint64_t size)
+{
+    if (size != kChunkSizes[chunk]) return FALSE;
     std::memset(d, 0, size_t(size));
-    for (const ChunkFieldTable* table : SharedChunkTables()) PutChunkFields(*table, chunk, d);
+    for (const ChunkFieldTable* table : ChunkTables(chunk)) PutChunkFields(*table, chunk, d);
     return TRUE;
 }
 // Every owner checks the chunk before any owner takes its fields.
-BOOL SharedChunkRead(int chunk, const BYTE* s, uint64_t size)
+BOOL ChunkRead(int chunk, const BYTE* s, uint64_t size)
 {
-    if (!s || size != SharedChunkBytes(chunk)) return FALSE;
-    const std::vector<const ChunkFieldTable*> tables = SharedChunkTables();
+    if (!s || size != kChunkSizes[chunk]) return FALSE;
+    const std::vector<const ChunkFieldTable*> tables = ChunkTables(chunk);
     for (const ChunkFieldTable* table : tables)
         if (!CheckChunkFields(*table, chunk, s)) return FALSE;
     for (const ChunkFieldTable* table : tables) TakeChunkFields(*table, chunk, s);
@@ -145,13 +155,6 @@ void Take(const BYTE* src, size_t offset, T* value)
     std::memcpy(value, src + offset, sizeof *value);
 }
 
-// A text array taken from the file, always terminated.
-void TakeText(const BYTE* src, size_t offset, char* text, size_t size)
-{
-    std::memcpy(text, src + offset, size);
-    text[size - 1] = '\0';
-}
-
 // ---- Section 0 ----
 BOOL IdSize(uint64_t* size)
 {
@@ -168,32 +171,6 @@ BOOL IdWrite(BYTE* dest, uint64_t size)
 BOOL FixedSize(int chunk, uint64_t* size)
 {
     *size = kChunkSizes[chunk];
-    return TRUE;
-}
-BOOL Chunk1Write(BYTE* d, uint64_t size)
-{
-    if (size != kChunkSizes[1]) return FALSE;
-    std::memset(d, 0, size_t(size));
-    Put(d, 0, g_nScenarioNumber);
-    Put(d, 4, g_bNewGame);
-    std::memcpy(d + 8, g_szScenarioName, sizeof g_szScenarioName);
-    std::memcpy(d + 136, g_szCityName, sizeof g_szCityName);
-    std::memcpy(d + 264, g_szCompanyName, sizeof g_szCompanyName);
-    std::memcpy(d + 392, g_szScenarioText, sizeof g_szScenarioText);
-    return TRUE;
-}
-BOOL Chunk1Read(const BYTE* s, uint64_t size)
-{
-    if (!s || size != kChunkSizes[1]) return FALSE;
-    int32_t number = 0;
-    Take(s, 0, &number);
-    if (number < 0 || number > 3) return FALSE;  // a scenario number indexes the built-in tables
-    g_nScenarioNumber = number;
-    Take(s, 4, &g_bNewGame);
-    TakeText(s, 8, g_szScenarioName, sizeof g_szScenarioName);
-    TakeText(s, 136, g_szCityName, sizeof g_szCityName);
-    TakeText(s, 264, g_szCompanyName, sizeof g_szCompanyName);
-    TakeText(s, 392, g_szScenarioText, sizeof g_szScenarioText);
     return TRUE;
 }
 
@@ -437,13 +414,14 @@ SaveSectionOwner* DefaultOwners()
 {
     static SaveSectionOwner owners[SAVE_SECTION_COUNT] = {
         {IdSize, IdWrite, EmptyRead},
-        {[](uint64_t* s) { return FixedSize(1, s); }, Chunk1Write, Chunk1Read},
-        {[](uint64_t* s) { return FixedSize(2, s); }, [](BYTE* d, uint64_t n) { return SharedChunkWrite(2, d, n); },
-         [](const BYTE* d, uint64_t n) { return SharedChunkRead(2, d, n); }},
-        {[](uint64_t* s) { return FixedSize(3, s); }, [](BYTE* d, uint64_t n) { return SharedChunkWrite(3, d, n); },
-         [](const BYTE* d, uint64_t n) { return SharedChunkRead(3, d, n); }},
-        {[](uint64_t* s) { return FixedSize(4, s); }, [](BYTE* d, uint64_t n) { return SharedChunkWrite(4, d, n); },
-         [](const BYTE* d, uint64_t n) { return SharedChunkRead(4, d, n); }},
+        {[](uint64_t* s) { return FixedSize(1, s); }, [](BYTE* d, uint64_t n) { return ChunkWrite(1, d, n); },
+         [](const BYTE* d, uint64_t n) { return ChunkRead(1, d, n); }},
+        {[](uint64_t* s) { return FixedSize(2, s); }, [](BYTE* d, uint64_t n) { return ChunkWrite(2, d, n); },
+         [](const BYTE* d, uint64_t n) { return ChunkRead(2, d, n); }},
+        {[](uint64_t* s) { return FixedSize(3, s); }, [](BYTE* d, uint64_t n) { return ChunkWrite(3, d, n); },
+         [](const BYTE* d, uint64_t n) { return ChunkRead(3, d, n); }},
+        {[](uint64_t* s) { return FixedSize(4, s); }, [](BYTE* d, uint64_t n) { return ChunkWrite(4, d, n); },
+         [](const BYTE* d, uint64_t n) { return ChunkRead(4, d, n); }},
         {StockSize, StockWrite, StockRead},
         {ContractSize, ContractWrite, ContractRead},
         {StructureSize, StructureWrite, StructureRead},

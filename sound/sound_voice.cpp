@@ -160,6 +160,61 @@ CBufferVoice::~CBufferVoice()
     }
 }
 
+HRESULT CBufferVoice::Update(DWORD e, int32_t* state)
+{
+    CSingleLock lock(&m_Lock, TRUE);
+    if (HRESULT hr = ReadyCheck(); FAILED(hr))
+        return hr;
+    AdvanceStateTime(e);
+    HRESULT result = S_OK;
+    DWORD status = 0;
+    switch (m_iState) {
+    case VOICE_IDLE:
+    case VOICE_PAUSED: break;
+    case VOICE_PLAYING: {
+        if (result = FeederCheck(); FAILED(result))
+            break;
+        const HRESULT hr = m_pBuffer->GetStatus(&status);
+        result = PlayingStep(e, hr, status);
+        break;
+    }
+    case VOICE_STOPPING: {
+        if (m_nStateMs > VOICE_STATE_TIMEOUT_MS) {
+            SetState(VOICE_IDLE);
+            break;
+        }
+        if (result = FeederCheck(); FAILED(result))
+            break;
+        const HRESULT hr = m_pBuffer->GetStatus(&status);
+        if (BufferLost(hr, status) || (SUCCEEDED(hr) && !(status & DSBSTATUS_PLAYING)))
+            SetState(VOICE_IDLE);
+        else if (FAILED(hr))
+            result = hr;
+        break;
+    }
+    case VOICE_STARTING: {
+        if (m_nStateMs > VOICE_STATE_TIMEOUT_MS) {
+            result = StopLocked();
+            break;
+        }
+        if (result = FeederCheck(); FAILED(result))
+            break;
+        const HRESULT hr = m_pBuffer->GetStatus(&status);
+        if (BufferLost(hr, status))
+            result = RecoverLostBuffer();
+        else if (FAILED(hr))
+            result = hr;
+        else if (status & DSBSTATUS_PLAYING)
+            SetState(VOICE_PLAYING);
+        break;
+    }
+    default: result = E_FAIL; break;
+    }
+    if (state)
+        *state = m_iState;
+    return result;
+}
+
 VoiceRamp* CBufferVoice::TakeRamp()
 {
     for (VoiceRamp*& r : m_pSpareRamps)

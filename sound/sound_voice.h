@@ -154,8 +154,21 @@ public:
     HRESULT GetFrequencyRamp(VoiceRamp* ramp) override;
     HRESULT CancelFrequencyRamp() override;
     HRESULT GetLengthMs(DWORD* ms) override;
+    // The per-frame step of the voice's state: starting until the buffer
+    // plays, playing with its ramps, stopping until the buffer is silent,
+    // each with its timeout. What a lost buffer means, and whether the feeder
+    // of the buffer still runs, each kind answers for itself below.
+    HRESULT Update(DWORD elapsedMs, int32_t* state) override;
 
 protected:
+    // S_OK while whatever feeds the buffer runs; else the voice is stopped
+    // and the failure returned. Caller holds the lock.
+    virtual HRESULT FeederCheck() { return S_OK; }
+    virtual bool BufferLost(HRESULT statusResult, DWORD status) const = 0;
+    // What a voice that is starting does about a lost buffer.
+    virtual HRESULT RecoverLostBuffer() = 0;
+    // One step while playing, given the buffer's status. Caller holds the lock.
+    virtual HRESULT PlayingStep(DWORD elapsedMs, HRESULT statusResult, DWORD status) = 0;
     // Requests playback with the stored priority and loop; sets the state
     // (4 on success, 0 on failure). Caller holds the lock.
     virtual HRESULT Start() = 0;

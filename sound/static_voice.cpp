@@ -67,9 +67,7 @@ HRESULT CStaticVoice::RestoreAndRefill()
     CSingleLock lock(&m_Lock, TRUE);
     if (HRESULT hr = ReadyCheck(); FAILED(hr))
         return hr;
-    if (HRESULT hr = m_pBuffer->Restore(); FAILED(hr))
-        return hr;
-    return Fill(m_pBuffer, m_pSource);
+    return RecoverLostBuffer();
 }
 
 HRESULT CStaticVoice::Start()
@@ -139,68 +137,27 @@ HRESULT CStaticVoice::GetLengthBytes(DWORD* bytes)
     return ReadWhenReady(bytes, [&]() -> HRESULT { return m_pSource->GetSize(bytes); });
 }
 
-HRESULT CStaticVoice::Update(DWORD e, int32_t* state)
+bool CStaticVoice::BufferLost(HRESULT statusResult, DWORD status) const { return IsLost(statusResult, status); }
+
+HRESULT CStaticVoice::RecoverLostBuffer()
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    AdvanceStateTime(e);
-    HRESULT result = S_OK;
-    DWORD status = 0;
-    switch (m_iState) {
-    case VOICE_IDLE:
-    case VOICE_PAUSED: break;
-    case VOICE_PLAYING: {
-        HRESULT hr = m_pBuffer->GetStatus(&status);
-        if (IsLost(hr, status)) {
-            hr = m_pBuffer->Restore();
-            if (SUCCEEDED(hr))
-                hr = Fill(m_pBuffer, m_pSource);
-            result = FAILED(hr) ? hr : StopLocked();
-        } else if (FAILED(hr)) {
-            result = hr;
-        } else if (status & DSBSTATUS_PLAYING) {
-            result = RampStep(e);
-        } else {
-            result = StopLocked();  // the sound has ended
-        }
-        break;
+    HRESULT hr = m_pBuffer->Restore();
+    if (SUCCEEDED(hr))
+        hr = Fill(m_pBuffer, m_pSource);
+    return hr;
+}
+
+HRESULT CStaticVoice::PlayingStep(DWORD e, HRESULT statusResult, DWORD status)
+{
+    if (IsLost(statusResult, status)) {
+        const HRESULT hr = RecoverLostBuffer();
+        return FAILED(hr) ? hr : StopLocked();
     }
-    case VOICE_STOPPING: {
-        if (m_nStateMs > VOICE_STATE_TIMEOUT_MS) {
-            SetState(VOICE_IDLE);
-            break;
-        }
-        HRESULT hr = m_pBuffer->GetStatus(&status);
-        if (IsLost(hr, status) || (SUCCEEDED(hr) && !(status & DSBSTATUS_PLAYING)))
-            SetState(VOICE_IDLE);
-        else if (FAILED(hr))
-            result = hr;
-        break;
-    }
-    case VOICE_STARTING: {
-        if (m_nStateMs > VOICE_STATE_TIMEOUT_MS) {
-            result = StopLocked();
-            break;
-        }
-        HRESULT hr = m_pBuffer->GetStatus(&status);
-        if (IsLost(hr, status)) {
-            hr = m_pBuffer->Restore();
-            if (SUCCEEDED(hr))
-                hr = Fill(m_pBuffer, m_pSource);
-            result = hr;
-        } else if (FAILED(hr)) {
-            result = hr;
-        } else if (status & DSBSTATUS_PLAYING) {
-            SetState(VOICE_PLAYING);
-        }
-        break;
-    }
-    default: result = E_FAIL; break;
-    }
-    if (state)
-        *state = m_iState;
-    return result;
+    if (FAILED(statusResult))
+        return statusResult;
+    if (status & DSBSTATUS_PLAYING)
+        return RampStep(e);
+    return StopLocked();  // the sound has ended
 }
 
 HRESULT CStaticVoice::Attach(CStaticVoice* voice, CSoundBuffer** record, CWaveSource** source, bool fill)

@@ -19,7 +19,6 @@ public:
     HRESULT SetLoop(BOOL loop) override;
     HRESULT GetLengthBytes(DWORD* bytes) override;
     HRESULT IsReady() override;
-    HRESULT Update(DWORD elapsedMs, int32_t* state) override;
 
     // Clones `source` (the caller keeps its own), creates a buffer sized and
     // formatted from it with the caller's flags plus DSBCAPS_LOCDEFER and
@@ -51,6 +50,10 @@ protected:
     HRESULT ReadFrequency(DWORD* hz) override { return m_pBuffer->GetFrequency(hz); }
     HRESULT ReadLength(DWORD* bytes) override { return m_pSource->GetSize(bytes); }
     bool Ready() const override { return m_pRecord && m_pSource && m_pBuffer; }
+    // A lost buffer is restored and filled again; a playing voice then stops.
+    bool BufferLost(HRESULT statusResult, DWORD status) const override;
+    HRESULT RecoverLostBuffer() override;
+    HRESULT PlayingStep(DWORD elapsedMs, HRESULT statusResult, DWORD status) override;
 
 private:
     void ReleaseAll();

@@ -536,73 +536,21 @@ HRESULT CStreamVoice::GetLengthBytes(DWORD* bytes)
     return ReadWhenReady(bytes, [&]() -> HRESULT { return m_pThread->GetDataLength(bytes); });
 }
 
-HRESULT CStreamVoice::Update(DWORD e, int32_t* state)
+HRESULT CStreamVoice::FeederCheck()
 {
-    CSingleLock lock(&m_Lock, TRUE);
-    if (HRESULT hr = ReadyCheck(); FAILED(hr))
-        return hr;
-    AdvanceStateTime(e);
-    HRESULT result = S_OK;
-    DWORD status = 0;
-    switch (m_iState) {
-    case VOICE_IDLE:
-    case VOICE_PAUSED: break;
-    case VOICE_PLAYING: {
-        if (!ThreadRunning()) {
-            StopLocked();
-            result = VOICE_E_THREAD_ENDED;
-            break;
-        }
-        HRESULT hr = m_pBuffer->GetStatus(&status);
-        if (hr == DSERR_BUFFERLOST)
-            result = hr;  // the thread owns the contents: no restore here
-        else if (FAILED(hr) || (status & DSBSTATUS_PLAYING))
-            result = RampStep(e);
-        else
-            result = StopLocked();
-        break;
-    }
-    case VOICE_STOPPING: {
-        if (m_nStateMs > VOICE_STATE_TIMEOUT_MS) {
-            SetState(VOICE_IDLE);
-            break;
-        }
-        if (!ThreadRunning()) {
-            StopLocked();
-            result = VOICE_E_THREAD_ENDED;
-            break;
-        }
-        HRESULT hr = m_pBuffer->GetStatus(&status);
-        if (hr == DSERR_BUFFERLOST || (SUCCEEDED(hr) && !(status & DSBSTATUS_PLAYING)))
-            SetState(VOICE_IDLE);
-        else if (FAILED(hr))
-            result = hr;
-        break;
-    }
-    case VOICE_STARTING: {
-        if (m_nStateMs > VOICE_STATE_TIMEOUT_MS) {
-            result = StopLocked();
-            break;
-        }
-        if (!ThreadRunning()) {
-            StopLocked();
-            result = VOICE_E_THREAD_ENDED;
-            break;
-        }
-        HRESULT hr = m_pBuffer->GetStatus(&status);
-        if (hr == DSERR_BUFFERLOST)
-            result = S_OK;
-        else if (FAILED(hr))
-            result = hr;
-        else if (status & DSBSTATUS_PLAYING)
-            SetState(VOICE_PLAYING);
-        break;
-    }
-    default: result = E_FAIL; break;
-    }
-    if (state)
-        *state = m_iState;
-    return result;
+    if (ThreadRunning())
+        return S_OK;
+    StopLocked();
+    return VOICE_E_THREAD_ENDED;
+}
+
+HRESULT CStreamVoice::PlayingStep(DWORD e, HRESULT statusResult, DWORD status)
+{
+    if (statusResult == DSERR_BUFFERLOST)
+        return statusResult;  // the thread owns the contents: no restore here
+    if (FAILED(statusResult) || (status & DSBSTATUS_PLAYING))
+        return RampStep(e);
+    return StopLocked();
 }
 
 HRESULT CStreamVoice::ComputeBufferBytes(DWORD requested, DWORD avgBytesPerSec, WORD align, DWORD* bytes)

@@ -114,7 +114,6 @@ public:
     HRESULT SetLoop(BOOL loop) override;
     HRESULT GetLengthBytes(DWORD* bytes) override;
     HRESULT IsReady() override;
-    HRESULT Update(DWORD elapsedMs, int32_t* state) override;
 
     // Buffer size for a requested size r: at least three quarters of a
     // second, rounded down to a whole number of frames in every part.
@@ -138,6 +137,12 @@ protected:
     HRESULT ReadFrequency(DWORD* hz) override { return m_pThread->GetBufferFrequency(hz); }
     HRESULT ReadLength(DWORD* bytes) override { return m_pThread->GetDataLength(bytes); }
     bool Ready() const override { return m_pRecord && m_pThread && m_pBuffer; }
+    // The stream thread owns the buffer's contents: a lost buffer is left to
+    // it, and a voice whose thread has ended stops.
+    HRESULT FeederCheck() override;
+    bool BufferLost(HRESULT statusResult, DWORD) const override { return statusResult == DSERR_BUFFERLOST; }
+    HRESULT RecoverLostBuffer() override { return S_OK; }
+    HRESULT PlayingStep(DWORD elapsedMs, HRESULT statusResult, DWORD status) override;
 
 private:
     bool ThreadRunning() const;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct ChunkFieldTable;
+
 constexpr int SCENARIO_NAME_BYTES = 128;
 constexpr int SCENARIO_TEXT_BYTES = 512;
 
@@ -19,3 +21,7 @@ extern char g_szScenarioText[SCENARIO_TEXT_BYTES];
 
 // The texts before any scenario: "臨海都市", "東京", "ＱＺ" and no description.
 void ResetScenarioIdentity();
+
+// The identity's fields of the save file's chunk 1 (table in
+// scenario_identity_save.cpp).
+const ChunkFieldTable& GetScenarioIdentityChunkFields();

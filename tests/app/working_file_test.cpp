@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "app/frame_ui.h"
-#include "ui/window_save.h"
 #include "app/window_wiring.h"
 #include "app/world_refresh.h"
 #include "core/bench_state.h"
@@ -22,10 +21,14 @@
 #include "platform/path.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
-#include "world/scenario_identity.h"
 #include "shell_fixture.h"
+#include "ui/window_control.h"
+#include "ui/window_save.h"
+#include "ui/window_state.h"
+#include "ui/window_tables.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
+#include "world/scenario_identity.h"
 
 namespace {
 
@@ -143,14 +146,6 @@ TEST_F(WorkingFileTest, TheRunningBenchmarkComesBackToItsScenarioAfterADeviceLos
     EXPECT_EQ(game->m_iPhase, PHASE_RUNNING) << "the run goes on";
 }
 
-}  // namespace
-
-
-#include "ui/window_control.h"
-#include "ui/window_state.h"
-#include "ui/window_tables.h"
-
-namespace {
 
 // The loader's last step takes the main window's client area as the frame
 // layout and the viewport, and lets measurement and the title card go.

@@ -11,6 +11,8 @@
 #include "mapview/sky_weather.h"
 #include "saveload/save_file.h"
 #include "world/land.h"
+#include "world/scenario_identity.h"
+#include "world/scenario_start.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -69,15 +71,7 @@ TEST(WorldRefresh, ALoadBringsBackTheSavedViewRotationAtTheDefaultZoom)
     EXPECT_EQ(g_Calendar.month, 12);
 }
 
-}  // namespace
-
-#include "mapview/sky_weather.h"
-#include "world/scenario_identity.h"
-#include "world/scenario_start.h"
-
-namespace {
-
-TEST(ScenarioStart, RowsDatesHolidaysAndFileNames)
+TEST(ScenarioStart, RowsDatesAndHolidays)
 {
     ResetOptionBlock();
     struct Case {
@@ -102,7 +96,6 @@ TEST(ScenarioStart, RowsDatesHolidaysAndFileNames)
     }
     PrepareWorldForSave();
     EXPECT_EQ(g_bNewGame, 0);
-    EXPECT_EQ(BuildNewGameFileName(4), "Data\\NewGame\\QZ-NewGame04.qzd");
 }
 
 }  // namespace

@@ -90,7 +90,11 @@ TEST_F(ResultPanelDraw, DrawsCentredAndPutsTheDeviceStatesBack)
 {
     CTextRendererSet fonts(dev);
     fonts.CreateRenderers();
-    CTextRendererSet* savedFonts = g_pTextRenderers;
+    // The fonts go back even when an assertion ends the test early.
+    struct KeepFonts {
+        CTextRendererSet* saved = g_pTextRenderers;
+        ~KeepFonts() { g_pTextRenderers = saved; }
+    } keepFonts;
     g_pTextRenderers = &fonts;
     CBenchResultPanel panel;
     EXPECT_NE(panel.m_pImages[0], nullptr) << "the generated header pictures load";
@@ -135,7 +139,6 @@ TEST_F(ResultPanelDraw, DrawsCentredAndPutsTheDeviceStatesBack)
     if (depth) depth->Release();
     backBuffer->Release();
     target->Release();
-    g_pTextRenderers = savedFonts;
 }
 
 }  // namespace

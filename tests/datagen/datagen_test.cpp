@@ -3,13 +3,13 @@
 #include <filesystem>
 
 #include "datagen/datagen.h"
-#include "platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
 TEST(DataTree, SkeletonIsCreatedAndCanBeWrittenAgain)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     ASSERT_FALSE(dir.Real().empty());
     const std::string out = dir.Real("tree/nested");
     ASSERT_TRUE(GenerateDataTree(out));
@@ -21,7 +21,7 @@ TEST(DataTree, SkeletonIsCreatedAndCanBeWrittenAgain)
 
 TEST(DataTree, FailsWhereNoFolderCanBeMade)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("plain", "x");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(GenerateDataTree(dir.Real("plain")));

@@ -8,7 +8,7 @@
 
 #include "datagen/piece_art.h"
 #include "datagen/piece_sheet.h"
-#include "platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 #include "world/piece_type_data.h"
 
 namespace {
@@ -76,7 +76,7 @@ TEST(PieceArt, VariantsShowTheObjectTurned)
 // PNG writer they go through is read back with libpng.
 TEST(PieceSheet, PngFilesReadBackPixelForPixel)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     ArgbImage image;
     image.Resize(3, 2);
     image.pixels = {0xFF102030u, 0x80FF0000u, 0x00000000u,  // top row

@@ -17,11 +17,11 @@
 #include "core/game_clock.h"
 #include "datagen/scenario_checks.h"
 #include "datagen/scenario_world.h"
-#include "platform/scratch_folder.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "sim/edge_lines.h"
 #include "sim/train_manager.h"
+#include "support/scratch_dir.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/land.h"
@@ -257,7 +257,7 @@ std::vector<char> ReadBytes(const std::string& path)
 
 TEST(ScenarioFiles, AnotherRunOfTheGeneratorWritesTheSameBytes)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string out = dir.Real("tree");
     ASSERT_EQ(std::system(("./datagen '" + out + "' > /dev/null").c_str()), 0);
     for (const char* name : {"QZ-NewGame00.qzd", "QZ-NewGame01.qzd", "QZ-NewGame02.qzd"}) {

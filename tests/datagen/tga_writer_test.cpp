@@ -6,7 +6,7 @@
 
 #include "datagen/tga_writer.h"
 #include "platform/image_decode.h"
-#include "platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -134,7 +134,7 @@ TEST(TgaWriter, RefusesWhatItCannotStore)
 
 TEST(TgaWriter, WritesFilesAndLeavesNothingOnFailure)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     ASSERT_FALSE(dir.Real().empty());
     std::vector<uint8_t> bytes;
     ASSERT_TRUE(EncodeTgaTrueColour(3, 2, kPixels, 32, bytes));

@@ -8,7 +8,7 @@
 #include "datagen/datagen.h"
 #include "datagen/gen_options.h"
 #include "datagen/tree_stamp.h"
-#include "platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ protected:
         return ok;
     }
 
-    ScratchFolder m_dir;
+    ScratchDir m_dir;
     std::string m_err;
 };
 
@@ -66,39 +66,39 @@ TEST_F(TreeStampTest, TreeIsWrittenOnlyWhenItIsNotCurrent)
 {
     struct Case {
         const char* what;
-        std::function<void(const ScratchFolder&)> change;
+        std::function<void(const ScratchDir&)> change;
         const char* generator;
         bool force;
         bool writes;
     };
     const Case cases[] = {
-        {"matching stamp", [](const ScratchFolder&) {}, "gen-A", false, false},
-        {"changed generator", [](const ScratchFolder&) {}, "gen-B", false, true},
-        {"file deleted", [](const ScratchFolder& d) { fs::remove(d.Real("tree/Data/a.dat")); }, "gen-A", false,
+        {"matching stamp", [](const ScratchDir&) {}, "gen-A", false, false},
+        {"changed generator", [](const ScratchDir&) {}, "gen-B", false, true},
+        {"file deleted", [](const ScratchDir& d) { fs::remove(d.Real("tree/Data/a.dat")); }, "gen-A", false,
          true},
-        {"file truncated", [](const ScratchFolder& d) { d.Write("tree/Sound Data/b c.wav", "x"); }, "gen-A", false,
+        {"file truncated", [](const ScratchDir& d) { d.Write("tree/Sound Data/b c.wav", "x"); }, "gen-A", false,
          true},
-        {"forced", [](const ScratchFolder&) {}, "gen-A", true, true},
-        {"stamp missing", [](const ScratchFolder& d) { fs::remove(d.Real("tree/datagen.stamp")); }, "gen-A", false,
+        {"forced", [](const ScratchDir&) {}, "gen-A", true, true},
+        {"stamp missing", [](const ScratchDir& d) { fs::remove(d.Real("tree/datagen.stamp")); }, "gen-A", false,
          true},
         {"stamp cut short",
-         [](const ScratchFolder& d) { d.Write("tree/datagen.stamp", d.Read("tree/datagen.stamp").substr(0, 60)); },
+         [](const ScratchDir& d) { d.Write("tree/datagen.stamp", d.Read("tree/datagen.stamp").substr(0, 60)); },
          "gen-A", false, true},
         {"stamp from another format",
-         [](const ScratchFolder& d) {
+         [](const ScratchDir& d) {
              std::string s = d.Read("tree/datagen.stamp");
              s.replace(s.find("format "), 8, "format 0");
              d.Write("tree/datagen.stamp", s);
          },
          "gen-A", false, true},
         {"stamp naming a path outside the tree",
-         [](const ScratchFolder& d) {
+         [](const ScratchDir& d) {
              std::string s = d.Read("tree/datagen.stamp");
              s.insert(s.find("end\n"), "file 1 ../outside\n");
              d.Write("tree/datagen.stamp", s);
          },
          "gen-A", false, true},
-        {"unknown generator", [](const ScratchFolder&) {}, "", false, true},
+        {"unknown generator", [](const ScratchDir&) {}, "", false, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -12,7 +12,7 @@
 #include "platform/gdi.h"
 #include "platform/path.h"
 #include "platform/window.h"
-#include "scratch_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -65,7 +65,7 @@ protected:
         PlatformSetFileDialogDriver(nullptr);
         g_driver = nullptr;
     }
-    ScratchFolder dir;
+    ScratchDir dir;
     std::string folder;
     char file[MAX_PATH] = "";
     char title[64] = "";

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "platform/file.h"
-#include "scratch_folder.h"
+#include "support/scratch_dir.h"
 
 TEST(CFileTest, WriteSeekResizeAndReadBack)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.MakeFolder("Data");
     const std::string path = dir.Win("DATA\\guidedata.dat");
 
@@ -72,7 +72,7 @@ TEST(CFileTest, WriteSeekResizeAndReadBack)
 
 TEST(CFileTest, OpenFailuresReturnFalseWithTheirCause)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("Data/locked.dat", "locked");
     dir.Write("Data/hidden.dat", "hidden");
     dir.MakeFolder("Data/Folder");
@@ -116,7 +116,7 @@ TEST(CFileTest, OpenFailuresReturnFalseWithTheirCause)
 
 TEST(CFileTest, StatusCarriesReadOnlyAndHiddenBits)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("Data/option.dat", std::string(2160, '\0'));
     const std::string path = dir.Win("data\\Option.dat");
 

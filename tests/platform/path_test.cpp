@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/path.h"
-#include "scratch_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ std::vector<std::string> FindAll(const std::string& pattern, std::vector<DWORD>*
 
 TEST(PathResolver, MapsWindowsPathsOntoTheNamesOnDisk)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("Data/option.dat", "x");
     dir.Write("Graphics/Menu/Title.tga", "x");
     dir.Write("mixed/abc", "lower");
@@ -96,7 +96,7 @@ protected:
 
 TEST_F(FolderChanges, ResolverSeesChangesToFoldersItHasReadBefore)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("Graphics/Land/grass.tga", "x");
     dir.Write("one/Data/opt.dat", "x");
     dir.Write("two/Data/OPT.DAT", "x");
@@ -146,7 +146,7 @@ TEST(PathResolver, WildcardsIgnoreCase)
 
 TEST(DirectorySearch, ListsMatchesInUpperCaseOrder)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     for (const char* name : {"b.qzd", "A.QZD", "_x.qzd", "a2.qzd", "c.txt"})
         dir.Write(std::string("NewGame/") + name, "12345");
     dir.MakeFolder("NewGame/folder.qzd");
@@ -178,7 +178,7 @@ TEST(DirectorySearch, ListsMatchesInUpperCaseOrder)
 
 TEST(DirectorySearch, ReportsWhatIsMissing)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("Data/x.txt", "x");
     struct Case {
         std::string pattern;
@@ -199,7 +199,7 @@ TEST(DirectorySearch, ReportsWhatIsMissing)
 
 TEST(FileAttributes, ReadOnlyAndHiddenRoundTrip)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("Save/work.qzd", "data");
     const std::string path = dir.Win("SAVE\\Work.QZD");
 
@@ -240,7 +240,7 @@ TEST(FileAttributes, ReadOnlyAndHiddenRoundTrip)
 
 TEST(MoveFile, ReplacesOnlyWhenAskedAndNeverAReadOnlyTarget)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const DWORD replace = MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
     dir.Write("User/Data/save.qzd", "old");
     dir.Write("User/Data/tmp1", "new one");
@@ -282,7 +282,7 @@ TEST(MoveFile, ReplacesOnlyWhenAskedAndNeverAReadOnlyTarget)
 
 TEST(MoveFile, CopiesAcrossFileSystemsOnlyWhenAllowed)
 {
-    ScratchFolder here;
+    ScratchDir here;
     struct stat tmpStat, shmStat;
     if (stat("/dev/shm", &shmStat) != 0 || access("/dev/shm", W_OK) != 0 || stat(here.Real().c_str(), &tmpStat) != 0 ||
         tmpStat.st_dev == shmStat.st_dev)
@@ -306,7 +306,7 @@ TEST(MoveFile, CopiesAcrossFileSystemsOnlyWhenAllowed)
 
 TEST(Folders, CreateAndRemove)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.MakeFolder("User");
     EXPECT_TRUE(CreateDirectoryA(dir.Win("user\\Photo").c_str(), nullptr));
     EXPECT_TRUE(dir.Exists("User/Photo"));
@@ -337,7 +337,7 @@ TEST(ProcessPaths, ComeInBackslashForm)
     EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
     EXPECT_EQ(std::string(cut), std::string(path, 7));
 
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.MakeFolder("Work/Here");
     CurrentDirectoryGuard restore;
     ASSERT_TRUE(SetCurrentDirectoryA(dir.Win("WORK\\here").c_str()));
@@ -368,7 +368,7 @@ TEST(ProcessPaths, ComeInBackslashForm)
 // ".local/share", and is made only when asked.
 TEST(ProcessPaths, TheUsersDataFolderIsTheirOwn)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const char* savedData = std::getenv("XDG_DATA_HOME");
     const char* savedHome = std::getenv("HOME");
     const std::string dataText = savedData ? savedData : "", homeText = savedHome ? savedHome : "";

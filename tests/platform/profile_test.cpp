@@ -8,7 +8,7 @@
 
 #include "platform/path.h"
 #include "platform/profile.h"
-#include "scratch_folder.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -54,7 +54,7 @@ std::vector<std::string> ReadList(const std::string& file, const char* section, 
 
 TEST(PrivateProfile, ReadsValuesWithWindowsRules)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("TessaronBench.ini", kSample);
     const std::string file = dir.Win("tessaronbench.INI");
 
@@ -89,7 +89,7 @@ TEST(PrivateProfile, ReadsValuesWithWindowsRules)
 
 TEST(PrivateProfile, ListsSectionAndKeyNames)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("a.ini", kSample);
     const std::string file = dir.Win("a.ini");
     DWORD count = 0;
@@ -109,7 +109,7 @@ TEST(PrivateProfile, ListsSectionAndKeyNames)
 
 TEST(PrivateProfile, IntegersUseTheLeadingNumber)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("n.ini", "[N]\nplain=42\nsuffix=12abc\nneg=-5\nplus=+3\nhex=0x1F\nword=abc\nempty=\nbig=4294967295\n"
                        "quoted=\"77\"\n");
     const std::string file = dir.Win("n.ini");
@@ -127,7 +127,7 @@ TEST(PrivateProfile, IntegersUseTheLeadingNumber)
 
 TEST(PrivateProfile, WritesKeepTheRestOfTheFile)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string file = dir.Win("Settings.ini");
 
     // Deleting from a file that does not exist creates nothing.
@@ -165,7 +165,7 @@ TEST(PrivateProfile, WritesKeepTheRestOfTheFile)
 // rewriting never adds a second section or entry.
 TEST(PrivateProfile, CallerNamesAreTrimmedLikeTheFilesNames)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string file = dir.Win("Trim.ini");
     struct Case {
         const char* section;
@@ -196,7 +196,7 @@ TEST(PrivateProfile, CallerNamesAreTrimmedLikeTheFilesNames)
 
 TEST(PrivateProfile, RefusedWritesChangeNothing)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     dir.Write("s.ini", "[WINDOW]\r\nPosX=1\r\n");
     const std::string file = dir.Win("s.ini");
 
@@ -228,7 +228,7 @@ TEST(PrivateProfile, RefusedWritesChangeNothing)
 
 TEST(PrivateProfile, ConcurrentWritersLoseNothing)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::string file = dir.Win("c.ini");
     auto writer = [&](const char* section) {
         for (int i = 0; i < 20; ++i)

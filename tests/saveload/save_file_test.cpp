@@ -2,8 +2,8 @@
 
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -12,8 +12,11 @@
 #include "core/block_file.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "graphics/weather_state.h"
+#include "mapview/sky_weather.h"
 #include "saveload/save_file.h"
 #include "saveload/save_header.h"
+#include "tests/saveload/save_world_fixture.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -24,7 +27,6 @@
 #include "world/scenario_identity.h"
 #include "world/station_table.h"
 #include "world/station_timetables.h"
-#include "tests/saveload/save_world_fixture.h"
 
 namespace {
 
@@ -151,9 +153,6 @@ TEST_F(SaveFileFixture, ASectionThatFailsHalfwayPutsTheWholeWorldBack)
     EXPECT_EQ(WorldBytes(), world) << "the sections read before the failure were put back";
 }
 
-}  // namespace
-
-namespace {
 
 TEST(SaveLoadFlows, TemporaryNamesSitBesideTheTarget)
 {
@@ -188,12 +187,6 @@ TEST_F(SaveFileFixture, SavingOverAReadOnlyTargetFailsAndLeavesNoTemporaryFile)
     std::filesystem::remove_all("scratch_flows");
 }
 
-}  // namespace
-
-#include "graphics/weather_state.h"
-#include "mapview/sky_weather.h"
-
-namespace {
 
 TEST(SaveChunks, TheWeatherChunkRoundTripsAndRefusesKindsTheSkyCannotShow)
 {

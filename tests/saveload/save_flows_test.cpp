@@ -3,15 +3,34 @@
 // stand-in's dialog hooks, and the preview of the file dialog.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <deque>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "core/bench_state.h"
+#include "core/block_file.h"
 #include "core/engine.h"
+#include "core/folders.h"
+#include "core/message_text.h"
+#include "platform/afxwin.h"
+#include "platform/commdlg.h"
+#include "platform/dialog_controls.h"
+#include "platform/gdi.h"
+#include "platform/path.h"
+#include "platform/window.h"
+#include "saveload/save_dialog.h"
 #include "saveload/save_file.h"
+#include "saveload/save_header.h"
 #include "sound/sound_manager.h"
 #include "tests/saveload/save_world_fixture.h"
 #include "tests/sound/sound_test_util.h"
+#include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/scenario_identity.h"
 
 namespace {
 
@@ -87,30 +106,6 @@ TEST_F(SoundWorldFixture, ALoadStopsTheSoundAndFadesTheWorldPlayersBackIn)
     }
 }
 
-}  // namespace
-
-#include <cstring>
-#include <deque>
-#include <fstream>
-#include <functional>
-#include <vector>
-
-#include "core/block_file.h"
-#include "core/folders.h"
-#include "core/message_text.h"
-#include "platform/afxwin.h"
-#include "platform/commdlg.h"
-#include "platform/dialog_controls.h"
-#include "platform/gdi.h"
-#include "platform/path.h"
-#include "platform/window.h"
-#include "saveload/save_dialog.h"
-#include "saveload/save_header.h"
-#include "world/cell_map.h"
-#include "world/cell_placement.h"
-#include "world/scenario_identity.h"
-
-namespace {
 
 const uint32_t kEveryPlayerMask = 0xFFFFFFFFu;
 

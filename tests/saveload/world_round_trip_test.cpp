@@ -28,6 +28,7 @@
 #include "ui/window_save.h"
 #include "ui/window_state.h"
 #include "world/finances.h"
+#include "world/scenario_identity.h"
 
 namespace {
 
@@ -189,15 +190,19 @@ TEST_F(WorldRoundTrip, AWorldLoadedAfterAnotherHoldsNothingOfIt)
 namespace {
 
 // The owners' tables and the save code's kept fields together cover every
-// byte of chunks 2 to 4 exactly once: no field is written twice, none is
+// byte of chunks 1 to 4 exactly once: no field is written twice, none is
 // left to chance.
 TEST(SharedChunkTables, TheTablesCoverEachChunkOnce)
 {
     ConnectWindowSaveFields();
-    for (int chunk = CHUNK_FIRST_SHARED; chunk <= CHUNK_LAST_SHARED; ++chunk) {
+    for (int chunk = 1; chunk <= CHUNK_LAST_SHARED; ++chunk) {
         SCOPED_TRACE(chunk);
-        std::vector<const char*> owner(SharedChunkBytes(chunk), nullptr);
-        for (const ChunkFieldTable* table : GetSharedChunkTables())
+        uint64_t bytes = 0;
+        ASSERT_TRUE(GetSaveSectionSize(chunk, &bytes));
+        std::vector<const char*> owner(bytes, nullptr);
+        const std::vector<const ChunkFieldTable*> tables =
+            chunk == 1 ? std::vector<const ChunkFieldTable*>{&GetScenarioIdentityChunkFields()} : GetSharedChunkTables();
+        for (const ChunkFieldTable* table : tables)
             for (size_t i = 0; i < table->count; ++i) {
                 const ChunkField& f = table->fields[i];
                 if (f.chunk != chunk) continue;

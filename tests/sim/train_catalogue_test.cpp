@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "core/engine.h"
 #include "app/game_main.h"
+#include "core/engine.h"
 #include "datagen/gen_trains.h"
 #include "datagen/train_types.h"
-#include "platform/scratch_folder.h"
 #include "platform/text.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
+#include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +58,7 @@ protected:
     void WriteIni(const std::string& text) { dir.Write("names.ini", text); }
     std::string IniName() const { return IniNameFor(dir.Real("names.ini")); }
 
-    ScratchFolder dir;
+    ScratchDir dir;
     EmptyCatalogue catalogue;
 };
 

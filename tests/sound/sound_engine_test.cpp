@@ -16,7 +16,7 @@
 #include "core/block_file.h"
 #include "platform/kernel.h"
 #include "sound/sound_engine.h"
-#include "tests/platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 #include "tests/sound/sound_test_util.h"
 
 namespace {
@@ -198,7 +198,7 @@ struct LooseFolder {
         std::filesystem::current_path(dir.Real());
     }
     ~LooseFolder() { std::filesystem::current_path(before); }
-    ScratchFolder dir;
+    ScratchDir dir;
     std::filesystem::path before;
 };
 

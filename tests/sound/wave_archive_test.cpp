@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "sound/wave_archive.h"
-#include "tests/platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 #include "tests/sound/sound_test_util.h"
 
 namespace {
@@ -96,7 +96,7 @@ protected:
         f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
 
-    ScratchFolder dir;
+    ScratchDir dir;
     std::filesystem::path before;
     CSoundTableMap map;
     CWaveStore store;

@@ -5,7 +5,7 @@
 #include <fstream>
 
 #include "sound/wave_source.h"
-#include "tests/platform/scratch_folder.h"
+#include "support/scratch_dir.h"
 #include "tests/sound/sound_test_util.h"
 
 namespace {
@@ -138,7 +138,7 @@ TEST(WaveSource, FormatsCopyTheHeaderAndExtraBytes)
 
 TEST(WaveSource, EveryKindReadsTheSameDataAndClonesAsItCan)
 {
-    ScratchFolder dir;
+    ScratchDir dir;
     const std::vector<int16_t> samples = CountingSamples(3001);
     const std::vector<uint8_t> image = WavImage(samples, 22050, 1, "LIST", 3);  // an odd chunk, no pad byte
     {

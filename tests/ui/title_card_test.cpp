@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/bench_state.h"
 #include "core/bench_holder.h"
+#include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "mapview/sky_weather.h"
@@ -20,6 +20,7 @@
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "tests/ui/ui_test_support.h"
+#include "tests/world/small_world.h"
 #include "ui/title_card.h"
 #include "ui/window_contents.h"
 #include "ui/window_state.h"
@@ -27,11 +28,7 @@
 #include "world/cell_placement.h"
 #include "world/env_layer.h"
 #include "world/land.h"
-#include "world/piece_type_table.h"
-#include "world/point_table.h"
 #include "world/scenario_identity.h"
-#include "world/station_table.h"
-#include "world/station_timetables.h"
 
 namespace {
 
@@ -52,47 +49,6 @@ BOOL g_bShipShown = FALSE;
 
 constexpr char kMissingFile[] = "scratch_title_card_missing.qzd";
 
-// The world objects a scenario file holds, small and plain.
-struct SmallWorld {
-    std::unique_ptr<CCellMap> map = std::make_unique<CCellMap>();
-    std::unique_ptr<CLand> land = std::make_unique<CLand>();
-    std::unique_ptr<CPieceTypeTable> types = std::make_unique<CPieceTypeTable>();
-    std::unique_ptr<CStationTable> stations = std::make_unique<CStationTable>();
-    std::unique_ptr<CStationTimetables> timetables = std::make_unique<CStationTimetables>();
-    std::unique_ptr<CPointTable> points = std::make_unique<CPointTable>();
-    std::unique_ptr<CEnvLayer> env = std::make_unique<CEnvLayer>();
-
-    bool Make()
-    {
-        if (!AllocCellMap(map.get()) || !stations->Construct() || !timetables->Construct() || !points->Construct())
-            return false;
-        for (BYTE& h : land->m_Grid.m_Heights) h = 8;
-        land->m_Grid.DeriveAllCells();
-        types->Load(nullptr, nullptr);
-        ResetStationTable(stations.get());
-        g_pCellMap = map.get();
-        g_Land = land.get();
-        g_PieceTypeTable = types.get();
-        g_StationTable = stations.get();
-        g_StationTimetables = timetables.get();
-        g_PointTable = points.get();
-        g_EnvLayer = env.get();
-        InitEnvLayerGlobals(env.get());
-        return true;
-    }
-    ~SmallWorld()
-    {
-        g_pCellMap = nullptr;
-        FreeCellMap(map.get());
-        g_Land = nullptr;
-        g_PieceTypeTable = nullptr;
-        g_StationTable = nullptr;
-        g_StationTimetables = nullptr;
-        g_PointTable = nullptr;
-        g_EnvLayer = nullptr;
-    }
-};
-
 CSaveFileEntry EntryFor(int index, const char* fileName)
 {
     CSaveFileEntry e;
@@ -106,7 +62,8 @@ CSaveFileEntry EntryFor(int index, const char* fileName)
 
 class TitleCardTest : public UiTablesTest {
 protected:
-    SmallWorld world;
+    SmallWorld world;  // on flat land, with an environment layer
+    std::unique_ptr<CEnvLayer> env = std::make_unique<CEnvLayer>();
     CSaveLoad saveLoad;
     BenchResultPanelHolder holder;
     BenchResultPanelHolder* savedHolder = nullptr;
@@ -122,7 +79,11 @@ protected:
         UiTablesTest::SetUp();
         scenarioFile =
             std::string("scratch_title_") + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".qzd";
-        ASSERT_TRUE(world.Make());
+        ASSERT_NO_FATAL_FAILURE(world.Install());
+        for (BYTE& h : world.land->m_Grid.m_Heights) h = 8;
+        world.land->m_Grid.DeriveAllCells();
+        g_EnvLayer = env.get();
+        InitEnvLayerGlobals(env.get());
         RegisterWindowRoutines();
         ResetScenarioIdentity();
         ResetGameClock();
@@ -188,6 +149,8 @@ protected:
 
     void TearDown() override
     {
+        g_EnvLayer = nullptr;
+        world.Restore();
         std::remove(scenarioFile.c_str());
         g_NewGameList.Clear();
         g_pSaveLoad = nullptr;

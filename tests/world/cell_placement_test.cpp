@@ -7,6 +7,7 @@
 
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "tests/world/small_world.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -25,19 +26,13 @@ namespace {
 // Flat dry land on level 2 with a strip of sea along y >= 240, an empty map,
 // the piece types without textures, a station table and the environment
 // layer; the mirrors count their calls.
-struct PlacementFixture : ::testing::Test {
-    std::unique_ptr<CCellMap> map;
-    std::unique_ptr<CLand> land;
-    std::unique_ptr<CPieceTypeTable> types;
-    std::unique_ptr<CStationTable> stations;
+struct PlacementFixture : ::testing::Test, SmallWorld {
     std::unique_ptr<CEnvLayer> env;
     static inline int shipAdds, shipRemoves, obstacleMarks, obstacleUnmarks, roadSets;
 
     void SetUp() override
     {
-        map = std::make_unique<CCellMap>();
-        ASSERT_TRUE(AllocCellMap(map.get()));
-        land = std::make_unique<CLand>();
+        ASSERT_NO_FATAL_FAILURE(Install());
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x) {
                 BYTE* c = land->m_Grid.Cell(x, y);
@@ -45,16 +40,7 @@ struct PlacementFixture : ::testing::Test {
                 c[LC_LEVEL] = y >= 240 ? 0 : 2;
                 c[LC_SLOPED] = 0;
             }
-        types = std::make_unique<CPieceTypeTable>();
-        types->Load(nullptr, nullptr);
-        stations = std::make_unique<CStationTable>();
-        ASSERT_TRUE(stations->Construct());
-        ResetStationTable(stations.get());
         env = std::make_unique<CEnvLayer>();
-        g_pCellMap = map.get();
-        g_Land = land.get();
-        g_PieceTypeTable = types.get();
-        g_StationTable = stations.get();
         g_EnvLayer = env.get();
         InitEnvLayerGlobals(env.get());
         ClearCellFlagMap();
@@ -76,12 +62,8 @@ struct PlacementFixture : ::testing::Test {
         g_bEnvStepping = 0;
         GetCellObjectMirrors() = CellObjectMirrors{};
         GetWorldViewLink() = WorldViewLink{};
-        g_pCellMap = nullptr;
-        FreeCellMap(map.get());
-        g_Land = nullptr;
-        g_PieceTypeTable = nullptr;
-        g_StationTable = nullptr;
         g_EnvLayer = nullptr;
+        Restore();
     }
 
     BYTE* Cell(int layer, int x, int y) { return map->Cell(layer, x, y); }

@@ -14,6 +14,7 @@
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/weather_state.h"
+#include "tests/world/small_world.h"
 #include "world/bookings.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -29,30 +30,15 @@
 #include "world/world_data_files.h"
 #include "world/world_hooks.h"
 
-struct EconomyFixture : ::testing::Test {
-    std::unique_ptr<CCellMap> map;
-    std::unique_ptr<CLand> land;
-    std::unique_ptr<CStationTable> stations;
-    std::unique_ptr<CPieceTypeTable> types;
+struct EconomyFixture : ::testing::Test, SmallWorld {
     std::vector<std::tuple<int, int, int>> advisor;
 
     void SetUp() override
     {
-        map = std::make_unique<CCellMap>();
-        ASSERT_TRUE(AllocCellMap(map.get()));
-        land = std::make_unique<CLand>();
+        ASSERT_NO_FATAL_FAILURE(Install());
         for (int y = 0; y < 256; ++y)
             for (int x = 0; x < 256; ++x)
                 land->m_Grid.Cell(x, y)[LC_LEVEL] = 2;
-        stations = std::make_unique<CStationTable>();
-        ASSERT_TRUE(stations->Construct());
-        ResetStationTable(stations.get());
-        types = std::make_unique<CPieceTypeTable>();
-        types->Load(nullptr, nullptr);
-        g_pCellMap = map.get();
-        g_Land = land.get();
-        g_StationTable = stations.get();
-        g_PieceTypeTable = types.get();
         ClearCellFlagMap();
         ResetOptionBlock();
         ResetGameClock();
@@ -85,11 +71,7 @@ struct EconomyFixture : ::testing::Test {
     {
         GetWorldHooks() = WorldHooks{};
         GetClockEventHandlers() = ClockEventHandlers{};
-        g_pCellMap = nullptr;
-        g_Land = nullptr;
-        g_StationTable = nullptr;
-        g_PieceTypeTable = nullptr;
-        FreeCellMap(map.get());
+        Restore();
         ResetOptionBlock();
         ResetGameClock();
     }

@@ -3,7 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "core/engine.h"
 #include "world/cell_map.h"
+#include "world/cell_placement.h"
+#include "world/piece_type_table.h"
 #include "world/station_table.h"
 #include "world/station_timetables.h"
 
@@ -265,13 +268,6 @@ TEST_F(StationTableFixture, SectionRefusesWrongSizes)
     EXPECT_NE(FindStation(&table, 7, 8, 2), nullptr);
 }
 
-}  // namespace
-
-#include "core/engine.h"
-#include "world/cell_placement.h"
-#include "world/piece_type_table.h"
-
-namespace {
 
 // The fixture's table on a cell map, installed with the piece types (the
 // footprint of the station's piece type) while the test runs.

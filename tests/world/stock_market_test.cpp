@@ -1,3 +1,4 @@
+#include "platform/rand.h"
 #include "tests/world/economy_fixture.h"
 
 namespace {
@@ -10,8 +11,19 @@ TEST_F(Market, DayPricesAndTheNextPrice)
         int64_t d, adjusted;
     } cases[] = {{2000, 2400}, {1500, 1500}, {1501, 1501}, {80, 90}, {100, 100}, {-40, 50}, {-200, 50}};
     for (const Case& c : cases) EXPECT_EQ(AdjustDayPrice(c.d), c.adjusted) << c.d;
-    // Yesterday 1,000 and a day price of 1,300 give (2 x 1,000 + 1,300) / 3.
-    EXPECT_EQ((2 * 1000 + AdjustDayPrice(1300)) / 3, 1100);
+
+    // The next price weighs yesterday's twice against the day price: with the
+    // same draws, yesterday 3,000 higher gives a price exactly 2,000 higher.
+    g_StockTable[0].phase = 5;
+    int64_t next[2];
+    for (int run = 0; run < 2; ++run) {
+        for (int64_t& h : g_StockTable[0].history) h = 1000 + 3000 * run;
+        SRand(11);
+        UpdateMarketValues();
+        next[run] = g_StockTable[0].history[0];
+    }
+    EXPECT_EQ(next[1] - next[0], 2000);
+    EXPECT_GE(3 * next[0] - 2000, 48) << "the day price is at least 50";
 }
 
 TEST_F(Market, DailyUpdateMovesHistoryAndAccruesDividends)
