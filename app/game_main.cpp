@@ -1,6 +1,9 @@
 #include "app/game_main.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <iterator>
 
 #include "app/bench_app.h"
 #include "app/dx_input.h"
@@ -34,9 +37,20 @@
 #include "sound/sound_manager.h"
 #include "ui/window_control.h"
 #include "world/land.h"
+#include "world/piece_textures.h"
+#include "world/piece_type_table.h"
 #include "world/scenario_identity.h"
 
 namespace {
+
+// Runs `fn`, adding the milliseconds it takes to `slot`.
+template <class Fn>
+void Timed(double& slot, Fn&& fn)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    fn();
+    slot += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
 
 const BenchSystemRecord* ControllerSystemRecord()
 {
@@ -172,6 +186,13 @@ BOOL StartLoaderThread()
     return TRUE;
 }
 
+const char* const g_FrameStepNames[FRAME_STEP_COUNT] = {
+    "clock",         "colour",       "palette",      "trains",   "road_traffic",
+    "ships",         "ambient",      "fireworks",    "station_development",
+    "land_effects",  "map_draw",     "ui",           "loading",  "sound",
+    "present",
+};
+
 void CGameMain::DrawLoadingScreen(int argument)
 {
     if (m_pLoadingScreen)
@@ -209,22 +230,23 @@ void CGameMain::RunUiStep()
 void CGameMain::StepWorld()
 {
     const uint32_t step = static_cast<uint32_t>(g_nGameStepMs);
+    double* ms = m_FrameStepMs;
     if (g_pTimeOfDayColour)
-        g_pTimeOfDayColour->Advance(step);
+        Timed(ms[FRAME_STEP_COLOUR], [&] { g_pTimeOfDayColour->Advance(step); });
     if (g_pTimeOfDayPalette)
-        g_pTimeOfDayPalette->Update(step);
+        Timed(ms[FRAME_STEP_PALETTE], [&] { g_pTimeOfDayPalette->Update(step); });
     if (g_TrainManager)
-        g_TrainManager->Step();
+        Timed(ms[FRAME_STEP_TRAINS], [&] { g_TrainManager->Step(); });
     if (g_RoadTraffic)
-        g_RoadTraffic->Step(g_nGameStepMs);
+        Timed(ms[FRAME_STEP_ROAD_TRAFFIC], [&] { g_RoadTraffic->Step(g_nGameStepMs); });
     if (g_ShipManager)
-        g_ShipManager->Step(step);
+        Timed(ms[FRAME_STEP_SHIPS], [&] { g_ShipManager->Step(step); });
     if (g_AmbientManager)
-        g_AmbientManager->Update(step);
+        Timed(ms[FRAME_STEP_AMBIENT], [&] { g_AmbientManager->Update(step); });
     if (g_FireworksManager)
-        g_FireworksManager->Update(step);
+        Timed(ms[FRAME_STEP_FIREWORKS], [&] { g_FireworksManager->Update(step); });
     if (g_StationDevelopment)
-        g_StationDevelopment->UpdateClock();
+        Timed(ms[FRAME_STEP_STATION_DEVELOPMENT], [&] { g_StationDevelopment->UpdateClock(); });
     // The land's timed effects come after the other simulation steps.
     // Without a map view the clouds keep to the map's middle.
     int32_t centreX = CloudStepInputs{}.viewCentreX, centreY = CloudStepInputs{}.viewCentreY;
@@ -232,7 +254,7 @@ void CGameMain::StepWorld()
         centreX = g_MapView->m_MainView.centreX;
         centreY = g_MapView->m_MainView.centreY;
     }
-    StepLandEffects(g_Land, g_nGameStepMs, centreX, centreY);
+    Timed(ms[FRAME_STEP_LAND_EFFECTS], [&] { StepLandEffects(g_Land, g_nGameStepMs, centreX, centreY); });
 }
 
 void CGameMain::EndProgram(const char* reasonPattern)
@@ -261,6 +283,9 @@ BOOL CGameMain::FinishLoading()
         EndProgram(kWorldFailedText.Get());
         return FALSE;
     }
+    // The loading screen's presents uploaded the piece textures as they
+    // came; the last of them go now, so that no frame of the world does.
+    PreLoadPieceTextures(g_PieceTypeTable);
     ResetView();
     // The world before this one (a device reset tears it down and builds it
     // again) left its memory free in the heap: its pages go back now, or the
@@ -296,6 +321,8 @@ void CGameMain::Frame()
     if (mainWnd)
         mainWnd->GetClientRect(&client);
 
+    std::fill(std::begin(m_FrameStepMs), std::end(m_FrameStepMs), 0.0);
+    double* ms = m_FrameStepMs;
     dev->BeginScene();
     dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
 
@@ -308,9 +335,11 @@ void CGameMain::Frame()
         SetPhase(PHASE_LOADING);
         break;
     case PHASE_LOADING:
-        DrawLoadingScreen(1);
-        if (FinishLoading())
-            SetPhase(PHASE_IDLE);
+        Timed(ms[FRAME_STEP_LOADING], [&] {
+            DrawLoadingScreen(1);
+            if (FinishLoading())
+                SetPhase(PHASE_IDLE);
+        });
         break;
     case PHASE_START_RELOADING:
         if (!StartLoaderThread()) {
@@ -320,27 +349,31 @@ void CGameMain::Frame()
         SetPhase(PHASE_RELOADING);
         break;
     case PHASE_RELOADING:
-        DrawLoadingScreen(1);
-        if (FinishLoading()) {
-            SetPhase(m_bStateSaved ? PHASE_RUNNING : PHASE_IDLE);
-            m_bStateSaved = 0;
-        }
+        Timed(ms[FRAME_STEP_LOADING], [&] {
+            DrawLoadingScreen(1);
+            if (FinishLoading()) {
+                SetPhase(m_bStateSaved ? PHASE_RUNNING : PHASE_IDLE);
+                m_bStateSaved = 0;
+            }
+        });
         break;
     case PHASE_IDLE:
-        g_iFrameMs = StepGameClock(g_BenchResultPanel);
-        RunUiStep();
+        Timed(ms[FRAME_STEP_CLOCK], [&] {
+            g_iFrameMs = StepGameClock(g_BenchResultPanel);
+            RunUiStep();
+        });
         if (g_bSceneSwitching == 0 && g_bBenchStarted == 1)
             SetPhase(PHASE_RUNNING);
         break;
     case PHASE_RUNNING:
-        g_iFrameMs = StepGameClock(g_BenchResultPanel);
+        Timed(ms[FRAME_STEP_CLOCK], [&] { g_iFrameMs = StepGameClock(g_BenchResultPanel); });
         if (g_bBenchStarted == 0)
             SetPhase(PHASE_IDLE);
         StepWorld();
         if (g_bSceneSwitching == 0 && g_bBenchStarted == 1 && g_MapView)
-            g_MapView->Draw();
+            Timed(ms[FRAME_STEP_MAP_DRAW], [&] { g_MapView->Draw(); });
         if (m_bUiStep == 1)
-            RunUiStep();
+            Timed(ms[FRAME_STEP_UI], [&] { RunUiStep(); });
         break;
     default: break;
     }
@@ -348,11 +381,15 @@ void CGameMain::Frame()
     if (g_SoundManager) {
         // Loads (on the loader thread too) ask for every player to stop and
         // then to fade in; both run here, on the main thread, with the update.
-        RunPendingLoadSound();
-        g_SoundManager->Update();
+        Timed(ms[FRAME_STEP_SOUND], [&] {
+            RunPendingLoadSound();
+            g_SoundManager->Update();
+        });
     }
-    dev->EndScene();
-    dev->Present(&client, &client, nullptr, nullptr);
+    Timed(ms[FRAME_STEP_PRESENT], [&] {
+        dev->EndScene();
+        dev->Present(&client, &client, nullptr, nullptr);
+    });
     m_bInFrame = 0;
     Sleep(0);
 }

@@ -14,6 +14,29 @@
 
 class CLoadingScreen;
 
+// The parts of one frame, timed so that a slow frame shows which part it
+// spent its time in.
+enum FrameStep : int {
+    FRAME_STEP_CLOCK,             // game clock and the UI step of the idle phase
+    FRAME_STEP_COLOUR,            // time-of-day colour
+    FRAME_STEP_PALETTE,           // time-of-day palette (recolouring)
+    FRAME_STEP_TRAINS,
+    FRAME_STEP_ROAD_TRAFFIC,
+    FRAME_STEP_SHIPS,
+    FRAME_STEP_AMBIENT,
+    FRAME_STEP_FIREWORKS,
+    FRAME_STEP_STATION_DEVELOPMENT,
+    FRAME_STEP_LAND_EFFECTS,
+    FRAME_STEP_MAP_DRAW,
+    FRAME_STEP_UI,                // the running phase's UI step
+    FRAME_STEP_LOADING,           // loading screen and the end of loading
+    FRAME_STEP_SOUND,
+    FRAME_STEP_PRESENT,           // scene end and present (the drawing it waits for)
+    FRAME_STEP_COUNT
+};
+// Figure names of the steps ("map_draw", ...).
+extern const char* const g_FrameStepNames[FRAME_STEP_COUNT];
+
 enum GamePhase : int32_t {
     PHASE_START_LOADING = 0,
     PHASE_LOADING = 1,
@@ -110,6 +133,8 @@ public:
     // 1 once the program was told to end (failed recovery or world); no
     // further frame runs.
     int32_t m_bEnding = 0;
+    // Milliseconds the last frame spent in each of its steps.
+    double m_FrameStepMs[FRAME_STEP_COUNT] = {};
 
 private:
     void ResetView();

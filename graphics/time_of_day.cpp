@@ -375,6 +375,7 @@ IDirect3DTexture9* CTimeOfDayPalette::RegisterTexture(const char* file, int32_t 
     for (int i = 0; i < 256; ++i)
         pal[i] = ConvertEntry(img.palette[i]);
     RecolourTexture(*rec, pal);
+    std::lock_guard<std::mutex> g(m_RegisterLock);
     m_AllRecords.push_back(rec);
     m_GroupLists[group].push_back(rec);
     m_NumberLists[number].push_back(rec);

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "platform/d3d9.h"
@@ -103,6 +104,9 @@ public:
 
     bool IsInitialised() const { return m_bInitialised; }
 
+    // Loads a recolourable texture and registers it; safe to call from
+    // several threads at once (the lists then hold the textures in the
+    // order their loads ended).
     IDirect3DTexture9* RegisterTexture(const char* file, int32_t group, D3DXIMAGE_INFO* info);
     // One frame with the game milliseconds of the frame, the current weather
     // and option 0 (time of day on) read from their globals, or given.
@@ -135,6 +139,7 @@ public:
     std::vector<TimeOfDayTexture*> m_AllRecords;
     std::vector<TimeOfDayTexture*> m_GroupLists[5];
     std::vector<TimeOfDayTexture*> m_NumberLists[6];
+    std::mutex m_RegisterLock;  // held while a registration appends to the lists
     int32_t m_iState = 2;  // 0 off, 1 recolour at next update, 2 steady, 3 stepping a transition
     int32_t m_iStep = 0;
     int32_t m_iCurrentSet = -1;

@@ -8,8 +8,11 @@
 // their sprites cover), and the time its load took; then the same figures
 // of its measured frames in ten-second slices of the run clock (with the
 // main view's zoom, the CPU time of all threads and of the drawing thread
-// alone), what ended its batches; then the time from the first frame until
-// the world was built and the process's peak memory.
+// alone), what ended its batches, and every counted frame after its first 30
+// that took over 100 ms with its cause (the frame step it spent most in, the
+// textures it uploaded and read back); the resident memory after each run;
+// then the time from the first frame until the world was built and the
+// process's peak memory.
 //
 //   benchmark_run [--runs N]    N runs of the cycle (1..3, default 3: the whole cycle)
 //                 [--start S]   the cycle starts with scenario S (default 2, as the program does)
@@ -28,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include <sys/resource.h>
@@ -76,6 +80,17 @@ struct SliceFigures {
     double painterFrameMs = 0, painterCpuMs = 0, painterGlDraws = 0;
 };
 
+// A counted frame over kSlowFrameMs after the first kSettleFrames of its
+// run, and what it spent its time on.
+constexpr int kSettleFrames = 30;
+constexpr double kSlowFrameMs = 100.0;
+constexpr int kSlowFramesKept = 8;
+struct SlowFrame {
+    double frameMs = 0, atSeconds = 0, stepMs = 0;
+    int step = 0;
+    D3D9TestStats stats;
+};
+
 // What one scenario's run gave.
 struct RunFigures {
     bool ended = false;
@@ -85,6 +100,9 @@ struct RunFigures {
     double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0, trimmedSum = 0, pixelsSum = 0;
     uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
     double frameMsMax = 0;
+    double frameMsMaxSettled = 0;  // after the first kSettleFrames
+    long slowFrames = 0;
+    SlowFrame slow[kSlowFramesKept];
     double loadMs = -1;
     SliceFigures slices[kSlices];
     uint64_t batchBreaks[kD3D9BreakCauses] = {};
@@ -112,6 +130,21 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_gl_draws_max: %llu\n", k, static_cast<unsigned long long>(r.glDrawsMax));
     std::printf("s%d_frame_ms_mean: %.2f\n", k, Mean(r.frameMsSum, r.frames));
     std::printf("s%d_frame_ms_max: %.2f\n", k, r.frameMsMax);
+    std::printf("s%d_frame_ms_max_after_%d: %.2f\n", k, kSettleFrames, r.frameMsMaxSettled);
+    std::printf("s%d_slow_frames: %ld\n", k, r.slowFrames);
+    for (long i = 0; i < std::min<long>(r.slowFrames, kSlowFramesKept); ++i) {
+        const SlowFrame& f = r.slow[i];
+        std::printf("s%d_slow_%ld_ms: %.1f\n", k, i, f.frameMs);
+        std::printf("s%d_slow_%ld_at_s: %.2f\n", k, i, f.atSeconds);
+        std::printf("s%d_slow_%ld_step: %s\n", k, i, g_FrameStepNames[f.step]);
+        std::printf("s%d_slow_%ld_step_ms: %.1f\n", k, i, f.stepMs);
+        std::printf("s%d_slow_%ld_uploads: %llu\n", k, i, static_cast<unsigned long long>(f.stats.uploads));
+        std::printf("s%d_slow_%ld_upload_mb: %.2f\n", k, i, static_cast<double>(f.stats.uploadBytes) / 1e6);
+        std::printf("s%d_slow_%ld_largest_upload_mb: %.2f\n", k, i,
+                    static_cast<double>(f.stats.uploadLargestBytes) / 1e6);
+        std::printf("s%d_slow_%ld_readbacks: %llu\n", k, i, static_cast<unsigned long long>(f.stats.readbacks));
+        std::printf("s%d_slow_%ld_d3d_draws: %llu\n", k, i, static_cast<unsigned long long>(f.stats.drawCalls));
+    }
     std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
     std::printf("s%d_trimmed_quads_mean: %.1f\n", k, Mean(r.trimmedSum, r.frames));
     if (r.pixelsSum > 0)
@@ -156,13 +189,6 @@ void PrintRun(int k, const RunFigures& r)
         if (r.batchBreaks[c])
             std::printf("s%d_batch_breaks_%s: %.1f\n", k, D3D9TestBreakCauseName(c),
                         static_cast<double>(r.batchBreaks[c]) / static_cast<double>(std::max(r.frames, 1L)));
-}
-
-double PeakRssMb()
-{
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 // The main view's map drawn again as it stands, the present way and every
@@ -220,6 +246,7 @@ int main(int argc, char** argv)
     RunFigures runs[kScenarios];
     int order[kScenarios] = {-1, -1, -1};
     int runsEnded = 0;
+    double rssAfterRun[kScenarios] = {};
     double worldLoadMs = -1;
     // The loader thread starts in the first frame.
     const auto loadStart = Clock::now();
@@ -281,6 +308,22 @@ int main(int argc, char** argv)
             r.glDrawsMax = std::max(r.glDrawsMax, stats.glDrawCalls);
             r.frameMsSum += frameMs;
             r.frameMsMax = std::max(r.frameMsMax, frameMs);
+            if (r.frames > kSettleFrames) {
+                r.frameMsMaxSettled = std::max(r.frameMsMaxSettled, frameMs);
+                if (frameMs > kSlowFrameMs) {
+                    if (r.slowFrames < kSlowFramesKept) {
+                        SlowFrame& f = r.slow[r.slowFrames];
+                        f.frameMs = frameMs;
+                        f.atSeconds = static_cast<double>(runClock) / 1000.0;
+                        f.step = static_cast<int>(std::max_element(std::begin(game->m_FrameStepMs),
+                                                                   std::end(game->m_FrameStepMs)) -
+                                                  std::begin(game->m_FrameStepMs));
+                        f.stepMs = game->m_FrameStepMs[f.step];
+                        f.stats = stats;
+                    }
+                    ++r.slowFrames;
+                }
+            }
             r.trimmedSum += static_cast<double>(stats.trimmedQuads);
             r.pixelsSum += static_cast<double>(stats.spritePixels);
             for (int c = 0; c < kD3D9BreakCauses; ++c)
@@ -317,13 +360,20 @@ int main(int argc, char** argv)
             }
             r.ended = true;
             order[runsEnded++] = scenario;
+            rssAfterRun[runsEnded - 1] = PerfRssMb();
         }
     }
 
     for (int i = 0; i < runsEnded; ++i)
         PrintRun(order[i], runs[order[i]]);
+    for (int i = 0; i < runsEnded; ++i)
+        std::printf("rss_mb_after_run_%d: %.1f\n", i + 1, rssAfterRun[i]);
+    // How far the memory moved over the cycle after its first run.
+    if (runsEnded >= 2 && rssAfterRun[0] > 0)
+        std::printf("rss_change_after_first_run_pct: %.2f\n",
+                    100.0 * (rssAfterRun[runsEnded - 1] - rssAfterRun[0]) / rssAfterRun[0]);
     std::printf("world_load_ms: %.1f\n", worldLoadMs);
-    std::printf("peak_rss_mb: %.1f\n", PeakRssMb());
+    std::printf("peak_rss_mb: %.1f\n", PerfPeakRssMb());
     std::fflush(stdout);
 
     CloseProgram(theApp);

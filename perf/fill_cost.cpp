@@ -5,12 +5,15 @@
 // one array (per-draw layers), of two arrays (per-draw arrays), with
 // blending that differs from draw to draw (over with off, over with added),
 // with added blending alone and with blending off (one texture or layers
-// of one array). Prints per variant the
+// of one array); then the plain and per-draw-layer variants again with
+// A4R4G4B4 textures, stored 16-bit in OpenGL (as the device does) and
+// 32-bit (to compare the sampling cost). Prints per variant the
 // frame time, the CPU time of every thread per frame and per million pixels
 // the quads cover, and the OpenGL draws made.
 //
 //   fill_cost [--frames N]
 #include <cstdio>
+#include <iterator>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -46,22 +49,45 @@ constexpr Variant kVariants[] = {
     {"added", 1, {2, 2}},            {"off", 1, {0, 0}}, {"layers_off", 2, {0, 0}},
 };
 
-// A texture whose texels all differ, with alpha across the whole range.
-IDirect3DTexture9* MakeTexture(IDirect3DDevice9* dev, UINT size, DWORD seed)
+// A texture whose texels all differ (in A8R8G8B8; A4R4G4B4 keeps their top
+// bits), with alpha across the whole range.
+IDirect3DTexture9* MakeTexture(IDirect3DDevice9* dev, UINT size, DWORD seed, D3DFORMAT format = D3DFMT_A8R8G8B8)
 {
     IDirect3DTexture9* tex = nullptr;
-    if (FAILED(dev->CreateTexture(size, size, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr)))
+    if (FAILED(dev->CreateTexture(size, size, 1, 0, format, D3DPOOL_MANAGED, &tex, nullptr)))
         return nullptr;
     D3DLOCKED_RECT lr{};
     tex->LockRect(0, &lr, nullptr, 0);
     for (UINT y = 0; y < size; ++y)
         for (UINT x = 0; x < size; ++x) {
             const DWORD a = (x * 7 + y * 3 + seed) & 0xFF;
-            static_cast<DWORD*>(lr.pBits)[y * (lr.Pitch / 4) + x] =
-                a << 24 | ((x + seed) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x ^ y) & 0xFF);
+            const DWORD argb = a << 24 | ((x + seed) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x ^ y) & 0xFF);
+            BYTE* row = static_cast<BYTE*>(lr.pBits) + y * lr.Pitch;
+            if (format == D3DFMT_A4R4G4B4) {
+                const WORD t = static_cast<WORD>((argb >> 28) << 12 | ((argb >> 20) & 15) << 8 | ((argb >> 12) & 15) << 4 |
+                                                 ((argb >> 4) & 15));
+                std::memcpy(row + x * 2, &t, 2);
+            } else {
+                std::memcpy(row + x * 4, &argb, 4);
+            }
         }
     tex->UnlockRect(0);
     return tex;
+}
+
+// Sets the states every variant draws with.
+void SetStates(IDirect3DDevice9* dev)
+{
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
 }
 
 void SetBlend(IDirect3DDevice9* dev, DWORD blend)
@@ -91,51 +117,62 @@ PerfScene Scene(const Variant& v, IDirect3DTexture9* const* tex)
 
 }  // namespace
 
-int main(int argc, char** argv)
+// Times the variants (named with `prefix`) on a device of its own, with
+// textures of `format`; false when the device or a texture cannot be made.
+bool RunVariants(const PerfOptions& options, const Variant* variants, size_t count, D3DFORMAT format,
+                 const char* prefix)
 {
-    PerfOptions options;
-    PerfCommandLine commandLine("Times what a pixel costs the software rasteriser in each sprite program of the\n"
-                                "Direct3D 9 stand-in.");
-    options.AddTo(commandLine, PerfOptions::kOnly | PerfOptions::kFrames);
-    commandLine.ReadOrExit(argc, argv);
-    // Every variant one batch: no cost cap.
-    D3D9TestSetCostlyBatchArea(1e12);
     PerfDevice device;
     if (!device.Open("fill_cost", kWidth, kHeight))
-        return 1;
+        return false;
     IDirect3DDevice9* dev = device.dev;
-    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
-    dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    SetStates(dev);
     // Two textures of one size share an array; the third has another size.
-    IDirect3DTexture9* tex[3] = {MakeTexture(dev, 256, 1), MakeTexture(dev, 256, 2), MakeTexture(dev, 128, 3)};
+    IDirect3DTexture9* tex[3] = {MakeTexture(dev, 256, 1, format), MakeTexture(dev, 256, 2, format),
+                                 MakeTexture(dev, 128, 3, format)};
     if (!tex[0] || !tex[1] || !tex[2])
-        return 1;
-
+        return false;
     const double pixels = double(kQuads) * kQuadW * kQuadH;
-    std::printf("pixels_per_frame: %.0f\n", pixels);
     const int frames = options.Frames(kFrames);
-    for (const Variant& v : kVariants) {
-        if (!options.Selected(v.name))
+    for (size_t i = 0; i < count; ++i) {
+        const Variant& v = variants[i];
+        const std::string name = std::string(prefix) + v.name;
+        if (!options.Selected(name.c_str()))
             continue;
         const double cpu0 = PerfProcessCpuMs();
         const PerfFrameResult r = TimeFrames(dev, frames, Scene(v, tex));
         const double cpuMs = (PerfProcessCpuMs() - cpu0) / double(frames + 2);
-        std::printf("frame_ms_%s: %.2f\n", v.name, r.frameMs);
-        std::printf("frame_ms_median_%s: %.2f\n", v.name, r.medianFrameMs);
-        std::printf("cpu_ms_%s: %.2f\n", v.name, cpuMs);
-        std::printf("cpu_ms_per_mpixel_%s: %.2f\n", v.name, cpuMs / (pixels / 1e6));
-        std::printf("gl_draw_calls_%s: %llu\n", v.name, static_cast<unsigned long long>(r.stats.glDrawCalls));
+        std::printf("frame_ms_%s: %.2f\n", name.c_str(), r.frameMs);
+        std::printf("frame_ms_median_%s: %.2f\n", name.c_str(), r.medianFrameMs);
+        std::printf("cpu_ms_%s: %.2f\n", name.c_str(), cpuMs);
+        std::printf("cpu_ms_per_mpixel_%s: %.2f\n", name.c_str(), cpuMs / (pixels / 1e6));
+        std::printf("gl_draw_calls_%s: %llu\n", name.c_str(), static_cast<unsigned long long>(r.stats.glDrawCalls));
     }
     for (IDirect3DTexture9* t : tex)
         t->Release();
     device.Close();
-    return 0;
+    return true;
+}
+
+int main(int argc, char** argv)
+{
+    PerfOptions options;
+    PerfCommandLine commandLine("Times what a pixel costs the software rasteriser in each sprite program of the\n"
+                                "Direct3D 9 stand-in, and 16-bit textures stored 16-bit against 32-bit.");
+    options.AddTo(commandLine, PerfOptions::kOnly | PerfOptions::kFrames);
+    commandLine.ReadOrExit(argc, argv);
+    // Every variant one batch: no cost cap.
+    D3D9TestSetCostlyBatchArea(1e12);
+    std::printf("pixels_per_frame: %.0f\n", double(kQuads) * kQuadW * kQuadH);
+    if (!RunVariants(options, kVariants, std::size(kVariants), D3DFMT_A8R8G8B8, ""))
+        return 1;
+    // The map's pictures are A4R4G4B4: sampled from 16-bit storage and from
+    // 32-bit storage of the same texels.
+    const Variant sixteen[] = {kVariants[0], kVariants[1]};
+    if (!RunVariants(options, sixteen, std::size(sixteen), D3DFMT_A4R4G4B4, "a4r4g4b4_16bit_"))
+        return 1;
+    D3D9TestStore16BitTextures(false);
+    const bool wide = RunVariants(options, sixteen, std::size(sixteen), D3DFMT_A4R4G4B4, "a4r4g4b4_32bit_");
+    D3D9TestStore16BitTextures(true);
+    return wide ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 // the frame loop that times a scene and keeps the device's call counts.
 #pragma once
 
+#include <sys/resource.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -122,6 +124,25 @@ inline double PerfThreadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1000.0 + double(t.tv_nsec) / 1.0e6;
+}
+
+// The process's resident memory now and at its peak so far, in megabytes.
+inline double PerfRssMb()
+{
+    FILE* f = std::fopen("/proc/self/statm", "r");
+    if (!f)
+        return 0;
+    unsigned long long pages = 0, resident = 0;
+    const int got = std::fscanf(f, "%llu %llu", &pages, &resident);
+    std::fclose(f);
+    return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
+                    : 0.0;
+}
+inline double PerfPeakRssMb()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 struct PerfFrameResult {

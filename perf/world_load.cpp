@@ -1,12 +1,20 @@
 // Times world creation from the generated data tree (run from the build
-// folder): every step of the world-step table in order on a real device, the
-// bytes each one read, the piece textures the type table loaded and their
-// texels, and the first upload of those textures to OpenGL (what the first
-// frame after loading pays).
+// folder) as the program does it: every step of the world-step table in
+// order on a loader thread, while the main thread presents loading frames
+// (each present uploads what the loader queued), then the last uploads
+// before the first frame. Prints each step's time, processor time, page
+// faults and bytes read, the loading frames and the time the main thread
+// spent in them, the piece textures the type table loaded and their
+// texels, their copies, the texture arrays, the memory, and the first
+// frame that draws every piece texture (what it still uploads).
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/resource.h>
 
@@ -16,9 +24,11 @@
 #include "graphics/mesh_cache.h"
 #include "graphics/texture_cache.h"
 #include "perf/command_line.h"
+#include "perf/perf_device.h"
 #include "platform/d3d9.h"
 #include "platform/d3d9_test.h"
 #include "platform/window.h"
+#include "world/piece_textures.h"
 #include "world/piece_type_table.h"
 
 namespace {
@@ -90,8 +100,8 @@ const char* FormatName(D3DFORMAT f)
 int main(int argc, char** argv)
 {
     PerfCommandLine(
-        "Times world creation from the data tree step by step, and the first upload of the piece textures\n"
-        "(run from the build folder).")
+        "Times world creation from the data tree step by step on a loader thread while loading frames upload\n"
+        "the piece textures, then the first frame that draws them (run from the build folder).")
         .ReadOrExit(argc, argv);
     if (!PlatformVideoInit())
         return 1;
@@ -107,39 +117,90 @@ int main(int argc, char** argv)
     g_pTextureCache = new CTextureCache();
     std::printf("texture_format: %s\n", FormatName(g_pD3DDevice->m_DefaultTextureFormat));
 
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
     const auto all = Clock::now();
     const double allCpu = CpuMs();
     const unsigned long long readAtStart = BytesRead();
-    for (const WorldStep& step : g_WorldSteps) {
-        if (!step.create)
-            continue;
-        const unsigned long long before = BytesRead();
+    // The loader thread: the steps, their figures kept for printing after.
+    std::vector<std::string> lines;
+    std::atomic<bool> loaded{false};
+    double loaderMs = 0;
+    std::thread loader([&] {
+        char line[160];
+        for (const WorldStep& step : g_WorldSteps) {
+            if (!step.create)
+                continue;
+            const unsigned long long before = BytesRead();
+            const auto t0 = Clock::now();
+            const double cpu0 = CpuMs();
+            const long faults0 = PageFaults();
+            const BOOL ok = step.create();
+            const double ms = MsSince(t0);
+            const std::string name = FigureName(step.name);
+            std::snprintf(line, sizeof line, "%s_ms: %.1f\n", name.c_str(), ms);
+            lines.emplace_back(line);
+            std::snprintf(line, sizeof line, "%s_cpu_ms: %.1f\n", name.c_str(), CpuMs() - cpu0);
+            lines.emplace_back(line);
+            std::snprintf(line, sizeof line, "%s_page_faults: %ld\n", name.c_str(), PageFaults() - faults0);
+            lines.emplace_back(line);
+            std::snprintf(line, sizeof line, "%s_mb_read: %.2f\n", name.c_str(), (BytesRead() - before) / 1e6);
+            lines.emplace_back(line);
+            if (!ok) {
+                std::snprintf(line, sizeof line, "%s_failed: 1\n", name.c_str());
+                lines.emplace_back(line);
+            }
+        }
+        loaderMs = MsSince(all);
+        loaded.store(true);
+    });
+    // The loading screen: a cleared frame presented at most 60 times a
+    // second (a thread presenting without pause would keep the device from
+    // the loader).
+    D3D9TestResetStats(dev);
+    int frames = 0;
+    double presentMs = 0, presentMax = 0;
+    while (!loaded.load()) {
+        const auto frameStart = Clock::now();
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         const auto t0 = Clock::now();
-        const double cpu0 = CpuMs();
-        const long faults0 = PageFaults();
-        const BOOL ok = step.create();
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
         const double ms = MsSince(t0);
-        const std::string name = FigureName(step.name);
-        std::printf("%s_ms: %.1f\n", name.c_str(), ms);
-        std::printf("%s_cpu_ms: %.1f\n", name.c_str(), CpuMs() - cpu0);
-        std::printf("%s_page_faults: %ld\n", name.c_str(), PageFaults() - faults0);
-        std::printf("%s_mb_read: %.2f\n", name.c_str(), (BytesRead() - before) / 1e6);
-        if (!ok)
-            std::printf("%s_failed: 1\n", name.c_str());
+        presentMs += ms;
+        presentMax = std::max(presentMax, ms);
+        ++frames;
+        std::this_thread::sleep_until(frameStart + std::chrono::microseconds(16667));
     }
+    loader.join();
+    const D3D9TestStats loading = D3D9TestGetStats(dev);
+    const size_t leftInQueue = D3D9TestQueuedUploads(dev);
+    // What the program does once the loader has finished.
+    const auto last = Clock::now();
+    PreLoadPieceTextures(g_PieceTypeTable);
+    D3D9TestFinish(dev);
+    const double lastMs = MsSince(last);
+    for (const std::string& l : lines)
+        std::fputs(l.c_str(), stdout);
+    std::printf("loader_ms: %.1f\n", loaderMs);
+    std::printf("loading_frames: %d\n", frames);
+    std::printf("loading_present_ms: %.1f\n", presentMs);
+    std::printf("loading_present_max_ms: %.1f\n", presentMax);
+    std::printf("loading_queued_uploads: %llu\n", static_cast<unsigned long long>(loading.queuedUploads));
+    std::printf("loading_upload_mb: %.1f\n", static_cast<double>(loading.uploadBytes) / 1e6);
+    std::printf("queue_left_after_loader: %zu\n", leftInQueue);
+    std::printf("last_uploads_ms: %.1f\n", lastMs);
     std::printf("world_ms: %.1f\n", MsSince(all));
     std::printf("world_cpu_ms: %.1f\n", CpuMs() - allCpu);
     std::printf("world_mb_read: %.2f\n", (BytesRead() - readAtStart) / 1e6);
 
-    // The piece textures, and their first upload: each drawn once.
-    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
-    int textures = 0;
+    // The piece textures, and the first frame that draws each once.
+    int textures = 0, withCopy = 0;
     unsigned long long texels = 0;
     struct V {
         float x, y, z, rhw, u, v;
     };
     const V quad[4] = {{0, 0, 0, 1, 0, 0}, {4, 0, 0, 1, 1, 0}, {0, 4, 0, 1, 0, 1}, {4, 4, 0, 1, 1, 1}};
     D3D9TestFinish(dev);
+    D3D9TestResetStats(dev);
     const auto upload = Clock::now();
     const double uploadCpu = CpuMs();
     const long uploadFaults = PageFaults();
@@ -151,6 +212,7 @@ int main(int argc, char** argv)
             if (!e || !e->texture)
                 continue;
             ++textures;
+            withCopy += D3D9TestHasCpuCopy(e->texture) ? 1 : 0;
             texels += static_cast<unsigned long long>(e->width) * e->height;
             dev->SetTexture(0, e->texture);
             dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V));
@@ -164,5 +226,13 @@ int main(int argc, char** argv)
     std::printf("piece_texture_first_upload_ms: %.1f\n", MsSince(upload));
     std::printf("piece_texture_first_upload_cpu_ms: %.1f\n", CpuMs() - uploadCpu);
     std::printf("piece_texture_first_upload_page_faults: %ld\n", PageFaults() - uploadFaults);
+    std::printf("piece_texture_first_frame_uploads: %llu\n",
+                static_cast<unsigned long long>(D3D9TestGetStats(dev).uploads));
+    std::printf("piece_textures_with_cpu_copy: %d\n", withCopy);
+    const D3D9TestArrayStats arrays = D3D9TestGetArrayStats(dev);
+    std::printf("texture_arrays: %zu\n", arrays.arrays);
+    std::printf("texture_array_layers: %u\n", arrays.layersInUse);
+    std::printf("rss_mb: %.1f\n", PerfRssMb());
+    std::printf("peak_rss_mb: %.1f\n", PerfPeakRssMb());
     return 0;
 }

@@ -149,6 +149,26 @@ void D3D9TestSetCostlyBatchArea(double pixels) { g_costlyBatchArea.store(pixels)
 
 void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
 
+std::atomic<bool> g_d3d9Store16Bit{true};
+void D3D9TestStore16BitTextures(bool keep16) { g_d3d9Store16Bit.store(keep16); }
+
+size_t D3D9TestQueuedUploads(IDirect3DDevice9* device)
+{
+    if (!device)
+        return 0;
+    D3D9LockGuard g(Impl(device)->Lock());
+    return Impl(device)->QueuedUploads();
+}
+
+bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture)
+{
+    auto* t = static_cast<D3D9Texture*>(texture);
+    if (!t || !t->device)
+        return t != nullptr;
+    D3D9LockGuard g(t->device->Lock());
+    return t->HasCpuCopy();
+}
+
 void D3D9TestAllowArraysPerDraw(bool allow) { g_allowTextureSlots.store(allow); }
 
 void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow)
@@ -242,6 +262,7 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
                             units >= d3d9state::kUnits && perTriangleShading && g_allowTextureSlots.load();
     m_stageSlots = pickArrays ? d3d9state::kSlots : 1;
     m_costlyBatchArea = g_costlyBatchArea.load();
+    m_store16Bit = g_d3d9Store16Bit.load();
     // A draw and its blended second pass become one where the blend the
     // fused program imitates is the driver's: the software rasteriser's.
     m_fuseSupported = perTriangleShading;
@@ -318,6 +339,7 @@ void D3D9Device::OnLockTaken()
         MakeContextCurrent(m_window, m_context);
     if (!m_foreignWrites.empty())
         ApplyForeignWrites();
+    ServeCopyRequests();
 }
 
 HRESULT D3D9Device::QueryInterface(const GUID& iid, void** ppv) { return AnswerQuery(iid, ppv, {&IID_IUnknown}); }
@@ -345,11 +367,14 @@ void D3D9Device::DestroySelf()
         ReleaseBindings();
         ReleaseImplicitSurfaces();
         // Resources the program still holds outlive the device: they
-        // keep their CPU pixels and give up their GL names.
+        // keep their CPU pixels, where they have them, and give up their GL
+        // names and their place in the upload queue.
         for (D3D9Texture* t : m_liveTextures) {
             t->SetLayer(nullptr, 0);
+            t->queuedForUpload = false;
             t->device = nullptr;
         }
+        m_uploadQueue.clear();
         for (D3D9Surface* s : m_liveSurfaces)
             s->device = nullptr;
         m_liveTextures.clear();
@@ -553,6 +578,7 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (lossState != D3D9TestLossState::None)
         return D3DERR_DEVICELOST;
     ProcessDeferredDeletes();
+    DrainUploads(kUploadMsPerPresent);
     int dw = 0, dh = 0, ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_window, &dw, &dh);
     SDL_GetWindowSize(m_window, &ww, &wh);
@@ -711,7 +737,12 @@ void D3D9Device::OnTextureCreated(D3D9Texture* texture) { m_liveTextures.insert(
 
 void D3D9Device::OnSurfaceCreated(D3D9Surface* surface) { m_liveSurfaces.insert(surface); }
 
-void D3D9Device::OnTextureDestroyed(D3D9Texture* texture) { m_liveTextures.erase(texture); }
+void D3D9Device::OnTextureDestroyed(D3D9Texture* texture)
+{
+    m_liveTextures.erase(texture);
+    if (texture->queuedForUpload)
+        m_uploadQueue.erase(std::find(m_uploadQueue.begin(), m_uploadQueue.end(), texture));
+}
 
 void D3D9Device::OnSurfaceDestroyed(D3D9Surface* surface) { m_liveSurfaces.erase(surface); }
 

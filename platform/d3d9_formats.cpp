@@ -189,8 +189,10 @@ D3D9GlUpload D3D9UploadFormat(D3DFORMAT f)
 
 GLenum D3D9InternalFormat(D3DFORMAT f) { return D3D9FormatHasAlpha(f) ? GL_RGBA8 : GL_RGB8; }
 
-GLenum D3D9TextureInternalFormat(D3DFORMAT f)
+GLenum D3D9TextureInternalFormat(D3DFORMAT f, bool keep16)
 {
+    if (!keep16)
+        return D3D9InternalFormat(f);
     switch (f) {
     case D3DFMT_A4R4G4B4: return GL_RGBA4;
     case D3DFMT_A1R5G5B5: return GL_RGB5_A1;

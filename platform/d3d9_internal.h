@@ -4,6 +4,8 @@
 #include <epoxy/gl.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -145,8 +147,9 @@ D3D9GlUpload D3D9UploadFormat(D3DFORMAT format);
 // OpenGL storage of a render target of the format.
 GLenum D3D9InternalFormat(D3DFORMAT format);
 // Storage of a texture's levels: 16-bit formats keep their 16 bits, which
-// hold every value they can be given, at half the memory.
-GLenum D3D9TextureInternalFormat(D3DFORMAT format);
+// hold every value they can be given, at half the memory (unless `keep16`
+// is false: 32 bits, to compare).
+GLenum D3D9TextureInternalFormat(D3DFORMAT format, bool keep16);
 
 // One surface: a texture level, the back buffer, a stand-alone render
 // target, a depth-stencil surface or an offscreen plain surface.
@@ -334,7 +337,10 @@ public:
     HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
+    // Puts the pixels into OpenGL now on the device's thread; from another
+    // thread the texture joins the device's upload queue, which the
+    // device's thread drains at its next presents.
+    void PreLoad() override;
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
     DWORD SetLOD(DWORD) override { return 0; }
     DWORD GetLOD() override { return 0; }
@@ -368,6 +374,7 @@ public:
             MarkDirty();
     }
     bool IsLocked() const;
+    bool HoldsLayer() const { return m_array != nullptr; }
     uint64_t batchMark = 0;  // the device's batch number when the batch last took a reference
     bool NeedsUpload() const { return m_dirty.load(); }
     void MarkDirty()
@@ -388,6 +395,23 @@ public:
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes.
     void BeforeWrite();
+    // A managed texture keeps one copy of its pixels: once OpenGL holds
+    // them, the CPU copy goes, and comes back (read from OpenGL) when the
+    // pixels are locked or read. False when the copy is gone and cannot
+    // come back on this thread.
+    bool HasCpuCopy() const { return !m_cpuCopyGone; }
+    bool RestoreCpuCopy();
+    // The CPU copy of a level, read back when it is gone; null when it
+    // cannot be.
+    BYTE* CpuLevelBits(UINT level, UINT& pitch);
+    // Drops the CPU copy when the texture may, OpenGL holding what it holds
+    // (device's thread, device lock held).
+    void DropCpuCopy();
+    // Uploads what changed since the last upload (device's thread, device
+    // lock held).
+    void Upload();
+    bool queuedForUpload = false;  // in the device's upload queue (device lock held)
+    bool copyRequested = false;    // a thread waits for the CPU copy (the device's copy lock held)
 
     D3D9Device* device;
     UINT width, height;
@@ -410,6 +434,15 @@ private:
     D3D9OpaqueBlocks m_opaqueBlocks;
     D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
     UINT m_layer = 0;
+    bool m_cpuCopyGone = false;  // OpenGL alone holds the pixels (device lock held)
+    // Written again after the copy went: a texture its owner keeps
+    // changing keeps its copy from then on, so that each change does not
+    // read it back.
+    bool m_keepCpuCopy = false;
+    // Reads level `level` from OpenGL in the CPU format into `out`.
+    void ReadLevelFromGl(UINT level, BYTE* out);
+    // Adds the upload of the whole CPU copy to the device's counters.
+    void CountUpload();
 };
 
 // One generated fixed-function program.
@@ -522,6 +555,13 @@ extern std::atomic<int> g_d3d9DepthPasses;
 // Draws of one span, at most: each takes its own depth step.
 constexpr uint32_t kSpanOrders = 1u << 20;
 extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
+extern std::atomic<bool> g_d3d9Store16Bit;  // 16-bit textures stored 16-bit in OpenGL (else 32-bit, to compare)
+// Milliseconds a present spends on the upload queue, at most (after its
+// first texture).
+constexpr double kUploadMsPerPresent = 20.0;
+// CPU copies freed before a present gives the heap's free memory back to
+// the system.
+constexpr size_t kTrimHeapBytes = 32u << 20;
 
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment).
@@ -632,9 +672,28 @@ public:
     // an array of its kind, growing or making one; takes a layer back.
     void PlaceInArray(D3D9Texture* texture);
     void ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer);
+    // Textures of the kind in the upload queue without a layer yet.
+    UINT QueuedOfKind(const D3D9ArrayClass& kind) const;
+    // New storage of `a.capacity` layers holding the first `oldLayers` of
+    // the old.
+    void GrowStorage(D3D9TextureArray& a, UINT oldLayers);
     // The arrays alive and, when asked, their layers in use.
     size_t ArrayCount(UINT* layersInUse) const;
+    // The upload queue (d3d9_resources.cpp): textures PreLoad named on a
+    // thread other than the device's, uploaded in order by the device's
+    // thread at its presents, for up to `budgetMs` each (device lock held).
+    // A texture released while it waits leaves the queue.
+    void QueueUpload(D3D9Texture* texture);
+    void DrainUploads(double budgetMs);
+    size_t droppedCopyBytes = 0;  // CPU copies freed since the heap was last trimmed
+    size_t QueuedUploads() const { return m_uploadQueue.size(); }
+    // A thread other than the device's needs a texture's CPU copy back:
+    // waits, without the device lock, until the device's thread has read it
+    // from OpenGL the next time it takes the device (false when that did
+    // not happen within a long time).
+    bool AwaitCpuCopy(D3D9Texture* texture);
     void MarkTexturesDirty() { m_dirty |= DirtyTextures; }
+    bool Stores16Bit() const { return m_store16Bit; }
     void OnSurfaceDestroyed(D3D9Surface* surface);
 
     // Lets pairs of draws fuse where the driver allows (tests switch it).
@@ -822,6 +881,15 @@ private:
     UINT m_maxArrayLayers = 256;  // layers an array may have (OpenGL's limit, at most what a vertex can name)
     std::unordered_set<D3D9Surface*> m_liveSurfaces;
     std::mutex m_deadLock;
+    std::deque<D3D9Texture*> m_uploadQueue;
+    bool m_store16Bit = true;  // 16-bit textures stored 16-bit in OpenGL
+    // CPU copies other threads wait for (each texture counted while it
+    // waits), served by the device's thread when it takes the device.
+    std::mutex m_copyLock;
+    std::condition_variable m_copyServed;
+    std::vector<D3D9Texture*> m_copyRequests;
+    std::atomic<bool> m_copyWanted{false};
+    void ServeCopyRequests();
 
     // The batch being gathered: draws with the same state but for what
     // travels per vertex, merged.

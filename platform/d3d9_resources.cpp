@@ -1,9 +1,14 @@
 // Textures and surfaces of the Direct3D 9 stand-in. Every colour surface
 // keeps its pixels in its Direct3D format on the CPU, except render targets,
-// whose pixels live in an OpenGL texture (top row first). OpenGL objects are
-// made on the device's thread on first use, so that a loader thread can
-// create and fill resources.
+// whose pixels live in an OpenGL texture (top row first), and managed
+// textures once OpenGL holds their pixels: their CPU copy goes and is read
+// back from OpenGL when they are locked. OpenGL objects are made on the
+// device's thread on first use or at a present (the upload queue), so that
+// a loader thread can create and fill resources.
+#include <malloc.h>
+
 #include <algorithm>
+#include <chrono>
 
 #include "platform/d3d9_internal.h"
 #include "platform/gdi.h"
@@ -167,7 +172,7 @@ void D3D9Surface::ResizeGl(UINT w, UINT h)
 BYTE* D3D9Surface::CpuBits(UINT& pitch)
 {
     if (kind == Kind::TextureLevel && container && !container->IsRenderTarget())
-        return container->LevelBits(level, pitch);
+        return container->CpuLevelBits(level, pitch);
     if (kind == Kind::OffscreenPlain) {
         pitch = width * D3D9FormatBytesPerPixel(format);
         return m_bits.data();
@@ -394,6 +399,111 @@ D3D9Texture::~D3D9Texture()
     device->OnTextureDestroyed(this);
 }
 
+void D3D9Texture::PreLoad()
+{
+    if (!device || IsRenderTarget())
+        return;
+    D3D9LockGuard g(device->Lock());
+    if (device->OnGlThread()) {
+        if (m_dirty.load() || (!m_gl && !m_array))
+            Upload();
+        return;
+    }
+    // Joining the queue is all a thread handing over many textures does,
+    // so that they all wait there together and the device makes room for
+    // those of a size at once (the alpha blocks sprites are trimmed by
+    // are made when the upload drops the CPU copy).
+    if (queuedForUpload || !m_dirty.load())
+        return;
+    device->QueueUpload(this);
+}
+
+void D3D9Texture::Upload()
+{
+    if (InArrayClass())
+        Binding();
+    else
+        GlName();
+}
+
+namespace {
+
+// Formats whose texels come back from OpenGL as they went in.
+bool ReadsBackExactly(D3DFORMAT f)
+{
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_R5G6B5;
+}
+
+}  // namespace
+
+void D3D9Texture::DropCpuCopy()
+{
+    if (m_cpuCopyGone || m_keepCpuCopy || pool != D3DPOOL_MANAGED || IsRenderTarget() || IsLocked() ||
+        m_dirty.load() || !device || !ReadsBackExactly(format) || (!m_gl && !m_array))
+        return;
+    // The trimming of sprites reads the alpha blocks of the first level,
+    // which need the copy.
+    if (m_alphaBlocks.serial != m_contentSerial.load())
+        AlphaBlocks(1);
+    for (auto& level : m_levels) {
+        device->droppedCopyBytes += level.size();
+        std::vector<BYTE, LargePageAllocator<BYTE>>().swap(level);
+    }
+    m_cpuCopyGone = true;
+}
+
+void D3D9Texture::ReadLevelFromGl(UINT level, BYTE* out)
+{
+    const D3D9GlUpload up = D3D9UploadFormat(format);
+    const auto w = static_cast<GLsizei>(m_surfaces[level]->width), h = static_cast<GLsizei>(m_surfaces[level]->height);
+    const auto bytes = static_cast<GLsizei>(static_cast<size_t>(w) * static_cast<size_t>(h) * D3D9FormatBytesPerPixel(format));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    if (!m_array) {
+        glBindTexture(GL_TEXTURE_2D, m_gl);
+        device->MarkTexturesDirty();
+        glGetTexImage(GL_TEXTURE_2D, static_cast<GLint>(level), up.format, up.type, out);
+        return;
+    }
+    if (epoxy_gl_version() >= 45 || epoxy_has_gl_extension("GL_ARB_get_texture_sub_image")) {
+        glGetTextureSubImage(m_array->name, static_cast<GLint>(level), 0, 0, static_cast<GLint>(m_layer), w, h, 1,
+                             up.format, up.type, bytes, out);
+        return;
+    }
+    // Without reading a part of a texture: the layer through a framebuffer.
+    GLuint fbo = 0;
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+    glFramebufferTextureLayer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, m_array->name, static_cast<GLint>(level),
+                              static_cast<GLint>(m_layer));
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glReadPixels(0, 0, w, h, up.format, up.type, out);
+    glDeleteFramebuffers(1, &fbo);
+}
+
+bool D3D9Texture::RestoreCpuCopy()
+{
+    if (!m_cpuCopyGone)
+        return true;
+    if (!device || !device->OnGlThread() || (!m_gl && !m_array))
+        return false;
+    const UINT bpp = D3D9FormatBytesPerPixel(format);
+    for (size_t i = 0; i < m_levels.size(); ++i) {
+        m_levels[i].resize(static_cast<size_t>(m_surfaces[i]->width) * m_surfaces[i]->height * bpp);
+        ReadLevelFromGl(static_cast<UINT>(i), m_levels[i].data());
+    }
+    m_cpuCopyGone = false;
+    ++device->stats.readbacks;
+    return true;
+}
+
+BYTE* D3D9Texture::CpuLevelBits(UINT level, UINT& pitch)
+{
+    if (m_cpuCopyGone && !RestoreCpuCopy())
+        return nullptr;
+    return LevelBits(level, pitch);
+}
+
 HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
 {
     return AnswerQuery(iid, ppv,
@@ -451,13 +561,27 @@ HRESULT D3D9Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* pRect
         return m_surfaces[level]->LockRect(out, pRect, flags);
     if (!device)
         return D3DERR_INVALIDCALL;
+    // Off the device's thread a copy that went is read back there first
+    // (unless this thread holds the device and so cannot wait for it).
+    if (!device->OnGlThread() && !device->Lock().HeldHere()) {
+        bool gone = false;
+        {
+            D3D9LockGuard g(device->Lock());
+            gone = m_cpuCopyGone;
+        }
+        if (gone && !device->AwaitCpuCopy(this))
+            return D3DERR_INVALIDCALL;
+    }
     D3D9LockGuard g(device->Lock());
     D3D9Surface* s = m_surfaces[level];
     RECT r = pRect ? *pRect : s->Whole();
     if (m_locked[level] || !s->Holds(r))
         return D3DERR_INVALIDCALL;
+    // A texture written again after its copy went keeps the copy.
+    if (m_cpuCopyGone && !(flags & D3DLOCK_READONLY))
+        m_keepCpuCopy = true;
     UINT pitch = 0;
-    BYTE* bits = LevelBits(level, pitch);
+    BYTE* bits = CpuLevelBits(level, pitch);
     UINT bpp = D3D9FormatBytesPerPixel(format);
     if (!bits || !bpp)
         return D3DERR_INVALIDCALL;
@@ -484,6 +608,8 @@ HRESULT D3D9Texture::UnlockRect(UINT level)
     m_locked[level] = false;
     if (!(m_lockFlags & D3DLOCK_READONLY))
         MarkDirty();
+    else if (device->OnGlThread())
+        DropCpuCopy();  // read back for reading alone: OpenGL's copy is the same
     return D3D_OK;
 }
 
@@ -513,11 +639,15 @@ GLuint D3D9Texture::GlName()
         }
         for (size_t i = 0; i < m_levels.size(); ++i)
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
-                         static_cast<GLint>(IsRenderTarget() ? D3D9InternalFormat(format) : D3D9TextureInternalFormat(format)),
+                         static_cast<GLint>(IsRenderTarget() ? D3D9InternalFormat(format) : D3D9TextureInternalFormat(format, device->Stores16Bit())),
                          static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 0,
                          up.format, up.type, fill ? m_levels[i].data() : nullptr);
         if (IsRenderTarget())
             m_dirty.store(false);
+        if (fill) {
+            CountUpload();
+            DropCpuCopy();
+        }
     }
     if (m_dirty.load() && !IsRenderTarget()) {
         if (locked)
@@ -531,6 +661,100 @@ GLuint D3D9Texture::GlName()
         for (size_t i = 0; i < m_levels.size(); ++i)
             glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(m_surfaces[i]->width),
                             static_cast<GLsizei>(m_surfaces[i]->height), up.format, up.type, m_levels[i].data());
+        CountUpload();
+        DropCpuCopy();
     }
     return m_gl;
+}
+
+void D3D9Texture::CountUpload()
+{
+    size_t bytes = 0;
+    for (const auto& level : m_levels)
+        bytes += level.size();
+    ++device->stats.uploads;
+    device->stats.uploadBytes += bytes;
+    device->stats.uploadLargestBytes = std::max<uint64_t>(device->stats.uploadLargestBytes, bytes);
+}
+
+// ---------------------------------------------------------------------------
+// The upload queue and CPU copies asked for from other threads
+
+void D3D9Device::QueueUpload(D3D9Texture* texture)
+{
+    texture->queuedForUpload = true;
+    m_uploadQueue.push_back(texture);
+}
+
+void D3D9Device::DrainUploads(double budgetMs)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (!m_uploadQueue.empty()) {
+        D3D9Texture* t = m_uploadQueue.front();
+        m_uploadQueue.pop_front();
+        t->queuedForUpload = false;
+        // A texture being written waits for its next use.
+        if (t->IsLocked())
+            continue;
+        t->Upload();
+        ++stats.queuedUploads;
+        if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs)
+            break;
+    }
+    // The copies that went were freed in the heaps of the threads that
+    // made them, where the allocator keeps them; they go back to the
+    // system once they add up.
+    if (droppedCopyBytes >= kTrimHeapBytes) {
+        droppedCopyBytes = 0;
+        malloc_trim(0);
+    }
+}
+
+bool D3D9Device::AwaitCpuCopy(D3D9Texture* texture)
+{
+    // Held by the request, so that it outlives the wait.
+    texture->AddRef();
+    std::unique_lock<std::mutex> g(m_copyLock);
+    if (!texture->copyRequested) {
+        texture->copyRequested = true;
+        m_copyRequests.push_back(texture);
+        m_copyWanted.store(true);
+    }
+    // Long enough that only a device thread that stopped taking the device
+    // reaches it.
+    const bool served =
+        m_copyServed.wait_for(g, std::chrono::seconds(30), [texture] { return !texture->copyRequested; });
+    if (!served) {
+        const auto it = std::find(m_copyRequests.begin(), m_copyRequests.end(), texture);
+        if (it != m_copyRequests.end()) {
+            m_copyRequests.erase(it);
+            texture->copyRequested = false;
+        } else {
+            // Being read now: that ends soon.
+            m_copyServed.wait(g, [texture] { return !texture->copyRequested; });
+        }
+    }
+    g.unlock();
+    texture->Release();
+    return served;
+}
+
+void D3D9Device::ServeCopyRequests()
+{
+    if (!m_copyWanted.load())
+        return;
+    std::vector<D3D9Texture*> requests;
+    {
+        std::lock_guard<std::mutex> g(m_copyLock);
+        requests.swap(m_copyRequests);
+        m_copyWanted.store(false);
+    }
+    for (D3D9Texture* t : requests)
+        t->RestoreCpuCopy();
+    {
+        std::lock_guard<std::mutex> g(m_copyLock);
+        for (D3D9Texture* t : requests)
+            t->copyRequested = false;
+    }
+    m_copyServed.notify_all();
 }

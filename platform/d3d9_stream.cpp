@@ -9,11 +9,14 @@
 void D3D9DeviceLock::Wait(unsigned tries)
 {
     // Holds are a call long; after a while of yielding, sleep a little so
-    // that a long hold (a shader being compiled) does not eat a core.
-    if (tries < 4096)
+    // that a long hold (a shader being compiled, an upload at a present)
+    // does not eat a core: longer the longer it lasts, up to a millisecond,
+    // so that several threads waiting through it wake a few times each.
+    constexpr unsigned kYields = 4096;
+    if (tries < kYields)
         std::this_thread::yield();
     else
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(50u << std::min(4u, (tries - kYields) / 16)));
 }
 
 void D3D9StreamRing::Create(GLenum target, size_t bytes, bool persistent)

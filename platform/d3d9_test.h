@@ -48,6 +48,11 @@ struct D3D9TestStats {
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
     uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
     uint64_t hiddenCuts = 0;       // sprite quads cut to the part later draws do not cover
+    uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
+    uint64_t uploadBytes = 0;     // the bytes of those writes
+    uint64_t uploadLargestBytes = 0;  // the largest of them
+    uint64_t readbacks = 0;       // CPU copies of managed textures read back from OpenGL
+    uint64_t queuedUploads = 0;   // of the uploads, those the upload queue made at a present
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -109,5 +114,13 @@ int D3D9TestDepthPasses();
 void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow);
 // True when the device fuses such pairs.
 bool D3D9TestFusesPairs(IDirect3DDevice9* device);
+// Devices created after the call store textures of 16-bit formats 16-bit
+// in OpenGL (true, the default) or 32-bit (false, to compare).
+void D3D9TestStore16BitTextures(bool keep16);
+// Textures waiting in the device's upload queue.
+size_t D3D9TestQueuedUploads(IDirect3DDevice9* device);
+// True when the managed texture keeps a CPU copy of its pixels (it goes
+// once OpenGL holds them).
+bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture);
 // True when the device streams through persistently mapped buffers.
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device);

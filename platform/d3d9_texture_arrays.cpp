@@ -1,8 +1,9 @@
 // Texture arrays of the Direct3D 9 stand-in: ordinary textures of one size,
 // level count and format are layers of shared OpenGL 2D array textures, so
 // that a change of texture between draws does not end a batch. An array
-// starts with a few layers and doubles (the members' CPU copies fill the new
-// storage) up to a budget; a texture gets its layer on first use and gives
+// starts with a few layers and doubles (the old storage's layers are copied
+// into the new one), or grows at once by the textures of its kind waiting
+// in the upload queue, up to a budget; a texture gets its layer on first use and gives
 // it back on release, and an array without members goes.
 #include <algorithm>
 
@@ -25,7 +26,7 @@ size_t LayerBytes(const D3D9ArrayClass& k)
 }
 
 // Makes the storage of every level of an array of `layers` layers, bound.
-GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers)
+GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers, bool keep16)
 {
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -33,7 +34,7 @@ GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers)
     glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(k.levels) - 1);
     const D3D9GlUpload up = D3D9UploadFormat(k.format);
     for (UINT i = 0; i < k.levels; ++i)
-        glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), static_cast<GLint>(D3D9TextureInternalFormat(k.format)),
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), static_cast<GLint>(D3D9TextureInternalFormat(k.format, keep16)),
                      static_cast<GLsizei>(std::max(1u, k.width >> i)), static_cast<GLsizei>(std::max(1u, k.height >> i)),
                      static_cast<GLsizei>(layers), 0, up.format, up.type, nullptr);
     return name;
@@ -90,6 +91,8 @@ void D3D9Texture::UploadLayer()
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), 0, 0, static_cast<GLint>(m_layer),
                         static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 1,
                         up.format, up.type, m_levels[i].data());
+    CountUpload();
+    DropCpuCopy();
 }
 
 // ---------------------------------------------------------------------------
@@ -111,20 +114,18 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
             take(a.get(), static_cast<UINT>(it - a->layers.begin()));
             return;
         }
-    // An array of the kind that may grow: its members' CPU copies fill the
-    // new storage. The pending batch may draw from the old one.
+    // An array of the kind that may grow: the old storage's layers are
+    // copied into the new one. The pending batch may draw from the old one.
+    // It grows to twice its layers, or to what the textures of the kind
+    // waiting in the upload queue need.
+    const UINT waiting = QueuedOfKind(kind);
     for (const auto& a : m_arrays)
         if (a->kind == kind && a->capacity < a->maxLayers) {
             FlushBatch();
             const UINT old = a->capacity;
-            a->capacity = std::min(a->maxLayers, old * 2);
+            a->capacity = std::min(a->maxLayers, std::max(old * 2, old + 1 + waiting));
             a->layers.resize(a->capacity, nullptr);
-            DeleteGlTextureLater(a->name);
-            a->name = NewArrayStorage(kind, a->capacity);
-            MarkTexturesDirty();
-            for (UINT i = 0; i < old; ++i)
-                if (D3D9Texture* member = a->layers[i])
-                    member->UploadLayer();
+            GrowStorage(*a, old);
             take(a.get(), old);
             return;
         }
@@ -134,12 +135,46 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
     // holds.
     const size_t fit = kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind));
     a->maxLayers = static_cast<UINT>(std::clamp<size_t>(fit, std::min<size_t>(fit, kFirstLayers), m_maxArrayLayers));
-    a->capacity = std::min(kFirstLayers, a->maxLayers);
+    a->capacity = std::min(std::max(kFirstLayers, 1 + waiting), a->maxLayers);
     a->layers.assign(a->capacity, nullptr);
-    a->name = NewArrayStorage(kind, a->capacity);
+    a->name = NewArrayStorage(kind, a->capacity, m_store16Bit);
     MarkTexturesDirty();
     take(a.get(), 0);
     m_arrays.push_back(std::move(a));
+}
+
+UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind) const
+{
+    UINT n = 0;
+    for (const D3D9Texture* t : m_uploadQueue)
+        if (!t->HoldsLayer() && t->InArrayClass() && t->ArrayKind() == kind)
+            ++n;
+    return n;
+}
+
+void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
+{
+    const GLuint old = a.name;
+    const bool copies = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    // Without copies between textures, members whose CPU copy went read it
+    // back from the old storage first.
+    if (!copies)
+        for (UINT i = 0; i < oldLayers; ++i)
+            if (D3D9Texture* member = a.layers[i])
+                member->RestoreCpuCopy();
+    DeleteGlTextureLater(old);
+    a.name = NewArrayStorage(a.kind, a.capacity, m_store16Bit);
+    MarkTexturesDirty();
+    if (!copies) {
+        for (UINT i = 0; i < oldLayers; ++i)
+            if (D3D9Texture* member = a.layers[i])
+                member->UploadLayer();
+        return;
+    }
+    for (UINT level = 0; level < a.kind.levels; ++level)
+        glCopyImageSubData(old, GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), 0, 0, 0, a.name, GL_TEXTURE_2D_ARRAY,
+                           static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(std::max(1u, a.kind.width >> level)),
+                           static_cast<GLsizei>(std::max(1u, a.kind.height >> level)), static_cast<GLsizei>(oldLayers));
 }
 
 void D3D9Device::ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer)

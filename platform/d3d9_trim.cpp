@@ -114,6 +114,10 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
     const uint64_t serial = m_contentSerial.load();
     if (m_alphaBlocks.serial == serial && m_alphaBlocks.levels == levels)
         return &m_alphaBlocks;
+    // Without the CPU copy only the blocks made before it went are known
+    // (the quad is then drawn whole).
+    if (m_cpuCopyGone)
+        return nullptr;
     D3D9AlphaBlocks& a = m_alphaBlocks;
     a.columns = static_cast<int>((width + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
     a.rows = static_cast<int>((height + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);

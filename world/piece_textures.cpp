@@ -25,6 +25,14 @@ BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry)
     return TRUE;
 }
 
+void PreLoadPieceTextures(const CPieceTypeTable* table)
+{
+    if (!table) return;
+    for (int g = 0; g < PIECE_TEXTURE_GROUPS; ++g)
+        for (int s = 0; s < PIECE_TEXTURE_SLOTS; ++s)
+            if (const PieceTextureEntry* e = table->GetTextureEntry(g, s); e && e->texture) e->texture->PreLoad();
+}
+
 void ReleasePieceTexture(PieceTextureEntry* entry)
 {
     if (entry->texture && !entry->paletteOwned) entry->texture->Release();

@@ -2,7 +2,10 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/parallel_jobs.h"
+#include "platform/d3d9.h"
 #include "platform/rand.h"
 #include "world/piece_textures.h"
 #include "world/tile_sprite.h"
@@ -27,13 +30,16 @@ CPieceTypeTable::~CPieceTypeTable() { Release(); }
 
 namespace {
 
-BOOL LoadEntry(PieceTextureLoadFn load, const std::string& name, PieceTextureEntry** slot)
+// A texture to load: its entry, made at once, and its file.
+struct TextureJob {
+    PieceTextureEntry* entry;
+    std::string path;
+};
+
+void AddEntry(std::vector<TextureJob>& jobs, const std::string& name, PieceTextureEntry** slot)
 {
-    auto* e = new PieceTextureEntry;
-    *slot = e;
-    if (!load) return FALSE;
-    std::string path = "Graphics\\" + name + ".tga";
-    return load(path.c_str(), e);
+    *slot = new PieceTextureEntry;
+    jobs.push_back({*slot, "Graphics\\" + name + ".tga"});
 }
 
 }  // namespace
@@ -63,8 +69,10 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
 
     // 3. Texture entries and sprites start empty (Release cleared them).
 
-    // 4. Main groups.
+    // 4. Main groups: their entries, then every texture of the table loaded
+    // at once on the processor's cores, then what the sizes decide.
     const PieceMainGroup* groups = GetPieceMainGroups();
+    std::vector<TextureJob> jobs;
     int g = 0;
     for (; groups[g].names[0] != nullptr && g < PIECE_TEXTURE_GROUPS; ++g) {
         const PieceMainGroup& mg = groups[g];
@@ -82,9 +90,25 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
                 else if (mg.variantKind == 2) name += kSuffix2[v];
                 else if (mg.variantKind == 1) name += "a";
             }
-            LoadEntry(load, name, &m_Textures[g][v]);
-            if (mg.hasSecond) LoadEntry(load, name + "_m", &m_Textures[g][4 + v]);
+            AddEntry(jobs, name, &m_Textures[g][v]);
+            if (mg.hasSecond) AddEntry(jobs, name + "_m", &m_Textures[g][4 + v]);
         }
+    }
+    m_nMainGroups = g;
+    // 5./6. Alternative groups follow the main groups.
+    const char* const* alt = GetPieceAltGroupNames();
+    for (int k = 0; alt[k] != nullptr && m_nMainGroups + k < PIECE_TEXTURE_GROUPS; ++k)
+        AddEntry(jobs, alt[k], &m_Textures[m_nMainGroups + k][0]);
+    if (load)
+        RunJobsInParallel(static_cast<int>(jobs.size()), [&](int i) { load(jobs[i].path.c_str(), jobs[i].entry); });
+    // All of them go to OpenGL together (from another thread, through the
+    // device's upload queue), so that the device sees every texture of a
+    // size at once and makes room for them in one go rather than growing
+    // its storage texture by texture.
+    for (const TextureJob& job : jobs)
+        if (job.entry->texture) job.entry->texture->PreLoad();
+    for (g = 0; g < m_nMainGroups; ++g) {
+        const PieceMainGroup& mg = groups[g];
         for (int r = 0; r < m_nRecords; ++r) {
             PieceTypeRecord& rec = m_pRecords[r];
             if (rec.code != mg.code || rec.subtype != mg.subtype) continue;
@@ -97,12 +121,6 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
             }
         }
     }
-
-    // 5./6. Alternative groups follow the main groups.
-    m_nMainGroups = g;
-    const char* const* alt = GetPieceAltGroupNames();
-    for (int k = 0; alt[k] != nullptr && m_nMainGroups + k < PIECE_TEXTURE_GROUPS; ++k)
-        LoadEntry(load, alt[k], &m_Textures[m_nMainGroups + k][0]);
 
     // 7. Tile sprite records.
     for (int r = 0; r < m_nRecords && r < PIECE_SPRITE_SLOTS; ++r) {

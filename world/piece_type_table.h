@@ -34,7 +34,8 @@ struct PieceTextureEntry {
 };
 
 // Loads one texture by its Windows path ("Graphics\...tga"); fills the
-// entry and answers TRUE, or FALSE when the file cannot be read.
+// entry and answers TRUE, or FALSE when the file cannot be read. The table
+// calls it for many textures at once, from several threads.
 using PieceTextureLoadFn = BOOL (*)(const char* path, PieceTextureEntry* entry);
 // Releases what the loader made.
 using PieceTextureReleaseFn = void (*)(PieceTextureEntry* entry);

@@ -33,6 +33,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
+#include "world/piece_type_table.h"
 #include "platform/d3d9_test.h"
 #include "platform/path.h"
 #include "platform/profile.h"
@@ -183,6 +184,41 @@ TEST_F(EngineTest, ResetInTheRunningPhaseComesBackToTheSavedWorld)
         // Nothing restored: the title card runs again from a cleared start.
         EXPECT_EQ(g_bBenchStarted, c.endPhase == PHASE_RUNNING ? 1 : 0);
     }
+}
+
+// The piece textures go to OpenGL through the upload queue while the
+// loading screen is shown. A device lost while they wait: the loader stops,
+// the world goes with the textures still queued, the device is made again
+// and the world loaded again; once idle, nothing waits in the queue and
+// every piece texture that is not recoloured has OpenGL's copy alone.
+TEST_F(EngineTest, ADeviceLostWhileTexturesWaitForUploadLoadsAgainWithAllUploaded)
+{
+    // The generated pictures, which this fixture's data folder leaves out.
+    std::filesystem::create_directory_symlink(home / "Graphics", scratch / "Graphics");
+    game->Frame();  // starts the loader
+    ASSERT_EQ(game->m_iPhase, PHASE_LOADING);
+    IDirect3DDevice9* first = g_pD3DDevice->m_pDevice;
+    // No frame presents meanwhile, so the queue only fills.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    while (D3D9TestQueuedUploads(first) == 0 && g_bLoaderRunning.load() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    ASSERT_GT(D3D9TestQueuedUploads(first), 0u);
+    D3D9TestSetLossState(first, D3D9TestLossState::NotReset);
+    ASSERT_TRUE(FramesUntilPhase(PHASE_START_RELOADING));
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    EXPECT_EQ(game->m_bWorldFailed, 0);
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    ASSERT_NE(g_PieceTypeTable, nullptr);
+    int textures = 0, withCopy = 0;
+    for (int g = 0; g < PIECE_TEXTURE_GROUPS; ++g)
+        for (int s = 0; s < PIECE_TEXTURE_SLOTS; ++s)
+            if (const PieceTextureEntry* e = g_PieceTypeTable->GetTextureEntry(g, s); e && e->texture && !e->paletteOwned) {
+                ++textures;
+                withCopy += D3D9TestHasCpuCopy(e->texture) ? 1 : 0;
+            }
+    EXPECT_GT(textures, 100);
+    EXPECT_EQ(withCopy, 0);
 }
 
 TEST_F(EngineTest, AWorldThatCannotBeMadeEndsTheProgramWithAMessage)

@@ -1,0 +1,303 @@
+// Managed textures of the Direct3D 9 stand-in: one copy of the pixels once
+// OpenGL holds them, read back when locked, and the upload queue through
+// which textures made on a loader thread reach OpenGL at the presents.
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "d3d9_test_util.h"
+
+namespace {
+
+class D3D9Upload : public D3D9Fixture {
+protected:
+    // Draws the texture over the whole back buffer and reads the texel
+    // under pixel (x, y): the back buffer's pixels map one to one onto the
+    // first level's texels when the texture has the back buffer's size.
+    DWORD DrawnTexel(IDirect3DTexture9* tex, UINT x, UINT y)
+    {
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTexture(0, tex);
+        Quad(0, 0, static_cast<float>(kW), static_cast<float>(kH), 0xFFFFFFFF);
+        dev->SetTexture(0, nullptr);
+        return At(ReadBackBuffer(), x, y);
+    }
+};
+
+// A texel value of every 16-bit format that fills all of its bits.
+WORD Texel16(UINT level, UINT x, UINT y) { return static_cast<WORD>(level * 0x1357u + x * 0x0101u + y * 0x2311u); }
+
+// A managed texture of `format` whose every level holds Texel16 (32-bit:
+// the value twice).
+IDirect3DTexture9* PatternTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, D3DFORMAT format)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    if (!tex)
+        return nullptr;
+    const UINT bpp = format == D3DFMT_A8R8G8B8 ? 4 : 2;
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const WORD t = Texel16(level, x, y);
+                const DWORD v = bpp == 4 ? (DWORD{t} << 16) | t : t;
+                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp, &v, bpp);
+            }
+        tex->UnlockRect(level);
+    }
+    return tex;
+}
+
+// Every texel of every level equals the pattern, read through LockRect.
+void ExpectPattern(IDirect3DTexture9* tex, D3DFORMAT format, const char* what)
+{
+    const UINT bpp = format == D3DFMT_A8R8G8B8 ? 4 : 2;
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr{};
+        ASSERT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK) << what;
+        int wrong = 0;
+        for (UINT y = 0; y < desc.Height; ++y)
+            for (UINT x = 0; x < desc.Width; ++x) {
+                const WORD t = Texel16(level, x, y);
+                const DWORD want = bpp == 4 ? (DWORD{t} << 16) | t : t;
+                DWORD got = 0;
+                std::memcpy(&got, static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp, bpp);
+                wrong += got != want;
+            }
+        tex->UnlockRect(level);
+        EXPECT_EQ(wrong, 0) << what << " level " << level;
+    }
+}
+
+// Once drawn, a managed texture of each format that reads back exactly
+// keeps no CPU copy, in an array layer as in a texture of its own (too
+// large for an array); a read lock gives back every texel of every level
+// as written, and leaves no copy behind.
+TEST_F(D3D9Upload, LockAfterTheCopyWentReturnsTheUploadedTexels)
+{
+    struct Case {
+        D3DFORMAT format;
+        UINT w, h, levels;
+        const char* what;
+    };
+    const Case cases[] = {
+        {D3DFMT_A8R8G8B8, 64, 32, 0, "A8R8G8B8 layer"},
+        {D3DFMT_A4R4G4B4, 64, 32, 0, "A4R4G4B4 layer"},
+        {D3DFMT_A1R5G5B5, 32, 64, 0, "A1R5G5B5 layer"},
+        {D3DFMT_R5G6B5, 16, 16, 0, "R5G6B5 layer"},
+        {D3DFMT_A4R4G4B4, 8192, 4096, 2, "A4R4G4B4 own texture"},
+    };
+    for (const Case& c : cases) {
+        IDirect3DTexture9* tex = PatternTexture(dev, c.w, c.h, c.levels, c.format);
+        ASSERT_NE(tex, nullptr) << c.what;
+        EXPECT_TRUE(D3D9TestHasCpuCopy(tex)) << c.what;
+        DrawnTexel(tex, 0, 0);
+        EXPECT_FALSE(D3D9TestHasCpuCopy(tex)) << c.what;
+        const uint64_t readbacks = D3D9TestGetStats(dev).readbacks;
+        ExpectPattern(tex, c.format, c.what);
+        EXPECT_GT(D3D9TestGetStats(dev).readbacks, readbacks) << c.what;
+        EXPECT_FALSE(D3D9TestHasCpuCopy(tex)) << c.what;
+        tex->Release();
+    }
+}
+
+// A texture written after its copy went draws the new texels, and keeps
+// its copy from then on (its owner changes it); the texels it did not
+// write are the uploaded ones.
+TEST_F(D3D9Upload, AWriteAfterTheCopyWentDrawsAndKeepsTheCopy)
+{
+    IDirect3DTexture9* tex =
+        ArgbTexture(dev, kW, kH, 1, [](UINT, UINT x, UINT y) { return 0xFF000000u | (x << 16) | (y << 8); });
+    ASSERT_NE(tex, nullptr);
+    EXPECT_EQ(DrawnTexel(tex, 5, 6), 0x050600u);
+    ASSERT_FALSE(D3D9TestHasCpuCopy(tex));
+    D3DLOCKED_RECT lr{};
+    RECT one{5, 6, 6, 7};
+    ASSERT_EQ(tex->LockRect(0, &lr, &one, 0), D3D_OK);
+    *static_cast<DWORD*>(lr.pBits) = 0xFF0000FFu;
+    tex->UnlockRect(0);
+    std::vector<DWORD> px;
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev->SetTexture(0, tex);
+    Quad(0, 0, static_cast<float>(kW), static_cast<float>(kH), 0xFFFFFFFF);
+    dev->SetTexture(0, nullptr);
+    px = ReadBackBuffer();
+    EXPECT_EQ(At(px, 5, 6), 0x0000FFu);
+    EXPECT_EQ(At(px, 7, 9), 0x070900u);
+    EXPECT_TRUE(D3D9TestHasCpuCopy(tex));
+    tex->Release();
+}
+
+// Textures made and handed to OpenGL (PreLoad) on a loader thread wait in
+// the upload queue; the presents upload them in the order they came while
+// the loader still adds: at every moment the textures uploaded are the
+// first ones queued. Each then draws its own pixels.
+TEST_F(D3D9Upload, TheQueueUploadsInOrderWhileTheLoaderAdds)
+{
+    constexpr int kCount = 24;
+    IDirect3DTexture9* made[kCount] = {};
+    std::atomic<int> queued{0};
+    std::thread loader([&] {
+        for (int i = 0; i < kCount; ++i) {
+            made[i] = ArgbTexture(dev, 16, 16, 0, [i](UINT, UINT, UINT) { return 0xFF000000u | static_cast<DWORD>(i * 0x0A0B0C); });
+            if (!made[i])
+                break;
+            made[i]->PreLoad();
+            queued.store(i + 1);
+        }
+    });
+    int seen = 0;
+    bool inOrder = true;
+    while (seen < kCount) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+        const int n = queued.load();
+        // Uploaded ones (no CPU copy) come before any still waiting.
+        bool waiting = false;
+        for (int i = 0; i < n; ++i) {
+            const bool uploaded = !D3D9TestHasCpuCopy(made[i]);
+            inOrder = inOrder && !(uploaded && waiting);
+            waiting = waiting || !uploaded;
+        }
+        if (!waiting)
+            seen = n;
+    }
+    loader.join();
+    EXPECT_TRUE(inOrder);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    EXPECT_EQ(D3D9TestGetStats(dev).queuedUploads, static_cast<uint64_t>(kCount));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    D3D9TestResetStats(dev);
+    for (int i = 0; i < kCount; ++i) {
+        dev->SetTexture(0, made[i]);
+        Quad(static_cast<float>(i % 8) * 8, static_cast<float>(i / 8) * 8, 8, 8, 0xFFFFFFFF);
+    }
+    dev->SetTexture(0, nullptr);
+    const std::vector<DWORD> px = ReadBackBuffer();
+    EXPECT_EQ(D3D9TestGetStats(dev).uploads, 0u) << "all went up at the presents";
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(At(px, static_cast<UINT>(i % 8) * 8 + 3, static_cast<UINT>(i / 8) * 8 + 3),
+                  static_cast<DWORD>(i * 0x0A0B0C)) << i;
+    for (IDirect3DTexture9* t : made)
+        t->Release();
+}
+
+// A texture released while it waits in the queue leaves it: the present
+// uploads the others and never touches it.
+TEST_F(D3D9Upload, ATextureReleasedBeforeItsUploadLeavesTheQueue)
+{
+    IDirect3DTexture9* kept = nullptr;
+    std::thread([&] {
+        IDirect3DTexture9* gone = ArgbTexture(dev, 16, 16, 1, [](UINT, UINT, UINT) { return 0xFF102030u; });
+        kept = ArgbTexture(dev, 16, 16, 1, [](UINT, UINT, UINT) { return 0xFF405060u; });
+        gone->PreLoad();
+        kept->PreLoad();
+        EXPECT_EQ(D3D9TestQueuedUploads(dev), 2u);
+        gone->Release();
+    }).join();
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 1u);
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    EXPECT_EQ(D3D9TestGetStats(dev).queuedUploads, 1u);
+    EXPECT_FALSE(D3D9TestHasCpuCopy(kept));
+    EXPECT_EQ(DrawnTexel(kept, 1, 1), 0x405060u);
+    kept->Release();
+}
+
+// A lock on a loader thread of a texture whose copy went waits for the
+// device's thread to read it back, and sees the uploaded texels.
+TEST_F(D3D9Upload, ALockOnTheLoaderThreadReadsBackThroughTheDeviceThread)
+{
+    IDirect3DTexture9* tex = PatternTexture(dev, 32, 32, 0, D3DFMT_A4R4G4B4);
+    ASSERT_NE(tex, nullptr);
+    DrawnTexel(tex, 0, 0);
+    ASSERT_FALSE(D3D9TestHasCpuCopy(tex));
+    std::atomic<bool> done{false};
+    std::thread loader([&] {
+        ExpectPattern(tex, D3DFMT_A4R4G4B4, "on the loader thread");
+        done = true;
+    });
+    // The device's thread goes on drawing frames, taking the device.
+    while (!done) {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->Present(nullptr, nullptr, nullptr, nullptr);
+    }
+    loader.join();
+    tex->Release();
+}
+
+// A device lost and reset while textures wait in the queue: a lost device
+// presents nothing and uploads nothing; after the reset the presents
+// upload the waiting textures, which draw their pixels.
+TEST_F(D3D9Upload, ADeviceResetInTheMiddleOfLoadingKeepsTheQueue)
+{
+    constexpr int kCount = 4;
+    IDirect3DTexture9* made[kCount] = {};
+    std::thread([&] {
+        for (int i = 0; i < kCount; ++i) {
+            made[i] = ArgbTexture(dev, kW, kH, 1, [i](UINT, UINT, UINT) { return 0xFF000000u | static_cast<DWORD>(0x203040 + i); });
+            made[i]->PreLoad();
+        }
+    }).join();
+    D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), static_cast<size_t>(kCount));
+    D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
+    D3DPRESENT_PARAMETERS pp{};
+    pp.Windowed = TRUE;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferWidth = kW;
+    pp.BackBufferHeight = kH;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D16;
+    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    while (D3D9TestQueuedUploads(dev) > 0)
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_FALSE(D3D9TestHasCpuCopy(made[i])) << i;
+        EXPECT_EQ(DrawnTexel(made[i], 2, 2), static_cast<DWORD>(0x203040 + i)) << i;
+        made[i]->Release();
+    }
+}
+
+// An array that grows past its storage keeps the layers whose copies went
+// (the old storage's layers are copied over).
+TEST_F(D3D9Upload, AGrowingArrayKeepsTheLayersOfTexturesWithoutCopies)
+{
+    std::vector<IDirect3DTexture9*> made;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (int i = 0; i < 12; ++i) {
+        made.push_back(ArgbTexture(dev, 8, 8, 1, [i](UINT, UINT, UINT) { return 0xFF000000u | static_cast<DWORD>(0x010203 * (i + 1)); }));
+        dev->SetTexture(0, made.back());
+        Quad(static_cast<float>(i) * 4, 0, 4, 4, 0xFFFFFFFF);
+        D3D9TestFlush(dev);
+    }
+    for (IDirect3DTexture9* t : made)
+        EXPECT_FALSE(D3D9TestHasCpuCopy(t));
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+    for (int i = 0; i < 12; ++i) {
+        dev->SetTexture(0, made[static_cast<size_t>(i)]);
+        Quad(static_cast<float>(i) * 4, 8, 4, 4, 0xFFFFFFFF);
+    }
+    dev->SetTexture(0, nullptr);
+    const std::vector<DWORD> px = ReadBackBuffer();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_EQ(At(px, static_cast<UINT>(i) * 4 + 1, 9), static_cast<DWORD>(0x010203 * (i + 1))) << i;
+    for (IDirect3DTexture9* t : made)
+        t->Release();
+}
+
+}  // namespace
