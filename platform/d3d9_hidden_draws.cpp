@@ -135,6 +135,10 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     D3D9OpaqueBlocks& o = m_opaqueBlocks;
     if (o.serial == serial)
         return &o;
+    // Without the CPU copy only the blocks made before it went are known
+    // (the draw is then not cut).
+    if (m_cpuCopyGone)
+        return nullptr;
     UINT pitch = 0;
     const BYTE* bits = LevelBits(0, pitch);
     if (!bits)
@@ -148,10 +152,12 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     // have one. A block whose texels so far reach past the texture's edge,
     // where addressing clamps or repeats, does not count.
     const size_t sw = static_cast<size_t>(w) + 1;
-    o.scratch.assign(sw * (static_cast<size_t>(h) + 1), 0);
+    // One scratch a thread, not one a texture: it is as large as the texture.
+    static thread_local std::vector<uint32_t> scratch;
+    scratch.assign(sw * (static_cast<size_t>(h) + 1), 0);
     for (int y = 0; y < h; ++y) {
         const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
-        uint32_t* sum = o.scratch.data() + (static_cast<size_t>(y) + 1) * sw;
+        uint32_t* sum = scratch.data() + (static_cast<size_t>(y) + 1) * sw;
         const uint32_t* above = sum - sw;
         uint32_t run = 0;
         for (int x = 0; x < w; ++x) {
@@ -167,10 +173,10 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
             const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
             if (x0 < 0 || y0 < 0 || x1 > w || y1 > h)
                 continue;
-            const uint32_t below = o.scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x1)] -
-                                   o.scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x1)] -
-                                   o.scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x0)] +
-                                   o.scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x0)];
+            const uint32_t below = scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x1)] -
+                                   scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x1)] -
+                                   scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x0)] +
+                                   scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x0)];
             o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)] = below == 0 ? 1 : 0;
         }
     // Full blocks above and left of each block corner.

@@ -250,7 +250,6 @@ struct D3D9OpaqueBlocks {
     int columns = 0, rows = 0;
     std::vector<uint8_t> full;
     std::vector<uint32_t> fullSums;  // full blocks above and left of each block corner: (rows + 1) x (columns + 1)
-    std::vector<uint32_t> scratch;
     uint64_t serial = ~0ull;
 };
 

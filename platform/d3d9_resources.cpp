@@ -441,10 +441,12 @@ void D3D9Texture::DropCpuCopy()
     if (m_cpuCopyGone || m_keepCpuCopy || pool != D3DPOOL_MANAGED || IsRenderTarget() || IsLocked() ||
         m_dirty.load() || !device || !ReadsBackExactly(format) || (!m_gl && !m_array))
         return;
-    // The trimming of sprites reads the alpha blocks of the first level,
-    // which need the copy.
+    // The trimming of sprites reads the alpha blocks of the first level and
+    // the leaving out of hidden draws its opaque blocks; both need the copy.
     if (m_alphaBlocks.serial != m_contentSerial.load())
         AlphaBlocks(1);
+    if (m_opaqueBlocks.serial != m_contentSerial.load())
+        OpaqueBlocks();
     for (auto& level : m_levels) {
         device->droppedCopyBytes += level.size();
         std::vector<BYTE, LargePageAllocator<BYTE>>().swap(level);
