@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 
 // An interface implementation that counts references and answers no
 // interface queries. When the count reaches zero Release hands the object

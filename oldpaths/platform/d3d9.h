@@ -1,0 +1,1 @@
+#include "platform/d3d9/d3d9.h"

@@ -1,0 +1,1 @@
+#include "platform/d3dx9/d3dx9mesh.h"

@@ -1,0 +1,1 @@
+#include "platform/window/dialog_controls.h"

@@ -1,0 +1,1 @@
+#include "platform/audio/dsound_test.h"

@@ -1,0 +1,1 @@
+#include "platform/d3dx9/image_decode.h"

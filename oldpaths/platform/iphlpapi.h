@@ -1,0 +1,1 @@
+#include "platform/diagnostics/iphlpapi.h"

@@ -1,0 +1,1 @@
+#include "platform/system/large_page_allocator.h"

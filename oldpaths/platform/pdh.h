@@ -1,0 +1,1 @@
+#include "platform/diagnostics/pdh.h"

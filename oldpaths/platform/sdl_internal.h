@@ -1,0 +1,1 @@
+#include "platform/window/sdl_internal.h"
