@@ -551,16 +551,8 @@ INT Font::DrawTextA(ID3DXSprite* sprite, LPCSTR text, INT count, RECT* rect, DWO
         // Far beyond any screen: a text this size is refused.
         if (width > 4096 || height > 4096)
             width = height = 0;
-        BITMAPINFO info{};
-        info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        info.bmiHeader.biWidth = width;
-        info.bmiHeader.biHeight = -height;
-        info.bmiHeader.biPlanes = 1;
-        info.bmiHeader.biBitCount = 32;
-        info.bmiHeader.biCompression = BI_RGB;
         void* bits = nullptr;
-        if (width > 0 && height > 0)
-            bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        bitmap = CreateDib32(dc, width, height, &bits);
         if (bitmap && bits &&
             SUCCEEDED(device->CreateTexture(static_cast<UINT>(width), static_cast<UINT>(height), 1, 0,
                                             D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture, nullptr)) &&

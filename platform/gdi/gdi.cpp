@@ -904,6 +904,22 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, UINT usage, void** bits, v
     return obj;
 }
 
+HBITMAP CreateDib32(HDC hdc, int width, int height, void** bits)
+{
+    if (bits)
+        *bits = nullptr;
+    if (width < 1 || height < 1)
+        return nullptr;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;  // top row first
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    return CreateDIBSection(hdc, &info, DIB_RGB_COLORS, bits, nullptr, 0);
+}
+
 // ---------------------------------------------------------------------------
 // Pens and lines
 

@@ -204,6 +204,10 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* tm);
 // 16, 24 and 32 bits per pixel; a negative height is a top-down image.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, void** bits, void* section,
                          DWORD offset);
+// Stand-in only: a top-down 32-bit DIB section (BI_RGB) of `width` x
+// `height` pixels, its pixels through `bits`; null when either size is
+// below 1 or the section cannot be made.
+HBITMAP CreateDib32(HDC hdc, int width, int height, void** bits);
 
 // Stand-in only: the family of the installed face that a requested face
 // name maps to (empty when none is found). For diagnostics and tests.

@@ -439,15 +439,8 @@ BOOL PlatformPaintEditPicture(HWND hwnd, std::basic_string<uint32_t>* pixels, in
     if (w <= 0 || h <= 0)
         return FALSE;
     HDC dc = CreateCompatibleDC(nullptr);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = w;
-    info.bmiHeader.biHeight = -h;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* bits = nullptr;
-    HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HBITMAP bitmap = CreateDib32(dc, w, h, &bits);
     if (!dc || !bitmap || !bits) {
         if (bitmap)
             DeleteObject(bitmap);

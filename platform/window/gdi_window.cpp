@@ -15,15 +15,8 @@ HBITMAP MakePicture(int width, int height, uint32_t** bits)
 {
     if (width < 1 || height < 1)
         return nullptr;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
     void* pixels = nullptr;
-    HBITMAP bitmap = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &pixels, nullptr, 0);
+    HBITMAP bitmap = CreateDib32(nullptr, width, height, &pixels);
     if (bits)
         *bits = static_cast<uint32_t*>(pixels);
     return bitmap;
