@@ -1,1 +1,1 @@
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_stream.h"

@@ -4,6 +4,7 @@
 // (AddRef/Release, Release returns the new count).
 #pragma once
 
+#include "platform/unknwn.h"
 #include "platform/wintypes.h"
 
 // ---------------------------------------------------------------------------
@@ -644,15 +645,6 @@ struct D3DCAPS9 {
 
 // ---------------------------------------------------------------------------
 // Interfaces
-struct IUnknown {
-    virtual HRESULT QueryInterface(const GUID& iid, void** ppv) = 0;
-    virtual ULONG AddRef() = 0;
-    virtual ULONG Release() = 0;
-
-protected:
-    virtual ~IUnknown() = default;
-};
-
 struct IDirect3DDevice9;
 struct IDirect3DSurface9;
 struct IDirect3DTexture9;
@@ -789,13 +781,24 @@ using LPDIRECT3DSURFACE9 = IDirect3DSurface9*;
 using LPDIRECT3DBASETEXTURE9 = IDirect3DBaseTexture9*;
 
 // Interface ids accepted by QueryInterface and GetContainer.
-extern const GUID IID_IUnknown;
 extern const GUID IID_IDirect3DTexture9;
 extern const GUID IID_IDirect3DBaseTexture9;
 extern const GUID IID_IDirect3DSurface9;
 extern const GUID IID_IDirect3DResource9;
 
 IDirect3D9* Direct3DCreate9(UINT sdkVersion);
+
+// Hands out `object` with one more reference; D3DERR_INVALIDCALL when
+// there is nowhere to put it or no object to give.
+template <class Interface, class Object>
+HRESULT HandOutCounted(Object* object, Interface** out)
+{
+    if (!out || !object)
+        return D3DERR_INVALIDCALL;
+    object->AddRef();
+    *out = object;
+    return D3D_OK;
+}
 
 // Bytes per pixel of an uncompressed colour or depth format; 0 when the
 // format has no fixed pixel size.

@@ -18,7 +18,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
 
 // Leaving out what later draws hide is the way: it costs the rasteriser
 // less than drawing every draw whole on every case the benchmark programs

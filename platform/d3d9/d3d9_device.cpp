@@ -8,9 +8,10 @@
 #include <cstring>
 #include <cmath>
 
-#include "platform/d3d9/d3d9_internal.h"
-#include "platform/window/edit_control.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_object.h"
 #include "platform/d3d9/renderer_info.h"
+#include "platform/window/edit_control.h"
 #include "platform/window/sdl_internal.h"
 #include "platform/window/window.h"
 

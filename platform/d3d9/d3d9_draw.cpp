@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_shaders.h"
 
 namespace {
 

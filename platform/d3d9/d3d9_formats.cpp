@@ -1,7 +1,8 @@
 // Pixel formats and vertex layouts of the Direct3D 9 stand-in.
 #include <algorithm>
+#include <cstring>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_formats.h"
 #include "platform/d3d9/fvf_bytes.h"
 
 UINT D3D9FormatBytesPerPixel(D3DFORMAT format)

@@ -6,7 +6,7 @@
 // written once instead of written and then read back and blended.
 #include <cmath>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
 
 namespace {
 

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_object.h"
+#include "platform/d3d9/d3d9_shaders.h"
 #include "platform/window/window.h"
 
 namespace {

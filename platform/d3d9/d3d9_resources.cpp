@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
 #include "platform/gdi/gdi.h"
 
-const GUID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const GUID IID_IDirect3DResource9 = {0x05EEC05D, 0x8F7D, 0x4362, {0xB9, 0x99, 0xD1, 0xBA, 0xF3, 0x57, 0xC7, 0x04}};
 const GUID IID_IDirect3DBaseTexture9 = {0x580CA87E, 0x1D3C, 0x4D54, {0x99, 0x1D, 0xB7, 0xD3, 0xE3, 0xC2, 0x98, 0xCE}};
 const GUID IID_IDirect3DTexture9 = {0x85C31227, 0x3DE5, 0x4F00, {0x9B, 0x3A, 0xF1, 0x1A, 0xC3, 0x8C, 0x18, 0xB5}};
@@ -310,16 +309,9 @@ HRESULT D3D9Surface::GetDC(HDC* phdc)
     if (m_dc || m_locked || IsDepth() || !D3D9IsColorFormat(format) || (IsGlBacked() && !device->OnGlThread()))
         return D3DERR_INVALIDCALL;
     ReadArgb(m_dcOriginal);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bi.bmiHeader.biWidth = static_cast<LONG>(width);
-    bi.bmiHeader.biHeight = -static_cast<LONG>(height);  // top row first
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
     HDC dc = CreateCompatibleDC(nullptr);
     void* bits = nullptr;
-    HBITMAP dib = dc ? CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+    HBITMAP dib = dc ? CreateDib32(dc, static_cast<int>(width), static_cast<int>(height), &bits) : nullptr;
     if (!dib || !bits) {
         if (dib)
             DeleteObject(dib);

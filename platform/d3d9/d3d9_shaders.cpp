@@ -4,7 +4,8 @@
 #include <cstdio>
 #include <sstream>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_draw_state.h"
+#include "platform/d3d9/d3d9_shaders.h"
 
 namespace {
 

@@ -3,8 +3,10 @@
 // made once and never re-specified, so a full buffer never costs a new
 // store.
 #include <chrono>
+#include <cstring>
+#include <thread>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_stream.h"
 
 void D3D9DeviceLock::Wait(unsigned tries)
 {

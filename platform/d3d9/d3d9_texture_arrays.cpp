@@ -7,7 +7,7 @@
 // it back on release, and an array without members goes.
 #include <algorithm>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_device.h"
 
 namespace {
 

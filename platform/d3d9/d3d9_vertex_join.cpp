@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/d3d9/d3d9_internal.h"
+#include "platform/d3d9/d3d9_formats.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 // until it is acquired again.
 #pragma once
 
-#include "platform/d3d9/d3d9.h"
+#include "platform/unknwn.h"
 #include "platform/wintypes.h"
 
 constexpr DWORD DIRECTINPUT_VERSION = 0x0800;
