@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/bench_holder.h"
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
