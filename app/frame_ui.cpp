@@ -348,10 +348,6 @@ void UpdateFrameUI(BenchResultPanelHolder* holder)
 void ConnectFrameUi()
 {
     GetEngineHooks().updateFrameUI = &UpdateFrameUI;
-    GetWindowControlHooks().captureScaledBackBuffer = [] {
-        if (g_pScaledCapture)
-            CaptureScaledBackBuffer(g_pScaledCapture);
-    };
     // The runs' music goes to the music player.
     GetCameraScriptHooks().playBgm = [](int sound, float volume, int loops, int flagA, int flagB, int flagC) {
         if (g_SoundManager)
