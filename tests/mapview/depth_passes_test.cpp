@@ -7,6 +7,7 @@
 // rendered into a target and drawn on the map.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
 #include "platform/d3d9_test.h"
+#include "sky_state.h"
 
 namespace {
 
@@ -27,6 +29,10 @@ protected:
     void SetUp() override
     {
         savedPasses = D3D9TestDepthPasses();
+        std::copy(std::begin(g_OptionBlock), std::end(g_OptionBlock), savedOptions);
+        savedCalendar = g_Calendar;
+        savedMinute = g_iGameMinute;
+        savedSky = SkyState::Take();
         OpenDevice(kW, kH);
         ASSERT_TRUE(city.Create(kW, kH)) << "the piece textures of the data tree are needed";
         city.BuildCity();
@@ -35,10 +41,20 @@ protected:
     void TearDown() override
     {
         D3D9TestSetDepthPasses(savedPasses);
-        g_WeatherKind = WEATHER_FINE;
         city.Release();
         CloseDevice();
+        // The options, clock and weather the scenes set, as the next test
+        // of this program expects them.
+        std::copy(std::begin(savedOptions), std::end(savedOptions), g_OptionBlock);
+        g_Calendar = savedCalendar;
+        g_iGameMinute = savedMinute;
+        savedSky.Put();
     }
+
+    OptionRecord savedOptions[OPTION_COUNT]{};
+    CalendarRecord savedCalendar{};
+    int32_t savedMinute = 0;
+    SkyState savedSky{};
 
     // The frame drawn by `draw` in order (passes 0) against in two passes
     // (1) and with hidden parts left out (3): the pixels that differ, in

@@ -10,6 +10,7 @@
 #include "core/options.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
+#include "sky_state.h"
 
 namespace {
 
@@ -55,55 +56,6 @@ protected:
         saved.Put();
     }
 
-    // The weather, precipitation and clock globals these tests change.
-    struct SkyState {
-        decltype(g_WeatherWave) wave;
-        decltype(g_WeatherHistory) history;
-        decltype(g_Precip) precip;
-        decltype(g_PrecipTiming) timing;
-        decltype(g_FallingPictures) falling;
-        decltype(g_bPrecipPaused) paused;
-        decltype(g_nWeatherHoldMs) hold;
-        decltype(g_PrecipStartState) startState;
-        decltype(g_PrecipSoundState) soundState;
-        decltype(g_nRainEventStartMs) rainStart;
-        decltype(g_nRainEventEndMs) rainEnd;
-        decltype(g_WeatherKind) kind;
-        decltype(g_WeatherForecast) forecast;
-        decltype(g_nGameTimeMs) gameTime;
-        decltype(g_nGameStepMs) gameStep;
-        decltype(g_iGameSpeed) speed;
-        decltype(g_iFrameMs) frameMs;
-
-        static SkyState Take()
-        {
-            return SkyState{g_WeatherWave,    g_WeatherHistory,   g_Precip,           g_PrecipTiming,
-                            g_FallingPictures, g_bPrecipPaused,   g_nWeatherHoldMs,   g_PrecipStartState,
-                            g_PrecipSoundState, g_nRainEventStartMs, g_nRainEventEndMs, g_WeatherKind,
-                            g_WeatherForecast, g_nGameTimeMs,     g_nGameStepMs,      g_iGameSpeed,
-                            g_iFrameMs};
-        }
-        void Put() const
-        {
-            g_WeatherWave = wave;
-            g_WeatherHistory = history;
-            g_Precip = precip;
-            g_PrecipTiming = timing;
-            g_FallingPictures = falling;
-            g_bPrecipPaused = paused;
-            g_nWeatherHoldMs = hold;
-            g_PrecipStartState = startState;
-            g_PrecipSoundState = soundState;
-            g_nRainEventStartMs = rainStart;
-            g_nRainEventEndMs = rainEnd;
-            g_WeatherKind = kind;
-            g_WeatherForecast = forecast;
-            g_nGameTimeMs = gameTime;
-            g_nGameStepMs = gameStep;
-            g_iGameSpeed = speed;
-            g_iFrameMs = frameMs;
-        }
-    };
 
     static void SetDate(int month, int day, int hour)
     {
