@@ -161,5 +161,13 @@ private:
 
 extern CTimeOfDayColour* g_pTimeOfDayColour;
 extern CTimeOfDayPalette* g_pTimeOfDayPalette;
+// The palette's save section: 4 bytes, the int32 number of the palette set
+// chosen for the clock (-1 without a palette). The set the textures show is
+// not stored: a load recolours from the month. A read sets the target of
+// the palette when there is one; any size but 4 is refused.
+constexpr size_t PALETTE_SECTION_BYTES = 4;
+size_t GetPaletteSectionSize();
+BOOL WritePaletteSection(BYTE* dest, size_t size);
+BOOL ReadPaletteSection(const BYTE* source, size_t size);
 // The clock, season and weather the colour follows, from their globals.
 TimeOfDayClock CurrentTimeOfDayClock();

@@ -1,5 +1,7 @@
 // The time-of-day objects as the frame and the world creation drive them:
 // clock, season, weather and option 0 read from their globals.
+#include <cstring>
+
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/d3d_device.h"
@@ -8,6 +10,25 @@
 
 CTimeOfDayColour* g_pTimeOfDayColour = nullptr;
 CTimeOfDayPalette* g_pTimeOfDayPalette = nullptr;
+
+size_t GetPaletteSectionSize() { return PALETTE_SECTION_BYTES; }
+
+BOOL WritePaletteSection(BYTE* dest, size_t size)
+{
+    if (size != PALETTE_SECTION_BYTES) return FALSE;
+    const int32_t number = g_pTimeOfDayPalette ? g_pTimeOfDayPalette->GetTarget() : -1;
+    std::memcpy(dest, &number, sizeof number);
+    return TRUE;
+}
+
+BOOL ReadPaletteSection(const BYTE* source, size_t size)
+{
+    if (!source || size != PALETTE_SECTION_BYTES) return FALSE;
+    int32_t number = 0;
+    std::memcpy(&number, source, sizeof number);
+    if (g_pTimeOfDayPalette) g_pTimeOfDayPalette->SetTarget(number);
+    return TRUE;
+}
 
 TimeOfDayClock CurrentTimeOfDayClock()
 {

@@ -1,9 +1,10 @@
 // The save file: one block container with 25 sections that together hold
 // the whole world state, and the header block with its thumbnail in the
 // container's caller area. Scenario files, save files and the hidden working
-// file are all of this kind. Sections 1 to 8 are the save code's game-state
-// chunks; 10, 11, 14, 15, 16 and 24 raw images; the others belong to the
-// objects that own the data, each through a size, a writer and a reader.
+// file are all of this kind. Section 0 is the identification line; 1 to 4
+// are the game-state chunks, written from and read into their owners' field
+// tables; every other section belongs to the object that owns its data,
+// which lays it out through a size, a writer and a reader of its own.
 // Every section is stored zlib-compressed (level 9) unless compression does
 // not shrink it, in which case it is stored raw.
 #pragma once
@@ -39,6 +40,9 @@ void SetWindowChunkFields(const ChunkFieldTable* table);
 // Every table of chunks 2 to 4 in the order the save code walks them: the
 // save code's own kept fields first, then the owners'.
 std::vector<const ChunkFieldTable*> GetSharedChunkTables();
+// The save code's own table of chunks 2 to 4: the reserved fields and the
+// fields without an owner in this program, kept as the last load read them.
+const ChunkFieldTable& GetKeptChunkFields();
 // Zeroes the reserved fields and the fields without an owner that a load
 // keeps as read: a scenario start begins with none.
 void ClearKeptChunkFields();

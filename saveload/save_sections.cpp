@@ -1,8 +1,8 @@
-// The owners of the 25 sections: the game-state chunks 1 to 4 from their
-// owners' field tables (`<owner>_save.cpp`) with the save code's own kept
-// fields, the raw images, and the owners' size, writer and reader
-// operations.
-#include <algorithm>
+// The 25 sections in their order: the identification line, the game-state
+// chunks 1 to 4 of fixed sizes put together from their owners' field tables
+// (`<owner>_save.cpp`, the save code's kept fields in `save_kept_fields.cpp`),
+// and every other section through its owner's size, writer and reader.
+// Each owner lays out its own bytes; this file only strings them together.
 #include <cstring>
 #include <vector>
 
@@ -47,62 +47,14 @@ void SetWindowChunkFields(const ChunkFieldTable* table) { WindowChunkFieldsSlot(
 
 namespace {
 
-// Fixed sizes of the game-state chunks 1..8 and of the station-area value map.
-constexpr uint64_t kChunkSizes[9] = {0, 904, CHUNK2_BYTES, CHUNK3_BYTES, CHUNK4_BYTES, 34808, 2528, 1836712, 9832};
-constexpr uint64_t kValueMapSection = 131080;
-
-// The save code's own fields of chunks 2 to 4: the reserved fields, and the
-// fields whose owners (the list windows of the full game and the window
-// system's bookkeeping, the scenario start's window state, the contract
-// counter, the search focus) this program does not have. They are kept as
-// the last file read them, byte for byte, so that a load and the next save
-// carry them; zero after a scenario start and in a program that has loaded
-// nothing. The final 1,024 bytes of chunk 3 are written as zeros and not
-// read.
-BYTE s_Kept2[CHUNK2_BYTES];
-BYTE s_Kept3[CHUNK3_BYTES];
-BYTE s_Kept4[CHUNK4_BYTES];
-
-#define TB_KEPT(chunk, offset, size, name) \
-    {chunk, offset, size, s_Kept##chunk + (offset), CHUNK_FIELD_SAVED, name}
-const ChunkField kKeptFields[] = {
-    TB_KEPT(2, 64, 8, "reserved"),
-    TB_KEPT(2, 72, 12, "three ints of the window system"),
-    TB_KEPT(2, 352, 12, "reserved"),
-    TB_KEPT(2, 392, 32, "reserved"),
-    TB_KEPT(2, 860, 128, "reserved"),
-    TB_KEPT(2, 1012, 12, "reserved"),
-    TB_KEPT(2, 1200, 32, "reserved"),
-    TB_KEPT(2, 1240, 192, "reserved"),
-    TB_KEPT(3, 13732, 4, "window-stack bookkeeping"),
-    TB_KEPT(3, 13744, 60, "list selections of the in-game windows"),
-    TB_KEPT(3, 13808, 8, "two ints of the per-frame UI step"),
-    TB_KEPT(3, 13816, 20, "reserved"),
-    TB_KEPT(3, 13836, 60, "window and game state of the scenario start"),
-    TB_KEPT(3, 13896, 16, "four ints set by the scenario start"),
-    TB_KEPT(3, 13912, 4, "contract counter"),
-    TB_KEPT(3, 13920, 8, "two ints set by the scenario start"),
-    TB_KEPT(3, 13932, 4, "structure search focus position"),
-    TB_KEPT(3, 13936, 96, "reserved"),
-    TB_KEPT(3, 14032, 4488, "list-state record and selection lists of the windows, with their reserved blocks"),
-    {3, 19800, 1024, nullptr, CHUNK_FIELD_WRITE_ONLY, "zero bytes"},
-    TB_KEPT(4, 20, 4, "reserved"),
-    TB_KEPT(4, 21676, 8, "two ints of the sky state"),
-    TB_KEPT(4, 21848, 32, "reserved"),
-};
-#undef TB_KEPT
-
-const ChunkFieldTable& KeptChunkFields()
-{
-    static const ChunkFieldTable table = MakeChunkFieldTable("save code (kept as read)", kKeptFields);
-    return table;
-}
+// Fixed sizes of the game-state chunks 1 to 4.
+constexpr uint64_t kChunkSizes[5] = {0, 904, CHUNK2_BYTES, CHUNK3_BYTES, CHUNK4_BYTES};
 
 // Every owner's table of chunks 2 to 4; the windows' one when it is
 // connected.
 std::vector<const ChunkFieldTable*> SharedChunkTables()
 {
-    std::vector<const ChunkFieldTable*> tables = {&KeptChunkFields(),        &GetClockChunkFields(),
+    std::vector<const ChunkFieldTable*> tables = {&GetKeptChunkFields(),       &GetClockChunkFields(),
                                                   &GetBenchStateChunkFields(), &GetWorldStateChunkFields(),
                                                   &GetMapViewChunkFields(),  &GetSkyChunkFields()};
     if (WindowChunkFieldsSlot()) tables.push_back(WindowChunkFieldsSlot());
@@ -136,25 +88,6 @@ BOOL ChunkRead(int chunk, const BYTE* s, uint64_t size)
     return TRUE;
 }
 
-// The station-area value map of a world without station development: kept
-// as read.
-std::vector<BYTE>& ValueMapStore()
-{
-    static std::vector<BYTE> store(kValueMapSection - 8);
-    return store;
-}
-
-template <typename T>
-void Put(BYTE* dest, size_t offset, const T& value)
-{
-    std::memcpy(dest + offset, &value, sizeof value);
-}
-template <typename T>
-void Take(const BYTE* src, size_t offset, T* value)
-{
-    std::memcpy(value, src + offset, sizeof *value);
-}
-
 // ---- Section 0 ----
 BOOL IdSize(uint64_t* size)
 {
@@ -167,7 +100,7 @@ BOOL IdWrite(BYTE* dest, uint64_t size)
     return TRUE;
 }
 
-// ---- Chunk 1: scenario identity ----
+// ---- Chunks 1 to 4 ----
 BOOL FixedSize(int chunk, uint64_t* size)
 {
     *size = kChunkSizes[chunk];
@@ -203,6 +136,13 @@ TB_BUFFER_SECTION(Timetables, g_StationTimetables ? GetTimetableSectionSize() : 
 TB_BUFFER_SECTION(Env, g_EnvLayer ? GetEnvLayerSectionSize(g_EnvLayer) : 0,
                   g_EnvLayer && WriteEnvLayerSection(g_EnvLayer, d, size_t(size)),
                   g_EnvLayer && ReadEnvLayerSection(g_EnvLayer, s, size_t(size)))
+TB_BUFFER_SECTION(CellMap, g_pCellMap ? GetCellMapSectionSize(g_pCellMap) : 0,
+                  g_pCellMap && WriteCellMapSection(g_pCellMap, d, size_t(size)),
+                  g_pCellMap && LoadCellMapSection(s, size_t(size), g_pCellMap, g_PieceTypeTable))
+TB_BUFFER_SECTION(Flags, GetCellFlagSectionSize(), WriteCellFlagSection(d, size_t(size)),
+                  ReadCellFlagSection(s, size_t(size)))
+TB_BUFFER_SECTION(Palette, GetPaletteSectionSize(), WritePaletteSection(d, size_t(size)),
+                  ReadPaletteSection(s, size_t(size)))
 #undef TB_BUFFER_SECTION
 
 // ---- Land and land effects (vector forms) ----
@@ -238,92 +178,15 @@ BOOL EffectsWrite(BYTE* d, uint64_t size)
 }
 BOOL EffectsRead(const BYTE* s, uint64_t size) { return s && g_Land && g_Land->m_Clouds.LoadSection(s, size_t(size)); }
 
-// ---- Raw images: cell map, cell flags, palette number ----
-BOOL CellMapSize(uint64_t* size)
-{
-    *size = g_pCellMap && g_pCellMap->m_pCells ? CELLMAP_BYTES : 0;
-    return TRUE;
-}
-BOOL CellMapWrite(BYTE* d, uint64_t size)
-{
-    if (!g_pCellMap || !g_pCellMap->m_pCells || size != CELLMAP_BYTES) return FALSE;
-    std::memcpy(d, g_pCellMap->m_pCells, CELLMAP_BYTES);
-    return TRUE;
-}
-BOOL CellMapRead(const BYTE* s, uint64_t size)
-{
-    return s && g_pCellMap && LoadCellMapSection(s, size_t(size), g_pCellMap, g_PieceTypeTable);
-}
-
-BOOL FlagsSize(uint64_t* size)
-{
-    *size = CELL_FLAG_MAP_BYTES;
-    return TRUE;
-}
-BOOL FlagsWrite(BYTE* d, uint64_t size)
-{
-    if (size != CELL_FLAG_MAP_BYTES) return FALSE;
-    std::memcpy(d, g_CellFlagMap, CELL_FLAG_MAP_BYTES);
-    return TRUE;
-}
-BOOL FlagsRead(const BYTE* s, uint64_t size)
-{
-    if (!s || size != CELL_FLAG_MAP_BYTES) return FALSE;
-    std::memcpy(g_CellFlagMap, s, CELL_FLAG_MAP_BYTES);
-    return TRUE;
-}
-
-BOOL PaletteSize(uint64_t* size)
-{
-    *size = 4;
-    return TRUE;
-}
-BOOL PaletteWrite(BYTE* d, uint64_t size)
-{
-    if (size != 4) return FALSE;
-    // The palette set chosen for the clock; the set the textures show is
-    // not stored (a load recolours from the month).
-    const int32_t number = g_pTimeOfDayPalette ? g_pTimeOfDayPalette->GetTarget() : -1;
-    Put(d, 0, number);
-    return TRUE;
-}
-BOOL PaletteRead(const BYTE* s, uint64_t size)
-{
-    if (!s || size != 4) return FALSE;
-    int32_t number = 0;
-    Take(s, 0, &number);
-    if (g_pTimeOfDayPalette) g_pTimeOfDayPalette->SetTarget(number);
-    return TRUE;
-}
-
-// ---- The station-area value map (version 1, size, the map) ----
-// The development object owns it; without one (a world without station
-// development) the section is kept as read.
+// The station-area value map: a world with station development needs no
+// data to read (it rebuilds its map), so the reader sees an absent section.
 BOOL ValueMapSize(uint64_t* size)
 {
-    *size = kValueMapSection;
+    *size = GetValueMapSectionSize();
     return TRUE;
 }
-BOOL ValueMapWrite(BYTE* d, uint64_t size)
-{
-    if (size != kValueMapSection) return FALSE;
-    if (g_StationDevelopment) return g_StationDevelopment->SaveValueMap(d, size_t(size));
-    Put(d, 0, int32_t(1));
-    Put(d, 4, int32_t(kValueMapSection));
-    std::memcpy(d + 8, ValueMapStore().data(), ValueMapStore().size());
-    return TRUE;
-}
-BOOL ValueMapRead(const BYTE* s, uint64_t size)
-{
-    if (g_StationDevelopment) return g_StationDevelopment->LoadValueMap(s, size_t(size));
-    if (!s || size != kValueMapSection) return FALSE;
-    int32_t version = 0, stored = 0;
-    Take(s, 0, &version);
-    Take(s, 4, &stored);
-    if (version != 1 || stored != int32_t(kValueMapSection)) return FALSE;
-    std::memcpy(ValueMapStore().data(), s + 8, ValueMapStore().size());
-    return TRUE;
-}
+BOOL ValueMapWrite(BYTE* d, uint64_t size) { return WriteValueMapSection(d, size_t(size)); }
+BOOL ValueMapRead(const BYTE* s, uint64_t size) { return ReadValueMapSection(s, size_t(size)); }
 
 // ---- Train operation and train state ----
 BOOL TrainOpsSize(uint64_t* size)
@@ -447,13 +310,6 @@ SaveSectionOwner* DefaultOwners()
 }
 
 }  // namespace
-
-void ClearKeptChunkFields()
-{
-    std::memset(s_Kept2, 0, sizeof s_Kept2);
-    std::memset(s_Kept3, 0, sizeof s_Kept3);
-    std::memset(s_Kept4, 0, sizeof s_Kept4);
-}
 
 std::vector<const ChunkFieldTable*> GetSharedChunkTables() { return SharedChunkTables(); }
 

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <numeric>
+#include <vector>
 
+#include "core/engine.h"
 #include "core/game_clock.h"
 #include "sim/development_cells.h"
 #include "sim/development_grids.h"
@@ -349,6 +351,42 @@ BOOL CStationDevelopment::LoadValueMap(const BYTE* data, size_t size)
     std::memcpy(&tag, data, 4);
     if (tag != kValueMapTag) return FALSE;
     std::memcpy(m_wValue, data + 8, sizeof m_wValue);
+    return TRUE;
+}
+
+namespace {
+
+// The map part of the value-map section of a world without development.
+std::vector<BYTE>& KeptValueMap()
+{
+    static std::vector<BYTE> kept(DEV_VALUE_SECTION_BYTES - 8);
+    return kept;
+}
+
+}  // namespace
+
+size_t GetValueMapSectionSize() { return DEV_VALUE_SECTION_BYTES; }
+
+BOOL WriteValueMapSection(BYTE* dest, size_t size)
+{
+    if (size != DEV_VALUE_SECTION_BYTES) return FALSE;
+    if (g_StationDevelopment) return g_StationDevelopment->SaveValueMap(dest, size);
+    const int32_t tag = kValueMapTag, stored = int32_t(DEV_VALUE_SECTION_BYTES);
+    std::memcpy(dest, &tag, 4);
+    std::memcpy(dest + 4, &stored, 4);
+    std::memcpy(dest + 8, KeptValueMap().data(), KeptValueMap().size());
+    return TRUE;
+}
+
+BOOL ReadValueMapSection(const BYTE* data, size_t size)
+{
+    if (g_StationDevelopment) return g_StationDevelopment->LoadValueMap(data, size);
+    if (!data || size != DEV_VALUE_SECTION_BYTES) return FALSE;
+    int32_t tag = 0, stored = 0;
+    std::memcpy(&tag, data, 4);
+    std::memcpy(&stored, data + 4, 4);
+    if (tag != kValueMapTag || stored != int32_t(DEV_VALUE_SECTION_BYTES)) return FALSE;
+    std::memcpy(KeptValueMap().data(), data + 8, KeptValueMap().size());
     return TRUE;
 }
 

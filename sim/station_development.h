@@ -228,3 +228,12 @@ public:
 // cells; Disconnect clears those entries again.
 void ConnectStationDevelopment(CStationDevelopment* development);
 void DisconnectStationDevelopment();
+
+// The save section of the value map (tag 1, the section's size, the map):
+// the engine's development object writes and reads it. A world without
+// one keeps the last section read as it stood and writes it back (zeros
+// until one is read); such a read refuses any other tag, stored size or
+// section size, and an absent section.
+size_t GetValueMapSectionSize();
+BOOL WriteValueMapSection(BYTE* dest, size_t size);
+BOOL ReadValueMapSection(const BYTE* data, size_t size);

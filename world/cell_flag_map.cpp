@@ -29,6 +29,22 @@ int TestCellFlag(int x, int y) { return OnMap(x, y) ? (g_CellFlagMap[y * 256 + x
 
 void ClearCellFlagMap() { std::memset(g_CellFlagMap, 0, sizeof g_CellFlagMap); }
 
+size_t GetCellFlagSectionSize() { return CELL_FLAG_MAP_BYTES; }
+
+BOOL WriteCellFlagSection(BYTE* dest, size_t size)
+{
+    if (size != CELL_FLAG_MAP_BYTES) return FALSE;
+    std::memcpy(dest, g_CellFlagMap, CELL_FLAG_MAP_BYTES);
+    return TRUE;
+}
+
+BOOL ReadCellFlagSection(const BYTE* source, size_t size)
+{
+    if (!source || size != CELL_FLAG_MAP_BYTES) return FALSE;
+    std::memcpy(g_CellFlagMap, source, CELL_FLAG_MAP_BYTES);
+    return TRUE;
+}
+
 size_t GetCellFlagMapSize() { return CELL_FLAG_MAP_BYTES; }
 void CopyCellFlagMapFrom(const BYTE* source) { std::memcpy(g_CellFlagMap, source, CELL_FLAG_MAP_BYTES); }
 void CopyCellFlagMapTo(BYTE* dest) { std::memcpy(dest, g_CellFlagMap, CELL_FLAG_MAP_BYTES); }

@@ -16,7 +16,13 @@ void SetCellFlag(int x, int y);
 int TestCellFlag(int x, int y);
 void ClearCellFlagMap();
 
-// Save-block set of the flag map (the save file copies the raw bytes).
+// The flag map's save section: the raw 65,536 bytes. The writer and the
+// reader refuse any other size; a refused read leaves the map unchanged.
+size_t GetCellFlagSectionSize();
+BOOL WriteCellFlagSection(BYTE* dest, size_t size);
+BOOL ReadCellFlagSection(const BYTE* source, size_t size);
+
+// Save-block set of the flag map (unchecked copies of the raw bytes).
 size_t GetCellFlagMapSize();
 void CopyCellFlagMapFrom(const BYTE* source);
 void CopyCellFlagMapTo(BYTE* dest);

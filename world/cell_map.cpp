@@ -242,6 +242,15 @@ void RecreateLights(CCellMap* map, CPieceTypeTable* types)
 
 }  // namespace
 
+size_t GetCellMapSectionSize(const CCellMap* map) { return map->m_pCells ? CELLMAP_BYTES : 0; }
+
+BOOL WriteCellMapSection(const CCellMap* map, BYTE* dest, size_t size)
+{
+    if (!map->m_pCells || size != CELLMAP_BYTES) return FALSE;
+    std::memcpy(dest, map->m_pCells, CELLMAP_BYTES);
+    return TRUE;
+}
+
 BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTypeTable* types)
 {
     if (!map->m_pCells) return FALSE;

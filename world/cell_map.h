@@ -131,6 +131,10 @@ int GetCellRoadSides(const BYTE* cell);
 // map. Returns FALSE for an image the world cannot use.
 BOOL ValidateCellMapImage(const BYTE* image, size_t size, const CPieceTypeTable* types);
 
+// The cell map's save section: the raw image of all cells, CELLMAP_BYTES
+// of a map with cells, else empty. The writer refuses any other size.
+size_t GetCellMapSectionSize(const CCellMap* map);
+BOOL WriteCellMapSection(const CCellMap* map, BYTE* dest, size_t size);
 // Reload of the cell map's save section: validates and copies the image and
 // re-creates the evening-light records of the lit objects. FALSE (map
 // unchanged) for an image of the wrong size or with unknown cells.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -12,6 +13,7 @@
 #include "core/block_file.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
+#include "graphics/time_of_day.h"
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
 #include "saveload/save_file.h"
@@ -222,6 +224,56 @@ TEST(SaveChunks, TheWeatherChunkRoundTripsAndRefusesKindsTheSkyCannotShow)
     }
     g_Precip = PrecipitationField{};
     g_WeatherKind = WEATHER_FINE;
+}
+
+// The flag map and the palette number are stored as they stand; their
+// readers and writers refuse any other size and a refused read changes
+// nothing.
+TEST(SaveSections, TheFlagMapAndThePaletteNumberTakeOnlyTheirOwnSize)
+{
+    struct Restore {
+        std::vector<BYTE> flags{g_CellFlagMap, g_CellFlagMap + CELL_FLAG_MAP_BYTES};
+        CTimeOfDayPalette* palette = g_pTimeOfDayPalette;
+        ~Restore()
+        {
+            std::memcpy(g_CellFlagMap, flags.data(), CELL_FLAG_MAP_BYTES);
+            g_pTimeOfDayPalette = palette;
+        }
+    } restore;
+    g_pTimeOfDayPalette = nullptr;
+
+    uint64_t size = 0;
+    ASSERT_TRUE(GetSaveSectionSize(11, &size));
+    ASSERT_EQ(size, CELL_FLAG_MAP_BYTES);
+    ClearCellFlagMap();
+    SetCellFlag(17, 200);
+    std::vector<BYTE> flags(CELL_FLAG_MAP_BYTES + 1, 0xCC);
+    EXPECT_FALSE(WriteSaveSection(11, flags.data(), CELL_FLAG_MAP_BYTES + 1));
+    ASSERT_TRUE(WriteSaveSection(11, flags.data(), CELL_FLAG_MAP_BYTES));
+    EXPECT_EQ(flags[200 * 256 + 17], 1);
+    EXPECT_EQ(std::count(flags.begin(), flags.end() - 1, BYTE(0)), std::ptrdiff_t(CELL_FLAG_MAP_BYTES - 1));
+    ClearCellFlagMap();
+    for (uint64_t wrong : {uint64_t(CELL_FLAG_MAP_BYTES - 1), uint64_t(CELL_FLAG_MAP_BYTES + 1)}) {
+        EXPECT_FALSE(ReadSaveSection(11, flags.data(), wrong)) << wrong;
+        EXPECT_EQ(TestCellFlag(17, 200), 0) << wrong;
+    }
+    EXPECT_FALSE(ReadSaveSection(11, nullptr, 0));
+    ASSERT_TRUE(ReadSaveSection(11, flags.data(), CELL_FLAG_MAP_BYTES));
+    EXPECT_EQ(TestCellFlag(17, 200), 1);
+
+    // Without a palette the number stored is -1 and a read sets nothing.
+    ASSERT_TRUE(GetSaveSectionSize(24, &size));
+    ASSERT_EQ(size, 4u);
+    BYTE number[5] = {1, 2, 3, 4, 5};
+    EXPECT_FALSE(WriteSaveSection(24, number, 5));
+    ASSERT_TRUE(WriteSaveSection(24, number, 4));
+    int32_t stored = 0;
+    std::memcpy(&stored, number, 4);
+    EXPECT_EQ(stored, -1);
+    EXPECT_EQ(number[4], 5);
+    EXPECT_FALSE(ReadSaveSection(24, number, 3));
+    EXPECT_FALSE(ReadSaveSection(24, nullptr, 0));
+    EXPECT_TRUE(ReadSaveSection(24, number, 4));
 }
 
 }  // namespace
