@@ -292,10 +292,6 @@ BOOL CreateStationDevelopment()
     if (!g_StationDevelopment)
         return FALSE;
     ConnectStationDevelopment(g_StationDevelopment);
-    GetWindowControlHooks().setStationDevelopment = [](BOOL on) {
-        if (g_StationDevelopment)
-            g_StationDevelopment->m_bRefreshLand = on ? 1 : 0;
-    };
     return TRUE;
 }
 
@@ -476,7 +472,6 @@ void CGameMain::Release()
     if (g_pTimeOfDayColour)
         DeleteAndClear(g_pTimeOfDayColour);
     if (g_StationDevelopment) {
-        GetWindowControlHooks().setStationDevelopment = nullptr;
         DisconnectStationDevelopment();
         DeleteAndClear(g_StationDevelopment);
     }

@@ -6,6 +6,7 @@
 #include "app/camera_script.h"
 #include "app/game_main.h"
 #include "bench/result_panel.h"
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -42,7 +43,6 @@ constexpr int kStaffCard = 109;
 constexpr int kStaffCardKind = 4;
 
 constexpr int32_t kSearchRefreshMs = 200;
-constexpr float kMinAverageFrameMs = 0.1f;
 
 // UI parts that cover the whole client area (the HUD's and the cards'
 // hit areas), and part 0, which covers the whole page.
@@ -192,39 +192,10 @@ BOOL StartBenchmarkIfNeeded()
     g_bMeasurePaused = 1;
     g_iScriptStep = 0;
     g_nRunClockMs = 0;
-    g_fFpsHighest = 0.0f;
+    ForgetMeasuredRun();
     for (int option : {kOptLogo, kOptMonitor, kOptWideZoomIn, kOptWideZoomOut})
         g_OptionBlock[option].value = 1;
     return TRUE;
-}
-
-void UpdateFrameRateStatistics(float zoom)
-{
-    // The average frame time is 0 until the clock's first 20 frames are in,
-    // and a loaded world brings its own value: anything not above the floor
-    // (a value that is not a number included) counts as the floor, so the
-    // rate is always a finite number.
-    const float averageMs = g_fAvgFrameMs > kMinAverageFrameMs ? g_fAvgFrameMs : kMinAverageFrameMs;
-    g_fFps = 1000.0f / averageMs;
-    if (g_bMeasurePaused != 0)
-        return;
-    g_nStatFrames += 1;
-    if (g_nStatFrames <= BENCH_SKIPPED_FRAMES)
-        return;
-    g_fFpsSum += g_fFps;
-    g_fStatZoom = zoom;
-    g_fFpsAverage = g_fFpsSum / static_cast<float>(g_nStatFrames - BENCH_SKIPPED_FRAMES);
-    if (zoom != 1.0f && g_iScriptStep >= BENCH_ZOOM_STEP_FIRST && g_iScriptStep <= BENCH_ZOOM_STEP_LAST) {
-        if (g_fFps < g_fFpsWide || g_fFpsWide == 0.0f)
-            g_fFpsWide = g_fFps;
-        if (g_fFps > g_fFpsTele)
-            g_fFpsTele = g_fFps;
-        return;
-    }
-    if (g_fFps < g_fFpsLowest || g_fFpsLowest == 0.0f)
-        g_fFpsLowest = g_fFps;
-    if (g_fFps > g_fFpsHighest)
-        g_fFpsHighest = g_fFps;
 }
 
 BOOL AdvanceRunClock(BenchResultPanelHolder* holder)
@@ -377,10 +348,6 @@ void UpdateFrameUI(BenchResultPanelHolder* holder)
 void ConnectFrameUi()
 {
     GetEngineHooks().updateFrameUI = &UpdateFrameUI;
-    GetWindowControlHooks().captureScaledBackBuffer = [] {
-        if (g_pScaledCapture)
-            CaptureScaledBackBuffer(g_pScaledCapture);
-    };
     // The runs' music goes to the music player.
     GetCameraScriptHooks().playBgm = [](int sound, float volume, int loops, int flagA, int flagB, int flagC) {
         if (g_SoundManager)

@@ -12,10 +12,10 @@
 // the chosen train.
 //
 // The shell installs it as the engine's updateFrameUI hook
-// (ConnectFrameUi). The benchmark state it moves lives in core/bench_state.h,
-// core/game_clock.h and ui/window_state.h; the title card (window 110)
-// loads each scenario, clears the statistics and switches measurement on
-// and off. Main thread only.
+// (ConnectFrameUi). The benchmark state it moves lives in
+// core/bench_state.h, bench/run_statistics.h, core/game_clock.h and
+// ui/window_state.h; the title card (window 110) loads each scenario, clears
+// the statistics and switches measurement on and off. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -27,11 +27,6 @@
 // scenario's load): 72,500 for entries 0 and 1, 169,400 for entry 2. 0 for
 // any other index: such a run never ends.
 int64_t GetScenarioRunLengthMs(int scenario);
-// The frames of a run that the statistics skip.
-constexpr int32_t BENCH_SKIPPED_FRAMES = 30;
-// Script steps of the zoom sweep of scenario 2.
-constexpr int32_t BENCH_ZOOM_STEP_FIRST = 60;
-constexpr int32_t BENCH_ZOOM_STEP_LAST = 69;
 
 // One UI step with the result-panel holder.
 void UpdateFrameUI(BenchResultPanelHolder* holder);
@@ -51,10 +46,6 @@ void UpdateFrameLayout();
 // off, sets the options of the logo, the frame-rate monitor and the wide
 // zoom limits, and asks for the title card. FALSE when it had started.
 BOOL StartBenchmarkIfNeeded();
-// The frame rate of this frame from the clock's average frame time, and,
-// while measurement is on, the run's average, highest and lowest figures
-// (the zoom figures during the zoom sweep). `zoom` is the controller's.
-void UpdateFrameRateStatistics(float zoom);
 // Adds this frame's real time to the run clock and ends the run when the
 // clock passes the scenario's length: the sound fades, the results go to
 // the panel, the next scenario is chosen and the title card asked for.

@@ -1,15 +1,11 @@
 #include "app/window_wiring.h"
 
-#include <new>
-
-#include "app/dx_input.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
 #include "app/frame_ui.h"
 #include "app/view_controls.h"
 #include "ui/window_save.h"
 #include "app/world_refresh.h"
-#include "bench/result_panel.h"
 #include "platform/afxwin.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
@@ -45,18 +41,6 @@ void ConnectInGameWindows()
     hooks.setControllerZoom = [](float zoom) {
         if (g_pGameMain)
             g_pGameMain->SetZoomOnly(zoom);
-    };
-    hooks.loadShortcutKeys = [] {
-        ResetShortcutKeys();
-        LoadShortcutKeys(SHORTCUT_FILE_PATH);
-    };
-    hooks.createResultPanel = [](BenchResultPanelHolder* holder) -> BOOL {
-        holder->m_pPanel = new (std::nothrow) CBenchResultPanel();
-        return holder->m_pPanel != nullptr ? TRUE : FALSE;
-    };
-    hooks.drawResultPanel = [](BenchResultPanelHolder* holder, float opacity) {
-        if (holder && holder->m_pPanel)
-            holder->m_pPanel->Draw(opacity);
     };
     hooks.engineTitle = []() -> const char* { return g_pGameMain ? g_pGameMain->GetTitle().GetString() : ""; };
     hooks.drawLoadingScreen = [] {

@@ -46,7 +46,8 @@ public:
     void SetResult(float average, float highest, float lowest, float telephoto, float wideAngle);
     // Draws the panel centred in the main window's client area at opacity
     // alpha (0..1); the sampler states and the viewport are restored.
-    void Draw(float alpha);
+    // Virtual so that a stand-in panel can take the draws.
+    virtual void Draw(float alpha);
     // The same with the client size given (the main window's when drawn).
     void DrawInClient(float alpha, float clientWidth, float clientHeight);
 

@@ -30,26 +30,10 @@ extern int32_t g_bResultsPending;
 // The file the plain title card loads; emptied by that load.
 extern std::string g_strLoadPath;
 
-// Frame-rate statistics of the current run, in frames a second. The UI step
-// counts them while measurement is on; the title card clears them when it
-// loads the next scenario.
-extern float g_fFps;          // 1000 / max(average frame ms, 0.1), every frame
-extern int32_t g_nStatFrames; // measured frames of the run (the first 30 are not counted)
-extern float g_fFpsSum;       // sum of the counted frame rates
-extern float g_fFpsAverage;
-extern float g_fFpsHighest;   // highest and lowest outside the zoom phase
-extern float g_fFpsLowest;
-extern float g_fFpsTele;      // highest and lowest during the zoom phase
-extern float g_fFpsWide;
-extern float g_fStatZoom;     // the zoom of the last counted frame
-
 // The smoothed map point of the followed train; (0, 0) means none yet.
 extern int32_t g_FollowCentre[2];
 // Milliseconds since the last structure-search refresh.
 extern int32_t g_iSearchRefreshMs;
-
-// Clears the statistics, the run clock and the script step for a new run.
-void ResetBenchRun();
 
 // The title flags and the followed train of the save file's chunks 2 and 3
 // (bench_state_save.cpp).

@@ -41,6 +41,7 @@
 #include "app/frame_ui.h"
 #include "app/game_main.h"
 #include "bench/result_panel.h"
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"

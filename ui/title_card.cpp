@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -159,9 +160,9 @@ void LoadPhase(int width, int height)
         if (IsWindowOpen(id))
             SetWindowOpen(id, 0, g_BenchResultPanel);
     SetWindowOpen(kCardId, 1, g_BenchResultPanel);
-    ResetBenchRun();
-    g_fFps = 0.0f;
-    g_fStatZoom = 1.0f;
+    g_nRunClockMs = 0;
+    g_iScriptStep = 0;
+    ResetFrameRateStatistics();
     g_nCardTimerMs = 0;
     ResetGameSpeed();
     ResetFrameClock();

@@ -2,16 +2,21 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
+#include "bench/result_panel.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/options.h"
+#include "core/shortcut_file.h"
 #include "core/view_zoom.h"
 #include "graphics/draw2d.h"
+#include "graphics/render_target.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
+#include "sim/station_development.h"
 #include "sim/train_speed_table.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
@@ -313,9 +318,8 @@ void AnimateWindow(int id, BenchResultPanelHolder* holder)
     WindowRecord& w = g_WindowTable[id];
     const int m = g_iFrameMs;
     if (w.m_iOpen && !w.m_iClosing) {
-        if (Option(OPT_CAPTURE_THUMB) == 1 && id >= 87 && id <= 89 &&
-            GetWindowControlHooks().captureScaledBackBuffer)
-            GetWindowControlHooks().captureScaledBackBuffer();
+        if (Option(OPT_CAPTURE_THUMB) == 1 && id >= 87 && id <= 89 && g_pScaledCapture)
+            CaptureScaledBackBuffer(g_pScaledCapture);
         if (id > 1)
             ClampWindowToScreen(id);
         int k = std::max(0, 1000 - 15 * m);
@@ -413,8 +417,8 @@ void ApplyWindowOptions(BenchResultPanelHolder* holder)
     SetWindowOpen(67, Option(OPT_CALENDAR), holder);
     SetWindowOpen(68, Option(OPT_COMPASS), holder);
     SetWindowOpen(74, Option(OPT_MONITOR), holder);
-    if (hooks.setStationDevelopment)
-        hooks.setStationDevelopment(Option(OPT_STATION_GROWTH) != 0);
+    if (g_StationDevelopment)
+        g_StationDevelopment->m_bRefreshLand = Option(OPT_STATION_GROWTH) != 0 ? 1 : 0;
     g_WindowDrawValues[2] = kWindowDrawValue;
     if (Option(OPT_FULL_SCREEN)) {
         if (hooks.setFullScreen)
@@ -464,8 +468,8 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     }
     ResetWindowOrder();
     g_bModalWindowOpen = 0;
-    if (hooks.loadShortcutKeys)
-        hooks.loadShortcutKeys();
+    ResetShortcutKeys();
+    LoadShortcutKeys(SHORTCUT_FILE_PATH);
     LoadItemDataFile(ITEM_DATA_FILE);
     LoadGuideData(GUIDE_DATA_FILE);
     g_iSpeedGauge = 10;
@@ -477,15 +481,16 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     if (hooks.setControllerZoom)
         hooks.setControllerZoom(ClampToZoomLimits(g_fMapViewZoom));
     g_iZoomIndicatorCount = 15;
-    if (!holder || !hooks.createResultPanel)
+    if (!holder)
         return FALSE;
-    return hooks.createResultPanel(holder);
+    holder->m_pPanel = new (std::nothrow) CBenchResultPanel();
+    return holder->m_pPanel != nullptr ? TRUE : FALSE;
 }
 
 void DrawResultPanelIfAny(BenchResultPanelHolder* holder, float opacity)
 {
-    if (holder && holder->m_pPanel && GetWindowControlHooks().drawResultPanel)
-        GetWindowControlHooks().drawResultPanel(holder, opacity);
+    if (holder && holder->m_pPanel)
+        holder->m_pPanel->Draw(opacity);
 }
 
 namespace {

@@ -54,16 +54,6 @@ struct WindowControlHooks {
     void (*setControllerZoom)(float zoom) = nullptr;
     // The zoom step (0..84) and its zoom, handed to the map view.
     void (*setZoomStep)(int step) = nullptr;
-    // Shortcut keys from their defaults and the shortcut file.
-    void (*loadShortcutKeys)() = nullptr;
-    // A back-buffer copy for the capture panels.
-    void (*captureScaledBackBuffer)() = nullptr;
-    // The result panel made for the holder (FALSE when it cannot be).
-    BOOL (*createResultPanel)(BenchResultPanelHolder* holder) = nullptr;
-    // Draws the holder's result panel with opacity 0..1.
-    void (*drawResultPanel)(BenchResultPanelHolder* holder, float opacity) = nullptr;
-    // Switches of other subsystems the options drive.
-    void (*setStationDevelopment)(BOOL on) = nullptr;
     // The engine controller's loading screen, drawn by the screen layer
     // between runs.
     void (*drawLoadingScreen)() = nullptr;

@@ -1,6 +1,5 @@
 // The per-frame UI step driven by a fake frame time and average frame time:
-// the benchmark's first step, the frames the statistics count, the zoom
-// sweep's figures, the run's end and the scenario order, the title and
+// the benchmark's first step, the run's end and the scenario order, the title and
 // event cards, the pause decision, the window layout, the end of a window
 // capture and the camera that follows a train.
 #include "app/frame_ui.h"
@@ -8,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 
 #include "app/camera_script.h"
 #include "app/game_main.h"
 #include "bench/result_panel.h"
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -64,7 +63,9 @@ protected:
         g_iFollowTrainSlot = 0;
         g_FollowCentre[0] = g_FollowCentre[1] = 0;
         g_iSearchRefreshMs = 0;
-        ResetBenchRun();
+        g_nRunClockMs = 0;
+        g_iScriptStep = 0;
+        ResetFrameRateStatistics();
         holder.m_pPanel = &panel;
     }
     void TearDown() override
@@ -80,15 +81,9 @@ protected:
         g_iCaptureWindow = 0;
         g_bModalWindowOpen = 0;
         g_iEventKind = 0;
-        ResetBenchRun();
-    }
-    // `count` measured frames, each with the given average frame time.
-    void MeasuredFrames(int count, float averageMs, float zoom = 1.0f)
-    {
-        for (int i = 0; i < count; ++i) {
-            g_fAvgFrameMs = averageMs;
-            UpdateFrameRateStatistics(zoom);
-        }
+        g_nRunClockMs = 0;
+        g_iScriptStep = 0;
+        ResetFrameRateStatistics();
     }
 
     EngineHooks savedEngine;
@@ -132,84 +127,6 @@ TEST_F(FrameUiTest, TheFirstStepStartsTheCycleAndCountsNothing)
     EXPECT_EQ(g_nRunClockMs, 40);
     EXPECT_EQ(g_nStatFrames, 0);
     EXPECT_FLOAT_EQ(g_fFps, 62.5f);
-}
-
-TEST_F(FrameUiTest, TheThirtyFirstMeasuredFrameIsTheFirstCounted)
-{
-    MeasuredFrames(30, 10.0f);  // 100 fps, skipped
-    EXPECT_EQ(g_nStatFrames, 30);
-    EXPECT_EQ(g_fFpsAverage, 0.0f);
-    EXPECT_EQ(g_fFpsHighest, 0.0f);
-    EXPECT_EQ(g_fFpsLowest, 0.0f);
-
-    MeasuredFrames(1, 20.0f);  // 50 fps
-    EXPECT_EQ(g_nStatFrames, 31);
-    EXPECT_FLOAT_EQ(g_fFpsAverage, 50.0f);
-    EXPECT_FLOAT_EQ(g_fFpsHighest, 50.0f);
-    EXPECT_FLOAT_EQ(g_fFpsLowest, 50.0f);
-    EXPECT_FLOAT_EQ(g_fStatZoom, 1.0f);
-
-    MeasuredFrames(1, 25.0f);  // 40 fps
-    EXPECT_FLOAT_EQ(g_fFpsAverage, 45.0f);
-    EXPECT_FLOAT_EQ(g_fFpsHighest, 50.0f);
-    EXPECT_FLOAT_EQ(g_fFpsLowest, 40.0f);
-
-    // Frames while measurement is off change nothing but the rate.
-    g_bMeasurePaused = 1;
-    MeasuredFrames(5, 5.0f);
-    EXPECT_EQ(g_nStatFrames, 32);
-    EXPECT_FLOAT_EQ(g_fFps, 200.0f);
-    EXPECT_FLOAT_EQ(g_fFpsHighest, 50.0f);
-}
-
-TEST_F(FrameUiTest, ZoomSweepFramesGoToTheTelephotoAndWideFigures)
-{
-    struct Case {
-        float zoom;
-        int step;
-        bool zoomFigures;
-    } cases[] = {
-        {1.5f, 60, true}, {0.5f, 69, true}, {1.2f, 65, true},
-        {1.0f, 60, false},  // zoom exactly 1.0: an ordinary frame
-        {1.5f, 59, false}, {1.5f, 70, false}, {0.5f, 0, false},
-    };
-    for (const Case& c : cases) {
-        ResetBenchRun();
-        g_iScriptStep = c.step;
-        MeasuredFrames(30, 10.0f, c.zoom);
-        MeasuredFrames(1, 20.0f, c.zoom);  // 50 fps
-        MeasuredFrames(1, 12.5f, c.zoom);  // 80 fps
-        EXPECT_FLOAT_EQ(g_fFpsAverage, 65.0f) << c.zoom << " " << c.step;
-        EXPECT_FLOAT_EQ(g_fStatZoom, c.zoom);
-        if (c.zoomFigures) {
-            EXPECT_FLOAT_EQ(g_fFpsTele, 80.0f) << c.zoom << " " << c.step;
-            EXPECT_FLOAT_EQ(g_fFpsWide, 50.0f) << c.zoom << " " << c.step;
-            EXPECT_EQ(g_fFpsHighest, 0.0f) << c.zoom << " " << c.step;
-            EXPECT_EQ(g_fFpsLowest, 0.0f) << c.zoom << " " << c.step;
-        } else {
-            EXPECT_FLOAT_EQ(g_fFpsHighest, 80.0f) << c.zoom << " " << c.step;
-            EXPECT_FLOAT_EQ(g_fFpsLowest, 50.0f) << c.zoom << " " << c.step;
-            EXPECT_EQ(g_fFpsTele, 0.0f) << c.zoom << " " << c.step;
-            EXPECT_EQ(g_fFpsWide, 0.0f) << c.zoom << " " << c.step;
-        }
-    }
-}
-
-TEST_F(FrameUiTest, AnAverageFrameTimeOfZeroGivesTenThousandFramesASecond)
-{
-    const float averages[] = {0.0f, 0.05f, -3.0f, std::numeric_limits<float>::quiet_NaN()};
-    for (float average : averages) {
-        ResetBenchRun();
-        MeasuredFrames(40, average);
-        EXPECT_FLOAT_EQ(g_fFps, 10000.0f) << average;
-        EXPECT_FLOAT_EQ(g_fFpsAverage, 10000.0f) << average;
-        EXPECT_FLOAT_EQ(g_fFpsHighest, 10000.0f) << average;
-        EXPECT_FLOAT_EQ(g_fFpsLowest, 10000.0f) << average;
-    }
-    MeasuredFrames(1, 0.1f);
-    EXPECT_FLOAT_EQ(g_fFps, 10000.0f);
-    MeasuredFrames(1, 0.2f);
-    EXPECT_FLOAT_EQ(g_fFps, 5000.0f);
 }
 
 TEST_F(FrameUiTest, TheRunEndsInTheFrameWhoseClockFirstPassesItsLength)

@@ -11,7 +11,9 @@
 #include <utility>
 #include <vector>
 
+#include "bench/result_panel.h"
 #include "core/bench_holder.h"
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -67,7 +69,10 @@ protected:
     CSaveLoad saveLoad;
     BenchResultPanelHolder holder;
     BenchResultPanelHolder* savedHolder = nullptr;
-    int panelStandIn = 0;  // the panel is only drawn through the hook
+    // A panel that keeps the opacities it is drawn with instead of drawing.
+    struct RecordingPanel : CBenchResultPanel {
+        void Draw(float opacity) override { g_PanelDraws.push_back(opacity); }
+    } panel;
     decltype(CMessageText::s_pfnMessageBox) savedBox = nullptr;
     EngineHooks savedEngineHooks;
     WindowControlHooks savedWindowHooks;
@@ -108,11 +113,10 @@ protected:
         WindowControlHooks& windows = GetWindowControlHooks();
         windows.playUiSound = [](int id, float volume) { g_Sounds.push_back({id, volume}); };
         windows.playBgm = [](int id, float volume, int, int, int, int) { g_Music.push_back({id, volume}); };
-        windows.drawResultPanel = [](BenchResultPanelHolder*, float opacity) { g_PanelDraws.push_back(opacity); };
         GetTitleCardHooks().isFirstShipShown = [](int kind) { return kind == 1 ? g_bShipShown : FALSE; };
 
         savedHolder = g_BenchResultPanel;
-        holder.m_pPanel = reinterpret_cast<CBenchResultPanel*>(&panelStandIn);
+        holder.m_pPanel = &panel;
         g_BenchResultPanel = &holder;
         g_pSaveLoad = &saveLoad;
         g_NewGameList.Clear();
