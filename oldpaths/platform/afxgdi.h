@@ -1,1 +1,0 @@
-#include "platform/window/afxgdi.h"

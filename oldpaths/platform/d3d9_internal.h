@@ -1,1 +1,0 @@
-#include "platform/d3d9/d3d9_stream.h"

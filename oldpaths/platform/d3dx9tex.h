@@ -1,1 +1,0 @@
-#include "platform/d3dx9/d3dx9tex.h"

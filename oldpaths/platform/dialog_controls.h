@@ -1,1 +1,0 @@
-#include "platform/window/dialog_controls.h"

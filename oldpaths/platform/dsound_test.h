@@ -1,1 +1,0 @@
-#include "platform/audio/dsound_test.h"

@@ -1,1 +1,0 @@
-#include "platform/d3d9/fvf_bytes.h"

@@ -1,1 +1,0 @@
-#include "platform/gdi/gdi.h"

@@ -1,1 +1,0 @@
-#include "platform/window/instance.h"

@@ -1,1 +1,0 @@
-#include "platform/system/large_page_allocator.h"
