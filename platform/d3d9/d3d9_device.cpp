@@ -741,8 +741,7 @@ void D3D9Device::OnSurfaceCreated(D3D9Surface* surface) { m_liveSurfaces.insert(
 void D3D9Device::OnTextureDestroyed(D3D9Texture* texture)
 {
     m_liveTextures.erase(texture);
-    if (texture->queuedForUpload)
-        m_uploadQueue.erase(std::find(m_uploadQueue.begin(), m_uploadQueue.end(), texture));
+    LeaveUploadQueue(texture);
 }
 
 void D3D9Device::OnSurfaceDestroyed(D3D9Surface* surface) { m_liveSurfaces.erase(surface); }

@@ -209,8 +209,10 @@ public:
     // The upload queue (d3d9_resources.cpp): textures PreLoad named on a
     // thread other than the device's, uploaded in order by the device's
     // thread at its presents, for up to `budgetMs` each (device lock held).
-    // A texture released while it waits leaves the queue.
+    // A texture released while it waits, or uploaded by the device's thread
+    // before its turn, leaves the queue.
     void QueueUpload(D3D9Texture* texture);
+    void LeaveUploadQueue(D3D9Texture* texture);
     void DrainUploads(double budgetMs);
     size_t droppedCopyBytes = 0;  // CPU copies freed since the heap was last trimmed
     size_t QueuedUploads() const { return m_uploadQueue.size(); }

@@ -397,6 +397,8 @@ void D3D9Texture::PreLoad()
         return;
     D3D9LockGuard g(device->Lock());
     if (device->OnGlThread()) {
+        // Uploaded now, so no later present finds it still waiting.
+        device->LeaveUploadQueue(this);
         if (m_dirty.load() || (!m_gl && !m_array))
             Upload();
         return;
@@ -678,6 +680,14 @@ void D3D9Device::QueueUpload(D3D9Texture* texture)
 {
     texture->queuedForUpload = true;
     m_uploadQueue.push_back(texture);
+}
+
+void D3D9Device::LeaveUploadQueue(D3D9Texture* texture)
+{
+    if (!texture->queuedForUpload)
+        return;
+    texture->queuedForUpload = false;
+    m_uploadQueue.erase(std::find(m_uploadQueue.begin(), m_uploadQueue.end(), texture));
 }
 
 void D3D9Device::DrainUploads(double budgetMs)
