@@ -371,7 +371,8 @@ D3D9Texture::D3D9Texture(D3D9Device* dev, UINT w, UINT h, UINT levels, DWORD u, 
     UINT bpp = D3D9FormatBytesPerPixel(f);
     for (UINT i = 0; i < levels; ++i) {
         UINT lw = std::max(1u, w >> i), lh = std::max(1u, h >> i);
-        m_levels.emplace_back(IsRenderTarget() ? 0 : static_cast<size_t>(lw) * lh * bpp, 0);
+        // Zero from the allocator, not written here: the loader overwrites it.
+        m_levels.emplace_back(IsRenderTarget() ? 0 : static_cast<size_t>(lw) * lh * bpp);
         m_surfaces.push_back(new D3D9Surface(dev, D3D9Surface::Kind::TextureLevel, lw, lh, f, u, p, this, i));
     }
     m_locked.assign(levels, false);
@@ -485,6 +486,8 @@ bool D3D9Texture::RestoreCpuCopy()
         return false;
     const UINT bpp = D3D9FormatBytesPerPixel(format);
     for (size_t i = 0; i < m_levels.size(); ++i) {
+        // Empty since the drop (no capacity left), so the read-back fills a
+        // fresh block.
         m_levels[i].resize(static_cast<size_t>(m_surfaces[i]->width) * m_surfaces[i]->height * bpp);
         ReadLevelFromGl(static_cast<UINT>(i), m_levels[i].data());
     }

@@ -75,6 +75,55 @@ void ExpectPattern(IDirect3DTexture9* tex, D3DFORMAT format, const char* what)
     }
 }
 
+// The number of bytes of a texture's levels, read through LockRect, that
+// are not zero.
+size_t NonZeroBytes(IDirect3DTexture9* tex)
+{
+    size_t nonZero = 0;
+    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(level, &desc);
+        D3DLOCKED_RECT lr{};
+        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+        if (!lr.pBits)
+            return static_cast<size_t>(-1);
+        for (UINT y = 0; y < desc.Height; ++y) {
+            const BYTE* row = static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch;
+            for (UINT b = 0; b < desc.Width * 4; ++b)
+                nonZero += row[b] != 0;
+        }
+        tex->UnlockRect(level);
+    }
+    return nonZero;
+}
+
+// A fresh managed texture reads back as zeros, large (its first level
+// several megabytes) and small, also when it is made right where one full
+// of texels was released.
+TEST_F(D3D9Upload, AFreshTextureReadsZerosAlsoWhereAReleasedOneWas)
+{
+    struct Case {
+        UINT w, h;
+        const char* what;
+    };
+    const Case cases[] = {{2048, 1024, "large"}, {1024, 256, "1 MB"}, {32, 16, "small"}};
+    for (const Case& c : cases) {
+        IDirect3DTexture9* fresh = nullptr;
+        ASSERT_EQ(dev->CreateTexture(c.w, c.h, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &fresh, nullptr), D3D_OK);
+        EXPECT_EQ(NonZeroBytes(fresh), 0u) << c.what;
+        fresh->Release();
+        for (int round = 0; round < 3; ++round) {
+            IDirect3DTexture9* full = ArgbTexture(dev, c.w, c.h, 0, [](UINT, UINT, UINT) { return 0xA5C3E7F1u; });
+            ASSERT_NE(full, nullptr) << c.what;
+            full->Release();
+            IDirect3DTexture9* again = nullptr;
+            ASSERT_EQ(dev->CreateTexture(c.w, c.h, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &again, nullptr), D3D_OK);
+            EXPECT_EQ(NonZeroBytes(again), 0u) << c.what << " round " << round;
+            again->Release();
+        }
+    }
+}
+
 // Once drawn, a managed texture of each format that reads back exactly
 // keeps no CPU copy, in an array layer as in a texture of its own (too
 // large for an array); a read lock gives back every texel of every level
