@@ -402,8 +402,7 @@ void AnimateAllWindows(BenchResultPanelHolder* holder)
 void ApplyWindowOptions(BenchResultPanelHolder* holder)
 {
     WindowControlHooks& hooks = GetWindowControlHooks();
-    if (hooks.clampZoomStep)
-        hooks.clampZoomStep();
+    g_iZoomStep = ClampToZoomStepLimits(g_iZoomStep);
     if (g_MapView)
         g_MapView->ApplyDisplayOptions(g_OptionBlock);
     SetWindowOpen(64, Option(OPT_OVERVIEW), holder);

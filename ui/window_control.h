@@ -49,11 +49,10 @@ struct WindowControlHooks {
     void (*setFullScreen)(BOOL on) = nullptr;
     void (*setFramed)(BOOL framed) = nullptr;
     void (*setTopMost)(BOOL on) = nullptr;
-    // Zoom: the step kept within the options' limits, and the controller's
-    // zoom value.
-    void (*clampZoomStep)() = nullptr;
+    // The controller's zoom value.
     void (*setControllerZoom)(float zoom) = nullptr;
-    // The zoom step (0..84) and its zoom, handed to the map view.
+    // The zoom step (0..84) and its zoom, handed to the controller and the
+    // map view.
     void (*setZoomStep)(int step) = nullptr;
     // The engine controller's loading screen, drawn by the screen layer
     // between runs.

@@ -377,6 +377,25 @@ TEST_F(WindowControlTest, ApplyWindowOptionsOpensTheOptionWindows)
     EXPECT_EQ(g_TimetableSingleTrack, 0);
 }
 
+// The option apply keeps the zoom step within the limits the wide-zoom
+// options (28 in, 29 out) allow.
+TEST_F(WindowControlTest, ApplyWindowOptionsKeepsTheZoomStepWithinItsLimits)
+{
+    const int32_t savedStep = g_iZoomStep;
+    struct Case {
+        int wideIn, wideOut, step, kept;
+    } cases[] = {{0, 0, 70, 56}, {0, 0, 10, 28}, {0, 0, 40, 40}, {1, 0, 10, 10},
+                 {1, 0, -3, 0},  {0, 1, 70, 70}, {0, 1, 90, 84}};
+    for (const Case& c : cases) {
+        g_OptionBlock[28].value = c.wideIn;
+        g_OptionBlock[29].value = c.wideOut;
+        g_iZoomStep = c.step;
+        ApplyWindowOptions(nullptr);
+        EXPECT_EQ(g_iZoomStep, c.kept) << c.wideIn << c.wideOut << " " << c.step;
+    }
+    g_iZoomStep = savedStep;
+}
+
 // The result panel (window 1) and windows 107 and 108 chime as they open;
 // other windows, a second open and a close are silent.
 TEST_F(WindowControlTest, TheResultPanelAndItsNeighboursChimeAsTheyOpen)
