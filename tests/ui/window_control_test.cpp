@@ -396,9 +396,9 @@ TEST_F(WindowControlTest, ApplyWindowOptionsKeepsTheZoomStepWithinItsLimits)
     g_iZoomStep = savedStep;
 }
 
-// The result panel (window 1) and windows 107 and 108 chime as they open;
-// other windows, a second open and a close are silent.
-TEST_F(WindowControlTest, TheResultPanelAndItsNeighboursChimeAsTheyOpen)
+// The HUD (window 1) and the two logo windows (107, 108) chime as they
+// open; other windows, a second open and a close are silent.
+TEST_F(WindowControlTest, TheHudAndTheLogosChimeAsTheyOpen)
 {
     const struct {
         int id;
