@@ -9,9 +9,9 @@
 #include "app/install_info.h"
 #include "app/main_frame.h"
 #include "app/window_wiring.h"
-#include "platform/cpu.h"
-#include "platform/instance.h"
-#include "platform/localheap.h"
+#include "platform/system/cpu.h"
+#include "platform/window/instance.h"
+#include "platform/system/localheap.h"
 #include "platform/rand.h"
 
 namespace {

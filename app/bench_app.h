@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/afxwin.h"
+#include "platform/window/afxwin.h"
 #include "platform/wintypes.h"
 
 class CDXForm;

@@ -3,9 +3,9 @@
 #include <cstdio>
 
 #include "graphics/d3d_device.h"
-#include "platform/cpu.h"
-#include "platform/d3dx9core.h"
-#include "platform/kernel.h"
+#include "platform/system/cpu.h"
+#include "platform/d3dx9/d3dx9core.h"
+#include "platform/system/kernel.h"
 
 void CDebugTimer::Start()
 {

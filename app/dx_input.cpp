@@ -3,7 +3,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 CDXInput* g_pDXInput = nullptr;
 int32_t g_bLastShortcutPressed = 0;

@@ -6,7 +6,7 @@
 
 #include "core/input_state.h"
 #include "core/shortcut_file.h"
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 #include "platform/wintypes.h"
 
 class CDXInput : public DXInputState {

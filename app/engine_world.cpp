@@ -10,7 +10,7 @@
 #include "app/ship_wiring.h"
 #include "app/world_train_hooks.h"
 #include "bench/result_panel.h"
-#include "platform/afxwin.h"
+#include "platform/window/afxwin.h"
 #include "saveload/save_file.h"
 #include "bench/system_monitor.h"
 #include "graphics/loading_screen.h"

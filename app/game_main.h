@@ -9,7 +9,7 @@
 
 #include "bench/system_record.h"
 #include "core/engine.h"
-#include "platform/afx.h"
+#include "platform/window/afx.h"
 #include "platform/wintypes.h"
 
 class CLoadingScreen;

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/path.h"
+#include "platform/system/path.h"
 
 HKEY OpenSubKey(HKEY parent, LPCSTR name)
 {

@@ -2,9 +2,9 @@
 // resource.
 #pragma once
 
-#include "platform/afx.h"
-#include "platform/profile.h"
-#include "platform/version.h"
+#include "platform/window/afx.h"
+#include "platform/system/profile.h"
+#include "platform/system/version.h"
 #include "platform/wintypes.h"
 
 // Opens "SOFTWARE\KESTRIL\TessaronBench" under HKEY_LOCAL_MACHINE, and the

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "app/bench_app.h"
-#include "platform/afxwin.h"
-#include "platform/window.h"
+#include "platform/window/afxwin.h"
+#include "platform/window/window.h"
 
 CBenchApp theApp;
 

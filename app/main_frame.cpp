@@ -14,9 +14,9 @@
 #include "core/options.h"
 #include "core/profile.h"
 #include "graphics/d3d_device.h"
-#include "platform/instance.h"
-#include "platform/path.h"
-#include "platform/profile.h"
+#include "platform/window/instance.h"
+#include "platform/system/path.h"
+#include "platform/system/profile.h"
 
 WINDOWPLACEMENT g_WindowedPlacement{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
 

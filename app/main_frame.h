@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/afxwin.h"
-#include "platform/d3d9.h"
+#include "platform/window/afxwin.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 constexpr int MAX_CLIENT_WIDTH = 1600;

@@ -7,7 +7,7 @@
 #include "core/options.h"
 #include "core/view_zoom.h"
 #include "mapview/map_view.h"
-#include "platform/afxwin.h"
+#include "platform/window/afxwin.h"
 #include "ui/window_control.h"
 #include "world/cell_queries.h"
 

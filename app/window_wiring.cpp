@@ -6,7 +6,7 @@
 #include "app/view_controls.h"
 #include "ui/window_save.h"
 #include "app/world_refresh.h"
-#include "platform/afxwin.h"
+#include "platform/window/afxwin.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "ui/ui_services.h"

@@ -14,7 +14,7 @@
 #include "graphics/d3d_device.h"
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
-#include "platform/afxwin.h"
+#include "platform/window/afxwin.h"
 #include "saveload/save_file.h"
 #include "sim/edge_lines.h"
 #include "sim/train_roster.h"

@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #include "bench/system_monitor.h"
-#include "platform/afxwin.h"
+#include "platform/window/afxwin.h"
 
 CDxDiagInfo::CDxDiagInfo() = default;
 

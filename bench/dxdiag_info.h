@@ -11,7 +11,7 @@
 
 #include "bench/dxdiag_records.h"
 #include "bench/system_record.h"
-#include "platform/dxdiag.h"
+#include "platform/diagnostics/dxdiag.h"
 
 class CSystemMonitor;
 

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "platform/com_object.h"
-#include "platform/dxdiag.h"
+#include "platform/diagnostics/dxdiag.h"
 
 // Each initialises a VARIANT, asks the container, returns its failure
 // unchanged, E_INVALIDARG when the property has another type, else stores

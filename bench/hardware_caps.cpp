@@ -3,10 +3,10 @@
 #include <cstring>
 
 #include "bench/system_monitor.h"
-#include "platform/cpu.h"
-#include "platform/d3d9.h"
-#include "platform/iphlpapi.h"
-#include "platform/lasterror.h"
+#include "platform/system/cpu.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/diagnostics/iphlpapi.h"
+#include "platform/system/lasterror.h"
 
 uint8_t g_HardwareCaps[16] = {};
 

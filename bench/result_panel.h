@@ -9,7 +9,7 @@
 #pragma once
 
 #include "core/engine.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 constexpr int BENCH_GRADE_COUNT = 6;

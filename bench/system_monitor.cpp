@@ -9,10 +9,10 @@
 #include "bench/hardware_caps.h"
 #include "bench/system_time.h"
 #include "graphics/d3d_device.h"
-#include "platform/cpu.h"
-#include "platform/kernel.h"
-#include "platform/path.h"
-#include "platform/psapi.h"
+#include "platform/system/cpu.h"
+#include "platform/system/kernel.h"
+#include "platform/system/path.h"
+#include "platform/diagnostics/psapi.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <memory>
 #include <vector>
 
-#include "platform/iphlpapi.h"
-#include "platform/pdh.h"
-#include "platform/sysinfo.h"
+#include "platform/diagnostics/iphlpapi.h"
+#include "platform/diagnostics/pdh.h"
+#include "platform/system/sysinfo.h"
 #include "platform/wintypes.h"
 
 struct IDirect3D9;

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "platform/sysinfo.h"
+#include "platform/system/sysinfo.h"
 
 const char* const g_WeekdayNames[7] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 

@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "platform/sysinfo.h"
+#include "platform/system/sysinfo.h"
 #include "platform/wintypes.h"
 
 // "Sun" .. "Sat".

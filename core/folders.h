@@ -7,7 +7,7 @@
 #include <initializer_list>
 #include <vector>
 
-#include "platform/afx.h"
+#include "platform/window/afx.h"
 #include "platform/wintypes.h"
 
 // Something of that name exists and is not a folder.

@@ -1,7 +1,7 @@
 #include "core/game_clock.h"
 
 #include "core/options.h"
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 #include "platform/rand.h"
 #include "core/calendar_rules.h"
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 #include "platform/wintypes.h"
 
 struct DXInputState {

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "core/folders.h"
-#include "platform/lasterror.h"
-#include "platform/path.h"
+#include "platform/system/lasterror.h"
+#include "platform/system/path.h"
 
 namespace {
 

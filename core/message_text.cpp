@@ -5,8 +5,8 @@
 
 #include "core/dialog_mode.h"
 #include "core/engine.h"
-#include "platform/afxwin.h"
-#include "platform/msgbox.h"
+#include "platform/window/afxwin.h"
+#include "platform/window/msgbox.h"
 
 int (*CMessageText::s_pfnMessageBox)(HWND, LPCSTR, LPCSTR, UINT) = &MessageBoxA;
 

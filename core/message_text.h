@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "platform/format.h"
-#include "platform/localheap.h"
+#include "platform/system/format.h"
+#include "platform/system/localheap.h"
 #include "platform/wintypes.h"
 
 // 0 Japanese, 1 English; selects the text of every message pair.

@@ -4,8 +4,8 @@
 #include <cstring>
 #include <iterator>
 
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 
 namespace {
 

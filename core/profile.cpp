@@ -5,9 +5,9 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/path.h"
-#include "platform/profile.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/system/profile.h"
 
 namespace {
 

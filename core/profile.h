@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/afx.h"
+#include "platform/window/afx.h"
 #include "platform/wintypes.h"
 
 class CProfile {

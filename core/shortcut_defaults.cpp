@@ -3,7 +3,7 @@
 // modifier as the two alternatives; the alternative assignment repeats the
 // main one.
 #include "core/shortcut_file.h"
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 ShortcutKeyRecord g_ShortcutKeys[SHORTCUT_RECORD_COUNT] = {};
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/path.h"
+#include "platform/system/path.h"
 
 namespace {
 

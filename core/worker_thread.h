@@ -8,8 +8,8 @@
 
 #include <atomic>
 
-#include "platform/afx.h"
-#include "platform/kernel.h"
+#include "platform/window/afx.h"
+#include "platform/system/kernel.h"
 
 class CWorkerThread : public CWinThread {
 public:

@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "datagen/tga_writer.h"
-#include "platform/gdi.h"
-#include "platform/text.h"
+#include "platform/gdi/gdi.h"
+#include "platform/system/text.h"
 
 const char* const kFaceGothic = "\x82\x6C\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4E";
 const char* const kFacePGothic = "\x82\x6C\x82\x72\x82\x6F\x20\x83\x53\x83\x56\x83\x62\x83\x4E";

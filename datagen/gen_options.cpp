@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/options.h"
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 bool GenerateOptionsFile(const DataTree& tree)
 {

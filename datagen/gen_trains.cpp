@@ -8,8 +8,8 @@
 
 #include "datagen/canvas.h"
 #include "datagen/train_types.h"
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/system/profile.h"
+#include "platform/system/text.h"
 
 namespace {
 

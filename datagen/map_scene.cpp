@@ -14,7 +14,7 @@
 #include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "datagen/piece_art.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 class CTimeOfDayPalette;

@@ -23,7 +23,7 @@
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "platform/rand.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 #include "saveload/save_file.h"
 #include "sim/train_manager.h"
 #include "ui/window_control.h"

@@ -1,8 +1,8 @@
 // The effect description the skinned meshes are drawn with ("Data\skinmesh.bin").
 #include "support/fuzz_support.h"
 
-#include "platform/d3dx9effect.h"
-#include "platform/d3dx9mesh.h"
+#include "platform/d3dx9/d3dx9effect.h"
+#include "platform/d3dx9/d3dx9mesh.h"
 
 fuzz::Seeds FuzzSeeds()
 {

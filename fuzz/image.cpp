@@ -3,7 +3,7 @@
 // reader and the reusing decoder.
 #include "support/fuzz_support.h"
 
-#include "platform/image_decode.h"
+#include "platform/d3dx9/image_decode.h"
 
 fuzz::Seeds FuzzSeeds()
 {

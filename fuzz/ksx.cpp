@@ -3,7 +3,7 @@
 #include "support/fuzz_support.h"
 
 #include "graphics/mesh_cache.h"
-#include "platform/xfile.h"
+#include "platform/d3dx9/xfile.h"
 
 fuzz::Seeds FuzzSeeds()
 {

@@ -3,7 +3,7 @@
 // into the first section must read back as written.
 #include "support/fuzz_support.h"
 
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 
 fuzz::Seeds FuzzSeeds()
 {

@@ -12,7 +12,7 @@
 #include "support/fuzz_support.h"
 
 #include "datagen/sound_synth.h"
-#include "platform/dsound_test.h"
+#include "platform/audio/dsound_test.h"
 #include "sound/sound_engine.h"
 #include "sound/sound_table.h"
 #include "sound/wave_archive.h"

@@ -2,8 +2,8 @@
 // normals, texture coordinates, vertex colours, skin weights, animation).
 #include "support/fuzz_support.h"
 
-#include "platform/d3dx9mesh.h"
-#include "platform/xfile.h"
+#include "platform/d3dx9/d3dx9mesh.h"
+#include "platform/d3dx9/xfile.h"
 
 fuzz::Seeds FuzzSeeds()
 {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "graphics/device_state_snapshot.h"
-#include "platform/msgbox.h"
-#include "platform/window.h"
-#include "platform/winmsg.h"
+#include "platform/window/msgbox.h"
+#include "platform/window/window.h"
+#include "platform/window/winmsg.h"
 
 CD3DDevice* g_pD3DDevice = nullptr;
 

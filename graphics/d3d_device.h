@@ -4,8 +4,8 @@
 // loader uses.
 #pragma once
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9core.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9core.h"
 #include "platform/wintypes.h"
 
 class CD3DDevice {

@@ -3,7 +3,7 @@
 // scene as it was.
 #pragma once
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 
 class CDeviceStateSnapshot {
 public:

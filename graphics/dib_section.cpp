@@ -7,7 +7,7 @@
 #endif
 
 #include "graphics/text_renderer.h"
-#include "platform/cpu.h"
+#include "platform/system/cpu.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // alpha bits (GDI leaves zero alpha where it drew), copy with conversion.
 #pragma once
 
-#include "platform/d3d9.h"
-#include "platform/gdi.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/gdi/gdi.h"
 #include "platform/wintypes.h"
 
 constexpr D3DFORMAT DIB_FORMAT_NONE = static_cast<D3DFORMAT>(-1);

@@ -6,7 +6,7 @@
 
 #include "graphics/d3d_device.h"
 #include "graphics/ui_tables.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 
 UiClipRect g_UiClipRect = {0, 0, 0, 0};
 

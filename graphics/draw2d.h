@@ -3,7 +3,7 @@
 // vertices; nothing is batched or cached here.
 #pragma once
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 // The device the 2D layer draws with: the one set with SetDraw2DDevice, else

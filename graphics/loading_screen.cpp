@@ -5,9 +5,9 @@
 #include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
 #include "graphics/texture_cache.h"
-#include "platform/afxwin.h"
-#include "platform/kernel.h"
-#include "platform/window.h"
+#include "platform/window/afxwin.h"
+#include "platform/system/kernel.h"
+#include "platform/window/window.h"
 
 LoadingScreenPanels g_LoadingScreenPanels;
 

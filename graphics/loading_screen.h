@@ -4,7 +4,7 @@
 #pragma once
 
 #include "graphics/ui_picture_table.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 // The engine controller's two text panels, drawn inside the loading

@@ -10,7 +10,7 @@
 #include "graphics/model_scramble.h"
 #include "core/folders.h"
 #include "platform/com_object.h"
-#include "platform/readfile.h"
+#include "platform/system/readfile.h"
 
 CMeshCache* g_pMeshCache = nullptr;
 

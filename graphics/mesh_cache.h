@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "graphics/texture_cache.h"
-#include "platform/d3d9.h"
-#include "platform/d3dx9mesh.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/wintypes.h"
 
 // The model text of a file: the unscrambled, checked text of a ".KSX"

@@ -6,8 +6,8 @@
 
 #include "graphics/mesh_cache.h"
 #include "graphics/render_target.h"
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 
 class CSkinnedMeshInstance;

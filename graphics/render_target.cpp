@@ -2,7 +2,7 @@
 
 #include "graphics/d3d_device.h"
 #include "platform/com_object.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 HWND g_hMainFrameWnd = nullptr;
 

@@ -4,7 +4,7 @@
 // picture for the windows to draw back.
 #pragma once
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 struct CRenderTarget {

@@ -8,7 +8,7 @@
 #include "graphics/mesh_vertices.h"
 #include "core/folders.h"
 #include "platform/com_object.h"
-#include "platform/readfile.h"
+#include "platform/system/readfile.h"
 
 namespace {
 

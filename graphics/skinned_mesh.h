@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "graphics/texture_cache.h"
-#include "platform/d3d9.h"
-#include "platform/d3dx9anim.h"
-#include "platform/d3dx9effect.h"
-#include "platform/d3dx9math.h"
-#include "platform/d3dx9mesh.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9anim.h"
+#include "platform/d3dx9/d3dx9effect.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/wintypes.h"
 
 struct ID3DXAllocateHierarchy;

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "graphics/dib_section.h"
-#include "platform/d3d9.h"
-#include "platform/d3dx9core.h"
-#include "platform/gdi.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9core.h"
+#include "platform/gdi/gdi.h"
 
 constexpr int SPRITE_TEXT_WIDTH = 512;
 constexpr int SPRITE_TEXT_HEIGHT = 32;

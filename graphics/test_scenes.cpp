@@ -11,8 +11,8 @@
 #include "graphics/d3d_device.h"
 #include "graphics/mesh_cache.h"
 #include "platform/com_object.h"
-#include "platform/d3dx9tex.h"
-#include "platform/file.h"
+#include "platform/d3dx9/d3dx9tex.h"
+#include "platform/system/file.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 
 #include "graphics/model_texture_renderer.h"
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 
 class CMeshEntry;

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/message_text.h"
-#include "platform/text.h"
-#include "platform/window.h"
+#include "platform/system/text.h"
+#include "platform/window/window.h"
 
 namespace {
 

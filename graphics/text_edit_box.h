@@ -8,8 +8,8 @@
 // destroys it with its other services. Texts are cp932.
 #pragma once
 
-#include "platform/edit_control.h"
-#include "platform/gdi.h"
+#include "platform/window/edit_control.h"
+#include "platform/gdi/gdi.h"
 #include "platform/wintypes.h"
 
 class CColourEdit : public CEdit {

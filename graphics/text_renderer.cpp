@@ -5,10 +5,10 @@
 #include <strings.h>
 
 #include "core/profile.h"
-#include "platform/file.h"
-#include "platform/path.h"
-#include "platform/profile.h"
-#include "platform/text.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
+#include "platform/system/profile.h"
+#include "platform/system/text.h"
 
 CTextRendererSet* g_pTextRenderers = nullptr;
 

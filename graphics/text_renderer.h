@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "graphics/dib_section.h"
-#include "platform/d3d9.h"
-#include "platform/gdi.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/gdi/gdi.h"
 
 constexpr int TEXT_RENDERER_COUNT = 6;
 constexpr int TEXT_WORK_DIB_WIDTH = 512;

@@ -8,7 +8,7 @@
 #include "graphics/cache_entries.h"
 #include "graphics/d3d_device.h"
 #include "core/folders.h"
-#include "platform/readfile.h"
+#include "platform/system/readfile.h"
 
 CTextureCache* g_pTextureCache = nullptr;
 

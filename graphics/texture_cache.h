@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9tex.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "platform/wintypes.h"
 
 // Loads a texture file in `format` (full mip chain, managed pool). For the

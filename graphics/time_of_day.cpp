@@ -6,8 +6,8 @@
 #include <string>
 #include <strings.h>
 
-#include "platform/image_decode.h"
-#include "platform/readfile.h"
+#include "platform/d3dx9/image_decode.h"
+#include "platform/system/readfile.h"
 
 const D3DCOLOR g_TimeOfDayColourTable[4][4][4] = {
     {

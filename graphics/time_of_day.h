@@ -7,8 +7,8 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9tex.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "platform/wintypes.h"
 
 // Light colours [season][weather][day, dusk, night, dawn], 0xAARRGGBB.

@@ -6,7 +6,7 @@
 #include "graphics/text_renderer.h"
 #include "graphics/ui_picture_table.h"
 #include "graphics/ui_tables.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 constexpr int TRAIN_TYPE_PICTURE_COUNT = 220;

@@ -26,8 +26,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 
 class CAmbientManager;

@@ -3,7 +3,7 @@
 // its centre, moved along its path and scrolled with parallax.
 #pragma once
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 struct LandEffectRecord;

@@ -19,8 +19,8 @@
 #include "core/engine.h"
 #include "graphics/model_texture_renderer.h"
 #include "graphics/render_target.h"
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 
 class CMapView;

@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 #include "world/cell_map.h"
 

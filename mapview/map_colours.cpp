@@ -4,7 +4,7 @@
 
 #include "graphics/time_of_day.h"
 #include "mapview/map_view.h"
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 
 namespace {
 

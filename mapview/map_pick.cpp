@@ -7,7 +7,7 @@
 #include "mapview/map_view.h"
 #include "mesher/cell_builders.h"
 #include "mesher/cell_geometry.h"
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 

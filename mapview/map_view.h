@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "mesher/cell_mesh.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 class CLand;

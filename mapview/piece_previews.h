@@ -18,7 +18,7 @@
 // into the cell map (see StationSupportMode).
 #pragma once
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 // The virtual anchor cell of every preview.

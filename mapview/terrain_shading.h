@@ -3,7 +3,7 @@
 // tinted toward the time-of-day key, and the red raise of marked cells.
 #pragma once
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 // The view's light settings that every shaded vertex reads.

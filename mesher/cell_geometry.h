@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "mesher/cell_mesh.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 
 namespace mesher {

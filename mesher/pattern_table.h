@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "mesher/pattern_rows.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace mesher {
 

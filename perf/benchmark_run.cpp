@@ -51,9 +51,9 @@
 #include "mapview/map_view.h"
 #include "perf/perf_device.h"
 #include "perf/program_harness.h"
-#include "platform/afxwin.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "platform/window/afxwin.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/window/window.h"
 #include "ui/title_card.h"
 #include "ui/window_state.h"
 

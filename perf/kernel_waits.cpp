@@ -8,9 +8,9 @@
 #include <thread>
 
 #include "perf/command_line.h"
-#include "platform/afx.h"
-#include "platform/kernel.h"
-#include "platform/text.h"
+#include "platform/window/afx.h"
+#include "platform/system/kernel.h"
+#include "platform/system/text.h"
 
 namespace {
 

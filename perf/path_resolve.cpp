@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "perf/command_line.h"
-#include "platform/path.h"
+#include "platform/system/path.h"
 
 namespace {
 

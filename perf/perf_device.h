@@ -15,9 +15,9 @@
 
 #include "graphics/d3d_device.h"
 #include "perf/command_line.h"
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/window/window.h"
 
 struct PerfDevice {
     HWND hwnd = nullptr;

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "app/bench_app.h"
-#include "platform/afxwin.h"
-#include "platform/window.h"
+#include "platform/window/afxwin.h"
+#include "platform/window/window.h"
 
 // The program's own start-up with a private runtime folder named after
 // `name` (the single-instance guard then sees no other copy) on an offscreen

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "perf/command_line.h"
-#include "platform/dsound.h"
-#include "platform/dsound_test.h"
+#include "platform/audio/dsound.h"
+#include "platform/audio/dsound_test.h"
 
 namespace {
 

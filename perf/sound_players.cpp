@@ -30,7 +30,7 @@
 #include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "perf/scene_harness.h"
-#include "platform/dsound_test.h"
+#include "platform/audio/dsound_test.h"
 #include "sim/ship_manager.h"
 #include "sim/train_manager.h"
 #include "sound/sound_manager.h"

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "perf/perf_device.h"
-#include "platform/d3dx9core.h"
+#include "platform/d3dx9/d3dx9core.h"
 
 namespace {
 

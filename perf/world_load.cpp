@@ -25,9 +25,9 @@
 #include "graphics/texture_cache.h"
 #include "perf/command_line.h"
 #include "perf/perf_device.h"
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/window/window.h"
 #include "world/piece_textures.h"
 #include "world/piece_type_table.h"
 

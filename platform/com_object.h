@@ -6,7 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "platform/d3d9.h"
+#include "platform/unknwn.h"
 
 // An interface implementation that counts references and answers no
 // interface queries. When the count reaches zero Release hands the object
@@ -58,18 +58,6 @@ private:
     static constexpr ULONG kDying = 1000;
     std::atomic<ULONG> refs_{1};
 };
-
-// Hands out `object` with one more reference; D3DERR_INVALIDCALL when
-// there is nowhere to put it or no object to give.
-template <class Interface, class Object>
-HRESULT HandOutCounted(Object* object, Interface** out)
-{
-    if (!out || !object)
-        return D3DERR_INVALIDCALL;
-    object->AddRef();
-    *out = object;
-    return D3D_OK;
-}
 
 // Releases the object when there is one and nulls the pointer.
 template <class T>

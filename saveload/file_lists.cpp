@@ -7,7 +7,7 @@
 #include "core/folders.h"
 #include "graphics/d3d_device.h"
 #include "graphics/ui_pictures.h"
-#include "platform/d3dx9tex.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "saveload/save_header.h"
 
 CSaveFileEntry g_DefaultSaveFileEntry;

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/wintypes.h"
 
 class SaveHeaderView;

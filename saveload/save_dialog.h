@@ -5,8 +5,8 @@
 // label underlined. Made, run and deleted by CSaveLoad::RunFileDialog.
 #pragma once
 
-#include "platform/afxdlgs.h"
-#include "platform/file.h"
+#include "platform/window/afxdlgs.h"
+#include "platform/system/file.h"
 
 class SaveHeaderView;
 

@@ -9,8 +9,8 @@
 
 #include "core/block_file.h"
 #include "core/mapped_file.h"
-#include "platform/lasterror.h"
-#include "platform/path.h"
+#include "platform/system/lasterror.h"
+#include "platform/system/path.h"
 #include "saveload/save_header.h"
 #include "saveload/save_messages.h"
 

@@ -6,7 +6,7 @@
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "graphics/render_target.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "world/land.h"
 #include "world/overview_draw.h"
 #include "world/overview_map.h"

@@ -14,8 +14,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 #include "sim/ship_manager.h"
 #include "sim/water_routes.h"

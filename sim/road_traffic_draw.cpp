@@ -7,7 +7,7 @@
 #include "graphics/time_of_day.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "sim/road_sprites.h"
 #include "sim/road_traffic.h"
 #include "sim/road_traffic_draw.h"

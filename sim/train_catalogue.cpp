@@ -5,7 +5,7 @@
 
 #include "core/profile.h"
 #include "graphics/texture_cache.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 const uint8_t g_FormationCarTable[TRAIN_MAX_CARS][TRAIN_MAX_CARS] = {
     {0},

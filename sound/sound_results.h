@@ -3,7 +3,7 @@
 // do, negative failures).
 #pragma once
 
-#include "platform/dsound.h"
+#include "platform/audio/dsound.h"
 
 // The voice's stream thread has ended; the voice can no longer play.
 constexpr HRESULT VOICE_E_THREAD_ENDED = static_cast<HRESULT>(0x80010125u);

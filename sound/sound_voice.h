@@ -14,7 +14,7 @@
 // The state machine, the ramps and the fades are shared (CBufferVoice).
 #pragma once
 
-#include "platform/afx.h"
+#include "platform/window/afx.h"
 #include "sound/sound_buffer.h"
 
 enum VoiceState : int32_t {

@@ -7,7 +7,7 @@
 #include <new>
 #include <vector>
 
-#include "platform/path.h"
+#include "platform/system/path.h"
 
 // ---- Store ----------------------------------------------------------------------------------------
 

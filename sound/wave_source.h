@@ -19,7 +19,7 @@
 #include <string>
 
 #include "core/mapped_file.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "sound/sound_results.h"
 
 class CWaveSource {

@@ -11,7 +11,7 @@
 #include "graphics/draw2d.h"
 #include "graphics/ui_pictures.h"
 #include "mapview/map_view.h"
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 #include "ui/advisor.h"
 #include "ui/full_window_frame.h"
 #include "ui/full_windows.h"

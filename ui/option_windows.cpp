@@ -14,7 +14,7 @@
 #include "graphics/ui_pictures.h"
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "sim/train_manager.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"

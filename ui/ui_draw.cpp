@@ -11,7 +11,7 @@
 #include "graphics/draw2d.h"
 #include "graphics/text_renderer.h"
 #include "graphics/ui_pictures.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 #include "saveload/file_lists.h"
 #include "sim/train_manager.h"
 #include "ui/window_control.h"

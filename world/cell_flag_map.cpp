@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 #include "world/cell_map.h"
 
 BYTE g_CellFlagMap[CELL_FLAG_MAP_BYTES];

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 #include "world/cell_flag_map.h"
 #include "world/piece_type_table.h"
 

@@ -8,8 +8,8 @@
 
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "platform/wintypes.h"
 
 class CMeshEntry;

@@ -7,7 +7,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "platform/bytes.h"
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/crane_targets.h"

@@ -11,7 +11,7 @@
 #include "graphics/time_of_day.h"
 #include "platform/bytes.h"
 #include "platform/rand.h"
-#include "platform/readfile.h"
+#include "platform/system/readfile.h"
 #include "world/cell_map.h"
 #include "world/overview_map.h"
 

@@ -10,9 +10,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3dx9math.h"
-#include "platform/d3dx9tex.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9math.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "platform/wintypes.h"
 
 constexpr int LAND_CELLS = 256;

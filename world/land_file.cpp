@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/file.h"
-#include "platform/path.h"
+#include "platform/system/file.h"
+#include "platform/system/path.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 

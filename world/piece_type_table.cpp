@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/parallel_jobs.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "platform/rand.h"
 #include "world/piece_textures.h"
 #include "world/tile_sprite.h"

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 BOOL WriteRawSection(const void* table, size_t tableSize, BYTE* dest, size_t size)
 {

@@ -1,6 +1,6 @@
 // Drawing of tile sprites through the device: the whole picture, or one
 // column of a multi-cell picture with a tint, as pre-transformed strips.
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 #include "world/tile_sprite.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "world/world_hooks.h"
 
 GuideRecord g_GuideData[GUIDE_WINDOWS][GUIDE_ENTRIES];

@@ -28,9 +28,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/path.h"
-#include "platform/window.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/system/path.h"
+#include "platform/window/window.h"
 
 namespace fuzz {
 

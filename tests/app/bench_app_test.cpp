@@ -13,8 +13,8 @@
 #include "core/engine.h"
 #include "core/folders.h"
 #include "graphics/d3d_device.h"
-#include "platform/instance.h"
-#include "platform/window.h"
+#include "platform/window/instance.h"
+#include "platform/window/window.h"
 #include "shell_fixture.h"
 #include "support/scratch_dir.h"
 

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/dx_input.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

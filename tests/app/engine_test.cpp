@@ -34,9 +34,9 @@
 #include "mapview/map_view.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
-#include "platform/d3d9_test.h"
-#include "platform/path.h"
-#include "platform/profile.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/system/path.h"
+#include "platform/system/profile.h"
 #include "support/scratch_dir.h"
 #include "shell_fixture.h"
 

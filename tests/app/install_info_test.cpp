@@ -5,8 +5,8 @@
 
 #include "app/bench_app.h"
 #include "app/install_info.h"
-#include "platform/instance.h"
-#include "platform/window.h"
+#include "platform/window/instance.h"
+#include "platform/window/window.h"
 
 namespace {
 

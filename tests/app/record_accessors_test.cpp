@@ -7,7 +7,7 @@
 
 #include "app/debug_timer.h"
 #include "app/record_accessors.h"
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 #include "tests/graphics/graphics_test_util.h"
 #include "tests/sim/train_world_fixture.h"
 

@@ -18,7 +18,7 @@
 #include "core/game_clock.h"
 #include "core/message_text.h"
 #include "core/options.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 #include "support/scratch_dir.h"
 #include "ui/window_control.h"
 #include "ui/window_tables.h"

@@ -12,7 +12,7 @@
 #include "app/game_main.h"
 #include "core/options.h"
 #include "mapview/map_view.h"
-#include "platform/winmsg.h"
+#include "platform/window/winmsg.h"
 #include "shell_fixture.h"
 #include "ui/window_control.h"
 #include "world/cell_map.h"

@@ -10,8 +10,8 @@
 
 #include "bench/dxdiag_info.h"
 #include "bench/system_monitor.h"
-#include "platform/cpu.h"
-#include "platform/renderer_info.h"
+#include "platform/system/cpu.h"
+#include "platform/d3d9/renderer_info.h"
 #include "tests/bench/dxdiag_tree.h"
 #include "tests/platform/d3d9_test_util.h"
 

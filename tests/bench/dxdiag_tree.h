@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bench/dxdiag_props.h"
-#include "platform/dxdiag.h"
+#include "platform/diagnostics/dxdiag.h"
 
 inline void FillAll(CDxDiagNode* node, const DxDiagField* fields, size_t count)
 {

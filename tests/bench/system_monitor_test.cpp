@@ -9,8 +9,8 @@
 
 #include "bench/hardware_caps.h"
 #include "bench/system_monitor.h"
-#include "platform/d3d9.h"
-#include "platform/kernel.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/system/kernel.h"
 
 namespace {
 

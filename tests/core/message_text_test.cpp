@@ -5,7 +5,7 @@
 
 #include "core/message_text.h"
 #include "app/shell_messages.h"
-#include "platform/localheap.h"
+#include "platform/system/localheap.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include "core/options.h"
 #include "datagen/datagen.h"
 #include "datagen/gen_options.h"
-#include "platform/profile.h"
-#include "platform/path.h"
+#include "platform/system/profile.h"
+#include "platform/system/path.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "core/profile.h"
-#include "platform/path.h"
+#include "platform/system/path.h"
 #include "support/scratch_dir.h"
 
 namespace fs = std::filesystem;

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/shortcut_file.h"
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "datagen/tga_writer.h"
-#include "platform/image_decode.h"
+#include "platform/d3dx9/image_decode.h"
 #include "support/scratch_dir.h"
 
 namespace {

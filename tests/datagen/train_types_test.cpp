@@ -6,7 +6,7 @@
 #include <string>
 
 #include "datagen/train_types.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 
 namespace {
 

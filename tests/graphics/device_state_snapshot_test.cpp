@@ -5,8 +5,8 @@
 
 #include "graphics/d3d_device.h"
 #include "graphics/device_state_snapshot.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/window/window.h"
 
 class DeviceStateSnapshot : public ::testing::Test {
 protected:

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "graphics/dib_section.h"
-#include "platform/cpu.h"
-#include "platform/gdi.h"
+#include "platform/system/cpu.h"
+#include "platform/gdi/gdi.h"
 #include "platform/rand.h"
 
 namespace {

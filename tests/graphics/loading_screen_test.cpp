@@ -5,8 +5,8 @@
 #include "datagen/gen_ui.h"
 #include "graphics/draw2d.h"
 #include "graphics/loading_screen.h"
-#include "platform/afxwin.h"
-#include "platform/path.h"
+#include "platform/window/afxwin.h"
+#include "platform/system/path.h"
 #include "tests/graphics/graphics_test_util.h"
 
 namespace {

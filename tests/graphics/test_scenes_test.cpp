@@ -17,7 +17,7 @@
 #include "graphics/texture_cache.h"
 #include "graphics_test_util.h"
 #include "picture_file.h"
-#include "platform/image_decode.h"
+#include "platform/d3dx9/image_decode.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "core/message_text.h"
 #include "graphics/text_edit_box.h"
-#include "platform/window.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "datagen/canvas.h"
 #include "graphics/text_renderer.h"
-#include "platform/cpu.h"
+#include "platform/system/cpu.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {

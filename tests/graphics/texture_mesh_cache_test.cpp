@@ -3,7 +3,7 @@
 #include <cstring>
 #include <memory>
 
-#include "platform/d3dx9math.h"
+#include "platform/d3dx9/d3dx9math.h"
 
 #include "datagen/gen_models.h"
 #include "graphics/mesh_cache.h"

@@ -5,7 +5,7 @@
 
 #include "graphics/draw2d.h"
 #include "graphics/ui_pictures.h"
-#include "platform/path.h"
+#include "platform/system/path.h"
 #include "tests/graphics/graphics_test_util.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
-#include "platform/d3d9_test.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "sim/train_sprites.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"

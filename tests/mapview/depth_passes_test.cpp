@@ -17,7 +17,7 @@
 #include "map_view_fixture.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
-#include "platform/d3d9_test.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "sky_state.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "mapview/cell_projection.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
-#include "platform/dinput.h"
+#include "platform/input/dinput.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/cursor_cell.h"

@@ -6,8 +6,8 @@
 #include "datagen/map_scene.h"
 #include "graphics/d3d_device.h"
 #include "mapview/map_view.h"
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_test.h"
 
 // A hidden window with a device of its own size, installed as the engine's
 // device wrapper while the test runs.

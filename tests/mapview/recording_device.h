@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 
 struct RecordedVertex {
     float x, y, z, rhw;

@@ -7,8 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/afx.h"
-#include "platform/format.h"
+#include "platform/window/afx.h"
+#include "platform/system/format.h"
 
 // cp932 characters whose second byte looks like ASCII:
 //   "ソ" 83 5C (backslash)   "ヂ" 83 61 ('a')   "ア" 83 41 ('A')   "ビ" 83 72 ('r')

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/commdlg.h"
-#include "platform/gdi.h"
-#include "platform/path.h"
-#include "platform/window.h"
+#include "platform/window/commdlg.h"
+#include "platform/gdi/gdi.h"
+#include "platform/system/path.h"
+#include "platform/window/window.h"
 #include "support/scratch_dir.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/cpu.h"
+#include "platform/system/cpu.h"
 
 TEST(CpuFeatures, ProbesFindTheInstructionSetsOfThisProcessor)
 {

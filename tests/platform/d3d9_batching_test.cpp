@@ -9,7 +9,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/d3d9_internal.h"
+#include "platform/d3d9/d3d9_stream.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {

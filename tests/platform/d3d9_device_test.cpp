@@ -5,7 +5,7 @@
 #include <functional>
 #include <thread>
 
-#include "platform/d3dx9math.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // blending, clipping, render targets and CPU-side locks.
 #include <cstdlib>
 
-#include "platform/gdi.h"
+#include "platform/gdi/gdi.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {

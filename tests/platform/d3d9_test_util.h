@@ -7,9 +7,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/d3d9.h"
-#include "platform/d3d9_test.h"
-#include "platform/window.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/window/window.h"
 
 struct TlVertex {  // XYZRHW | DIFFUSE | TEX1
     float x, y, z, rhw;

@@ -211,6 +211,33 @@ TEST_F(D3D9Upload, ATextureReleasedBeforeItsUploadLeavesTheQueue)
     kept->Release();
 }
 
+// The program uploads what is still queued when loading ends with a PreLoad
+// on the device's thread: those textures leave the queue then, so the first
+// frame's present finds none of them waiting.
+TEST_F(D3D9Upload, APreLoadOnTheDeviceThreadTakesTheTextureOutOfTheQueue)
+{
+    IDirect3DTexture9* first = nullptr;
+    IDirect3DTexture9* second = nullptr;
+    std::thread([&] {
+        first = ArgbTexture(dev, 16, 16, 1, [](UINT, UINT, UINT) { return 0xFF102030u; });
+        second = ArgbTexture(dev, 16, 16, 1, [](UINT, UINT, UINT) { return 0xFF405060u; });
+        first->PreLoad();
+        second->PreLoad();
+    }).join();
+    ASSERT_EQ(D3D9TestQueuedUploads(dev), 2u);
+    second->PreLoad();
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 1u);
+    EXPECT_FALSE(D3D9TestHasCpuCopy(second));
+    first->PreLoad();
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(D3D9TestGetStats(dev).queuedUploads, 0u);
+    EXPECT_EQ(DrawnTexel(first, 1, 1), 0x102030u);
+    EXPECT_EQ(DrawnTexel(second, 1, 1), 0x405060u);
+    first->Release();
+    second->Release();
+}
+
 // A lock on a loader thread of a texture whose copy went waits for the
 // device's thread to read it back, and sees the uploaded texels.
 TEST_F(D3D9Upload, ALockOnTheLoaderThreadReadsBackThroughTheDeviceThread)

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "platform/d3d9_test_util.h"
-#include "platform/d3dx9mesh.h"
-#include "platform/d3dx9tex.h"
+#include "platform/d3dx9/d3dx9mesh.h"
+#include "platform/d3dx9/d3dx9tex.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "d3d9_test_util.h"
-#include "platform/d3dx9anim.h"
+#include "platform/d3dx9/d3dx9anim.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "d3d9_test_util.h"
-#include "platform/d3dx9effect.h"
+#include "platform/d3dx9/d3dx9effect.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // documented left-handed, row-vector formulas put them.
 #include <gtest/gtest.h>
 
-#include "platform/d3dx9math.h"
+#include "platform/d3dx9/d3dx9math.h"
 
 namespace {
 

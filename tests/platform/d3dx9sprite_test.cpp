@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/d3dx9core.h"
+#include "platform/d3dx9/d3dx9core.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dsound.h"
-#include "platform/dsound_test.h"
-#include "platform/kernel.h"
+#include "platform/audio/dsound.h"
+#include "platform/audio/dsound_test.h"
+#include "platform/system/kernel.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/dxdiag.h"
-#include "platform/renderer_info.h"
+#include "platform/diagnostics/dxdiag.h"
+#include "platform/d3d9/renderer_info.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {

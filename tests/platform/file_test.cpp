@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "support/scratch_dir.h"
 
 TEST(CFileTest, WriteSeekResizeAndReadBack)

@@ -9,9 +9,9 @@
 #include <malloc.h>
 #include <unistd.h>
 
-#include "platform/format.h"
-#include "platform/lasterror.h"
-#include "platform/localheap.h"
+#include "platform/system/format.h"
+#include "platform/system/lasterror.h"
+#include "platform/system/localheap.h"
 
 TEST(FormatMessage, PatternTable)
 {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_decode.h"
+#include "platform/d3dx9/image_decode.h"
 
 namespace {
 

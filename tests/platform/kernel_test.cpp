@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <thread>
 
-#include "platform/lasterror.h"
+#include "platform/system/lasterror.h"
 
 TEST(LastError, IsKeptPerThread)
 {

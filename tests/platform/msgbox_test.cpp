@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/msgbox.h"
-#include "platform/window.h"
+#include "platform/window/msgbox.h"
+#include "platform/window/window.h"
 
 namespace {
 

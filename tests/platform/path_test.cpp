@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/path.h"
+#include "platform/system/path.h"
 #include "support/scratch_dir.h"
 
 namespace {

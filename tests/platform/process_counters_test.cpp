@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/iphlpapi.h"
-#include "platform/kernel.h"
-#include "platform/pdh.h"
-#include "platform/psapi.h"
+#include "platform/diagnostics/iphlpapi.h"
+#include "platform/system/kernel.h"
+#include "platform/diagnostics/pdh.h"
+#include "platform/diagnostics/psapi.h"
 
 TEST(ProcessStatus, WorkingSetFromTheStatusText)
 {

@@ -6,8 +6,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/path.h"
-#include "platform/profile.h"
+#include "platform/system/path.h"
+#include "platform/system/profile.h"
 #include "support/scratch_dir.h"
 
 namespace {

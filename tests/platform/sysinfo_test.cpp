@@ -6,8 +6,8 @@
 #include <ctime>
 #include <string>
 
-#include "platform/lasterror.h"
-#include "platform/sysinfo.h"
+#include "platform/system/lasterror.h"
+#include "platform/system/sysinfo.h"
 
 namespace {
 

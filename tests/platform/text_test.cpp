@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/text.h"
+#include "platform/system/text.h"
 
 namespace {
 std::string Bytes(std::initializer_list<int> values)

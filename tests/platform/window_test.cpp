@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/afxwin.h"
-#include "platform/msgbox.h"
-#include "platform/window.h"
+#include "platform/window/afxwin.h"
+#include "platform/window/msgbox.h"
+#include "platform/window/window.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/xfile.h"
+#include "platform/d3dx9/xfile.h"
 
 namespace {
 

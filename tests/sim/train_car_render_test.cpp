@@ -12,7 +12,7 @@
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
 #include "sim/train_model_table.h"
-#include "platform/d3dx9math.h"
+#include "platform/d3dx9/d3dx9math.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 

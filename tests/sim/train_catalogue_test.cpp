@@ -9,7 +9,7 @@
 #include "core/engine.h"
 #include "datagen/gen_trains.h"
 #include "datagen/train_types.h"
-#include "platform/text.h"
+#include "platform/system/text.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_speed_table.h"
 #include "support/scratch_dir.h"

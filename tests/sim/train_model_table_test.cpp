@@ -20,7 +20,7 @@
 #include "mapview/iso_view.h"
 #include "sim/train_model_table.h"
 #include "sim/train_sprites.h"
-#include "platform/profile.h"
+#include "platform/system/profile.h"
 #include "platform/rand.h"
 #include "sim/train_catalogue.h"
 

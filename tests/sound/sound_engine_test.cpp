@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "core/block_file.h"
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 #include "sound/sound_engine.h"
 #include "support/scratch_dir.h"
 #include "tests/sound/sound_test_util.h"

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 #include "sound/sound_notify.h"
 #include "sound/wave_source.h"
 #include "tests/sound/sound_test_util.h"

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "platform/bytes.h"
-#include "platform/dsound.h"
-#include "platform/dsound_test.h"
+#include "platform/audio/dsound.h"
+#include "platform/audio/dsound_test.h"
 #include "core/engine.h"
 #include "core/options.h"
 #include "sound/sound_manager.h"

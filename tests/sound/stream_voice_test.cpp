@@ -2,7 +2,7 @@
 // loops seamlessly, ends by itself, and holds its place over a pause.
 #include <gtest/gtest.h>
 
-#include "platform/kernel.h"
+#include "platform/system/kernel.h"
 #include "sound/stream_voice.h"
 #include "tests/sound/sound_test_util.h"
 

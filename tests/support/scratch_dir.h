@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/afx.h"
+#include "platform/window/afx.h"
 
 // A POSIX path in the backslash form that the program's path calls return.
 inline CString Win(const std::string& posix)

@@ -17,7 +17,7 @@
 #include <string>
 
 #include "core/profile.h"
-#include "platform/path.h"
+#include "platform/system/path.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "mapview/sky_weather.h"
-#include "platform/msgbox.h"
+#include "platform/window/msgbox.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "sound/sound_manager.h"

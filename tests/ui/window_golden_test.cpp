@@ -16,7 +16,7 @@
 #include "datagen/ui_scene.h"
 #include "graphics/d3d_device.h"
 #include "graphics/ui_tables.h"
-#include "platform/d3d9.h"
+#include "platform/d3d9/d3d9.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 #include "platform/rand.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"

@@ -9,7 +9,7 @@
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/weather_state.h"
-#include "platform/path.h"
+#include "platform/system/path.h"
 #include "platform/rand.h"
 #include "world/land.h"
 

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 
-#include "platform/path.h"
+#include "platform/system/path.h"
 #include "world/land.h"
 
 namespace {

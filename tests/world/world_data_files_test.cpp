@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file.h"
+#include "platform/system/file.h"
 
 namespace {
 

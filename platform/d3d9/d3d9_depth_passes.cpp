@@ -1,0 +1,257 @@
+// Two-pass drawing of pre-transformed draws. The program draws its map back
+// to front with blending, so in a dense city most pixels are shaded and
+// blended many times over, each layer hiding the one before. Ended batches
+// are kept as a span instead (until a target change, clear, read-back,
+// present, or a draw that cannot join); each draw of the span takes a depth
+// step of its own, nearer for later draws. The span is then drawn twice
+// into a depth renderbuffer of the device's own:
+//   1. front to back, the texels that leave nothing of the target showing
+//      (alpha 1 under "over", every texel with blending off), depth test
+//      and writes on: the nearest such texel of each pixel stays;
+//   2. every batch in order, as made, with the depth test on and writes
+//      off: a texel lands only in front of the nearest hiding texel.
+// Every texel the second pass lets through meets the pixel as it was when
+// drawn in order; every texel it rejects was hidden by a later draw (or is
+// the hiding texel itself, drawn by the first pass with the same colour).
+// The pictures are those of drawing in order; hidden texels cost the
+// rasteriser a depth compare instead of their sampling and blending.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/d3d9/d3d9_device.h"
+
+// Leaving out what later draws hide is the way: it costs the rasteriser
+// less than drawing every draw whole on every case the benchmark programs
+// measure, where two passes cost more (a texel a depth test rejects still
+// costs about a third of one shaded, and the first pass shades every
+// texel that may hide).
+std::atomic<int> g_d3d9DepthPasses{static_cast<int>(D3D9DepthPasses::Hidden)};
+
+void D3D9TestSetDepthPasses(int passes) { g_d3d9DepthPasses.store(std::clamp(passes, 0, 3)); }
+int D3D9TestDepthPasses() { return g_d3d9DepthPasses.load(); }
+
+namespace {
+
+// The depth step of the span's n-th draw: later draws nearer, steps far
+// enough apart (8 units of a 24-bit depth) that the rounding of the
+// position's depth never joins two.
+float StepDepth(uint32_t n) { return 1.0f - static_cast<float>(n + 1) * (1.0f / static_cast<float>(kSpanOrders * 2)); }
+
+}  // namespace
+
+bool D3D9Device::DrawTrianglesApart(uint32_t base, uint32_t count, size_t first)
+{
+    const size_t triangles = (m_batchIndices.size() - first) / 3;
+    if (triangles > d3d9fuse::kMaxTriangles || m_batchLayout.positionSize != 4)
+        return false;
+    m_fusePositions.resize(static_cast<size_t>(count) * 3);
+    for (uint32_t v = 0; v < count; ++v) {
+        float pos[4];
+        std::memcpy(pos, m_batchVertices.data() + static_cast<size_t>(base + v) * m_batchStride, sizeof(pos));
+        m_fusePositions[3 * v] = pos[0];
+        m_fusePositions[3 * v + 1] = pos[1];
+        m_fusePositions[3 * v + 2] = pos[3];
+    }
+    m_fuseIndices.resize(triangles * 3);
+    for (size_t i = 0; i < triangles * 3; ++i)
+        m_fuseIndices[i] = m_batchIndices[first + i] - base;
+    return d3d9fuse::TrianglesApart(reinterpret_cast<const float(*)[3]>(m_fusePositions.data()), m_fuseIndices.data(),
+                                    triangles);
+}
+
+void D3D9Device::StoreBatch(D3D9DepthPasses passes)
+{
+    // A batch takes depth steps when it is pre-transformed, leaves the
+    // program's own depth and stencil alone, reads no texture past the
+    // per-draw stages and puts every vertex inside the depth range (a step
+    // keeps it there, so nothing is clipped that was not). A depth surface
+    // smaller than the target limits drawing to the part they share; the
+    // span's own renderbuffer would not.
+    const BYTE* base = m_batchVertices.data();
+    const size_t stride = m_batchStride;
+    const bool depthCovers = !m_depthStencil || (m_renderTarget && m_depthStencil->width >= m_renderTarget->width &&
+                                                 m_depthStencil->height >= m_renderTarget->height);
+    // Left for later, a batch draws with the states the span keeps for
+    // it; those of transformed vertices (matrices, lights, material) and
+    // the textures of stages past the per-draw ones it would take as they
+    // are then.
+    const bool hidden = passes == D3D9DepthPasses::Hidden;
+    if (hidden && !(m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
+                    m_renderTarget && UsedStages() <= d3d9state::kStages)) {
+        DrawSpan();
+        DrawBatch();
+        return;
+    }
+    bool ordered = !hidden && m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
+                   m_renderTarget && depthCovers &&
+                   !(m_depthStencil && (m_rs[D3DRS_ZENABLE] || m_rs[D3DRS_STENCILENABLE])) &&
+                   UsedStages() <= d3d9state::kStages && m_spanOrders + m_batchDraws.size() <= kSpanOrders;
+    for (uint32_t v = 0; ordered && v < m_batchVertexCount; ++v) {
+        float zw[2];
+        std::memcpy(zw, base + v * stride + 2 * sizeof(float), sizeof(zw));
+        ordered = zw[0] >= 0.0f && zw[0] <= 1.0f && zw[1] >= 0.0f && std::isfinite(zw[1]);
+    }
+    if (!ordered && !hidden && m_spanCount == 0) {
+        DrawBatch();
+        return;
+    }
+    if (m_spanCount == m_span.size())
+        m_span.emplace_back();
+    if (m_spanCount == 0) {
+        m_spanFirstSerial = m_batchSerial;
+        m_spanOrders = 0;
+    }
+    SpanBatch& b = m_span[m_spanCount++];
+    b.ordered = ordered;
+    b.coverIndices.clear();
+    if (ordered) {
+        for (const BatchDraw& d : m_batchDraws) {
+            const float z = StepDepth(m_spanOrders++);
+            for (uint32_t v = 0; v < d.vertexCount; ++v)
+                std::memcpy(m_batchVertices.data() + (d.firstVertex + v) * stride + 2 * sizeof(float), &z, sizeof(z));
+        }
+        if (m_batchMode == Mode::Triangles)
+            for (auto d = m_batchDraws.rbegin(); d != m_batchDraws.rend(); ++d)
+                if (d->covers)
+                    b.coverIndices.insert(b.coverIndices.end(), m_batchIndices.begin() + d->firstIndex,
+                                          m_batchIndices.begin() + d->firstIndex + d->indexCount);
+        if (passes == D3D9DepthPasses::CoverOnly)
+            m_batchIndices.clear();
+    }
+    std::memcpy(b.rs, m_rs, sizeof(m_rs));
+    std::memcpy(b.tss, m_tss, sizeof(m_tss));
+    std::memcpy(b.samp, m_samp, sizeof(m_samp));
+    b.viewport = m_viewport;
+    b.scissor = m_scissor;
+    b.mode = m_batchMode;
+    b.fvf = m_batchFvf;
+    b.layout = m_batchLayout;
+    b.stride = m_batchStride;
+    b.vertexCount = m_batchVertexCount;
+    b.vertices.swap(m_batchVertices);
+    b.indices.swap(m_batchIndices);
+    b.states.swap(m_batchStates);
+    std::copy(std::begin(m_batchStage), std::end(m_batchStage), std::begin(b.stage));
+    b.state = m_batchState;
+    b.mixed = m_batchMixed;
+    b.fused = m_batchFused;
+    b.blendKinds = m_batchBlendKinds;
+    b.srcBlend = m_batchSrcBlend;
+    b.destBlend = m_batchDestBlend;
+    b.draws.swap(m_batchDraws);
+    b.opaque.swap(m_batchOpaque);
+    // A batch without steps is drawn as made, after everything before it.
+    if (!ordered && !hidden)
+        DrawSpan();
+}
+
+void D3D9Device::SwapSpanBatch(SpanBatch& b, bool cover)
+{
+    m_batchMode = b.mode;
+    m_batchFvf = b.fvf;
+    m_batchLayout = b.layout;
+    m_batchStride = b.stride;
+    m_batchVertexCount = b.vertexCount;
+    m_batchVertices.swap(b.vertices);
+    m_batchIndices.swap(cover ? b.coverIndices : b.indices);
+    m_batchStates.swap(b.states);
+    std::copy(std::begin(b.stage), std::end(b.stage), std::begin(m_batchStage));
+    m_batchState = b.state;
+    m_batchMixed = b.mixed;
+    m_batchFused = b.fused;
+    m_batchBlendKinds = b.blendKinds;
+    m_batchSrcBlend = b.srcBlend;
+    m_batchDestBlend = b.destBlend;
+}
+
+void D3D9Device::DrawSpan()
+{
+    if (m_spanCount == 0 || m_drawingSpan || !OnGlThread())
+        return;
+    m_drawingSpan = true;
+    const size_t count = m_spanCount;
+    // The recorded state stays as it is; each batch's is put in while it
+    // is drawn.
+    std::memcpy(m_liveState.rs, m_rs, sizeof(m_rs));
+    std::memcpy(m_liveState.tss, m_tss, sizeof(m_tss));
+    std::memcpy(m_liveState.samp, m_samp, sizeof(m_samp));
+    m_liveState.viewport = m_viewport;
+    m_liveState.scissor = m_scissor;
+    bool ordered = false, opaque = false;
+    for (size_t i = 0; i < count; ++i) {
+        ordered |= m_span[i].ordered;
+        opaque |= !m_span[i].opaque.empty();
+    }
+    if (opaque)
+        LeaveOutHidden();
+    if (ordered && m_renderTarget) {
+        m_depthPass = 1;
+        ApplyTarget();
+        glDisable(GL_SCISSOR_TEST);
+        glDepthMask(GL_TRUE);
+        glClearDepth(1.0);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        ++stats.depthSpans;
+    }
+    // A batch drawn in order after one of the same states takes the
+    // OpenGL state as it is.
+    const SpanBatch* previous = nullptr;
+    auto draw = [&](SpanBatch& b, int pass) {
+        const bool same = pass == 0 && m_depthPass == 0 && previous && std::memcmp(previous->rs, b.rs, sizeof(b.rs)) == 0 &&
+                          std::memcmp(previous->tss, b.tss, sizeof(b.tss)) == 0 &&
+                          std::memcmp(previous->samp, b.samp, sizeof(b.samp)) == 0 &&
+                          std::memcmp(&previous->viewport, &b.viewport, sizeof(b.viewport)) == 0 &&
+                          std::memcmp(&previous->scissor, &b.scissor, sizeof(b.scissor)) == 0;
+        previous = &b;
+        std::memcpy(m_rs, b.rs, sizeof(m_rs));
+        std::memcpy(m_tss, b.tss, sizeof(m_tss));
+        std::memcpy(m_samp, b.samp, sizeof(m_samp));
+        m_viewport = b.viewport;
+        m_scissor = b.scissor;
+        const bool cover = pass == 1;
+        SwapSpanBatch(b, cover);
+        m_depthPass = pass;
+        if (!same) {
+            m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+            ++m_uniformSerial;
+        }
+        if (!m_batchIndices.empty())
+            DrawBatch();
+        SwapSpanBatch(b, cover);
+    };
+    if (ordered && m_renderTarget) {
+        for (size_t i = count; i-- > 0;)
+            if (m_span[i].ordered && !m_span[i].coverIndices.empty())
+                draw(m_span[i], 1);
+        for (size_t i = 0; i < count; ++i)
+            draw(m_span[i], m_span[i].ordered ? 2 : 0);
+    } else {
+        for (size_t i = 0; i < count; ++i)
+            draw(m_span[i], 0);
+    }
+    std::memcpy(m_rs, m_liveState.rs, sizeof(m_rs));
+    std::memcpy(m_tss, m_liveState.tss, sizeof(m_tss));
+    std::memcpy(m_samp, m_liveState.samp, sizeof(m_samp));
+    m_viewport = m_liveState.viewport;
+    m_scissor = m_liveState.scissor;
+    m_depthPass = 0;
+    m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+    ++m_uniformSerial;
+    m_spanCount = 0;
+    m_drawingSpan = false;
+}
+
+GLuint D3D9Device::SpanDepth(UINT width, UINT height)
+{
+    const uint64_t key = (uint64_t{width} << 32) | height;
+    auto it = m_spanDepth.find(key);
+    if (it != m_spanDepth.end())
+        return it->second;
+    GLuint rb = 0;
+    glGenRenderbuffers(1, &rb);
+    glBindRenderbuffer(GL_RENDERBUFFER, rb);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width),
+                          static_cast<GLsizei>(height));
+    m_spanDepth.emplace(key, rb);
+    return rb;
+}

@@ -1,0 +1,645 @@
+// Private to platform/: the device behind IDirect3DDevice9, its draw state and the
+// limits of its batches (d3d9_device.cpp and the files of its parts).
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/com_object.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_draw_state.h"
+#include "platform/d3d9/d3d9_formats.h"
+#include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3d9_stream.h"
+#include "platform/d3d9/d3d9_test.h"
+#include "platform/d3d9/d3d9_trim.h"
+
+struct SDL_Window;
+class D3D9Object;
+
+// One generated fixed-function program.
+struct D3D9Program {
+    GLuint program = 0;
+    int stages = 0;  // texture stages the program reads
+    uint64_t uniformSerial = ~0ull;
+    GLint uLayer = -1;
+    GLint layers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // last values given to uLayer
+    GLint uVp = -1, uWorld = -1, uView = -1, uProj = -1, uAlphaRef = -1, uTFactor = -1;
+    GLint uAmbient = -1, uMatDiffuse = -1, uMatAmbient = -1, uMatSpecular = -1, uMatEmissive = -1;
+    GLint uMatPower = -1, uLightDir = -1, uLightDiffuse = -1, uLightSpecular = -1, uLightAmbient = -1;
+    GLint uStageConst = -1, uDepthRange = -1;
+};
+
+// A draw with blending off followed at once by the same draw (the same
+// vertices, indices, textures and states) blended source alpha over the
+// target with stage 0 reading another coordinate set: one pass whose
+// program computes both colours and blends them itself gives the pixels of
+// the two, where nothing else can tell them apart. The blend is the
+// software rasteriser's on 8-bit targets, checked against it over every
+// (source, alpha, target) byte triple: each colour goes to 8 bits as
+// round-to-nearest-even of x * 255, and
+//   result = min(255, m(s, a) + m(d, 255 - a)),  m(x, y) = (xy + (xy >> 8) + 128) >> 8
+// for the colour channels and for alpha (with s = a).
+namespace d3d9fuse {
+// Corners move by at most this much (window pixels, each axis) between
+// the vertex and the rasteriser's snapped grid, rounding included.
+constexpr float kSnapError = 1.0f / 64.0f;
+// Triangles of a draw the check below takes on (it is quadratic).
+constexpr size_t kMaxTriangles = 32;
+// True when no pixel can be covered by two of the triangles: every pair
+// is kept apart by one of its edges, with the other triangle's corners
+// either the edge's own corners (the same position bits, so snapped the
+// same) or beyond the edge by more than snapping can move them, and no
+// triangle so thin that snapping could fold it (but for triangles with two
+// corners of the same bits, which cover nothing). `positions` holds each
+// vertex's x, y and 1/w; `indices` the triangles' corners.
+bool TrianglesApart(const float (*positions)[3], const uint32_t* indices, size_t triangles);
+}  // namespace d3d9fuse
+
+// The pixels a batch may cover, summed over its draws, while its program
+// picks arrays per draw: about what an OpenGL draw costs in shading them
+// so.
+constexpr double kCostlyBatchArea = 16384.0;
+
+// How pre-transformed draws reach the target: in two passes (see
+// D3D9Device::DrawSpan), in the order they were made, or (tests) the first
+// of the two passes alone.
+// Or in order with the draws (parts of draws) left out whose every pixel a
+// later draw covers with texels that leave nothing of the target showing
+// (see D3D9Device::LeaveOutHidden).
+enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden = 3 };
+extern std::atomic<int> g_d3d9DepthPasses;
+// Draws of one span, at most: each takes its own depth step.
+constexpr uint32_t kSpanOrders = 1u << 20;
+extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
+extern std::atomic<bool> g_d3d9Store16Bit;  // 16-bit textures stored 16-bit in OpenGL (else 32-bit, to compare)
+// Milliseconds a present spends on the upload queue, at most (after its
+// first texture).
+constexpr double kUploadMsPerPresent = 20.0;
+// CPU copies freed before a present gives the heap's free memory back to
+// the system.
+constexpr size_t kTrimHeapBytes = 32u << 20;
+
+// Sizes of the streaming rings and the most one batch may put in them (a
+// batch fits in a segment).
+constexpr size_t kVertexRingBytes = 32u << 20;
+constexpr size_t kIndexRingBytes = 16u << 20;
+constexpr size_t kBatchVertexBytes = kVertexRingBytes / D3D9StreamRing::kSegments;
+constexpr size_t kBatchIndexBytes = kIndexRingBytes / D3D9StreamRing::kSegments;
+class D3D9Device final : public RefCountedObject<IDirect3DDevice9> {
+public:
+    D3D9Device(D3D9Object* d3d, D3DDEVTYPE type, HWND focus, DWORD flags);
+    ~D3D9Device() override;
+    // Creates the OpenGL context and the back buffer; fills in the present
+    // parameters' zero sizes. False on failure.
+    bool Init(D3DPRESENT_PARAMETERS* pp);
+
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    HRESULT TestCooperativeLevel() override;
+    UINT GetAvailableTextureMem() override;
+    HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
+    HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
+    HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* pMode) override;
+    HRESULT GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* pParameters) override;
+    HRESULT Reset(D3DPRESENT_PARAMETERS* pp) override;
+    HRESULT Present(const RECT*, const RECT*, HWND, const void*) override;
+    HRESULT GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE type,
+                          IDirect3DSurface9** ppBackBuffer) override;
+    HRESULT CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                          IDirect3DTexture9** ppTexture, void*) override;
+    HRESULT CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL lockable,
+                               IDirect3DSurface9** ppSurface, void*) override;
+    HRESULT CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, DWORD, BOOL,
+                                      IDirect3DSurface9** ppSurface, void*) override;
+    HRESULT GetRenderTargetData(IDirect3DSurface9* pRenderTarget, IDirect3DSurface9* pDestSurface) override;
+    HRESULT StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDirect3DSurface9* dst, const RECT* dstRect,
+                        D3DTEXTUREFILTERTYPE filter) override;
+    HRESULT ColorFill(IDirect3DSurface9* pSurface, const RECT* pRect, D3DCOLOR color) override;
+    HRESULT CreateOffscreenPlainSurface(UINT width, UINT height, D3DFORMAT format, D3DPOOL pool,
+                                        IDirect3DSurface9** ppSurface, void*) override;
+    HRESULT SetRenderTarget(DWORD index, IDirect3DSurface9* pRenderTarget) override;
+    HRESULT GetRenderTarget(DWORD index, IDirect3DSurface9** ppRenderTarget) override;
+    HRESULT SetDepthStencilSurface(IDirect3DSurface9* pNewZStencil) override;
+    HRESULT GetDepthStencilSurface(IDirect3DSurface9** ppZStencilSurface) override;
+    HRESULT BeginScene() override;
+    HRESULT EndScene() override;
+    HRESULT Clear(DWORD count, const D3DRECT* pRects, DWORD flags, D3DCOLOR color, float z, DWORD stencil) override;
+    HRESULT SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* pMatrix) override;
+    HRESULT GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* pMatrix) override;
+    HRESULT MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* pMatrix) override;
+    HRESULT SetViewport(const D3DVIEWPORT9* pViewport) override;
+    HRESULT GetViewport(D3DVIEWPORT9* pViewport) override;
+    HRESULT SetMaterial(const D3DMATERIAL9* pMaterial) override;
+    HRESULT GetMaterial(D3DMATERIAL9* pMaterial) override;
+    HRESULT SetLight(DWORD index, const D3DLIGHT9* pLight) override;
+    HRESULT GetLight(DWORD index, D3DLIGHT9* pLight) override;
+    HRESULT LightEnable(DWORD index, BOOL enable) override;
+    HRESULT GetLightEnable(DWORD index, BOOL* pEnable) override;
+    HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, DWORD* pValue) override;
+    HRESULT GetTexture(DWORD stage, IDirect3DBaseTexture9** ppTexture) override;
+    HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture9* pTexture) override;
+    HRESULT GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* pValue) override;
+    HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override;
+    HRESULT GetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD* pValue) override;
+    HRESULT SetSamplerState(DWORD sampler, D3DSAMPLERSTATETYPE type, DWORD value) override;
+    HRESULT SetScissorRect(const RECT* pRect) override;
+    HRESULT GetScissorRect(RECT* pRect) override;
+    HRESULT SetSoftwareVertexProcessing(BOOL software) override;
+    BOOL GetSoftwareVertexProcessing() override;
+    HRESULT DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT count, const void* data, UINT stride) override;
+    HRESULT DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT count,
+                                   const void* indices, D3DFORMAT indexFormat, const void* data,
+                                   UINT stride) override;
+    HRESULT SetFVF(DWORD fvf) override;
+    HRESULT GetFVF(DWORD* pFVF) override;
+    HRESULT SetVertexShaderConstantF(UINT start, const float* data, UINT count) override;
+    HRESULT GetVertexShaderConstantF(UINT start, float* data, UINT count) override;
+
+    // Shared with the resources.
+    D3D9DeviceLock& Lock() { return m_lock; }
+    bool OnGlThread() const { return std::this_thread::get_id() == m_glThread; }
+    // Run by the lock each time a thread takes the device free. On the GL
+    // thread: makes the device's context current when another (or none)
+    // is, then applies the state writes other threads left waiting.
+    void OnLockTaken();
+    // Draws everything recorded so far.
+    void FlushBatch();
+    bool StreamsPersistently() const { return m_vertexRing.Persistent() && m_indexRing.Persistent(); }
+    // GL names released by resources; deleted on the GL thread.
+    void DeleteGlTextureLater(GLuint name);
+    void DeleteGlRenderbufferLater(GLuint name);
+    // Binds a framebuffer holding the surface for reading (colour only).
+    bool BindReadFramebuffer(D3D9Surface* surface);
+    void OnTextureCreated(D3D9Texture* texture);
+    void OnSurfaceCreated(D3D9Surface* surface);
+    void OnTextureDestroyed(D3D9Texture* texture);
+    // True when a stage holds the texture or the pending batch draws from it.
+    bool IsTextureInUse(const D3D9Texture* texture) const;
+    bool IsTextureInBatch(const D3D9Texture* texture) const
+    {
+        return (m_batchActive && texture->batchMark == m_batchSerial) ||
+               (m_spanCount > 0 && texture->batchMark >= m_spanFirstSerial);
+    }
+    // Deletes a released texture, once the pending batch is drawn when it
+    // draws from it (device lock held).
+    void DeleteTexture(D3D9Texture* texture);
+    // Texture arrays (d3d9_texture_arrays.cpp): gives the texture a layer of
+    // an array of its kind, growing or making one; takes a layer back.
+    void PlaceInArray(D3D9Texture* texture);
+    void ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer);
+    // Textures of the kind in the upload queue without a layer yet.
+    UINT QueuedOfKind(const D3D9ArrayClass& kind) const;
+    // New storage of `a.capacity` layers holding the first `oldLayers` of
+    // the old.
+    void GrowStorage(D3D9TextureArray& a, UINT oldLayers);
+    // The arrays alive and, when asked, their layers in use.
+    size_t ArrayCount(UINT* layersInUse) const;
+    // The upload queue (d3d9_resources.cpp): textures PreLoad named on a
+    // thread other than the device's, uploaded in order by the device's
+    // thread at its presents, for up to `budgetMs` each (device lock held).
+    // A texture released while it waits, or uploaded by the device's thread
+    // before its turn, leaves the queue.
+    void QueueUpload(D3D9Texture* texture);
+    void LeaveUploadQueue(D3D9Texture* texture);
+    void DrainUploads(double budgetMs);
+    size_t droppedCopyBytes = 0;  // CPU copies freed since the heap was last trimmed
+    size_t QueuedUploads() const { return m_uploadQueue.size(); }
+    // A thread other than the device's needs a texture's CPU copy back:
+    // waits, without the device lock, until the device's thread has read it
+    // from OpenGL the next time it takes the device (false when that did
+    // not happen within a long time).
+    bool AwaitCpuCopy(D3D9Texture* texture);
+    void MarkTexturesDirty() { m_dirty |= DirtyTextures; }
+    bool Stores16Bit() const { return m_store16Bit; }
+    void OnSurfaceDestroyed(D3D9Surface* surface);
+
+    // Lets pairs of draws fuse where the driver allows (tests switch it).
+    void AllowPairFusion(bool allow)
+    {
+        EndBatch(kD3D9BreakOther);
+        m_fusePairs = allow && m_fuseSupported;
+    }
+    bool FusesPairs() const { return m_fusePairs; }
+
+    D3D9TestStats stats;
+    D3D9TestLossState lossState = D3D9TestLossState::None;
+
+private:
+    enum DirtyBits : uint32_t {
+        DirtyProgram = 1,
+        DirtyFixed = 2,
+        DirtyTextures = 4,
+        DirtyUniforms = 8,
+        DirtyTarget = 16,
+        DirtyAll = 31,
+        // Not a dirty bit: the state travels with each draw and does not end
+        // the batch.
+        kPerDraw = 1u << 31,
+    };
+    enum class Mode { None, Triangles, Lines, Points };
+
+    void DestroySelf() override;
+    // Records one state (a value or a record): counts the call and, when it
+    // changes, marks what reads it (a change the uniforms read starts a new
+    // uniform serial). A null slot is a state out of range; a null value an
+    // invalid call.
+    template <class T>
+    HRESULT WriteState(T* slot, const T* value, uint32_t dirty);
+    HRESULT WriteStateBytes(void* slot, const void* value, size_t size, uint32_t dirty);
+    template <class T>
+    HRESULT ReadState(const T* slot, T* value);
+    // A state write made on a thread other than the GL thread while a batch
+    // recorded there is pending. Only the GL thread can draw that batch (the
+    // write would end it), so the write waits, in order, until the GL thread
+    // next takes the device: as if it had been made at that moment. Reads
+    // on the writing thread see it at once. The loader thread sets the
+    // viewport this way when a world is loaded.
+    struct ForeignWrite {
+        void* slot;
+        uint32_t dirty;
+        uint32_t size;
+        BYTE value[128];
+    };
+    bool DefersForeignWrite(uint32_t dirty) const
+    {
+        return !(dirty & kPerDraw) && (m_batchActive || m_spanCount > 0 || !m_foreignWrites.empty()) &&
+               !OnGlThread();
+    }
+    // The newest waiting write to `slot`, or null.
+    const ForeignWrite* FindForeignWrite(const void* slot) const;
+    void ApplyForeignWrites();
+    DWORD* StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type);
+    DWORD* SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type);
+    void SetDefaultStates();
+    // Fills in what the presentation parameters leave to the device (a zero
+    // size takes the window's client size, an unknown format
+    // `unknownFormat`, a zero count one back buffer) and keeps them; false
+    // when the format cannot be a back buffer.
+    bool AdoptParameters(D3DPRESENT_PARAMETERS* pp, D3DFORMAT unknownFormat);
+    void CreateImplicitSurfaces();
+    void ReleaseImplicitSurfaces();
+    void ReleaseBindings();
+    void Touch(uint32_t bits, int cause)
+    {
+        EndBatch(cause);
+        // Draws of one span share the target and its depth steps.
+        if (bits & DirtyTarget)
+            FlushBatch();
+        m_dirty |= bits;
+    }
+    // Ends the pending batch, counting `cause` as what ended it: it joins
+    // the span or is drawn.
+    void EndBatch(int cause)
+    {
+        if (m_batchActive) {
+            m_breakCause = cause;
+            CloseBatch();
+        }
+    }
+    void CloseBatch();
+    // Two-pass drawing of spans of batches (d3d9_depth_passes.cpp). Keeps
+    // the ended batch in the span, or draws it (and the span before it)
+    // where it cannot take depth steps.
+    void StoreBatch(D3D9DepthPasses passes);
+    // Draws the span's batches: the texels that hide the target front to
+    // back, then every batch in order, tested against them.
+    void DrawSpan();
+    // True when the batch's draw of `count` vertices from `base`, whose
+    // triangles are the indices from `first`, covers no pixel twice.
+    bool DrawTrianglesApart(uint32_t base, uint32_t count, size_t first);
+    // The depth renderbuffer of span drawing for a target of the size.
+    GLuint SpanDepth(UINT width, UINT height);
+    // The cause a change of the recorded state in `slot` gives for ending
+    // the batch.
+    int BreakCauseOf(const void* slot) const;
+    HRESULT Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertices, UINT numVertices, UINT stride,
+                   const void* indices, D3DFORMAT indexFormat, UINT minIndex);
+    void ApplyState();
+    // Points the vertex attributes of the batch's format at `base` in the
+    // bound array buffer, and the draw states at `states` (SIZE_MAX: none).
+    void BindAttributes(size_t base, size_t states);
+    void DrawBatch();
+    // Pre-transformed lines (the vertex pairs in m_linePairs) as thin quads
+    // of triangles in m_lineVertices and m_lineIndices, when the picture
+    // stays the same (d3d9_lines.cpp).
+    bool LinesAsQuads(const BYTE* vertices, UINT stride);
+    // Where the rasteriser puts a pre-transformed position (window pixels);
+    // false when that is outside the viewport (the rasteriser then cuts the
+    // line, moving its end).
+    bool WindowPosition(const float* pos, float out[2]) const;
+    void ApplyFixedState();
+    void ApplyTarget();
+    void ApplyTextures(D3D9Program& prog);
+    // Bit per stage whose texture of the batch is a layer of an array.
+    uint32_t ArrayStages() const;
+    // What of the batch the program depends on beyond the recorded states.
+    uint32_t BatchProgramBits() const;
+    void ApplyUniforms(D3D9Program& prog);
+    D3D9Program* ProgramForState();
+    std::string ProgramKey() const;
+    GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
+    GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);
+    void ProcessDeferredDeletes();
+    GLuint SamplerFor(DWORD stage);
+    void DropFramebuffersUsing(GLuint colorOrDepth);
+
+    D3D9Object* m_d3d;
+    D3D9DeviceLock m_lock;
+    std::thread::id m_glThread;
+    std::vector<ForeignWrite> m_foreignWrites;
+    D3DDEVTYPE m_type;
+    HWND m_focus;
+    HWND m_hwnd = nullptr;  // the window presented into
+    DWORD m_flags;
+    D3DPRESENT_PARAMETERS m_pp{};
+    SDL_Window* m_window = nullptr;
+    void* m_context = nullptr;
+    bool m_inScene = false;
+    BOOL m_softwareVp = FALSE;
+
+    // Recorded device state.
+    DWORD m_rs[256] = {};
+    DWORD m_tss[8][33] = {};
+    DWORD m_samp[8][14] = {};
+    D3DMATRIX m_transforms[512] = {};
+    D3DVIEWPORT9 m_viewport{};
+    D3DMATERIAL9 m_material{};
+    struct LightSlot {
+        D3DLIGHT9 light;
+        BOOL enabled;
+    };
+    std::unordered_map<DWORD, LightSlot> m_lights;
+    IDirect3DBaseTexture9* m_textures[8] = {};
+    DWORD m_fvf = 0;
+    FvfLayout m_fvfLayout;
+    RECT m_scissor{};
+    std::vector<float> m_vsConst;
+    D3D9Surface* m_renderTarget = nullptr;
+    D3D9Surface* m_depthStencil = nullptr;
+    D3D9Surface* m_backBuffer = nullptr;
+    D3D9Surface* m_autoDepth = nullptr;
+
+    // GL side.
+    uint32_t m_dirty = DirtyAll;
+    uint64_t m_uniformSerial = 1;
+    std::unordered_map<std::string, D3D9Program> m_programs;
+    D3D9Program* m_currentProgram = nullptr;
+    std::unordered_map<uint64_t, GLuint> m_framebuffers;
+    std::unordered_map<uint64_t, GLuint> m_samplers;
+    GLuint m_vao = 0;
+    D3D9StreamRing m_vertexRing, m_indexRing;
+    GLuint m_whiteTexture = 0;
+    DWORD m_boundFvf = ~0u;
+    UINT m_boundStride = 0;
+    size_t m_boundVboOffset = ~size_t(0);
+    std::vector<GLuint> m_deadTextures, m_deadRenderbuffers;
+    std::unordered_set<D3D9Texture*> m_liveTextures;
+    std::vector<std::unique_ptr<D3D9TextureArray>> m_arrays;
+    UINT m_maxArrayLayers = 256;  // layers an array may have (OpenGL's limit, at most what a vertex can name)
+    std::unordered_set<D3D9Surface*> m_liveSurfaces;
+    std::mutex m_deadLock;
+    std::deque<D3D9Texture*> m_uploadQueue;
+    bool m_store16Bit = true;  // 16-bit textures stored 16-bit in OpenGL
+    // CPU copies other threads wait for (each texture counted while it
+    // waits), served by the device's thread when it takes the device.
+    std::mutex m_copyLock;
+    std::condition_variable m_copyServed;
+    std::vector<D3D9Texture*> m_copyRequests;
+    std::atomic<bool> m_copyWanted{false};
+    void ServeCopyRequests();
+
+    // The batch being gathered: draws with the same state but for what
+    // travels per vertex, merged.
+    // A per-vertex stage of the batch: the textures it draws from, a texture
+    // of its own or up to kSlots arrays.
+    struct BatchStage {
+        int slots = 0;                                   // 0: no draw of the batch has a texture here yet
+        GLuint name[d3d9state::kSlots] = {};
+        D3D9TextureArray* array[d3d9state::kSlots] = {};  // null: a texture of its own (one slot)
+    };
+    // Puts the draw's textures of the per-vertex stages into the batch (and
+    // the draw state's layer and slot bits into `state`); false when one
+    // cannot join it.
+    bool JoinStages(uint64_t& state, int stages, bool join);
+    // The draw state of a draw made now.
+    uint64_t DrawState(int stages) const;
+    // Bit per per-vertex stage whose batch draws from more than one array.
+    uint32_t SlotStages() const;
+    // The blending of a draw made now: one of the kinds, or the bit of a
+    // blend of none of them; `src` and `dst` its blend factors (the "both"
+    // factors spelt out).
+    uint32_t DrawBlend(DWORD& src, DWORD& dst) const;
+    // True when draws of different blending may share a batch: added
+    // colours, one blend for colour and alpha, and no alpha written to the
+    // target.
+    bool BlendsMix() const;
+    // The batch's blending, in the form the last batch's is kept.
+    uint64_t BatchBlendKey() const
+    {
+        return m_batchBlendKinds | (uint64_t{m_batchSrcBlend} << 8) | (uint64_t{m_batchDestBlend} << 16);
+    }
+    // True when the batch's draws blend in kinds the common blend with
+    // opaque marks cannot draw: each draw then hands its blend factors to
+    // the blender beside its colour.
+    bool BatchBlendsPerDraw() const
+    {
+        constexpr uint32_t kOverOrOff = (1u << d3d9state::kBlendOver) | (1u << d3d9state::kBlendOff);
+        return (m_batchBlendKinds & (m_batchBlendKinds - 1)) != 0 && (m_batchBlendKinds & ~kOverOrOff) != 0;
+    }
+    // Lays the batch's vertices out again in the format `fvf`.
+    void RelayBatch(DWORD fvf);
+    // The pixels a draw of `count` vertices made now may cover (its
+    // bounding box in the viewport).
+    double DrawArea(const BYTE* vertices, UINT count, UINT stride) const;
+    // True when a draw made now with blending `blend` leaves the target as
+    // it is where its vertices' diffuse alpha is 0.
+    bool ZeroAlphaDrawsNothing(uint32_t blend) const;
+    // True when a draw made now with blending `blend` leaves the target as
+    // it is where its colour's alpha is 0.
+    bool ZeroAlphaKeepsTarget(uint32_t blend) const;
+    // True when the stages give alpha 0 wherever the source's alpha is 0
+    // (the diffuse colour, or the first stage's texture).
+    enum class AlphaSource { Diffuse, Texture0 };
+    bool AlphaZeroWhere(AlphaSource source) const;
+    // A pre-transformed quad (four vertices of a strip made now, `stride`
+    // bytes apart) whose texture is clear over enough of it, as the
+    // rectangles that are not: their vertices in m_trimVertices and a
+    // triangle list in m_trimIndices (empty: nothing to draw). False when
+    // the quad is drawn as it is (d3d9_trim.cpp).
+    bool TrimQuad(const BYTE* vertices, UINT stride, uint32_t blend);
+    // How the quad over blocks [bx0, bx1] x [by0, by1] of `blocks`, each
+    // `blockPixels` screen pixels of its `area`, is trimmed (d3d9_trim.cpp).
+    void CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels, double area,
+                   D3D9TrimCover& cover);
+    // Takes the triangles from index `first` on whose three vertices have
+    // diffuse alpha 0 out of the batch.
+    void DropClearTriangles(size_t first);
+    // Pairs of draws drawn as one (d3d9_fusion.cpp). True when the draw
+    // being recorded (its vertices in the batch's format, its draw state
+    // without textures and blending, its index list in m_fuseIndices based
+    // like the last draw's) is the blended second pass of the batch's last
+    // draw: that draw's vertices are then marked to draw it too.
+    bool FuseWithLast(const BYTE* vertices, uint64_t state, int stages);
+    // True when the states the whole batch shares let a fused pair give
+    // the pixels of its two draws.
+    bool FusionStatesAllow(int stages) const;
+    int UsedStages() const;
+    // The batch's last draw while the draw after it may be its blended
+    // second pass.
+    struct FuseCandidate {
+        bool valid = false;
+        uint32_t firstVertex = 0, vertexCount = 0;
+        size_t firstIndex = 0, indexCount = 0;
+        uint64_t state = 0;  // its draw state as the batch keeps it
+    };
+    FuseCandidate m_fuseCandidate;
+    bool m_fusePairs = false;        // pairs fuse (the driver's blend is the one the program imitates)
+    bool m_fuseSupported = false;    // the driver is that one
+    bool m_batchFused = false;       // a draw of the batch draws a fused pair
+    std::vector<uint32_t> m_fuseIndices;     // scratch: the index list of the draw being recorded
+    std::vector<float> m_fusePositions;      // scratch: x, y, 1/w of the last draw's vertices
+    BatchStage m_batchStage[d3d9state::kStages];
+    // One draw of the batch: its vertices and its triangles' indices.
+    struct BatchDraw {
+        uint32_t firstVertex, vertexCount;
+        size_t firstIndex, indexCount;
+        bool covers;  // its texels with alpha 1 (all, with blending off) hide the target, no pixel twice
+        uint32_t firstOpaque, opaqueCount;  // its rectangles in m_batchOpaque
+    };
+    std::vector<BatchDraw> m_batchDraws;
+    // The pixels the batch's draws leave nothing of the target showing in,
+    // as rectangles, by draw.
+    std::vector<D3D9PixelRect> m_batchOpaque;
+    std::vector<D3D9PixelRect> m_quadOpaque;  // scratch: those of the draw being recorded
+    // The target's pixels a later draw of the span covers: rows of bits.
+    std::vector<uint64_t> m_hiddenBits;
+    std::vector<uint8_t> m_keepTriangles;  // scratch
+    // Scratch of cutting quads: the rows of a quad's pixels not covered
+    // as bands ([x0, x1] x [y0, y1], `area` of them not covered), the
+    // triangles of each cut quad's further bands, and after which of the
+    // batch's triangles they go.
+    struct Band {
+        int x0, y0, x1, y1, area;
+    };
+    static constexpr size_t kMostBands = 8;
+    static constexpr size_t kMostStride = 256;
+    std::vector<Band> m_bands;
+    std::vector<uint32_t> m_bandIndices, m_spanIndices;
+    struct BandsAfter {
+        size_t triangle, first, count;
+    };
+    std::vector<BandsAfter> m_bandsAfter;
+    // Notes in m_quadOpaque the pixels a pre-transformed sprite quad
+    // (4 vertices of `stride` bytes, blend kind `blend` with factors
+    // `src`, `dst`) covers with texels of full alpha, or where it replaces
+    // the target whatever its alpha.
+    void NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWORD src, DWORD dst);
+    // Leaves out of the span's batches the triangles whose every pixel a
+    // later draw covers with texels that leave nothing showing.
+    void LeaveOutHidden();
+    struct SpanBatch;
+    // Cuts a quad draw of the span's batch to the rectangle of its pixels
+    // not covered (m_hiddenBits, `words` a row, of a target `width` x
+    // `height`): 1 when it still draws (cut or not), 0 when it draws
+    // nothing there, -1 when it is not an upright rectangle. Bands past the
+    // first take new vertices; their triangles go to m_bandIndices.
+    int CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t words, int width, int height);
+    // A batch kept for drawing with its span: the states its OpenGL state
+    // is made from, and its draws.
+    struct SpanBatch {
+        DWORD rs[256];
+        DWORD tss[8][33];
+        DWORD samp[8][14];
+        D3DVIEWPORT9 viewport;
+        RECT scissor;
+        Mode mode;
+        DWORD fvf;
+        FvfLayout layout;
+        UINT stride, vertexCount;
+        std::vector<BYTE> vertices;
+        std::vector<uint32_t> indices;
+        std::vector<uint64_t> states;
+        std::vector<uint32_t> coverIndices;  // the covering draws' triangles, last draw first
+        std::vector<BatchDraw> draws;
+        std::vector<D3D9PixelRect> opaque;
+        BatchStage stage[d3d9state::kStages];
+        uint64_t state;
+        bool mixed, fused;
+        uint32_t blendKinds;
+        DWORD srcBlend, destBlend;
+        int breakCause;
+        bool ordered;  // its draws have depth steps (else drawn as made, after the span before it)
+    };
+    // Moves the batch's draws and state between the device and a record
+    // (`cover`: the covering triangles as its index list).
+    void SwapSpanBatch(SpanBatch& b, bool cover);
+    std::vector<SpanBatch> m_span;  // records kept between frames; the first m_spanCount are the span
+    size_t m_spanCount = 0;
+    uint64_t m_spanFirstSerial = 0;  // batch number of the span's first batch
+    uint32_t m_spanOrders = 0;       // depth steps taken
+    int m_depthPass = 0;             // 1, 2: the pass being drawn (0: none)
+    bool m_drawingSpan = false;
+    SpanBatch m_liveState;           // the recorded state while a span is drawn
+    std::unordered_map<uint64_t, GLuint> m_spanDepth;  // renderbuffers by size
+    int m_stageSlots = 1;            // arrays a stage of a batch may draw from (1: the driver cannot pick per draw)
+    double m_costlyBatchArea = kCostlyBatchArea;  // pixels a batch picking arrays per draw may cover
+    uint64_t m_batchState = 0;       // draw state of the batch's first draw
+    bool m_batchMixed = false;       // the draws' states differ
+    uint32_t m_batchBlendKinds = 0;  // bit per blend kind of the batch's draws
+    DWORD m_batchSrcBlend = 0, m_batchDestBlend = 0;  // blend factors of its first blended draw
+    double m_batchArea = 0;          // pixels its draws may cover, summed
+    std::vector<uint64_t> m_batchStates;        // per vertex
+    uint64_t m_batchSerial = 1;                 // marks the textures the batch draws from
+    std::vector<D3D9Texture*> m_afterBatch;     // released elsewhere while the batch drew from them
+    // What the last batch put onto OpenGL.
+    uint64_t m_appliedBlend = ~0ull;
+    uint32_t m_appliedProgramBits = ~0u;
+    DWORD m_appliedFvf = ~0u;
+    GLuint m_boundTexture[d3d9state::kUnits] = {};
+    GLenum m_boundTarget[d3d9state::kUnits] = {};
+    GLuint m_boundSampler[d3d9state::kUnits] = {};
+    bool m_batchActive = false;
+    int m_breakCause = kD3D9BreakOther;  // what ends the batch when it is drawn next
+    Mode m_batchMode = Mode::None;
+    DWORD m_batchFvf = 0;       // the format of the batch's vertices (the draws' own, or one joining them)
+    FvfLayout m_batchLayout;
+    UINT m_batchStride = 0;
+    std::vector<BYTE> m_joinVertices;  // a draw's vertices laid out in the batch's joined format
+    std::vector<BYTE> m_batchVertices;
+    std::vector<uint32_t> m_batchIndices;
+    UINT m_batchVertexCount = 0;
+    // A quad trimmed to what is not clear: the scratch of one draw.
+    std::vector<BYTE> m_trimVertices;
+    std::vector<uint32_t> m_trimIndices;
+    std::vector<D3D9TrimRect> m_trimRows, m_trimColumns, m_trimRuns;
+    // How quads were trimmed, kept (a bounded count) for the same quads
+    // drawn again.
+    std::unordered_map<D3D9TrimKey, D3D9TrimCover, D3D9TrimKeyHash> m_trimCovers;
+    // The texels of full blocks each sprite quad showing a part of a
+    // texture's content was given (D3D9Device::NoteOpaqueQuad).
+    std::unordered_map<D3D9TrimKey, std::vector<D3D9TexelRect>, D3D9TrimKeyHash> m_opaqueCovers;
+    // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
+    static void OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
+                                 std::vector<D3D9TexelRect>& out);
+    // Lines becoming quads: the scratch of one draw.
+    std::vector<uint32_t> m_linePairs;
+    std::vector<BYTE> m_lineVertices;
+    std::vector<uint32_t> m_lineIndices;
+};
+
+// The corners, on the rasteriser's 1/256-pixel grid (window pixels less the
+// pixel-centre offset), of the parallelogram it fills for the one-pixel line
+// between two window positions; false when the line has no length.
+bool D3D9LineQuad(const float p1[2], const float p2[2], int x[4], int y[4]);

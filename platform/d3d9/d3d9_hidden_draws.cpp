@@ -1,0 +1,631 @@
+// Leaving out what later draws hide. The program draws its map back to
+// front with blending, so in a dense city most sprite pixels are shaded and
+// blended many times over, each layer hiding the one before, and the
+// software rasteriser spends nearly all its time sampling textures for
+// pixels nobody sees. Ended batches are kept as a span (until a target
+// change, clear, read-back, present, or an upload or release touching
+// their textures); each sprite quad notes, when recorded, the rectangles
+// of target pixels it leaves nothing of the target showing in: where its
+// texels have full alpha under "over" blending, or everywhere with blending
+// off. Before the span is drawn it is walked from its last draw to its
+// first, keeping the pixels later draws cover: a triangle whose every pixel
+// is covered is left out (its colour would be replaced before anything
+// reads it), then the draw's own rectangles join the covered pixels. The
+// rest is drawn in order as made: the pictures of drawing everything.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/d3d9/d3d9_device.h"
+
+namespace {
+
+// The bits of word `w` of a row that pixels [x0, x1) hold.
+uint64_t WordMask(int w, int x0, int x1)
+{
+    uint64_t mask = ~0ull;
+    if (w == x0 >> 6)
+        mask &= ~0ull << (x0 & 63);
+    if (w == (x1 - 1) >> 6 && (x1 & 63))
+        mask &= ~0ull >> (64 - (x1 & 63));
+    return mask;
+}
+
+// The rectangle's pixels all have their bit.
+bool AllSet(const std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y < y1; ++y) {
+        const uint64_t* row = bits.data() + static_cast<size_t>(y) * words;
+        for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w)
+            if ((row[w] & WordMask(w, x0, x1)) != WordMask(w, x0, x1))
+                return false;
+    }
+    return true;
+}
+
+void SetRect(std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
+{
+    for (int y = y0; y < y1; ++y) {
+        uint64_t* row = bits.data() + static_cast<size_t>(y) * words;
+        for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w)
+            row[w] |= WordMask(w, x0, x1);
+    }
+}
+
+// The alpha the first combiner stage leaves: the texture's, or the
+// texture's times the diffuse colour's (`diffuse`: that is the stage's
+// other argument; the current colour is the diffuse one there).
+bool AlphaIsTexture(const DWORD tss[33], bool& diffuse)
+{
+    const DWORD op = tss[D3DTSS_ALPHAOP], a1 = tss[D3DTSS_ALPHAARG1], a2 = tss[D3DTSS_ALPHAARG2];
+    auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
+    diffuse = false;
+    if (op == D3DTOP_SELECTARG1)
+        return a1 == D3DTA_TEXTURE;
+    if (op == D3DTOP_SELECTARG2)
+        return a2 == D3DTA_TEXTURE;
+    if (op == D3DTOP_MODULATE) {
+        diffuse = true;
+        return (a1 == D3DTA_TEXTURE && isDiffuse(a2)) || (isDiffuse(a1) && a2 == D3DTA_TEXTURE);
+    }
+    return false;
+}
+
+// Corners a (first), b, c, d of a strip's quad make an upright rectangle:
+// the edges a-b and c-d run along one axis, a-c and b-d along the other.
+bool Upright(const float* a, const float* b, const float* c, const float* d)
+{
+    for (int k = 0; k < 2; ++k)
+        if (a[1 - k] == b[1 - k] && c[1 - k] == d[1 - k] && a[k] == c[k] && b[k] == d[k])
+            return true;
+    return false;
+}
+
+bool AlphaTestPassesFull(DWORD func, DWORD ref)
+{
+    const DWORD a = 255;
+    switch (func) {
+    case D3DCMP_NEVER:
+        return false;
+    case D3DCMP_LESS:
+        return a < ref;
+    case D3DCMP_EQUAL:
+        return a == ref;
+    case D3DCMP_LESSEQUAL:
+        return a <= ref;
+    case D3DCMP_GREATER:
+        return a > ref;
+    case D3DCMP_NOTEQUAL:
+        return a != ref;
+    case D3DCMP_GREATEREQUAL:
+        return a >= ref;
+    default:
+        return true;
+    }
+}
+
+// The first and last pixel of [x0, x1) of the row whose bit is clear;
+// false when every bit is set.
+bool ClearSpan(const uint64_t* row, int x0, int x1, int& first, int& last)
+{
+    first = -1;
+    for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w) {
+        const uint64_t clear = ~row[w] & WordMask(w, x0, x1);
+        if (!clear)
+            continue;
+        if (first < 0)
+            first = w * 64 + __builtin_ctzll(clear);
+        last = w * 64 + 63 - __builtin_clzll(clear);
+    }
+    return first >= 0;
+}
+
+float Lerp(float a, float b, float t) { return t == 0.0f ? a : t == 1.0f ? b : a + (b - a) * t; }
+
+}  // namespace
+
+const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
+{
+    int texelBytes = 4, alphaByte = 3;
+    BYTE alphaMask = 0xFF;
+    if (!D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask))
+        return nullptr;
+    if (IsRenderTarget() || IsLocked() || m_levels.empty())
+        return nullptr;
+    const uint64_t serial = m_contentSerial.load();
+    D3D9OpaqueBlocks& o = m_opaqueBlocks;
+    if (o.serial == serial)
+        return &o;
+    // Without the CPU copy only the blocks made before it went are known
+    // (the draw is then not cut).
+    if (m_cpuCopyGone)
+        return nullptr;
+    UINT pitch = 0;
+    const BYTE* bits = LevelBits(0, pitch);
+    if (!bits)
+        return nullptr;
+    const int w = static_cast<int>(width), h = static_cast<int>(height);
+    o.columns = (w + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
+    o.rows = (h + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
+    // Texels below full alpha above and left of each texel corner, then
+    // the blocks none of whose texels, nor those two beyond each edge (a
+    // bilinear neighbour, and one more for the rounding of positions),
+    // have one. A block whose texels so far reach past the texture's edge,
+    // where addressing clamps or repeats, does not count.
+    const size_t sw = static_cast<size_t>(w) + 1;
+    // One scratch a thread, not one a texture: it is as large as the texture.
+    static thread_local std::vector<uint32_t> scratch;
+    scratch.assign(sw * (static_cast<size_t>(h) + 1), 0);
+    for (int y = 0; y < h; ++y) {
+        const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
+        uint32_t* sum = scratch.data() + (static_cast<size_t>(y) + 1) * sw;
+        const uint32_t* above = sum - sw;
+        uint32_t run = 0;
+        for (int x = 0; x < w; ++x) {
+            run += (row[static_cast<size_t>(x) * texelBytes] & alphaMask) != alphaMask ? 1u : 0u;
+            sum[x + 1] = above[x + 1] + run;
+        }
+    }
+    constexpr int kReachFull = 2;
+    o.full.assign(static_cast<size_t>(o.columns) * static_cast<size_t>(o.rows), 0);
+    for (int by = 0; by < o.rows; ++by)
+        for (int bx = 0; bx < o.columns; ++bx) {
+            const int x0 = bx * kD3D9AlphaBlock - kReachFull, x1 = (bx + 1) * kD3D9AlphaBlock + kReachFull;
+            const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
+            if (x0 < 0 || y0 < 0 || x1 > w || y1 > h)
+                continue;
+            const uint32_t below = scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x1)] -
+                                   scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x1)] -
+                                   scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x0)] +
+                                   scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x0)];
+            o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)] = below == 0 ? 1 : 0;
+        }
+    // Full blocks above and left of each block corner.
+    const size_t fs = static_cast<size_t>(o.columns) + 1;
+    o.fullSums.assign(fs * (static_cast<size_t>(o.rows) + 1), 0);
+    for (int by = 0; by < o.rows; ++by)
+        for (int bx = 0; bx < o.columns; ++bx)
+            o.fullSums[(by + 1) * fs + bx + 1] = o.fullSums[by * fs + bx + 1] + o.fullSums[(by + 1) * fs + bx] -
+                                                o.fullSums[by * fs + bx] +
+                                                o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + bx];
+    o.serial = serial;
+    return &o;
+}
+
+void D3D9Device::NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWORD src, DWORD dst)
+{
+    m_quadOpaque.clear();
+    const FvfLayout& l = m_fvfLayout;
+    if (!l.pretransformed || l.positionSize != 4 || !m_renderTarget)
+        return;
+    // The draw writes every channel of each pixel it draws, replacing the
+    // target wholly where its alpha is full (or whatever it is, with
+    // blending off), and nothing may stop it drawing there.
+    const bool off = blend == d3d9state::kBlendOff;
+    const bool over = blend == d3d9state::kBlendOver && src == D3DBLEND_SRCALPHA && dst == D3DBLEND_INVSRCALPHA &&
+                      m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && !m_rs[D3DRS_SEPARATEALPHABLENDENABLE];
+    if ((!off && !over) || m_rs[D3DRS_FILLMODE] != D3DFILL_SOLID || (m_rs[D3DRS_COLORWRITEENABLE] & 0xF) != 0xF ||
+        (m_depthStencil && (m_rs[D3DRS_ZENABLE] || m_rs[D3DRS_STENCILENABLE])))
+        return;
+    if (m_rs[D3DRS_ALPHATESTENABLE] && !AlphaTestPassesFull(m_rs[D3DRS_ALPHAFUNC], m_rs[D3DRS_ALPHAREF] & 0xFF))
+        return;
+    // Alpha matters (blending over, or an alpha test): it is the texture's
+    // (times a full diffuse alpha) from one stage, sampled on its first
+    // level.
+    const bool alphaMatters = over || m_rs[D3DRS_ALPHATESTENABLE];
+    const D3D9OpaqueBlocks* blocks = nullptr;
+    D3D9Texture* t = nullptr;
+    const DWORD set = m_tss[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    if (alphaMatters) {
+        bool diffuse = false;
+        if (m_tss[0][D3DTSS_COLOROP] == D3DTOP_DISABLE || m_tss[1][D3DTSS_COLOROP] != D3DTOP_DISABLE ||
+            m_tss[0][D3DTSS_RESULTARG] == D3DTA_TEMP || !AlphaIsTexture(m_tss[0], diffuse))
+            return;
+        if (diffuse && l.diffuseOffset >= 0)
+            for (int i = 0; i < 4; ++i)
+                if (v[i * stride + static_cast<size_t>(l.diffuseOffset) + 3] != 0xFF)
+                    return;
+        if (set >= static_cast<DWORD>(l.texCount) || l.texSize[set] < 2 || m_samp[0][D3DSAMP_MIPFILTER] != D3DTEXF_NONE)
+            return;
+        for (DWORD a : {m_samp[0][D3DSAMP_ADDRESSU], m_samp[0][D3DSAMP_ADDRESSV]})
+            if (a == D3DTADDRESS_BORDER)
+                return;
+        if (!m_textures[0] || m_textures[0]->GetType() != D3DRTYPE_TEXTURE)
+            return;
+        t = static_cast<D3D9Texture*>(m_textures[0]);
+        blocks = t->OpaqueBlocks();
+        if (!blocks)
+            return;
+    }
+    // An upright rectangle on the target; with alpha, an upright rectangle
+    // of the texture along it.
+    float pos[4][4], uv[4][2] = {};
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(pos[i], v + i * stride, sizeof(pos[i]));
+        if (blocks)
+            std::memcpy(uv[i], v + i * stride + l.texOffset[set], sizeof(uv[i]));
+        for (float c : pos[i])
+            if (!std::isfinite(c))
+                return;
+        // Inside the depth range, and one 1/w at every corner, so that
+        // coordinates run evenly over the target.
+        if (!(pos[i][2] >= 0.0f && pos[i][2] <= 1.0f && pos[i][3] > 0.0f && pos[i][3] == pos[0][3]))
+            return;
+    }
+    if (!Upright(pos[0], pos[1], pos[2], pos[3]))
+        return;
+    // The pixels that may draw: inside the target, the viewport and the
+    // scissor rectangle.
+    int cx0 = static_cast<int>(m_viewport.X), cy0 = static_cast<int>(m_viewport.Y);
+    int cx1 = cx0 + static_cast<int>(m_viewport.Width), cy1 = cy0 + static_cast<int>(m_viewport.Height);
+    if (m_rs[D3DRS_SCISSORTESTENABLE]) {
+        cx0 = std::max(cx0, static_cast<int>(m_scissor.left));
+        cy0 = std::max(cy0, static_cast<int>(m_scissor.top));
+        cx1 = std::min(cx1, static_cast<int>(m_scissor.right));
+        cy1 = std::min(cy1, static_cast<int>(m_scissor.bottom));
+    }
+    cx0 = std::max(cx0, 0), cy0 = std::max(cy0, 0);
+    cx1 = std::min(cx1, static_cast<int>(m_renderTarget->width));
+    cy1 = std::min(cy1, static_cast<int>(m_renderTarget->height));
+    // A pixel draws where its centre (whole coordinates) lies inside the
+    // quad; those well inside a rectangle of it, kept clear of its edges
+    // by a margin the rounding of positions never crosses.
+    constexpr float kMargin = 1.0f / 16.0f;
+    auto addScreen = [&](float xa, float xb, float ya, float yb) {
+        const int x0 = std::max(cx0, static_cast<int>(std::ceil(std::min(xa, xb) + kMargin)));
+        const int x1 = std::min(cx1, static_cast<int>(std::floor(std::max(xa, xb) - kMargin)) + 1);
+        const int y0 = std::max(cy0, static_cast<int>(std::ceil(std::min(ya, yb) + kMargin)));
+        const int y1 = std::min(cy1, static_cast<int>(std::floor(std::max(ya, yb) - kMargin)) + 1);
+        if (x0 < x1 && y0 < y1)
+            m_quadOpaque.push_back({x0, y0, x1, y1});
+    };
+    if (!blocks) {
+        addScreen(pos[0][0], pos[3][0], pos[0][1], pos[3][1]);
+        return;
+    }
+    if (!Upright(uv[0], uv[1], uv[2], uv[3]))
+        return;
+    const bool sAlongU = uv[1][1] == uv[0][1];
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 2; ++k)
+            if (!(uv[i][k] >= 0.0f && uv[i][k] <= 1.0f))
+                return;
+    const float W = static_cast<float>(t->width), H = static_cast<float>(t->height);
+    // Texel u runs from uA to uB along one edge, v from vA to vB along the
+    // other; each edge runs along one axis of the target.
+    const float uA = uv[0][0] * W, uB = (sAlongU ? uv[1][0] : uv[2][0]) * W;
+    const float vA = uv[0][1] * H, vB = (sAlongU ? uv[2][1] : uv[1][1]) * H;
+    if (uA == uB || vA == vB)
+        return;
+    // The target position of texel u (v): along s when u runs along s.
+    const float* pu1 = sAlongU ? pos[1] : pos[2];
+    const float* pv1 = sAlongU ? pos[2] : pos[1];
+    const int uAxis = pu1[0] != pos[0][0] ? 0 : 1, vAxis = 1 - uAxis;
+    if (pu1[uAxis] == pos[0][uAxis] || pv1[vAxis] == pos[0][vAxis] || pv1[uAxis] != pos[0][uAxis])
+        return;
+    auto at = [](float x, float a, float b, float pa, float pb) { return pa + (pb - pa) * ((x - a) / (b - a)); };
+    const float tu0 = std::min(uA, uB), tu1 = std::max(uA, uB), tv0 = std::min(vA, vB), tv1 = std::max(vA, vB);
+    // None of its blocks full (rain, snow, lights): nothing more to do.
+    {
+        const int bx0 = std::max(0, static_cast<int>(std::floor(tu0)) / kD3D9AlphaBlock);
+        const int bx1 = std::min(blocks->columns - 1, (static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock);
+        const int by0 = std::max(0, static_cast<int>(std::floor(tv0)) / kD3D9AlphaBlock);
+        const int by1 = std::min(blocks->rows - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
+        if (bx0 > bx1 || by0 > by1)
+            return;
+        const size_t fs = static_cast<size_t>(blocks->columns) + 1;
+        const auto& sum = blocks->fullSums;
+        if (sum[(by1 + 1) * fs + bx1 + 1] - sum[by0 * fs + bx1 + 1] - sum[(by1 + 1) * fs + bx0] + sum[by0 * fs + bx0] == 0)
+            return;
+    }
+    // The texels' rectangles of full blocks, as the quad was given them
+    // before: most quads of a frame were drawn the frame before.
+    const D3D9TrimKey key{t->uid, blocks->serial, 0, tu0, tu1, tv0, tv1, 0.0};
+    auto found = m_opaqueCovers.find(key);
+    if (found == m_opaqueCovers.end()) {
+        if (m_opaqueCovers.size() >= kOpaqueCovers)
+            m_opaqueCovers.clear();
+        found = m_opaqueCovers.emplace(key, std::vector<D3D9TexelRect>{}).first;
+        OpaqueTexelRects(*blocks, tu0, tu1, tv0, tv1, found->second);
+    }
+    for (const D3D9TexelRect& r : found->second) {
+        const float p0 = at(r.u0, uA, uB, pos[0][uAxis], pu1[uAxis]), p1 = at(r.u1, uA, uB, pos[0][uAxis], pu1[uAxis]);
+        const float q0 = at(r.v0, vA, vB, pos[0][vAxis], pv1[vAxis]), q1 = at(r.v1, vA, vB, pos[0][vAxis], pv1[vAxis]);
+        if (uAxis == 0)
+            addScreen(p0, p1, q0, q1);
+        else
+            addScreen(q0, q1, p0, p1);
+    }
+}
+
+void D3D9Device::OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
+                                  std::vector<D3D9TexelRect>& out)
+{
+    const int bx0 = std::max(0, static_cast<int>(std::floor(tu0)) / kD3D9AlphaBlock);
+    const int bx1 = std::min(blocks.columns - 1, (static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock);
+    const int by0 = std::max(0, static_cast<int>(std::floor(tv0)) / kD3D9AlphaBlock);
+    const int by1 = std::min(blocks.rows - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
+    // Runs of full blocks in each row of blocks; a run over the same blocks
+    // as one in the row above lengthens its rectangle.
+    struct Run {
+        int first, last, rowFirst;
+    };
+    std::vector<Run> open, next;
+    auto close = [&](const Run& r, int rowLast) {
+        out.push_back({std::max(tu0, float(r.first * kD3D9AlphaBlock)), std::min(tu1, float((r.last + 1) * kD3D9AlphaBlock)),
+                       std::max(tv0, float(r.rowFirst * kD3D9AlphaBlock)),
+                       std::min(tv1, float((rowLast + 1) * kD3D9AlphaBlock))});
+    };
+    for (int by = by0; by <= by1 + 1; ++by) {
+        next.clear();
+        if (by <= by1) {
+            const uint8_t* row = blocks.full.data() + static_cast<size_t>(by) * static_cast<size_t>(blocks.columns);
+            for (int bx = bx0; bx <= bx1;) {
+                if (!row[bx]) {
+                    ++bx;
+                    continue;
+                }
+                const int first = bx;
+                while (bx <= bx1 && row[bx])
+                    ++bx;
+                next.push_back({first, bx - 1, by});
+            }
+        }
+        for (Run& n : next)
+            for (const Run& o : open)
+                if (o.first == n.first && o.last == n.last)
+                    n.rowFirst = o.rowFirst;
+        for (const Run& o : open) {
+            bool goesOn = false;
+            for (const Run& n : next)
+                goesOn |= n.first == o.first && n.last == o.last;
+            if (!goesOn)
+                close(o, by - 1);
+        }
+        open.swap(next);
+    }
+}
+void D3D9Device::LeaveOutHidden()
+{
+    if (!m_renderTarget || m_spanCount == 0)
+        return;
+    const int width = static_cast<int>(m_renderTarget->width), height = static_cast<int>(m_renderTarget->height);
+    const size_t words = (static_cast<size_t>(width) + 63) / 64;
+    m_hiddenBits.assign(words * static_cast<size_t>(height), 0);
+    bool anyCovered = false;
+    for (size_t i = m_spanCount; i-- > 0;) {
+        SpanBatch& b = m_span[i];
+        // Triangles of pre-transformed batches that leave the depth and
+        // stencil buffers alone may go.
+        const bool mayGo = b.mode == Mode::Triangles && b.layout.pretransformed &&
+                           b.layout.positionSize == 4 &&
+                           !(m_depthStencil && ((b.rs[D3DRS_ZENABLE] && b.rs[D3DRS_ZWRITEENABLE]) || b.rs[D3DRS_STENCILENABLE]));
+        if (mayGo)
+            m_keepTriangles.assign(b.indices.size() / 3, 1);
+        m_bandIndices.clear();
+        m_bandsAfter.clear();
+        size_t dropped = 0;
+        for (size_t d = b.draws.size(); d-- > 0;) {
+            const BatchDraw& draw = b.draws[d];
+            if (mayGo && anyCovered && draw.vertexCount == 4 && draw.indexCount == 6) {
+                const size_t extraFrom = m_bandIndices.size();
+                const int kept = CutQuadToUncovered(b, draw, words, width, height);
+                if (m_bandIndices.size() > extraFrom)
+                    m_bandsAfter.push_back({draw.firstIndex / 3 + 1, extraFrom, m_bandIndices.size() - extraFrom});
+                if (kept == 0) {
+                    m_keepTriangles[draw.firstIndex / 3] = m_keepTriangles[draw.firstIndex / 3 + 1] = 0;
+                    dropped += 2;
+                }
+                if (kept >= 0)
+                    goto opaque;
+            }
+            if (mayGo && anyCovered) {
+                for (size_t at = draw.firstIndex; at + 3 <= draw.firstIndex + draw.indexCount; at += 3) {
+                    float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
+                    bool finite = true;
+                    for (int k = 0; k < 3; ++k) {
+                        float p[2];
+                        std::memcpy(p, b.vertices.data() + static_cast<size_t>(b.indices[at + k]) * b.stride, sizeof(p));
+                        finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]);
+                        for (int a = 0; a < 2; ++a) {
+                            lo[a] = std::min(lo[a], p[a]);
+                            hi[a] = std::max(hi[a], p[a]);
+                        }
+                    }
+                    if (!finite || lo[0] < -1.0e6f || lo[1] < -1.0e6f || hi[0] > 1.0e6f || hi[1] > 1.0e6f)
+                        continue;
+                    // Every pixel whose centre may lie inside, on the target.
+                    const int x0 = std::max(0, static_cast<int>(std::floor(lo[0])));
+                    const int y0 = std::max(0, static_cast<int>(std::floor(lo[1])));
+                    const int x1 = std::min(width, static_cast<int>(std::ceil(hi[0])) + 1);
+                    const int y1 = std::min(height, static_cast<int>(std::ceil(hi[1])) + 1);
+                    if (x0 >= x1 || y0 >= y1 || AllSet(m_hiddenBits, words, x0, y0, x1, y1)) {
+                        m_keepTriangles[at / 3] = 0;
+                        ++dropped;
+                    }
+                }
+            }
+        opaque:
+            for (uint32_t r = draw.firstOpaque; r < draw.firstOpaque + draw.opaqueCount; ++r) {
+                const D3D9PixelRect& q = b.opaque[r];
+                const int x0 = std::max(q.x0, 0), y0 = std::max(q.y0, 0);
+                const int x1 = std::min(q.x1, width), y1 = std::min(q.y1, height);
+                if (x0 < x1 && y0 < y1) {
+                    SetRect(m_hiddenBits, words, x0, y0, x1, y1);
+                    anyCovered = true;
+                }
+            }
+        }
+        if (dropped == 0 && m_bandsAfter.empty())
+            continue;
+        // The triangles kept, each cut quad's further bands after its own.
+        m_spanIndices.clear();
+        m_spanIndices.reserve(b.indices.size() + m_bandIndices.size());
+        auto extra = m_bandsAfter.rbegin();
+        for (size_t tri = 0; tri < m_keepTriangles.size(); ++tri) {
+            if (m_keepTriangles[tri])
+                m_spanIndices.insert(m_spanIndices.end(), b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3),
+                                     b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3 + 3));
+            for (; extra != m_bandsAfter.rend() && extra->triangle == tri; ++extra)
+                m_spanIndices.insert(m_spanIndices.end(), m_bandIndices.begin() + static_cast<std::ptrdiff_t>(extra->first),
+                                     m_bandIndices.begin() + static_cast<std::ptrdiff_t>(extra->first + extra->count));
+        }
+        b.indices.swap(m_spanIndices);
+        stats.hiddenTriangles += dropped;
+    }
+}
+
+int D3D9Device::CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t words, int width, int height)
+{
+    // Two triangles over corners 0, 1, 2 and 1, 2, 3 of the draw's own four
+    // vertices, an upright rectangle on the target.
+    const uint32_t v0 = draw.firstVertex;
+    for (int tri = 0; tri < 2; ++tri) {
+        unsigned seen = 0;
+        for (int k = 0; k < 3; ++k) {
+            const uint32_t i = b.indices[draw.firstIndex + static_cast<size_t>(tri * 3 + k)] - v0;
+            if (i > 3)
+                return -1;
+            seen |= 1u << i;
+        }
+        if (seen != (tri == 0 ? 0x7u : 0xEu))
+            return -1;
+    }
+    const FvfLayout& l = b.layout;
+    const size_t stride = b.stride;
+    BYTE* v = b.vertices.data() + static_cast<size_t>(v0) * stride;
+    float pos[4][4];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(pos[i], v + static_cast<size_t>(i) * stride, sizeof(pos[i]));
+        for (float c : pos[i])
+            if (!std::isfinite(c) || std::fabs(c) > 1.0e6f)
+                return -1;
+    }
+    if (!Upright(pos[0], pos[1], pos[2], pos[3]))
+        return -1;
+    float lo[2] = {}, hi[2] = {};
+    for (int a = 0; a < 2; ++a) {
+        lo[a] = std::min(pos[0][a], pos[3][a]);
+        hi[a] = std::max(pos[0][a], pos[3][a]);
+    }
+    const int x0 = std::max(0, static_cast<int>(std::floor(lo[0])));
+    const int y0 = std::max(0, static_cast<int>(std::floor(lo[1])));
+    const int x1 = std::min(width, static_cast<int>(std::ceil(hi[0])) + 1);
+    const int y1 = std::min(height, static_cast<int>(std::ceil(hi[1])) + 1);
+    if (x0 >= x1 || y0 >= y1)
+        return 0;
+    // The rows' pixels not covered, gathered into bands of rows: a row
+    // joins the band above while the pixels the band's rectangle would
+    // cover needlessly cost less than a rectangle of its own.
+    m_bands.clear();
+    Band band{};
+    bool open = false;
+    for (int y = y0; y < y1; ++y) {
+        int first = 0, last = 0;
+        const bool any = ClearSpan(m_hiddenBits.data() + static_cast<size_t>(y) * words, x0, x1, first, last);
+        if (!any)
+            continue;
+        if (open) {
+            const int nx0 = std::min(band.x0, first), nx1 = std::max(band.x1, last);
+            const double grown = double(nx1 - nx0 + 1) * double(y - band.y0 + 1) - double(band.area + (last - first + 1));
+            if (grown <= kTrimRectPixels) {
+                band.x0 = nx0, band.x1 = nx1, band.y1 = y;
+                band.area += last - first + 1;
+                continue;
+            }
+            m_bands.push_back(band);
+        }
+        band = Band{first, y, last, y, last - first + 1};
+        open = true;
+    }
+    if (!open)
+        return 0;
+    m_bands.push_back(band);
+    if (m_bands.size() == 1 && m_bands[0].x0 == x0 && m_bands[0].x1 == x1 - 1 && m_bands[0].y0 == y0 &&
+        m_bands[0].y1 == y1 - 1)
+        return 1;
+    if (m_bands.size() > kMostBands)
+        return 1;
+    // Every part of a vertex but its position and coordinates the same at
+    // each corner (depth and 1/w too): those run evenly over the rectangle.
+    // Coordinates placed anew may differ from those the old corners give
+    // in their last bit, which moves a point sample on a texel's edge to
+    // the next texel but a linear one by nothing that shows: every stage
+    // samples linearly.
+    if (l.normalOffset >= 0 || l.weights > 0 || stride > kMostStride)
+        return 1;
+    for (int st = 0; st < 8 && b.tss[st][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++st)
+        if (b.samp[st][D3DSAMP_MINFILTER] != D3DTEXF_LINEAR || b.samp[st][D3DSAMP_MAGFILTER] != D3DTEXF_LINEAR)
+            return 1;
+    for (int i = 1; i < 4; ++i) {
+        if (pos[i][2] != pos[0][2] || pos[i][3] != pos[0][3])
+            return 1;
+        for (int offset : {l.diffuseOffset, l.specularOffset})
+            if (offset >= 0 && std::memcmp(v + offset, v + static_cast<size_t>(i) * stride + offset, 4) != 0)
+                return 1;
+    }
+    BYTE corner[4][kMostStride];
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(corner[i], v + static_cast<size_t>(i) * stride, stride);
+    const uint64_t state = b.states.size() > v0 ? b.states[v0] : 0;
+    const int sAxis = pos[1][0] != pos[0][0] ? 0 : 1, tAxis = 1 - sAxis;
+    auto fraction = [](float x, float a, float c) {
+        if (x == a)
+            return 0.0f;
+        if (x == c)
+            return 1.0f;
+        return (x - a) / (c - a);
+    };
+    for (size_t n = 0; n < m_bands.size(); ++n) {
+        const Band& r = m_bands[n];
+        // Its edges halfway between pixel centres, where they cut.
+        float edge[2][2] = {{lo[0], hi[0]}, {lo[1], hi[1]}};
+        const int keepLo[2] = {r.x0, r.y0}, keepHi[2] = {r.x1, r.y1};
+        for (int a = 0; a < 2; ++a) {
+            edge[a][0] = std::max(edge[a][0], static_cast<float>(keepLo[a]) - 0.5f);
+            edge[a][1] = std::min(edge[a][1], static_cast<float>(keepHi[a]) + 0.5f);
+        }
+        // Fractions along s (corner 0 to 1) and t (0 to 2) of its corners.
+        float fs[2], ft[2];
+        for (int k = 0; k < 2; ++k) {
+            fs[k] = fraction(edge[sAxis][k], pos[0][sAxis], pos[1][sAxis]);
+            ft[k] = fraction(edge[tAxis][k], pos[0][tAxis], pos[2][tAxis]);
+        }
+        const float s0 = std::min(fs[0], fs[1]), s1 = std::max(fs[0], fs[1]);
+        const float t0 = std::min(ft[0], ft[1]), t1 = std::max(ft[0], ft[1]);
+        // The first band takes the draw's own vertices, the others new ones
+        // after the batch's.
+        BYTE* out = v;
+        uint32_t first = v0;
+        if (n > 0) {
+            first = static_cast<uint32_t>(b.vertices.size() / stride);
+            b.vertices.resize(b.vertices.size() + 4 * stride);
+            v = b.vertices.data() + static_cast<size_t>(v0) * stride;
+            out = b.vertices.data() + static_cast<size_t>(first) * stride;
+            for (int c = 0; c < 4; ++c)
+                std::memcpy(out + static_cast<size_t>(c) * stride, corner[0], stride);
+            b.states.insert(b.states.end(), 4, state);
+            b.vertexCount += 4;
+            for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u})
+                m_bandIndices.push_back(first + i);
+        }
+        // Each float the corners carry, placed anew from the old corners.
+        auto place = [&](int offset, int floats) {
+            for (int c = 0; c < 4; ++c) {
+                const float fs1 = c & 1 ? s1 : s0, ft1 = c >> 1 ? t1 : t0;
+                for (int f = 0; f < floats; ++f) {
+                    float a[4];
+                    for (int i = 0; i < 4; ++i)
+                        std::memcpy(&a[i], corner[i] + offset + f * 4, 4);
+                    const float value = Lerp(Lerp(a[0], a[1], fs1), Lerp(a[2], a[3], fs1), ft1);
+                    std::memcpy(out + static_cast<size_t>(c) * stride + offset + f * 4, &value, 4);
+                }
+            }
+        };
+        place(0, 2);
+        for (int i = 0; i < l.texCount; ++i)
+            place(l.texOffset[i], l.texSize[i]);
+        v = b.vertices.data() + static_cast<size_t>(v0) * stride;
+    }
+    ++stats.hiddenCuts;
+    return static_cast<int>(m_bands.size());
+}

@@ -1,0 +1,261 @@
+// Private to platform/: the surfaces and textures behind the Direct3D 9 interfaces
+// (d3d9_resources.cpp, d3d9_texture_arrays.cpp).
+#pragma once
+
+#include <epoxy/gl.h>
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "platform/com_object.h"
+#include "platform/d3d9/d3d9.h"
+#include "platform/system/large_page_allocator.h"
+
+class D3D9Device;
+class D3D9Texture;
+
+// One surface: a texture level, the back buffer, a stand-alone render
+// target, a depth-stencil surface or an offscreen plain surface.
+class D3D9Surface final : public RefCountedObject<IDirect3DSurface9> {
+public:
+    enum class Kind { TextureLevel, BackBuffer, RenderTarget, DepthStencil, OffscreenPlain };
+
+    D3D9Surface(D3D9Device* device, Kind kind, UINT width, UINT height, D3DFORMAT format, DWORD usage,
+                D3DPOOL pool, D3D9Texture* container, UINT level);
+    ~D3D9Surface() override;
+
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    // A texture level counts its references on the texture.
+    ULONG AddRef() override;
+    ULONG Release() override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    void PreLoad() override {}
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_SURFACE; }
+    HRESULT GetContainer(const GUID& riid, void** ppContainer) override;
+    HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+    HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) override;
+    HRESULT UnlockRect() override;
+    HRESULT GetDC(HDC* phdc) override;
+    HRESULT ReleaseDC(HDC hdc) override;
+
+    // True when the pixels live in an OpenGL texture (render targets).
+    bool IsGlBacked() const;
+    bool IsDepth() const { return kind == Kind::DepthStencil; }
+    // The whole surface as a rectangle.
+    RECT Whole() const { return RECT{0, 0, static_cast<LONG>(width), static_cast<LONG>(height)}; }
+    // True when `r` is not empty and lies inside the surface.
+    bool Holds(const RECT& r) const
+    {
+        return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom &&
+               static_cast<UINT>(r.right) <= width && static_cast<UINT>(r.bottom) <= height;
+    }
+    // The OpenGL texture (colour) or renderbuffer (depth); created on first
+    // use. Main thread only.
+    GLuint GlName();
+    // Reads the whole surface as rows of A8R8G8B8, top row first.
+    void ReadArgb(std::vector<DWORD>& out);
+    // Writes rows of A8R8G8B8 (top row first) into the rectangle.
+    void WriteArgb(const RECT& rect, const DWORD* pixels);
+    // Drops the OpenGL storage and takes a new size (device reset).
+    void ResizeGl(UINT w, UINT h);
+
+    D3D9Device* device;
+    Kind kind;
+    UINT width, height;
+    D3DFORMAT format;
+    DWORD usage;
+    D3DPOOL pool;
+    D3D9Texture* container;  // not counted: the texture owns its levels
+    UINT level;
+
+private:
+    void DestroySelf() override;
+    // Hands the OpenGL texture or renderbuffer to the device to delete on
+    // its thread.
+    void DeleteGlLater();
+    std::vector<BYTE> m_bits;  // CPU copy (non-texture surfaces)
+    GLuint m_gl = 0;
+    bool m_locked = false;
+    DWORD m_lockFlags = 0;
+    RECT m_lockRect{};
+    std::vector<BYTE> m_lockBuffer;  // staging for GL-backed surfaces
+    HDC m_dc = nullptr;               // GetDC's memory DC and its DIB section
+    void* m_dib = nullptr;
+    DWORD* m_dcBits = nullptr;
+    std::vector<DWORD> m_dcOriginal;
+    BYTE* CpuBits(UINT& pitch);
+};
+
+// Which 4 x 4 blocks of a texture's texels a sample may reach a texel with
+// alpha from (a sample anywhere else reads alpha 0), over its first levels;
+// rows of columns, 1 where it may. Kept by the texture for the content of
+// `serial`.
+constexpr int kD3D9AlphaBlock = 4;
+struct D3D9AlphaBlocks {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> used;
+    std::vector<uint32_t> sums;  // used blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    std::vector<uint8_t> rowReach;  // scratch: the block columns one texel row reaches
+    uint64_t serial = ~0ull;
+    UINT levels = 0;  // the levels it was made from
+};
+
+// Where a texel of the format keeps its alpha: its size, the byte and the
+// bits there (8, or the top 4 or 1 of a 16-bit texel's high byte); false
+// for a format without alpha the sprite maps use.
+bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask);
+
+// Which 4 x 4 blocks of a texture's first level leave nothing of the
+// target showing wherever they are sampled, for the content of `serial`.
+struct D3D9OpaqueBlocks {
+    int columns = 0, rows = 0;
+    std::vector<uint8_t> full;
+    std::vector<uint32_t> fullSums;  // full blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    uint64_t serial = ~0ull;
+};
+
+// Ordinary textures of one size, level count and format share the layers
+// of OpenGL 2D array textures, so that draws with different textures of a
+// kind can be one OpenGL draw. The device owns the arrays; a layer belongs
+// to one texture from its first upload until its release.
+struct D3D9ArrayClass {
+    UINT width = 0, height = 0, levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    bool operator==(const D3D9ArrayClass&) const = default;
+};
+struct D3D9TextureArray {
+    D3D9ArrayClass kind;
+    GLuint name = 0;
+    UINT capacity = 0;                  // layers of the OpenGL storage
+    UINT maxLayers = 0;                 // what the array may grow to
+    std::vector<D3D9Texture*> layers;   // owner of each layer; null when free
+    UINT used = 0;
+};
+// Where a texture's pixels are for drawing: a layer of an array, or a
+// texture of its own (render targets, textures too large for an array).
+struct D3D9TextureBinding {
+    GLuint name = 0;
+    D3D9TextureArray* array = nullptr;
+    UINT layer = 0;
+};
+
+class D3D9Texture final : public RefCountedObject<IDirect3DTexture9> {
+public:
+    D3D9Texture(D3D9Device* device, UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format,
+                D3DPOOL pool);
+    ~D3D9Texture() override;
+
+    HRESULT QueryInterface(const GUID& iid, void** ppv) override;
+    HRESULT GetDevice(IDirect3DDevice9** ppDevice) override;
+    DWORD SetPriority(DWORD) override { return 0; }
+    DWORD GetPriority() override { return 0; }
+    // Puts the pixels into OpenGL now on the device's thread; from another
+    // thread the texture joins the device's upload queue, which the
+    // device's thread drains at its next presents.
+    void PreLoad() override;
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+    DWORD SetLOD(DWORD) override { return 0; }
+    DWORD GetLOD() override { return 0; }
+    DWORD GetLevelCount() override { return static_cast<DWORD>(m_levels.size()); }
+    HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* pDesc) override;
+    HRESULT GetSurfaceLevel(UINT level, IDirect3DSurface9** ppSurfaceLevel) override;
+    HRESULT LockRect(UINT level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD flags) override;
+    HRESULT UnlockRect(UINT level) override;
+    HRESULT AddDirtyRect(const RECT*) override;
+
+    bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // True when the texture's pixels go into a layer of an array.
+    bool InArrayClass() const;
+    D3D9ArrayClass ArrayKind() const;
+    // The OpenGL texture of a texture of its own (not in an array), created
+    // and brought up to date with the CPU copy on the main thread.
+    GLuint GlName();
+    // Where the pixels are for drawing, placed and brought up to date with
+    // the CPU copy first (main thread, device lock held).
+    D3D9TextureBinding Binding();
+    // Writes the CPU copy into the texture's layer of its array. Main
+    // thread.
+    void UploadLayer();
+    // The device gives the texture its layer (null: none; the CPU copy is
+    // written again on next use).
+    void SetLayer(D3D9TextureArray* array, UINT layer)
+    {
+        m_array = array;
+        m_layer = layer;
+        if (!array)
+            MarkDirty();
+    }
+    bool IsLocked() const;
+    bool HoldsLayer() const { return m_array != nullptr; }
+    uint64_t batchMark = 0;  // the device's batch number when the batch last took a reference
+    bool NeedsUpload() const { return m_dirty.load(); }
+    void MarkDirty()
+    {
+        ++m_contentSerial;
+        m_dirty.store(true);
+    }
+    // The blocks of the first level that samples of the first `levels`
+    // levels may read alpha from, for the CPU copy as it is (main thread,
+    // device lock held); null for a format other than A8R8G8B8, A4R4G4B4
+    // and A1R5G5B5, a render target or a locked texture.
+    const D3D9AlphaBlocks* AlphaBlocks(UINT levels);
+    // The 4 x 4 blocks of the first level where a sample (with its
+    // bilinear neighbours) reads only texels of full alpha: rows of
+    // columns, 1 where it does; null as for AlphaBlocks. Main thread,
+    // device lock held.
+    const D3D9OpaqueBlocks* OpaqueBlocks();
+    BYTE* LevelBits(UINT level, UINT& pitch);
+    // Called before the CPU copy changes.
+    void BeforeWrite();
+    // A managed texture keeps one copy of its pixels: once OpenGL holds
+    // them, the CPU copy goes, and comes back (read from OpenGL) when the
+    // pixels are locked or read. False when the copy is gone and cannot
+    // come back on this thread.
+    bool HasCpuCopy() const { return !m_cpuCopyGone; }
+    bool RestoreCpuCopy();
+    // The CPU copy of a level, read back when it is gone; null when it
+    // cannot be.
+    BYTE* CpuLevelBits(UINT level, UINT& pitch);
+    // Drops the CPU copy when the texture may, OpenGL holding what it holds
+    // (device's thread, device lock held).
+    void DropCpuCopy();
+    // Uploads what changed since the last upload (device's thread, device
+    // lock held).
+    void Upload();
+    bool queuedForUpload = false;  // in the device's upload queue (device lock held)
+    bool copyRequested = false;    // a thread waits for the CPU copy (the device's copy lock held)
+
+    D3D9Device* device;
+    UINT width, height;
+    DWORD usage;
+    D3DFORMAT format;
+    D3DPOOL pool;
+    const uint64_t uid;  // names this texture among all made (never reused)
+
+private:
+    friend class D3D9Surface;
+    void DestroySelf() override;
+    std::vector<std::vector<BYTE, LargePageAllocator<BYTE>>> m_levels;  // the CPU copy
+    std::vector<D3D9Surface*> m_surfaces;
+    std::vector<bool> m_locked;
+    DWORD m_lockFlags = 0;
+    GLuint m_gl = 0;
+    std::atomic<bool> m_dirty{true};
+    std::atomic<uint64_t> m_contentSerial{0};  // counts changes of the CPU copy
+    D3D9AlphaBlocks m_alphaBlocks;
+    D3D9OpaqueBlocks m_opaqueBlocks;
+    D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
+    UINT m_layer = 0;
+    bool m_cpuCopyGone = false;  // OpenGL alone holds the pixels (device lock held)
+    // Written again after the copy went: a texture its owner keeps
+    // changing keeps its copy from then on, so that each change does not
+    // read it back.
+    bool m_keepCpuCopy = false;
+    // Reads level `level` from OpenGL in the CPU format into `out`.
+    void ReadLevelFromGl(UINT level, BYTE* out);
+    // Adds the upload of the whole CPU copy to the device's counters.
+    void CountUpload();
+};

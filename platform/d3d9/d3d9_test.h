@@ -1,0 +1,126 @@
+// Hooks of the Direct3D 9 stand-in for tests and benchmark programs.
+#pragma once
+
+#include "platform/d3d9/d3d9.h"
+
+// Why a pending batch was drawn: the render state, texture stage state
+// type (any stage) or sampler state type whose change ended it, by number
+// from the first index of its kind, or one of the other causes below.
+enum D3D9BreakCause : int {
+    kD3D9BreakRenderState = 0,      // + D3DRS_*
+    kD3D9BreakStageState = 256,     // + D3DTSS_*
+    kD3D9BreakSamplerState = 289,   // + D3DSAMP_*
+    kD3D9BreakTransform = 303,      // SetTransform
+    kD3D9BreakViewport,             // SetViewport
+    kD3D9BreakMaterial,             // SetMaterial
+    kD3D9BreakLight,                // SetLight, LightEnable
+    kD3D9BreakScissor,              // SetScissorRect
+    kD3D9BreakStageTexture,         // SetTexture of a stage whose texture does not travel per draw
+    kD3D9BreakFvf,                  // SetFVF
+    kD3D9BreakPrimitive,            // points, lines and triangles do not share a batch
+    kD3D9BreakStride,               // a draw with another vertex stride
+    kD3D9BreakFull,                 // the batch filled its share of the streaming buffers
+    kD3D9BreakBlendMix,             // blending on and off with a blend that cannot mix them
+    kD3D9BreakTextureStore,         // a texture outside the batch's arrays (own texture, other array)
+    kD3D9BreakUpload,               // a texture the batch reads changed on the CPU
+    kD3D9BreakTarget,               // render target or depth surface
+    kD3D9BreakCost,                 // a batch picking arrays per draw filled its pixels
+    kD3D9BreakOther,                // clear, scene end, present, read-back, resource life
+    kD3D9BreakCauses
+};
+// A short name of a cause ("render_state_27", "viewport", ...).
+const char* D3D9TestBreakCauseName(int cause);
+
+// Counters of one device since creation (or since the last reset of the
+// counters).
+struct D3D9TestStats {
+    uint64_t drawCalls = 0;     // DrawPrimitiveUP / DrawIndexedPrimitiveUP received
+    uint64_t stateCalls = 0;    // Set*State, SetTexture, SetFVF, SetTransform, ... received
+    uint64_t stateChanges = 0;  // of those, the calls that changed a value
+    uint64_t glDrawCalls = 0;   // OpenGL draws issued for batches (in order)
+    uint64_t coverDraws = 0;    // OpenGL draws of the first pass of spans (texels that hide the target)
+    uint64_t programs = 0;      // fixed-function programs generated
+    uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
+    uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
+    uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
+    uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
+    uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
+    uint64_t depthSpans = 0;      // spans of batches drawn in two passes
+    uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
+    uint64_t hiddenCuts = 0;       // sprite quads cut to the part later draws do not cover
+    uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
+    uint64_t uploadBytes = 0;     // the bytes of those writes
+    uint64_t uploadLargestBytes = 0;  // the largest of them
+    uint64_t readbacks = 0;       // CPU copies of managed textures read back from OpenGL
+    uint64_t queuedUploads = 0;   // of the uploads, those the upload queue made at a present
+};
+
+// Device loss never happens on OpenGL; tests make it happen.
+enum class D3D9TestLossState {
+    None,        // TestCooperativeLevel: D3D_OK
+    Lost,        // D3DERR_DEVICELOST (Present fails the same way)
+    NotReset,    // D3DERR_DEVICENOTRESET until Reset succeeds
+};
+void D3D9TestSetLossState(IDirect3DDevice9* device, D3D9TestLossState state);
+D3D9TestStats D3D9TestGetStats(IDirect3DDevice9* device);
+void D3D9TestResetStats(IDirect3DDevice9* device);
+// Finishes every recorded draw (they are otherwise drawn at the next state
+// change, read-back or Present).
+void D3D9TestFlush(IDirect3DDevice9* device);
+// Flushes and waits until OpenGL has finished every command (for timing).
+void D3D9TestFinish(IDirect3DDevice9* device);
+// The texture arrays a device keeps and the layers of them in use.
+struct D3D9TestArrayStats {
+    size_t arrays = 0;
+    UINT layersInUse = 0;
+};
+D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device);
+// Devices created after the call stream their vertices through a
+// persistently mapped buffer where OpenGL has buffer storage (true, the
+// default), or through unsynchronised mapped ranges as on plain OpenGL 3.3
+// (false).
+void D3D9TestAllowBufferStorage(bool allow);
+// Devices created after the call let a texture stage of one OpenGL draw
+// sample several texture arrays, picked per draw, where the driver can
+// (true, the default), or one array per stage as on plain OpenGL 3.3
+// (false).
+void D3D9TestAllowArraysPerDraw(bool allow);
+// Devices created after the call end a batch whose program picks arrays
+// per draw once its draws may cover more than `pixels`
+// (default: what merging saves on the software rasteriser).
+void D3D9TestSetCostlyBatchArea(double pixels);
+// Sprite quads are drawn as the parts of their texture that are not clear
+// where that is cheaper (true, the default), or whole (false); takes
+// effect at once.
+void D3D9TestAllowTrimming(bool allow);
+// Devices count the pixels the triangles of their pre-transformed batches
+// cover, into spritePixels (true), or not (false, the default: it costs
+// the drawing thread time); takes effect at once.
+void D3D9TestCountSpritePixels(bool count);
+// How pre-transformed draws reach the target, for every device, from the
+// next batch on: 3 (the default) in the order they were made, leaving out
+// the parts of draws whose pixels later draws all cover with texels of
+// full alpha; 1 in two passes, the texels that hide the target first,
+// front to back, then every draw in order where nothing nearer hides it;
+// both give the pictures of drawing in order; 0 in the order they were
+// made, each whole; 2 the first of the two passes alone (tests: what it
+// draws).
+void D3D9TestSetDepthPasses(int passes);
+int D3D9TestDepthPasses();
+// Lets the device draw a draw with blending off and its blended second
+// pass as one (true, the default where the driver is the software
+// rasteriser whose blend the fused program imitates) or keeps every draw
+// its own (false). Draws recorded so far are drawn first.
+void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow);
+// True when the device fuses such pairs.
+bool D3D9TestFusesPairs(IDirect3DDevice9* device);
+// Devices created after the call store textures of 16-bit formats 16-bit
+// in OpenGL (true, the default) or 32-bit (false, to compare).
+void D3D9TestStore16BitTextures(bool keep16);
+// Textures waiting in the device's upload queue.
+size_t D3D9TestQueuedUploads(IDirect3DDevice9* device);
+// True when the managed texture keeps a CPU copy of its pixels (it goes
+// once OpenGL holds them).
+bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture);
+// True when the device streams through persistently mapped buffers.
+bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device);

@@ -1,0 +1,199 @@
+// Texture arrays of the Direct3D 9 stand-in: ordinary textures of one size,
+// level count and format are layers of shared OpenGL 2D array textures, so
+// that a change of texture between draws does not end a batch. An array
+// starts with a few layers and doubles (the old storage's layers are copied
+// into the new one), or grows at once by the textures of its kind waiting
+// in the upload queue, up to a budget; a texture gets its layer on first use and gives
+// it back on release, and an array without members goes.
+#include <algorithm>
+
+#include "platform/d3d9/d3d9_device.h"
+
+namespace {
+
+// Bytes an array's storage may grow to, and the first layer count.
+constexpr size_t kArrayBudgetBytes = 64u << 20;
+constexpr UINT kFirstLayers = 4;
+
+// Bytes of one layer (every level) of a texture of the kind.
+size_t LayerBytes(const D3D9ArrayClass& k)
+{
+    size_t bytes = 0;
+    for (UINT i = 0; i < k.levels; ++i)
+        bytes += static_cast<size_t>(std::max(1u, k.width >> i)) * std::max(1u, k.height >> i) *
+                 D3D9FormatBytesPerPixel(k.format);
+    return bytes;
+}
+
+// Makes the storage of every level of an array of `layers` layers, bound.
+GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers, bool keep16)
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    glBindTexture(GL_TEXTURE_2D_ARRAY, name);
+    glTexParameteri(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(k.levels) - 1);
+    const D3D9GlUpload up = D3D9UploadFormat(k.format);
+    for (UINT i = 0; i < k.levels; ++i)
+        glTexImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), static_cast<GLint>(D3D9TextureInternalFormat(k.format, keep16)),
+                     static_cast<GLsizei>(std::max(1u, k.width >> i)), static_cast<GLsizei>(std::max(1u, k.height >> i)),
+                     static_cast<GLsizei>(layers), 0, up.format, up.type, nullptr);
+    return name;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Texture side
+
+D3D9ArrayClass D3D9Texture::ArrayKind() const
+{
+    return {width, height, static_cast<UINT>(m_levels.size()), format};
+}
+
+bool D3D9Texture::InArrayClass() const
+{
+    // Render targets keep a texture of their own, as does a texture larger
+    // than an array's budget.
+    return !IsRenderTarget() && LayerBytes(ArrayKind()) <= kArrayBudgetBytes;
+}
+
+bool D3D9Texture::IsLocked() const { return std::find(m_locked.begin(), m_locked.end(), true) != m_locked.end(); }
+
+D3D9TextureBinding D3D9Texture::Binding()
+{
+    if (!InArrayClass())
+        return {GlName(), nullptr, 0};
+    if (!device)
+        return {};
+    if (!m_array)
+        device->PlaceInArray(this);
+    if (!m_array)
+        return {};
+    if (m_dirty.load() && !IsLocked())
+        UploadLayer();
+    return {m_array->name, m_array, m_layer};
+}
+
+void D3D9Texture::UploadLayer()
+{
+    // A texture being written keeps its last upload until it is unlocked
+    // (a layer never written yet takes the copy as it is).
+    if (IsLocked())
+        MarkDirty();
+    else
+        m_dirty.store(false);
+    const D3D9GlUpload up = D3D9UploadFormat(format);
+    device->MarkTexturesDirty();
+    glBindTexture(GL_TEXTURE_2D_ARRAY, m_array->name);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    for (size_t i = 0; i < m_levels.size(); ++i)
+        glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), 0, 0, static_cast<GLint>(m_layer),
+                        static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 1,
+                        up.format, up.type, m_levels[i].data());
+    CountUpload();
+    DropCpuCopy();
+}
+
+// ---------------------------------------------------------------------------
+// Device side
+
+void D3D9Device::PlaceInArray(D3D9Texture* texture)
+{
+    const D3D9ArrayClass kind = texture->ArrayKind();
+    auto take = [&](D3D9TextureArray* a, UINT layer) {
+        a->layers[layer] = texture;
+        ++a->used;
+        texture->SetLayer(a, layer);
+        texture->MarkDirty();
+    };
+    // A free layer of an array of the kind.
+    for (const auto& a : m_arrays)
+        if (a->kind == kind && a->used < a->capacity) {
+            const auto it = std::find(a->layers.begin(), a->layers.end(), nullptr);
+            take(a.get(), static_cast<UINT>(it - a->layers.begin()));
+            return;
+        }
+    // An array of the kind that may grow: the old storage's layers are
+    // copied into the new one. The pending batch may draw from the old one.
+    // It grows to twice its layers, or to what the textures of the kind
+    // waiting in the upload queue need.
+    const UINT waiting = QueuedOfKind(kind);
+    for (const auto& a : m_arrays)
+        if (a->kind == kind && a->capacity < a->maxLayers) {
+            FlushBatch();
+            const UINT old = a->capacity;
+            a->capacity = std::min(a->maxLayers, std::max(old * 2, old + 1 + waiting));
+            a->layers.resize(a->capacity, nullptr);
+            GrowStorage(*a, old);
+            take(a.get(), old);
+            return;
+        }
+    auto a = std::make_unique<D3D9TextureArray>();
+    a->kind = kind;
+    // At least the first layers, or as many large layers as the budget
+    // holds.
+    const size_t fit = kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind));
+    a->maxLayers = static_cast<UINT>(std::clamp<size_t>(fit, std::min<size_t>(fit, kFirstLayers), m_maxArrayLayers));
+    a->capacity = std::min(std::max(kFirstLayers, 1 + waiting), a->maxLayers);
+    a->layers.assign(a->capacity, nullptr);
+    a->name = NewArrayStorage(kind, a->capacity, m_store16Bit);
+    MarkTexturesDirty();
+    take(a.get(), 0);
+    m_arrays.push_back(std::move(a));
+}
+
+UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind) const
+{
+    UINT n = 0;
+    for (const D3D9Texture* t : m_uploadQueue)
+        if (!t->HoldsLayer() && t->InArrayClass() && t->ArrayKind() == kind)
+            ++n;
+    return n;
+}
+
+void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
+{
+    const GLuint old = a.name;
+    const bool copies = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    // Without copies between textures, members whose CPU copy went read it
+    // back from the old storage first.
+    if (!copies)
+        for (UINT i = 0; i < oldLayers; ++i)
+            if (D3D9Texture* member = a.layers[i])
+                member->RestoreCpuCopy();
+    DeleteGlTextureLater(old);
+    a.name = NewArrayStorage(a.kind, a.capacity, m_store16Bit);
+    MarkTexturesDirty();
+    if (!copies) {
+        for (UINT i = 0; i < oldLayers; ++i)
+            if (D3D9Texture* member = a.layers[i])
+                member->UploadLayer();
+        return;
+    }
+    for (UINT level = 0; level < a.kind.levels; ++level)
+        glCopyImageSubData(old, GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), 0, 0, 0, a.name, GL_TEXTURE_2D_ARRAY,
+                           static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(std::max(1u, a.kind.width >> level)),
+                           static_cast<GLsizei>(std::max(1u, a.kind.height >> level)), static_cast<GLsizei>(oldLayers));
+}
+
+void D3D9Device::ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer)
+{
+    if (!array || layer >= array->layers.size() || array->layers[layer] != texture)
+        return;
+    array->layers[layer] = nullptr;
+    if (--array->used > 0)
+        return;
+    DeleteGlTextureLater(array->name);
+    m_arrays.erase(std::find_if(m_arrays.begin(), m_arrays.end(), [&](const auto& a) { return a.get() == array; }));
+}
+
+size_t D3D9Device::ArrayCount(UINT* layersInUse) const
+{
+    if (layersInUse) {
+        *layersInUse = 0;
+        for (const auto& a : m_arrays)
+            *layersInUse += a->used;
+    }
+    return m_arrays.size();
+}

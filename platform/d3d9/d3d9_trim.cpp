@@ -1,0 +1,334 @@
+// Leaving out the clear parts of sprite quads. A pre-transformed textured
+// quad whose texture is transparent over much of it (a tall picture of a few
+// thin rain streaks, a building in the corner of its box) costs the software
+// rasteriser every pixel of the quad, though where the texture's alpha is 0
+// a blend that scales the source by its alpha leaves the target as it was.
+// Each texture keeps a map of which 4 x 4 blocks of its texels have a texel
+// with alpha that a sample there can reach (8-bit alpha, or the 4 or 1 alpha
+// bits of the 16-bit formats the map pictures are kept in); a quad is drawn
+// as the rectangles of its blocks that do, when that saves enough pixels to
+// pay for the further triangles.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/d3d9/d3d9_device.h"
+
+namespace {
+
+// Texels a sample may reach beside its own: one for the bilinear
+// neighbour, one more for the rounding of positions on a rectangle's edge.
+constexpr int kReach = 1;
+
+using BlockRect = D3D9TrimRect;
+
+// Covers the used blocks of lines [line0, line1] (blocks [lo, hi] of each)
+// with rectangles that do not overlap: each run of used blocks of a line
+// joins the rectangle above it, widened, while that wastes fewer pixels
+// than a rectangle costs and meets no other rectangle or run, or starts
+// one. `used(line, block)`; `blockPixels` the screen pixels of one block;
+// `runs` scratch. Returns the pixels the rectangles cover.
+template <class Used>
+double CoverLines(int line0, int line1, int lo, int hi, double blockPixels, double rectPixels, Used used,
+                  std::vector<BlockRect>& out, std::vector<BlockRect>& runs)
+{
+    out.clear();
+    for (int line = line0; line <= line1; ++line) {
+        runs.clear();
+        for (int b = lo; b <= hi;) {
+            if (!used(line, b)) {
+                ++b;
+                continue;
+            }
+            const int first = b;
+            while (b <= hi && used(line, b))
+                ++b;
+            runs.push_back({line, line, first, b - 1});
+        }
+        for (const BlockRect& run : runs) {
+            BlockRect* above = nullptr;
+            for (BlockRect& r : out)
+                if (r.lineLast == line - 1 && r.first <= run.last && run.first <= r.last) {
+                    above = &r;
+                    break;
+                }
+            bool joined = false;
+            if (above) {
+                const int first = std::min(above->first, run.first), last = std::max(above->last, run.last);
+                const double lines = double(above->lineLast - above->lineFirst + 1);
+                const double waste =
+                    double((last - first) - (run.last - run.first)) + double((last - first) - (above->last - above->first)) * lines;
+                bool clear = waste * blockPixels <= rectPixels;
+                for (const BlockRect& r : out)
+                    clear = clear && (&r == above || r.lineLast < above->lineFirst || r.first > last || r.last < first);
+                for (const BlockRect& other : runs)
+                    clear = clear && (&other == &run || other.first > last || other.last < first);
+                if (clear) {
+                    *above = {above->lineFirst, line, first, last};
+                    joined = true;
+                }
+            }
+            if (!joined)
+                out.push_back(run);
+        }
+    }
+    double covered = 0;
+    for (const BlockRect& r : out)
+        covered += double(r.lineLast - r.lineFirst + 1) * double(r.last - r.first + 1) * blockPixels;
+    return covered;
+}
+
+float Lerp(float a, float b, float t) { return t == 0.0f ? a : t == 1.0f ? b : a + (b - a) * t; }
+
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// `i` wrapped into [0, n).
+int Wrap(int i, int n) { return ((i % n) + n) % n; }
+
+}  // namespace
+
+bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        texelBytes = 4, alphaByte = 3, alphaMask = 0xFF;
+        return true;
+    case D3DFMT_A4R4G4B4:
+        texelBytes = 2, alphaByte = 1, alphaMask = 0xF0;
+        return true;
+    case D3DFMT_A1R5G5B5:
+        texelBytes = 2, alphaByte = 1, alphaMask = 0x80;
+        return true;
+    default:
+        return false;
+    }
+}
+
+const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
+{
+    levels = std::clamp<UINT>(levels, 1, static_cast<UINT>(m_levels.size()));
+    int texelBytes = 4, alphaByte = 3;
+    BYTE alphaMask = 0xFF;
+    if (!D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask))
+        return nullptr;
+    if (IsRenderTarget() || IsLocked() || m_levels.empty())
+        return nullptr;
+    const uint64_t serial = m_contentSerial.load();
+    if (m_alphaBlocks.serial == serial && m_alphaBlocks.levels == levels)
+        return &m_alphaBlocks;
+    // Without the CPU copy only the blocks made before it went are known
+    // (the quad is then drawn whole).
+    if (m_cpuCopyGone)
+        return nullptr;
+    D3D9AlphaBlocks& a = m_alphaBlocks;
+    a.columns = static_cast<int>((width + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
+    a.rows = static_cast<int>((height + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
+    a.used.assign(static_cast<size_t>(a.columns) * static_cast<size_t>(a.rows), 0);
+    const int w0 = static_cast<int>(width), h0 = static_cast<int>(height);
+    for (UINT level = 0; level < levels; ++level) {
+        UINT pitch = 0;
+        const BYTE* bits = LevelBits(level, pitch);
+        if (!bits)
+            continue;
+        const int w = static_cast<int>(std::max(1u, width >> level)), h = static_cast<int>(std::max(1u, height >> level));
+        // A texel of this level stands for `sx` x `sy` texels of the first.
+        const int sx = std::max(1, w0 / w), sy = std::max(1, h0 / h);
+        for (int y = 0; y < h; ++y) {
+            // The block columns the row's texels with alpha reach, then
+            // the block rows the row reaches.
+            const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
+            bool any = false;
+            for (int x = 0; x < w; ++x) {
+                if (!(row[static_cast<size_t>(x) * texelBytes] & alphaMask))
+                    continue;
+                if (!any)
+                    a.rowReach.assign(static_cast<size_t>(a.columns), 0);
+                any = true;
+                // The first level's texels a sample may reach from here
+                // (wrapping round: addressing may repeat the texture).
+                const int x0 = (x - 1) * sx - kReach, x1 = (x + 2) * sx + kReach - 1;
+                for (int bx = FloorDiv(x0, kD3D9AlphaBlock); bx <= FloorDiv(x1, kD3D9AlphaBlock); ++bx)
+                    a.rowReach[static_cast<size_t>(Wrap(bx, a.columns))] = 1;
+            }
+            if (!any)
+                continue;
+            const int y0 = (y - 1) * sy - kReach, y1 = (y + 2) * sy + kReach - 1;
+            for (int by = FloorDiv(y0, kD3D9AlphaBlock); by <= FloorDiv(y1, kD3D9AlphaBlock); ++by) {
+                uint8_t* used = a.used.data() + static_cast<size_t>(Wrap(by, a.rows)) * static_cast<size_t>(a.columns);
+                for (int bx = 0; bx < a.columns; ++bx)
+                    used[bx] |= a.rowReach[static_cast<size_t>(bx)];
+            }
+        }
+    }
+    // Used blocks above and left of each corner, for counting any
+    // rectangle's at once.
+    const size_t stride = static_cast<size_t>(a.columns) + 1;
+    a.sums.assign(stride * (static_cast<size_t>(a.rows) + 1), 0);
+    for (int by = 0; by < a.rows; ++by)
+        for (int bx = 0; bx < a.columns; ++bx)
+            a.sums[(by + 1) * stride + bx + 1] = a.sums[by * stride + bx + 1] + a.sums[(by + 1) * stride + bx] -
+                                                 a.sums[by * stride + bx] +
+                                                 a.used[static_cast<size_t>(by) * static_cast<size_t>(a.columns) + bx];
+    a.serial = serial;
+    a.levels = levels;
+    return &a;
+}
+
+void D3D9Device::CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels,
+                           double area, D3D9TrimCover& cover)
+{
+    cover.trimmed = false;
+    cover.rects.clear();
+    // Even were its used blocks one rectangle, the quad would not save
+    // enough.
+    const size_t sumStride = static_cast<size_t>(blocks.columns) + 1;
+    const uint32_t usedBlocks = blocks.sums[(by1 + 1) * sumStride + bx1 + 1] - blocks.sums[by0 * sumStride + bx1 + 1] -
+                                blocks.sums[(by1 + 1) * sumStride + bx0] + blocks.sums[by0 * sumStride + bx0];
+    if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
+        return;
+    auto usedAt = [&](int bx, int by) {
+        return blocks.used[static_cast<size_t>(by) * static_cast<size_t>(blocks.columns) + static_cast<size_t>(bx)] != 0;
+    };
+    // Rows of blocks or columns of blocks, whichever covers with less.
+    std::vector<BlockRect>& rows = m_trimRows;
+    std::vector<BlockRect>& columns = m_trimColumns;
+    const double byRows = CoverLines(by0, by1, bx0, bx1, blockPixels, kTrimRectPixels,
+                                     [&](int line, int b) { return usedAt(b, line); }, rows, m_trimRuns);
+    const double byColumns = CoverLines(bx0, bx1, by0, by1, blockPixels, kTrimRectPixels,
+                                        [&](int line, int b) { return usedAt(line, b); }, columns, m_trimRuns);
+    const bool useRows = byRows + double(rows.size()) * kTrimRectPixels <=
+                         byColumns + double(columns.size()) * kTrimRectPixels;
+    const std::vector<BlockRect>& rects = useRows ? rows : columns;
+    const double cost = (useRows ? byRows : byColumns) + double(rects.size()) * kTrimRectPixels;
+    if (!rects.empty() && cost > area)
+        return;
+    cover.trimmed = true;
+    cover.byRows = useRows;
+    cover.rects = rects;
+}
+
+bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
+{
+    const FvfLayout& l = m_fvfLayout;
+    if (!g_d3d9AllowTrimming.load(std::memory_order_relaxed))
+        return false;
+    if (!l.pretransformed || l.texCount < 1 || !ZeroAlphaKeepsTarget(blend))
+        return false;
+    const DWORD set = m_tss[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    if (set >= static_cast<DWORD>(l.texCount) || l.texSize[set] < 2)
+        return false;
+    for (DWORD a : {m_samp[0][D3DSAMP_ADDRESSU], m_samp[0][D3DSAMP_ADDRESSV]})
+        if (a == D3DTADDRESS_BORDER)
+            return false;
+    if (!m_textures[0] || m_textures[0]->GetType() != D3DRTYPE_TEXTURE || !AlphaZeroWhere(AlphaSource::Texture0))
+        return false;
+    auto* t = static_cast<D3D9Texture*>(m_textures[0]);
+    // A parallelogram on the screen and an upright rectangle of the
+    // texture; every other part of the vertices the same at each corner.
+    float pos[4][4], uv[4][2];
+    for (int i = 0; i < 4; ++i) {
+        std::memcpy(pos[i], v + i * stride, sizeof(pos[i]));
+        std::memcpy(uv[i], v + i * stride + l.texOffset[set], sizeof(uv[i]));
+    }
+    auto near = [](float a, float b) { return std::fabs(a - b) <= 1e-3f * std::max(1.0f, std::fabs(a)); };
+    for (int k = 0; k < 2; ++k)
+        if (!near(pos[3][k], pos[1][k] + pos[2][k] - pos[0][k]) || !near(uv[3][k], uv[1][k] + uv[2][k] - uv[0][k]))
+            return false;
+    // Depth, rhw, colours and any further coordinate set the same at each
+    // corner: only the position and the sampled set are placed anew.
+    const size_t setAt = static_cast<size_t>(l.texOffset[set]);
+    for (int i = 1; i < 4; ++i)
+        if (std::memcmp(v + 8, v + i * stride + 8, setAt - 8) != 0 ||
+            std::memcmp(v + setAt + 8, v + i * stride + setAt + 8, l.size - setAt - 8) != 0)
+            return false;
+    // The texture's upright axis along each edge: s (v0 to v1) and t (v0 to
+    // v2) each run along one texture axis.
+    const bool sAlongU = uv[1][1] == uv[0][1] && uv[2][0] == uv[0][0];
+    const bool sAlongV = uv[1][0] == uv[0][0] && uv[2][1] == uv[0][1];
+    if (!sAlongU && !sAlongV)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        for (int k = 0; k < 2; ++k)
+            if (!(uv[i][k] >= 0.0f && uv[i][k] <= 1.0f))
+                return false;
+    const double area = std::fabs(double(pos[1][0] - pos[0][0]) * double(pos[2][1] - pos[0][1]) -
+                                  double(pos[2][0] - pos[0][0]) * double(pos[1][1] - pos[0][1]));
+    if (area < 2.0 * kTrimRectPixels)
+        return false;
+    // Without a mip filter only the first level is sampled.
+    const D3D9AlphaBlocks* blocks = t->AlphaBlocks(m_samp[0][D3DSAMP_MIPFILTER] == D3DTEXF_NONE ? 1 : ~0u);
+    if (!blocks)
+        return false;
+
+    // The quad's texels: u from uA (its first corner) to uB, v from vA to
+    // vB; [tu0, tu1) x [tv0, tv1) upright, and its blocks.
+    const float W = static_cast<float>(t->width), H = static_cast<float>(t->height);
+    const float uA = uv[0][0] * W, uB = (sAlongU ? uv[1][0] : uv[2][0]) * W;
+    const float vA = uv[0][1] * H, vB = (sAlongU ? uv[2][1] : uv[1][1]) * H;
+    const float tu0 = std::min(uA, uB), tu1 = std::max(uA, uB), tv0 = std::min(vA, vB), tv1 = std::max(vA, vB);
+    if (tu1 <= tu0 || tv1 <= tv0)
+        return false;
+    const int bx0 = std::clamp(static_cast<int>(tu0) / kD3D9AlphaBlock, 0, blocks->columns - 1);
+    const int bx1 = std::clamp((static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock, bx0, blocks->columns - 1);
+    const int by0 = std::clamp(static_cast<int>(tv0) / kD3D9AlphaBlock, 0, blocks->rows - 1);
+    const int by1 = std::clamp((static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock, by0, blocks->rows - 1);
+    const double blockPixels = area / (double(tu1 - tu0) * double(tv1 - tv0)) * kD3D9AlphaBlock * kD3D9AlphaBlock;
+    // The same texels over as many pixels are trimmed as before: most
+    // quads of a frame were drawn the frame before.
+    const D3D9TrimKey key{t->uid, blocks->serial, blocks->levels, tu0, tu1, tv0, tv1, area};
+    auto found = m_trimCovers.find(key);
+    if (found == m_trimCovers.end()) {
+        if (m_trimCovers.size() >= kTrimCovers)
+            m_trimCovers.clear();
+        found = m_trimCovers.emplace(key, D3D9TrimCover{}).first;
+        CoverQuad(*blocks, bx0, bx1, by0, by1, blockPixels, area, found->second);
+    }
+    const D3D9TrimCover& cover = found->second;
+    if (!cover.trimmed)
+        return false;
+    const bool useRows = cover.byRows;
+    const std::vector<BlockRect>& rects = cover.rects;
+
+    // Each rectangle in texels, clipped to the quad, then as s and t along
+    // its edges, and its corners placed by the quad's own corners.
+    m_trimVertices.resize(rects.size() * 4 * stride);
+    m_trimIndices.clear();
+    uint32_t n = 0;
+    for (const BlockRect& r : rects) {
+        const int xb0 = useRows ? r.first : r.lineFirst, xb1 = useRows ? r.last : r.lineLast;
+        const int yb0 = useRows ? r.lineFirst : r.first, yb1 = useRows ? r.lineLast : r.last;
+        const float x0 = std::max(tu0, float(xb0 * kD3D9AlphaBlock)), x1 = std::min(tu1, float((xb1 + 1) * kD3D9AlphaBlock));
+        const float y0 = std::max(tv0, float(yb0 * kD3D9AlphaBlock)), y1 = std::min(tv1, float((yb1 + 1) * kD3D9AlphaBlock));
+        // Fractions along u and v (from the quad's first corner), exact at
+        // the quad's own edges.
+        auto fraction = [](float x, float a, float b) {
+            if (x == a)
+                return 0.0f;
+            if (x == b)
+                return 1.0f;
+            return (x - a) / (b - a);
+        };
+        const float fu[2] = {fraction(x0, uA, uB), fraction(x1, uA, uB)};
+        const float fv[2] = {fraction(y0, vA, vB), fraction(y1, vA, vB)};
+        // The corners in the quad's own order (its winding kept).
+        const float* fs = sAlongU ? fu : fv;
+        const float* ft = sAlongU ? fv : fu;
+        const float s0 = std::min(fs[0], fs[1]), s1 = std::max(fs[0], fs[1]);
+        const float t0 = std::min(ft[0], ft[1]), t1 = std::max(ft[0], ft[1]);
+        for (int c = 0; c < 4; ++c) {
+            const float s = c & 1 ? s1 : s0, tt = c >> 1 ? t1 : t0;
+            BYTE* out = m_trimVertices.data() + (n + static_cast<uint32_t>(c)) * stride;
+            std::memcpy(out, v, stride);
+            float p[2], q[2];
+            for (int k = 0; k < 2; ++k) {
+                p[k] = Lerp(Lerp(pos[0][k], pos[1][k], s), Lerp(pos[2][k], pos[3][k], s), tt);
+                q[k] = Lerp(Lerp(uv[0][k], uv[1][k], s), Lerp(uv[2][k], uv[3][k], s), tt);
+            }
+            std::memcpy(out, p, sizeof(p));
+            std::memcpy(out + l.texOffset[set], q, sizeof(q));
+        }
+        for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u})
+            m_trimIndices.push_back(n + i);
+        n += 4;
+    }
+    ++stats.trimmedQuads;
+    return true;
+}

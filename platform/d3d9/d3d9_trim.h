@@ -1,0 +1,72 @@
+// Private to platform/: the rectangles and keys of trimming sprite quads and leaving out
+// hidden draws (d3d9_trim.cpp, d3d9_hidden_draws.cpp).
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "platform/wintypes.h"
+
+// A rectangle of texels [u0, u1) x [v0, v1).
+struct D3D9TexelRect {
+    float u0, u1, v0, v1;
+};
+
+// A rectangle of target pixels [x0, x1) x [y0, y1).
+struct D3D9PixelRect {
+    int x0, y0, x1, y1;
+};
+
+// A rectangle of texture blocks: blocks [first, last] of each line (a row
+// or a column of blocks) of lines [lineFirst, lineLast].
+struct D3D9TrimRect {
+    int lineFirst, lineLast, first, last;
+};
+
+// How a sprite quad showing texels [tu0, tu1) x [tv0, tv1) of a texture's
+// content (`serial`, first `levels` levels) over `area` pixels is trimmed:
+// the same quad drawn again (elsewhere, or next frame) is trimmed the same.
+struct D3D9TrimKey {
+    uint64_t texture, serial;
+    UINT levels;
+    float tu0, tu1, tv0, tv1;
+    double area;
+    bool operator==(const D3D9TrimKey&) const = default;
+};
+struct D3D9TrimKeyHash {
+    size_t operator()(const D3D9TrimKey& k) const
+    {
+        uint64_t h = k.texture * 0x9E3779B97F4A7C15ull ^ k.serial;
+        auto mix = [&h](uint64_t v) { h = (h ^ v) * 0x100000001B3ull; };
+        uint32_t f[4];
+        std::memcpy(f, &k.tu0, sizeof(f));
+        for (uint32_t v : f)
+            mix(v);
+        uint64_t a;
+        std::memcpy(&a, &k.area, sizeof(a));
+        mix(a);
+        mix(k.levels);
+        return static_cast<size_t>(h);
+    }
+};
+struct D3D9TrimCover {
+    bool trimmed = false;  // false: drawn whole
+    bool byRows = false;   // the rectangles are rows of blocks (else columns)
+    std::vector<D3D9TrimRect> rects;
+};
+
+// The pixels a further triangle pair costs the drawing thread and the
+// rasteriser's set-up, about: a sprite quad is drawn as the rectangles of
+// its texture that are not clear only where that leaves out more.
+constexpr double kTrimRectPixels = 1024.0;
+// Trimmed quads kept for drawing again, at most (the whole set is dropped
+// when full).
+constexpr size_t kTrimCovers = 8192;
+// Sprite quads whose texels of full alpha are kept for drawing again, at
+// most: a dense city far out shows some twenty thousand parts of textures
+// a frame, and a set dropped every frame costs more than it keeps.
+constexpr size_t kOpaqueCovers = 1u << 16;
+extern std::atomic<bool> g_d3d9AllowTrimming;  // tests turn the trimming off to compare

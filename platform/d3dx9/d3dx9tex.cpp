@@ -1,0 +1,441 @@
+#include "platform/d3dx9/d3dx9tex.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/d3dx9/image_decode.h"
+#include "platform/system/readfile.h"
+
+namespace {
+
+// Texels of decoding memory a thread keeps between loads (16 MB).
+constexpr size_t kKeptScratchTexels = 4u << 20;
+
+UINT RoundUpPow2(UINT v)
+{
+    UINT p = 1;
+    while (p < v && p < (1u << 30))
+        p <<= 1;
+    return p;
+}
+
+uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
+
+// Area-weighted resampling along one axis: `count` lines of `srcLen` texels
+// (texel k of line l at src[l * lineStride + k * step]) to `dstLen` texels.
+void ResampleAxis(const std::vector<float>& src, std::vector<float>& dst, UINT srcW, UINT srcH, UINT dstW,
+                  UINT dstH, bool horizontal, bool point)
+{
+    dst.assign(static_cast<size_t>(dstW) * dstH * 4, 0.0f);
+    const UINT srcLen = horizontal ? srcW : srcH;
+    const UINT dstLen = horizontal ? dstW : dstH;
+    const UINT lines = horizontal ? dstH : dstW;
+    const double scale = static_cast<double>(srcLen) / dstLen;
+    for (UINT line = 0; line < lines; ++line) {
+        for (UINT d = 0; d < dstLen; ++d) {
+            float acc[4] = {0, 0, 0, 0};
+            double total = 0;
+            auto add = [&](UINT s, double w) {
+                size_t at = horizontal ? (static_cast<size_t>(line) * srcW + s) * 4
+                                       : (static_cast<size_t>(s) * srcW + line) * 4;
+                for (int c = 0; c < 4; ++c)
+                    acc[c] += static_cast<float>(src[at + c] * w);
+                total += w;
+            };
+            if (point || scale <= 1.0) {
+                // Magnifying (or point sampling): the source texel under the centre.
+                UINT s = std::min<UINT>(static_cast<UINT>((d + 0.5) * scale), srcLen - 1);
+                add(s, 1.0);
+            } else {
+                double b = d * scale, e = (d + 1) * scale;
+                for (UINT s = static_cast<UINT>(b); s < srcLen && s < e; ++s) {
+                    double w = std::min<double>(s + 1, e) - std::max<double>(s, b);
+                    if (w > 0)
+                        add(s, w);
+                }
+            }
+            size_t out = horizontal ? (static_cast<size_t>(line) * dstW + d) * 4
+                                    : (static_cast<size_t>(d) * dstW + line) * 4;
+            for (int c = 0; c < 4; ++c)
+                dst[out + c] = static_cast<float>(acc[c] / total);
+        }
+    }
+}
+
+std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter)
+{
+    if (sw == dw && sh == dh)
+        return src;
+    const DWORD kind = filter & 0xFF;
+    const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
+    // Working rows kept from the last resampling on this thread (fresh
+    // memory is slow to touch), let go when they grew large.
+    thread_local std::vector<float> a, b;
+    struct ShrinkLarge {
+        ~ShrinkLarge()
+        {
+            if (a.capacity() + b.capacity() > kKeptScratchTexels) {
+                a = {};
+                b = {};
+            }
+        }
+    } shrink;
+    a.resize(src.size() * 4);
+    for (size_t i = 0; i < src.size(); ++i)
+        for (int c = 0; c < 4; ++c)
+            a[i * 4 + c] = static_cast<float>(Channel(src[i], 24 - 8 * c));
+    // An axis that keeps its length is left alone: resampling it would give
+    // every texel back as it was.
+    if (sw != dw) {
+        ResampleAxis(a, b, sw, sh, dw, sh, true, point);
+        a.swap(b);
+    }
+    if (sh != dh) {
+        ResampleAxis(a, b, dw, sh, dw, dh, false, point);
+        a.swap(b);
+    }
+    std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
+    for (size_t i = 0; i < out.size(); ++i) {
+        uint32_t v = 0;
+        for (int k = 0; k < 4; ++k)
+            v = (v << 8) | static_cast<uint32_t>(std::clamp(a[i * 4 + k] + 0.5f, 0.0f, 255.0f));
+        out[i] = v;
+    }
+    return out;
+}
+
+// Turns a level of a mip chain into the next, in place: each texel the
+// average of its 2 x 2 block (a 1-texel edge averages along the other axis
+// only), or with point filtering the block's first texel. A texel is
+// written only after every texel it reads, and no later texel reads one
+// written before it, so the level can shrink into its own storage.
+void HalfLevel(std::vector<uint32_t>& texels, UINT w, UINT h, UINT& nw, UINT& nh, DWORD filter)
+{
+    nw = std::max<UINT>(1, w / 2);
+    nh = std::max<UINT>(1, h / 2);
+    const DWORD kind = filter & 0xFF;
+    const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
+    uint32_t* t = texels.data();
+    for (UINT y = 0; y < nh; ++y) {
+        const UINT y0 = std::min(y * 2, h - 1), y1 = std::min(y * 2 + 1, h - 1);
+        const uint32_t* r0 = t + static_cast<size_t>(y0) * w;
+        const uint32_t* r1 = t + static_cast<size_t>(y1) * w;
+        for (UINT x = 0; x < nw; ++x) {
+            const UINT x0 = std::min(x * 2, w - 1), x1 = std::min(x * 2 + 1, w - 1);
+            uint32_t v;
+            if (point) {
+                v = r0[x0];
+            } else {
+                const uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+                v = 0;
+                for (int s = 24; s >= 0; s -= 8) {
+                    uint32_t sum = Channel(a, s) + Channel(b, s) + Channel(c, s) + Channel(d, s);
+                    v |= ((sum + 2) / 4) << s;
+                }
+            }
+            t[static_cast<size_t>(y) * nw + x] = v;
+        }
+    }
+    texels.resize(static_cast<size_t>(nw) * nh);
+}
+
+// Writes rows of ARGB texels into a locked level, converting each texel
+// with `convert(argb, destination)`.
+template <size_t bytes, class Convert>
+void WriteRows(const uint32_t* argb, UINT width, UINT height, const D3DLOCKED_RECT& locked, Convert convert)
+{
+    for (UINT y = 0; y < height; ++y) {
+        uint8_t* row = static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch;
+        const uint32_t* s = argb + static_cast<size_t>(y) * width;
+        for (UINT x = 0; x < width; ++x)
+            convert(s[x], row + x * bytes);
+    }
+}
+
+template <class Convert>
+void WriteRows16(const uint32_t* argb, UINT width, UINT height, const D3DLOCKED_RECT& locked, Convert convert)
+{
+    WriteRows<2>(argb, width, height, locked, [&](uint32_t v, uint8_t* d) {
+        const uint16_t o = convert(v >> 24, (v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+        std::memcpy(d, &o, 2);
+    });
+}
+
+bool WriteLevel(const uint32_t* argb, UINT width, UINT height, D3DFORMAT format, const D3DLOCKED_RECT& locked)
+{
+    using u16 = uint16_t;
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+        for (UINT y = 0; y < height; ++y)
+            std::memcpy(static_cast<uint8_t*>(locked.pBits) + static_cast<ptrdiff_t>(y) * locked.Pitch,
+                        argb + static_cast<size_t>(y) * width, static_cast<size_t>(width) * 4);
+        return true;
+    case D3DFMT_X8R8G8B8:
+        WriteRows<4>(argb, width, height, locked, [](uint32_t v, uint8_t* d) {
+            const uint32_t o = v | 0xFF000000u;
+            std::memcpy(d, &o, 4);
+        });
+        return true;
+    case D3DFMT_R8G8B8:
+        WriteRows<3>(argb, width, height, locked, [](uint32_t v, uint8_t* d) {
+            d[0] = static_cast<uint8_t>(v);
+            d[1] = static_cast<uint8_t>(v >> 8);
+            d[2] = static_cast<uint8_t>(v >> 16);
+        });
+        return true;
+    case D3DFMT_R5G6B5:
+        WriteRows16(argb, width, height, locked, [](uint32_t, uint32_t r, uint32_t g, uint32_t b) {
+            return static_cast<u16>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+        });
+        return true;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5: {
+        const bool opaque = format == D3DFMT_X1R5G5B5;
+        WriteRows16(argb, width, height, locked, [=](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+            return static_cast<u16>(((opaque || a >= 0x80) ? 0x8000 : 0) | ((r >> 3) << 10) | ((g >> 3) << 5) |
+                                    (b >> 3));
+        });
+        return true;
+    }
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4: {
+        const bool opaque = format == D3DFMT_X4R4G4B4;
+        WriteRows16(argb, width, height, locked, [=](uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+            return static_cast<u16>(((opaque ? 0xF : (a >> 4)) << 12) | ((r >> 4) << 8) | ((g >> 4) << 4) | (b >> 4));
+        });
+        return true;
+    }
+    case D3DFMT_A8:
+        WriteRows<1>(argb, width, height, locked, [](uint32_t v, uint8_t* d) { d[0] = static_cast<uint8_t>(v >> 24); });
+        return true;
+    case D3DFMT_L8:
+        WriteRows<1>(argb, width, height, locked, [](uint32_t v, uint8_t* d) {
+            const uint32_t r = (v >> 16) & 0xFF, g = (v >> 8) & 0xFF, b = v & 0xFF;
+            d[0] = static_cast<uint8_t>((r * 77 + g * 150 + b * 29 + 128) >> 8);
+        });
+        return true;
+    default: return false;
+    }
+}
+
+bool FormatHasAlpha(D3DFORMAT f)
+{
+    return f == D3DFMT_A8R8G8B8 || f == D3DFMT_A1R5G5B5 || f == D3DFMT_A4R4G4B4 || f == D3DFMT_A8;
+}
+
+// The texture format a file's own pixel layout loads into.
+D3DFORMAT FormatForSource(const CpuImage& img)
+{
+    switch (img.sourceFormat) {
+    case IMAGE_SRC_A8R8G8B8: return D3DFMT_A8R8G8B8;
+    case IMAGE_SRC_X8R8G8B8:
+    case IMAGE_SRC_R8G8B8: return D3DFMT_X8R8G8B8;
+    case IMAGE_SRC_R5G6B5: return D3DFMT_R5G6B5;
+    case IMAGE_SRC_X1R5G5B5: return D3DFMT_X1R5G5B5;
+    case IMAGE_SRC_A1R5G5B5: return D3DFMT_A1R5G5B5;
+    default: return img.hasAlpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
+    }
+}
+
+// A colour key needs an alpha channel to become transparent.
+D3DFORMAT WithAlpha(D3DFORMAT f)
+{
+    switch (f) {
+    case D3DFMT_X8R8G8B8:
+    case D3DFMT_R8G8B8: return D3DFMT_A8R8G8B8;
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_R5G6B5: return D3DFMT_A1R5G5B5;
+    case D3DFMT_X4R4G4B4: return D3DFMT_A4R4G4B4;
+    default: return f;
+    }
+}
+
+void FillInfo(const CpuImageInfo& img, D3DXIMAGE_INFO* info)
+{
+    if (!info)
+        return;
+    info->Width = img.width;
+    info->Height = img.height;
+    info->Depth = 1;
+    info->MipLevels = 1;
+    info->Format = img.sourceFormat;
+    info->ResourceType = D3DRTYPE_TEXTURE;
+    info->ImageFileFormat = img.fileFormat;
+}
+
+UINT ChooseSize(UINT requested, UINT fromFile)
+{
+    if (requested == 0 || requested == D3DX_DEFAULT)
+        return RoundUpPow2(fromFile);
+    if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE)
+        return fromFile;
+    return requested;
+}
+
+HRESULT ReadFileForD3DX(LPCSTR file, std::vector<uint8_t>& bytes)
+{
+    if (!file)
+        return D3DERR_INVALIDCALL;
+    switch (ReadWholeFile(file, bytes)) {
+    case ReadFileResult::Ok: return D3D_OK;
+    case ReadFileResult::TooLarge: return E_OUTOFMEMORY;
+    default: return D3DERR_INVALIDCALL;
+    }
+}
+
+}  // namespace
+
+HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo)
+{
+    if (!srcData || !srcInfo)
+        return D3DERR_INVALIDCALL;
+    CpuImage img;
+    if (!DecodeImage(srcData, srcDataSize, img))
+        return D3DXERR_INVALIDDATA;
+    CpuImageInfo info{img.width, img.height, img.fileFormat, img.sourceFormat, img.hasAlpha};
+    FillInfo(info, srcInfo);
+    return D3D_OK;
+}
+
+HRESULT D3DXGetImageInfoFromFileA(LPCSTR srcFile, D3DXIMAGE_INFO* srcInfo)
+{
+    std::vector<uint8_t> bytes;
+    HRESULT hr = ReadFileForD3DX(srcFile, bytes);
+    if (FAILED(hr))
+        return hr;
+    return D3DXGetImageInfoFromFileInMemory(bytes.data(), static_cast<UINT>(bytes.size()), srcInfo);
+}
+
+HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize, UINT width,
+                                            UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                            DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
+                                            D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
+                                            IDirect3DTexture9** texture)
+{
+    if (!device || !srcData || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    // Decoded pictures land in memory kept from the last load on this
+    // thread: fresh memory costs a page fault per page on first touch,
+    // which is most of the time a large picture takes.
+    thread_local CpuImage img;
+    struct ShrinkLargeScratch {
+        ~ShrinkLargeScratch()
+        {
+            if (img.pixels.capacity() > kKeptScratchTexels) {
+                img.pixels = {};
+                img.indices = {};
+            }
+        }
+    } shrink;
+    if (!DecodeImageReusing(srcData, srcDataSize, img))
+        return D3DXERR_INVALIDDATA;
+
+    const UINT w = ChooseSize(width, img.width);
+    const UINT h = ChooseSize(height, img.height);
+    if (w == 0 || h == 0 || w > IMAGE_MAX_EDGE || h > IMAGE_MAX_EDGE)
+        return D3DERR_INVALIDCALL;
+    UINT fullChain = 1;
+    for (UINT m = std::max(w, h); m > 1; m >>= 1)
+        ++fullChain;
+    UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? fullChain
+                  : mipLevels == D3DX_FROM_FILE                  ? 1
+                                                                 : std::min(mipLevels, fullChain);
+
+    if (colorKey != 0) {
+        for (uint32_t& t : img.pixels)
+            if (t == colorKey)
+                t = 0;
+    }
+    D3DFORMAT fmt = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FormatForSource(img) : format;
+    if (colorKey != 0 && !FormatHasAlpha(fmt))
+        fmt = WithAlpha(fmt);
+
+    IDirect3DTexture9* tex = nullptr;
+    HRESULT hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
+    if (FAILED(hr) && fmt != D3DFMT_A8R8G8B8) {
+        // A format the device cannot hold (block-compressed, say) loads as 32-bit.
+        fmt = D3DFMT_A8R8G8B8;
+        hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
+    }
+    if (FAILED(hr) || !tex)
+        return FAILED(hr) ? hr : D3DERR_INVALIDCALL;
+    D3DSURFACE_DESC desc{};
+    tex->GetLevelDesc(0, &desc);
+    fmt = desc.Format;
+
+    const DWORD resize = filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter;
+    const DWORD mipKind = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
+    // A picture already of the texture's size is its top level as it stands;
+    // the chain below it is made in the same storage.
+    std::vector<uint32_t> resampled;
+    if (w != img.width || h != img.height)
+        resampled = Resample(img.pixels, img.width, img.height, w, h, resize);
+    std::vector<uint32_t>& level = w != img.width || h != img.height ? resampled : img.pixels;
+    UINT lw = w, lh = h;
+    const UINT made = tex->GetLevelCount();
+    for (UINT l = 0; l < made; ++l) {
+        if (l > 0) {
+            UINT nw, nh;
+            HalfLevel(level, lw, lh, nw, nh, mipKind);
+            lw = nw;
+            lh = nh;
+        }
+        D3DLOCKED_RECT lr{};
+        if (FAILED(tex->LockRect(l, &lr, nullptr, 0))) {
+            tex->Release();
+            return D3DERR_INVALIDCALL;
+        }
+        bool ok = WriteLevel(level.data(), lw, lh, fmt, lr);
+        tex->UnlockRect(l);
+        if (!ok) {
+            tex->Release();
+            return D3DXERR_INVALIDDATA;
+        }
+    }
+    if (srcInfo) {
+        CpuImageInfo info{img.width, img.height, img.fileFormat, img.sourceFormat, img.hasAlpha};
+        FillInfo(info, srcInfo);
+    }
+    if (palette && img.indexed) {
+        for (int i = 0; i < 256; ++i) {
+            uint32_t c = img.palette[i];
+            palette[i] = {static_cast<BYTE>(c >> 16), static_cast<BYTE>(c >> 8), static_cast<BYTE>(c),
+                          static_cast<BYTE>(c >> 24)};
+        }
+    }
+    *texture = tex;
+    return D3D_OK;
+}
+
+HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
+                                          IDirect3DTexture9** texture)
+{
+    return D3DXCreateTextureFromFileInMemoryEx(device, srcData, srcDataSize, D3DX_DEFAULT, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, 0, nullptr, nullptr, texture);
+}
+
+HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
+                                     UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
+                                     DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                     PALETTEENTRY* palette, IDirect3DTexture9** texture)
+{
+    if (!device || !texture)
+        return D3DERR_INVALIDCALL;
+    *texture = nullptr;
+    std::vector<uint8_t> bytes;
+    HRESULT hr = ReadFileForD3DX(srcFile, bytes);
+    if (FAILED(hr))
+        return hr;
+    return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
+                                               mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
+                                               palette, texture);
+}
+
+HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture)
+{
+    return D3DXCreateTextureFromFileExA(device, srcFile, D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_UNKNOWN,
+                                        D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, texture);
+}
