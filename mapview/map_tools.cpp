@@ -16,6 +16,7 @@
 #include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/point_table.h"
+#include "world/station_part_pieces.h"
 #include "world/station_table.h"
 #include "world/track_geometry.h"
 #include "world/track_pieces.h"
@@ -465,21 +466,19 @@ void PlaceCellObjectVariant(CCellMap* map, int code, int subtype, int orientatio
     PlaceCellObject(map, code, chosen, orientation, x, y, layer, 0, 0);
 }
 
-int PlaceCellObjectRun(CCellMap* map, const int32_t* parts, int count, int orientation, int x, int y, int layer,
-                       int dx, int dy)
+int PlaceCellObjectRun(CCellMap* map, int key, int count, int orientation, int x, int y, int layer, int dx, int dy,
+                       int dlevel)
 {
-    const int length = CountIntList(parts, 256);
-    if (!MapReady(map) || length == 0 || count < 1)
+    if (!MapReady(map) || !g_PieceTypeTable || count < 1 || !FindStationPartPiece(key))
         return 0;
     int placed = 0;
-    for (int i = 0; i < count; ++i) {
-        const int cx = x + dx * i, cy = y + dy * i;
-        const int part = parts[i % length];
-        if (!OnMap(cx, cy) || !OnLevel(layer) ||
-            g_PieceTypeTable->FindRecord(CELL_STATION, part) == PIECE_INDEX_NONE ||
-            CanPlaceCellObject(map, CELL_STATION, part, orientation & 3, cx, cy, layer, 0) == 2)
+    int part = key;
+    for (int i = 0; i < count && part >= 0; ++i, part = GetStationPartNext(part)) {
+        const int cx = x + dx * i, cy = y + dy * i, cl = layer + dlevel * i;
+        if (!OnMap(cx, cy) || !OnLevel(cl) || g_PieceTypeTable->FindRecord(CELL_STATION, part) == PIECE_INDEX_NONE ||
+            CanPlaceCellObject(map, CELL_STATION, part, orientation & 3, cx, cy, cl, 0) == 2)
             continue;
-        PlaceCellObject(map, CELL_STATION, part, orientation & 3, cx, cy, layer, 0, 0);
+        PlaceCellObject(map, CELL_STATION, part, orientation & 3, cx, cy, cl, 0, 0);
         ++placed;
     }
     return placed;
@@ -570,6 +569,28 @@ bool HasEndToward(int piece, int dx, int dy, int dlevel)
 
 }  // namespace
 
+int FindStationJoinVariant(CCellMap* map, int x, int y, int layer)
+{
+    if (!MapReady(map) || !OnMap(x, y) || !OnLevel(layer))
+        return -1;
+    int l = layer, ay = y, ax = x;
+    ResolveCellAnchor(&l, &ay, &ax, map);
+    if (l < 0 || ax < 0 || ay < 0 || !OnMap(ax, ay) || !OnLevel(l))
+        return -1;
+    const BYTE* anchor = map->Cell(l, ax, ay);
+    if (anchor[0] != CELL_STATION)
+        return -1;
+    const int key = anchor[1], orientation = anchor[2] & 3, direction = orientation & 1;
+    const int rows = CountStationPartCellRows(key, direction);
+    if (rows < 0)
+        return -1;
+    // Cell rows across count from the building side: back from the anchor
+    // for orientations 0 and 1, toward it for 2 and 3.
+    const int back = direction ? ax - x : ay - y;
+    const int across = orientation >= 2 ? rows - 1 - back : back;
+    return GetStationPartJoinVariant(key, direction, across);
+}
+
 int IsSlipGroupWhole(CCellMap* map, int piece, int x, int y, int layer)
 {
     if (piece < kSlipFirst || piece > kSlipLast)
@@ -622,7 +643,16 @@ int TestTrackGroupJoins(CCellMap* map, int head, int x, int y, int layer, int* j
             if (!OnMap(nx, ny) || !OnLevel(nl) || inGroup(nx, ny))
                 continue;
             int pieces[3];
-            const int m = CellPieces(map, nx, ny, nl, pieces);
+            int m = CellPieces(map, nx, ny, nl, pieces);
+            // A station part joins through the rail piece of its cell row;
+            // a part the station list does not know joins nothing.
+            if (m == 0 && ResolveCellType(nl, nx, ny, map) == CELL_STATION) {
+                const int variant = FindStationJoinVariant(map, nx, ny, nl);
+                if (variant < 0)
+                    return MAP_TOOL_REFUSED;
+                if (variant > 0)
+                    pieces[m++] = variant;
+            }
             // Only a neighbour with an end facing back makes a joint.
             bool facing = false, joined = false;
             for (int j = 0; j < m; ++j) {

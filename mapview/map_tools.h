@@ -137,12 +137,14 @@ int MarkStructureCells(CCellMap* map, int x, int y, int layer);
 // subtype drawn at random among the types of its code with the same size.
 void PlaceCellObjectVariant(CCellMap* map, int code, int subtype, int orientation, int x, int y, int layer);
 
-// A run of station pieces: `count` cells from (x, y) stepping by (dx, dy),
-// the piece of cell i the part list's entry i mod its length (a list ended
-// by -1), each tested and placed as a station part. Answers the cells
-// placed.
-int PlaceCellObjectRun(CCellMap* map, const int32_t* parts, int count, int orientation, int x, int y, int layer,
-                       int dx, int dy);
+// A run of station pieces from the station part list: `count` cells from
+// (x, y, layer) stepping by (dx, dy, dlevel), the first holding part `key`,
+// each further one the part that follows the one before in the list; the
+// run ends early at a part that nothing follows. Each cell is tested and
+// placed as a station part; a refused or off-map cell is skipped. Answers
+// the cells placed, 0 for a key the list does not hold.
+int PlaceCellObjectRun(CCellMap* map, int key, int count, int orientation, int x, int y, int layer, int dx, int dy,
+                       int dlevel);
 
 // ---- Track joints ----------------------------------------------------------------
 
@@ -163,6 +165,12 @@ int GetTrackPieceEnds(int piece, TrackEnd out[], int capacity);
 // has an end stepping to `b`'s cell and `b` an end stepping back, leaving
 // in the opposite direction, with the same end mask.
 int TrackPiecesJoin(int a, int b, int dx, int dy, int dlevel);
+// The piece variant with which track joins the station part covering (x,
+// y, layer), found in the station part list by the part's key, orientation
+// and the cell's row across it: the rail piece of that row, 0 for a row
+// without track. -1 when no station part covers the cell or the list does
+// not hold the part or the row.
+int FindStationJoinVariant(CCellMap* map, int x, int y, int layer);
 // 1 when the single slip that `piece` (any of its four pieces) belongs to,
 // standing at (x, y, layer), has all its partner cells holding the pieces
 // that must meet it; 1 as well for a piece that is no slip.
@@ -170,7 +178,9 @@ int IsSlipGroupWhole(CCellMap* map, int piece, int x, int y, int layer);
 // The track tool's joint test of head piece `head` at (x, y, layer): for
 // every end of the group that leaves the group into a cell holding track
 // which has an end facing back, the two must join (and a slip there must
-// be whole). MAP_TOOL_FREE with the joints counted in `joints`, or
+// be whole); a station part there stands for the rail piece variant of its
+// cell row (FindStationJoinVariant), and one the station part list does not
+// hold refuses. MAP_TOOL_FREE with the joints counted in `joints`, or
 // MAP_TOOL_REFUSED at the first joint that does not meet.
 int TestTrackGroupJoins(CCellMap* map, int head, int x, int y, int layer, int* joints);
 

@@ -209,7 +209,7 @@ TEST_F(MapToolsTest, VariantsAndRunsGoThroughThePlacement)
     RemoveToolObject(map.get(), 60, 60, 2);
     EXPECT_TRUE(AllEmpty());
 
-    // A run of station pieces along x from a list that repeats.
+    // The small accessor that measures a list ended by -1.
     std::vector<int32_t> parts;
     for (int s = 0; s < 256 && parts.size() < 2; ++s)
         if (types->FindRecord(CELL_STATION, s) != PIECE_INDEX_NONE && GetPieceSizeX(types.get(), CELL_STATION, s, 0) == 1 &&
@@ -218,16 +218,55 @@ TEST_F(MapToolsTest, VariantsAndRunsGoThroughThePlacement)
     ASSERT_EQ(parts.size(), 2u);
     parts.push_back(-1);
     EXPECT_EQ(CountIntList(parts.data(), 16), 2);
-    EXPECT_EQ(PlaceCellObjectRun(map.get(), parts.data(), 5, 0, 30, 40, 2, 1, 0), 5);
-    ASSERT_TRUE(Valid());
-    for (int i = 0; i < 5; ++i) {
-        const BYTE* cell = map->Cell(2, 30 + i, 40);
-        EXPECT_EQ(cell[0], CELL_STATION);
-        EXPECT_EQ(cell[1], parts[size_t(i % 2)]);
+    EXPECT_EQ(CountIntList(parts.data(), 1), 1);
+}
+
+// Runs of station pieces from the station part list: the first cell holds
+// the key's part, each further one the part that follows the one before;
+// a refused or off-map cell is skipped, a part nothing follows ends the run.
+TEST_F(MapToolsTest, RunsPlaceTheStationPartListsPieces)
+{
+    struct Case {
+        const char* what;
+        int key, count, x, y, layer, dx, dy, dlevel;
+        int placed;
+        std::vector<int> pieces;  // of the cells along the run, -1 where none stands
+    } cases[] = {
+        {"tower along x", 17, 5, 30, 40, 2, 1, 0, 0, 5, {17, 18, 18, 18, 18}},
+        {"tower up the levels", 17, 4, 50, 50, 2, 0, 0, 1, 4, {17, 18, 18, 18}},
+        {"pillars along y", 19, 3, 60, 70, 2, 0, 1, 0, 3, {19, 19, 19}},
+        {"nothing follows the subway entrance", 20, 4, 80, 20, 2, 1, 0, 0, 1, {20, -1, -1, -1}},
+        {"off the map", 19, 5, 253, 10, 2, 1, 0, 0, 3, {19, 19, 19}},
+        {"above the top level", 18, 3, 90, 90, 14, 0, 0, 1, 2, {18, 18}},
+        {"no such part", 99, 3, 100, 100, 2, 1, 0, 0, 0, {-1, -1, -1}},
+        {"no such part either", -1, 3, 100, 100, 2, 1, 0, 0, 0, {-1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlaceCellObjectRun(map.get(), c.key, c.count, 0, c.x, c.y, c.layer, c.dx, c.dy, c.dlevel), c.placed);
+        ASSERT_TRUE(Valid());
+        for (size_t i = 0; i < c.pieces.size(); ++i) {
+            const int x = c.x + c.dx * int(i), y = c.y + c.dy * int(i), l = c.layer + c.dlevel * int(i);
+            const BYTE* cell = map->Cell(l, x, y);
+            if (c.pieces[i] < 0) {
+                EXPECT_EQ(cell[0], CELL_EMPTY) << i;
+                continue;
+            }
+            EXPECT_EQ(cell[0], CELL_STATION) << i;
+            EXPECT_EQ(cell[1], c.pieces[i]) << i;
+        }
+        for (int l = 0; l < CELLMAP_LEVELS; ++l)
+            for (int i = 0; i < c.count; ++i)
+                RemoveToolObject(map.get(), c.x + c.dx * i, c.y + c.dy * i, l);
+        EXPECT_TRUE(AllEmpty());
     }
-    // Off the map the run stops placing.
-    EXPECT_EQ(PlaceCellObjectRun(map.get(), parts.data(), 5, 0, 253, 10, 2, 1, 0), 3);
-    EXPECT_EQ(PlaceCellObjectRun(map.get(), nullptr, 5, 0, 10, 10, 2, 1, 0), 0);
+    // A cell that is taken is skipped, the run goes on behind it.
+    ASSERT_EQ(PlaceCellObjectRun(map.get(), 19, 1, 0, 32, 40, 2, 0, 0, 0), 1);
+    EXPECT_EQ(PlaceCellObjectRun(map.get(), 17, 4, 0, 30, 40, 2, 1, 0, 0), 3);
+    EXPECT_EQ(map->Cell(2, 32, 40)[1], 19);
+    EXPECT_EQ(map->Cell(2, 33, 40)[1], 18);
+    ASSERT_TRUE(Valid());
+    EXPECT_EQ(PlaceCellObjectRun(nullptr, 17, 4, 0, 30, 40, 2, 1, 0, 0), 0);
 }
 
 TEST(CursorBlink, PhaseWalksUpTurnsAtTheEndsAndKeepsTheRemainder)
@@ -457,3 +496,81 @@ TEST_F(MapToolsTest, LevelChangesMoveTheToolOrTheLandUnderIt)
     g_MapView = saved;
 }
 
+// The track tool meets a station through the rail piece of the station
+// cell's row in the station part list: along the station's tracks a
+// straight joins, beside its building row nothing joins, and a station cell
+// the list cannot answer for refuses the group.
+TEST_F(MapToolsTest, TrackJoinsAStationThroughItsPartListVariant)
+{
+    CTrackGeometry geometry;
+    geometry.Build();
+    constexpr int kX = 80, kY = 80, kTracks = 2;
+    // Cells of the station (anchor (80, 80), two tracks, length 5) by
+    // orientation: the rows across are y 80..78 for orientations 0 and 2,
+    // x 80..78 for 1 and 3, the building row first for 0 and 1, last for 2
+    // and 3.
+    struct VariantCase {
+        int orientation, x, y, variant;
+    } variants[] = {
+        {0, 80, 80, 0},  {0, 76, 80, 0},  {0, 80, 79, 32}, {0, 76, 78, 32}, {0, 81, 79, -1}, {0, 80, 77, -1},
+        {2, 80, 80, 32}, {2, 78, 79, 32}, {2, 80, 78, 0},  {2, 76, 78, 0},
+        {1, 80, 80, 0},  {1, 80, 76, 0},  {1, 79, 80, 37}, {1, 78, 76, 37}, {1, 77, 80, -1},
+        {3, 80, 80, 37}, {3, 79, 77, 37}, {3, 78, 80, 0},  {3, 78, 76, 0},
+    };
+    for (int orientation = 0; orientation < 4; ++orientation) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        ASSERT_GE(PlaceStationTool(map.get(), 0, kTracks, 5, orientation, kX, kY, 2), 0);
+        for (const VariantCase& c : variants)
+            if (c.orientation == orientation)
+                EXPECT_EQ(FindStationJoinVariant(map.get(), c.x, c.y, 2), c.variant) << c.x << "," << c.y;
+        // A straight at either end of a track row joins the station; one at
+        // the end of the building row, or beside the station, meets no end.
+        const bool odd = orientation & 1;
+        const int straight = odd ? 37 : 32;
+        const int trackRow = orientation < 2 ? 79 : 80, buildingRow = orientation < 2 ? 80 : 78;
+        struct JoinCase {
+            int piece, x, y, joints;
+        } joins[] = {
+            {straight, odd ? trackRow : 81, odd ? 81 : trackRow, 1},
+            {straight, odd ? trackRow : 75, odd ? 75 : trackRow, 1},
+            {straight, odd ? buildingRow : 81, odd ? 81 : buildingRow, 0},
+            {odd ? 32 : 37, odd ? 81 : 77, odd ? 77 : 81, 0},
+        };
+        for (const JoinCase& j : joins) {
+            SCOPED_TRACE(testing::Message() << "piece " << j.piece << " at " << j.x << "," << j.y);
+            int joints = -1;
+            EXPECT_EQ(TestTrackGroupJoins(map.get(), j.piece, j.x, j.y, 2, &joints), MAP_TOOL_FREE);
+            EXPECT_EQ(joints, j.joints);
+            ASSERT_TRUE(PlaceTrackGroup(map.get(), j.piece, j.x, j.y, 2));
+            ASSERT_TRUE(Valid());
+            EXPECT_EQ(RemoveTrackGroup(map.get(), j.piece, j.x, j.y, 2), 1);
+        }
+        RemoveToolObject(map.get(), kX, kY, 2);
+        ASSERT_TRUE(AllEmpty());
+    }
+
+    // Cells the list cannot answer for: a station part it does not hold, and
+    // a cell that claims a row past the part's last one. Track that would
+    // meet them is refused and nothing is placed.
+    BYTE* unknown = map->Cell(2, 100, 100);
+    unknown[0] = CELL_STATION;
+    unknown[1] = 99;
+    EXPECT_EQ(FindStationJoinVariant(map.get(), 100, 100, 2), -1);
+    EXPECT_EQ(TestTrackGroupJoins(map.get(), 32, 101, 100, 2, nullptr), MAP_TOOL_REFUSED);
+    EXPECT_FALSE(PlaceTrackGroup(map.get(), 32, 101, 100, 2));
+    EXPECT_EQ(map->Cell(2, 101, 100)[0], CELL_EMPTY);
+    std::fill(unknown, unknown + CELL_BYTES, BYTE(0));
+
+    ASSERT_GE(PlaceStationTool(map.get(), 0, 1, 5, 0, kX, kY, 2), 0);
+    BYTE* stray = map->Cell(2, kX, kY - 3);
+    stray[0] = CELL_CONTINUATION;
+    stray[4] = 0;
+    stray[5] = 3;
+    EXPECT_EQ(FindStationJoinVariant(map.get(), kX, kY - 3, 2), -1);
+    EXPECT_EQ(TestTrackGroupJoins(map.get(), 32, kX + 1, kY - 3, 2, nullptr), MAP_TOOL_REFUSED);
+    std::fill(stray, stray + CELL_BYTES, BYTE(0));
+    // Off the map and on empty ground there is nothing to join.
+    EXPECT_EQ(FindStationJoinVariant(map.get(), -1, 0, 2), -1);
+    EXPECT_EQ(FindStationJoinVariant(map.get(), 10, 10, 2), -1);
+    EXPECT_EQ(FindStationJoinVariant(map.get(), kX, kY, CELLMAP_LEVELS), -1);
+}
