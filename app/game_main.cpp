@@ -35,7 +35,6 @@
 #include "platform/window/msgbox.h"
 #include "saveload/save_file.h"
 #include "sound/sound_manager.h"
-#include "ui/window_control.h"
 #include "world/land.h"
 #include "world/piece_textures.h"
 #include "world/piece_type_table.h"
@@ -81,13 +80,6 @@ CGameMain::CGameMain()
     hooks.controllerPhase = ControllerPhase;
     hooks.controllerZoom = ControllerZoom;
     hooks.clockPausedForSound = ClockPausedForSound;
-    // Window sounds go to the keyed player, the event cards' music to the
-    // music player.
-    GetWindowControlHooks().playUiSound = PlayUiSound;
-    GetWindowControlHooks().playBgm = [](int id, float volume, int fadeOutMs, int relative, int keep, int restart) {
-        if (g_SoundManager)
-            g_SoundManager->m_BgmPlayer.Play(id, volume, fadeOutMs, relative, keep, restart);
-    };
     hooks.inputState = []() -> const DXInputState* { return g_pDXInput; };
     hooks.deviceReady = []() -> BOOL { return g_pGameMain && !g_pGameMain->m_bReloadRequested ? TRUE : FALSE; };
 }

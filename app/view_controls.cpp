@@ -219,6 +219,5 @@ void SetMapViewLevel(int level)
 void ConnectViewControls()
 {
     WindowControlHooks& hooks = GetWindowControlHooks();
-    hooks.clampZoomStep = ClampZoomStep;
     hooks.setZoomStep = SetZoomStep;
 }

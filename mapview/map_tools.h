@@ -163,7 +163,8 @@ constexpr int TRACK_MAX_ENDS = 8;
 int GetTrackPieceEnds(int piece, TrackEnd out[], int capacity);
 // 1 when piece `a` and piece `b` standing (dx, dy, dlevel) from it meet: `a`
 // has an end stepping to `b`'s cell and `b` an end stepping back, leaving
-// in the opposite direction, with the same end mask.
+// in the opposite direction. End masks are not compared: the two ends of a
+// joint inside one piece group often carry different masks.
 int TrackPiecesJoin(int a, int b, int dx, int dy, int dlevel);
 // The piece variant with which track joins the station part covering (x,
 // y, layer), found in the station part list by the part's key, orientation

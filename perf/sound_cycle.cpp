@@ -8,7 +8,11 @@
 // scale), peak_dbfs, rms_dbfs (all of it), rms_dbfs_run (the runs after
 // their openings), rms_dbfs_opening (the openings), and from the openings'
 // card time rms_dbfs_opening_chime (2.0..3.0 s: the first chime over the
-// music) and rms_dbfs_opening_music (4.0..11.0 s: the music alone); with
+// music) and rms_dbfs_opening_music (4.0..11.0 s: the music alone), and
+// the windows' requests of the sound manager: ui_sounds_opening (one-shots
+// asked for during the openings: the title card's chimes and the HUD's as
+// the run's windows open), ui_sounds_other (the rest) and music_requests
+// (the tunes of the title card and the event cards); with
 // "--png <file>" a picture of the recording: its level (peak in dark blue
 // and RMS in light blue of each column, dBFS from -60 at the bottom to 0,
 // grid every 6 dB and brighter every 24 dB, columns with clipped samples
@@ -58,6 +62,11 @@ enum Phase : uint8_t { PHASE_REST = 0, PHASE_OPENING = 1, PHASE_RUN = 2 };
 // What the program was doing, published by the main loop after each frame.
 std::atomic<uint8_t> g_phase{PHASE_REST};
 std::atomic<int32_t> g_cardMs{-1};  // the opening's card time, -1 outside it
+
+// The windows' sound requests, counted on the main thread.
+int g_nUiSoundsOpening = 0;
+int g_nUiSoundsOther = 0;
+int g_nMusicRequests = 0;
 
 // The recording: samples, and per block its phase and card time.
 struct Recording {
@@ -146,6 +155,9 @@ void PrintFigures(const Recording& rec)
     std::printf("rms_dbfs_opening: %.2f\n", opening.RmsDbfs());
     std::printf("rms_dbfs_opening_chime: %.2f\n", chime.RmsDbfs());
     std::printf("rms_dbfs_opening_music: %.2f\n", music.RmsDbfs());
+    std::printf("ui_sounds_opening: %d\n", g_nUiSoundsOpening);
+    std::printf("ui_sounds_other: %d\n", g_nUiSoundsOther);
+    std::printf("music_requests: %d\n", g_nMusicRequests);
 }
 
 // An in-place radix-2 FFT of a power-of-two length.
@@ -290,6 +302,12 @@ int main(int argc, char** argv)
                      picture);
     commandLine.ReadOrExit(argc, argv);
 
+    // A request made during a frame counts in the phase published after the
+    // frame before it.
+    GetSoundRequestObservers().uiSound = [](int, float) {
+        ++(g_phase.load() == PHASE_OPENING ? g_nUiSoundsOpening : g_nUiSoundsOther);
+    };
+    GetSoundRequestObservers().music = [](int, float) { ++g_nMusicRequests; };
     DirectSoundTestUseManualOutput(true);
     const bool started = StartProgram(theApp, "sound_cycle", kScreenWidth, kScreenHeight);
     DirectSoundTestUseManualOutput(false);

@@ -524,16 +524,27 @@ int32_t GetSoundEnabled() { return g_SoundManager ? g_SoundManager->m_bEnabled :
 
 // ---- Calls from the rest of the program ------------------------------------------------------------------
 
+SoundRequestObservers& GetSoundRequestObservers()
+{
+    static SoundRequestObservers observers;
+    return observers;
+}
+
 void PlayUiSound(int soundId, float volume)
 {
+    if (GetSoundRequestObservers().uiSound)
+        GetSoundRequestObservers().uiSound(soundId, volume);
     if (g_SoundManager)
         g_SoundManager->m_KeyedPlayer.PlayOneShot(soundId, volume);  // the handle is dropped
 }
 
 void PlayBackgroundMusic(int soundId)
 {
+    constexpr float kVolume = 1.0f;
+    if (GetSoundRequestObservers().music)
+        GetSoundRequestObservers().music(soundId, kVolume);
     if (g_SoundManager)
-        g_SoundManager->m_BgmPlayer.Play(soundId, 1.0f, -1, 1, 1, 1);
+        g_SoundManager->m_BgmPlayer.Play(soundId, kVolume, -1, 1, 1, 1);
 }
 
 void StopBackgroundMusic(int fadeMs)

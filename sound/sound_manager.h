@@ -119,6 +119,16 @@ int32_t GetSoundEnabled();
 void PlayUiSound(int soundId, float volume);
 // Background music: CBgmPlayer::Play with the flags every caller passes.
 void PlayBackgroundMusic(int soundId);
+
+// Observers of the two requests above: each request is told to its
+// observer (sound id, volume) as it is made, before and whether or not a
+// manager plays it. Empty in the program; tests fill them to follow what
+// the windows ask for, and empty them again after.
+struct SoundRequestObservers {
+    void (*uiSound)(int soundId, float volume) = nullptr;
+    void (*music)(int soundId, float volume) = nullptr;
+};
+SoundRequestObservers& GetSoundRequestObservers();
 void StopBackgroundMusic(int fadeMs);
 // Every player at full volume at once (before the title music).
 void RestorePlayerVolumes();

@@ -6,6 +6,7 @@
 #include "core/game_clock.h"
 #include "core/message_text.h"
 #include "graphics/ui_pictures.h"
+#include "sound/sound_manager.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
 #include "ui/window_routines.h"
@@ -122,8 +123,7 @@ void ShowNextAdvisorMessage(BenchResultPanelHolder* holder)
             w.m_iAutoCloseMs = head.displayMs;
             if (head.displayMs == 0)
                 g_bEventPause = 1;
-            if (GetWindowControlHooks().playUiSound)
-                GetWindowControlHooks().playUiSound(ADVISOR_SOUND, kAdvisorSoundVolume);
+            PlayUiSound(ADVISOR_SOUND, kAdvisorSoundVolume);
             SetWindowOpen(kAdvisorWindow, 1, holder);
             PopAdvisorMessage();
         } else {

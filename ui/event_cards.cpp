@@ -7,6 +7,7 @@
 #include "core/game_clock.h"
 #include "graphics/draw2d.h"
 #include "graphics/ui_pictures.h"
+#include "sound/sound_manager.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
 #include "ui/window_routines.h"
@@ -144,8 +145,7 @@ void DrawEventCard(const WindowDrawCall& call)
     }
     if (!g_bCardBgmStarted) {
         g_bCardBgmStarted = 1;
-        if (GetWindowControlHooks().playBgm)
-            GetWindowControlHooks().playBgm(times.music, 1.0f, -1, 1, 1, 1);
+        PlayBackgroundMusic(times.music);
     }
     if (t >= 3500)
         g_bPrecipPaused = 0;

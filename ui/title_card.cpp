@@ -105,12 +105,6 @@ void FillScreen(int width, int height, DWORD rgb, int alpha)
         DrawFilledRect(0.0f, 0.0f, static_cast<float>(width), static_cast<float>(height), rgb, std::min(alpha, 255));
 }
 
-void PlayChime(int soundId, float volume)
-{
-    if (GetWindowControlHooks().playUiSound)
-        GetWindowControlHooks().playUiSound(soundId, volume);
-}
-
 // The zoom step of the view and the matching zoom of the controller and
 // the map view (the shell's zoom-step operation).
 void SetViewZoomStep(int step)
@@ -248,16 +242,15 @@ void RunOpeningSounds(int t)
         BuildPlayerMask(&mask, SOUND_PLAYERS_ALL, -1, -1, -1, -1, -1, -1);
         if (g_SoundManager)
             g_SoundManager->FadePlayers(0, 1.0f, &mask);
-        if (GetWindowControlHooks().playBgm)
-            GetWindowControlHooks().playBgm(kTitleMusic, 1.0f, -1, 1, 1, 1);
+        PlayBackgroundMusic(kTitleMusic);
         g_bCardBgmStarted = 1;
     }
     if (t >= kChimeAMs && !g_bCardChimeA) {
-        PlayChime(kChimeSound, kChimeVolume);
+        PlayUiSound(kChimeSound, kChimeVolume);
         g_bCardChimeA = 1;
     }
     if (t >= kChimeBMs && !g_bCardChimeB) {
-        PlayChime(kChimeSound, kChimeVolume);
+        PlayUiSound(kChimeSound, kChimeVolume);
         g_bCardChimeB = 1;
     }
     if (t >= kLandEffectsMs && !g_bOpeningClouds) {
@@ -322,7 +315,7 @@ void DrawOpening(int width, int height)
         g_iOpeningSoundStage = 1;
         const TitleCardHooks& hooks = GetTitleCardHooks();
         if (hooks.isFirstShipShown && hooks.isFirstShipShown(kShipKind))
-            PlayChime(kShipSound, kShipVolume);
+            PlayUiSound(kShipSound, kShipVolume);
     }
     if (t >= kWeatherCheckMs && g_iOpeningSoundStage == 1) {
         g_iOpeningSoundStage = 2;
@@ -355,7 +348,7 @@ void DrawPlainOpening(int width, int height)
     for (int part : {kLogoB, kLogoA02, kLogoA03, kLogoA, kLogoC7})
         DrawUiElementSprite(part, x0, y0, kCardWidth, kCardHeight, alpha, scale);
     if (t >= 1000 && !g_bCardChimeA) {
-        PlayChime(kChimeSound, kChimeVolume);
+        PlayUiSound(kChimeSound, kChimeVolume);
         g_bCardChimeA = 1;
     }
     if (t >= 3200) {

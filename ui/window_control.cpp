@@ -18,6 +18,7 @@
 #include "mapview/map_view.h"
 #include "sim/station_development.h"
 #include "sim/train_speed_table.h"
+#include "sound/sound_manager.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
 #include "world/land.h"
@@ -109,12 +110,6 @@ void RefileInRange(int id, int first, int last)
             g_WindowOrder[slot] = id;
             return;
         }
-}
-
-void PlayUiSound(int soundId, float volume)
-{
-    if (GetWindowControlHooks().playUiSound)
-        GetWindowControlHooks().playUiSound(soundId, volume);
 }
 
 }  // namespace
@@ -407,8 +402,7 @@ void AnimateAllWindows(BenchResultPanelHolder* holder)
 void ApplyWindowOptions(BenchResultPanelHolder* holder)
 {
     WindowControlHooks& hooks = GetWindowControlHooks();
-    if (hooks.clampZoomStep)
-        hooks.clampZoomStep();
+    g_iZoomStep = ClampToZoomStepLimits(g_iZoomStep);
     if (g_MapView)
         g_MapView->ApplyDisplayOptions(g_OptionBlock);
     SetWindowOpen(64, Option(OPT_OVERVIEW), holder);

@@ -38,27 +38,25 @@ extern FrameLayout g_FrameLayout;
 int ScreenWidth();
 int ScreenHeight();
 
-// Operations of the shell and of subsystems not in this folder that the
-// window control calls. Each owner fills its entry; an empty entry is
-// skipped.
+// The calls of the window control into the shell (app/), the one folder
+// above it: the frame window's modes, the engine controller's zoom, loading
+// screen and title. The shell fills them; folders below are called
+// directly. Beside them sits the window dispatcher, which this folder's
+// window registry fills (RegisterWindowRoutines) and a test may replace. An
+// empty entry is skipped.
 struct WindowControlHooks {
-    // UI one-shot sound (sound id, volume) through the keyed player.
-    void (*playUiSound)(int soundId, float volume) = nullptr;
     // The frame window's modes: full screen, framed, top-most.
     void (*setFullScreen)(BOOL on) = nullptr;
     void (*setFramed)(BOOL framed) = nullptr;
     void (*setTopMost)(BOOL on) = nullptr;
-    // Zoom: the step kept within the options' limits, and the controller's
-    // zoom value.
-    void (*clampZoomStep)() = nullptr;
+    // The controller's zoom value.
     void (*setControllerZoom)(float zoom) = nullptr;
-    // The zoom step (0..84) and its zoom, handed to the map view.
+    // The zoom step (0..84) and its zoom, handed to the controller and the
+    // map view.
     void (*setZoomStep)(int step) = nullptr;
     // The engine controller's loading screen, drawn by the screen layer
     // between runs.
     void (*drawLoadingScreen)() = nullptr;
-    // Background music (sound id, volume, loop count, three flags).
-    void (*playBgm)(int soundId, float volume, int loopCount, int f1, int f2, int f3) = nullptr;
     // The engine controller's title text (the help menu shows it); null or
     // empty while there is no controller.
     const char* (*engineTitle)() = nullptr;

@@ -63,7 +63,7 @@ void ResampleAxis(const std::vector<float>& src, std::vector<float>& dst, UINT s
     }
 }
 
-std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter)
+TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh, DWORD filter)
 {
     if (sw == dw && sh == dh)
         return src;
@@ -95,7 +95,7 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT s
         ResampleAxis(a, b, dw, sh, dw, dh, false, point);
         a.swap(b);
     }
-    std::vector<uint32_t> out(static_cast<size_t>(dw) * dh);
+    TexelBuffer out(static_cast<size_t>(dw) * dh);
     for (size_t i = 0; i < out.size(); ++i) {
         uint32_t v = 0;
         for (int k = 0; k < 4; ++k)
@@ -110,7 +110,7 @@ std::vector<uint32_t> Resample(const std::vector<uint32_t>& src, UINT sw, UINT s
 // only), or with point filtering the block's first texel. A texel is
 // written only after every texel it reads, and no later texel reads one
 // written before it, so the level can shrink into its own storage.
-void HalfLevel(std::vector<uint32_t>& texels, UINT w, UINT h, UINT& nw, UINT& nh, DWORD filter)
+void HalfLevel(TexelBuffer& texels, UINT w, UINT h, UINT& nw, UINT& nh, DWORD filter)
 {
     nw = std::max<UINT>(1, w / 2);
     nh = std::max<UINT>(1, h / 2);
@@ -369,10 +369,10 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
     const DWORD mipKind = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
     // A picture already of the texture's size is its top level as it stands;
     // the chain below it is made in the same storage.
-    std::vector<uint32_t> resampled;
+    TexelBuffer resampled;
     if (w != img.width || h != img.height)
         resampled = Resample(img.pixels, img.width, img.height, w, h, resize);
-    std::vector<uint32_t>& level = w != img.width || h != img.height ? resampled : img.pixels;
+    TexelBuffer& level = w != img.width || h != img.height ? resampled : img.pixels;
     UINT lw = w, lh = h;
     const UINT made = tex->GetLevelCount();
     for (UINT l = 0; l < made; ++l) {

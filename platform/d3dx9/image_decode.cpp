@@ -6,16 +6,23 @@
 
 namespace {
 
+// Whether a decoder writes every texel of the buffer (otherwise the texels
+// it grows by start at zero).
+enum class TexelStart { Unset, Zero };
+
 // Sets the facts every decoder fills and sizes the texel buffer, keeping
 // the memory `img` already has; the indices and palette start empty.
-void StartImage(CpuImage& img, const CpuImageInfo& info)
+void StartImage(CpuImage& img, const CpuImageInfo& info, TexelStart start)
 {
     img.width = info.width;
     img.height = info.height;
     img.fileFormat = info.fileFormat;
     img.sourceFormat = info.sourceFormat;
     img.hasAlpha = info.hasAlpha;
-    img.pixels.resize(static_cast<size_t>(info.width) * info.height);  // every texel is written by the caller
+    const size_t had = img.pixels.size();
+    img.pixels.resize(static_cast<size_t>(info.width) * info.height);
+    if (start == TexelStart::Zero && img.pixels.size() > had)
+        std::fill(img.pixels.begin() + had, img.pixels.end(), 0u);
     img.indexed = false;
     img.indices.clear();
     img.palette.fill(0);
@@ -319,7 +326,7 @@ bool DecodeTgaInto(const void* data, size_t size, CpuImage& img)
     if (h.mapType == 1)
         map = ReadTgaMap(p, h);
 
-    StartImage(img, info);
+    StartImage(img, info, TexelStart::Unset);  // a file that runs short fails the decode
     img.indexed = IsMappedType(h.imageType) && h.bits == 8;
     if (img.indexed) {
         img.indices.resize(img.pixels.size());
@@ -590,7 +597,7 @@ bool DecodeBmpInto(const void* data, size_t size, CpuImage& img)
         return false;
     CpuImageInfo info;
     FillBmpInfo(h, info);
-    StartImage(img, info);
+    StartImage(img, info, TexelStart::Zero);
     std::vector<uint32_t> pal(h.paletteEntries);
     for (uint32_t i = 0; i < h.paletteEntries; ++i) {
         const uint8_t* e = p + h.paletteOffset + static_cast<size_t>(i) * h.paletteEntryBytes;
@@ -753,7 +760,7 @@ bool DecodeDdsInto(const void* data, size_t size, CpuImage& img)
         return false;
     CpuImageInfo info;
     FillDdsInfo(h, info);
-    StartImage(img, info);
+    StartImage(img, info, TexelStart::Zero);
     const uint8_t* src = p + h.dataOffset;
     if (h.pfFlags & DDPF_FOURCC) {
         const bool dxt1 = h.fourCC == IMAGE_SRC_DXT1;

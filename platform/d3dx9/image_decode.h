@@ -11,6 +11,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 // File kinds as the image-info record reports them.
@@ -36,11 +39,42 @@ constexpr uint32_t IMAGE_SRC_DXT5 = 0x35545844;  // 'DXT5'
 // Largest edge accepted; keeps a lying header from asking for gigabytes.
 constexpr uint32_t IMAGE_MAX_EDGE = 16384;
 
+// An allocator whose new elements start unset: a texel buffer every texel
+// of which is about to be written is not filled with zeros first (for a
+// large picture the fill is as costly as the decode).
+template <class T>
+struct UnsetAllocator {
+    using value_type = T;
+    UnsetAllocator() = default;
+    template <class U>
+    UnsetAllocator(const UnsetAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(size_t n) { return std::allocator<T>().allocate(n); }
+    void deallocate(T* p, size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+    template <class U>
+    void construct(U* p) noexcept
+    {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args)
+    {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+    template <class U>
+    bool operator==(const UnsetAllocator<U>&) const noexcept
+    {
+        return true;
+    }
+};
+using TexelBuffer = std::vector<uint32_t, UnsetAllocator<uint32_t>>;
+
 struct CpuImage {
     uint32_t width = 0;
     uint32_t height = 0;
     // 0xAARRGGBB texels, top row first.
-    std::vector<uint32_t> pixels;
+    TexelBuffer pixels;
     uint32_t fileFormat = 0;    // IMAGE_FILE_*
     uint32_t sourceFormat = 0;  // IMAGE_SRC_*
     bool hasAlpha = false;      // the file carries an alpha channel

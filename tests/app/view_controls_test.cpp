@@ -150,10 +150,11 @@ TEST_F(ViewControlsTest, ZoomStepsAreKeptWithinTheirLimitsAndTurnedIntoTheScale)
     EXPECT_FLOAT_EQ(view->m_fZoom, 1.0f);
     EXPECT_EQ(g_iZoomIndicatorCount, 15);
 
-    // The option apply keeps the step within the limits through the hook.
+    // The step kept within the limits; the window control's zoom-step
+    // hook hands a step to the controller and the view.
     ConnectViewControls();
     g_iZoomStep = 70;
-    GetWindowControlHooks().clampZoomStep();
+    ClampZoomStep();
     EXPECT_EQ(g_iZoomStep, 56);
     GetWindowControlHooks().setZoomStep(42);
     EXPECT_FLOAT_EQ(view->m_fZoom, 0.75f);

@@ -237,7 +237,7 @@ TEST_F(TestScenesTest, GridSceneDrawsTheFormationAndCapturesItBottomUp)
     ASSERT_TRUE(DecodeTga(bytes.data(), bytes.size(), image));
     ASSERT_EQ(image.width, uint32_t(w));
     ASSERT_EQ(image.height, uint32_t(h));
-    EXPECT_EQ(image.pixels, std::vector<uint32_t>(px.begin(), px.end()));
+    EXPECT_EQ(std::vector<uint32_t>(image.pixels.begin(), image.pixels.end()), std::vector<uint32_t>(px.begin(), px.end()));
 
     // A second capture replaces the file whole.
     ASSERT_TRUE(scene.CaptureToTga(file.c_str()));

@@ -499,7 +499,7 @@ TEST(BmpDecode, RunLengthCodedPicturesWithEveryEscape)
         EXPECT_EQ(img.sourceFormat, IMAGE_SRC_P8);
         ASSERT_EQ(img.width, static_cast<uint32_t>(c.w));
         ASSERT_EQ(img.height, static_cast<uint32_t>(c.h));
-        EXPECT_EQ(img.pixels, c.expected);
+        EXPECT_EQ(std::vector<uint32_t>(img.pixels.begin(), img.pixels.end()), c.expected);
         CpuImageInfo info;
         ASSERT_TRUE(ReadImageInfo(file.data(), file.size(), info));
         EXPECT_EQ(info.width, static_cast<uint32_t>(c.w));

@@ -270,6 +270,45 @@ TEST_F(ManagerFixture, TheMusicSwitchStopsEveryTuneUntilItIsOnAgain)
     EXPECT_TRUE(Music().Play(160, 1.0f, -1, 1, 1, 1));
 }
 
+// The calls of the windows: a one-shot of the keyed player and a tune of
+// the music player, each told to its observer first, with or without a
+// manager to play it.
+TEST_F(ManagerFixture, TheWindowsRequestsReachTheirPlayersAndTheirObservers)
+{
+    struct Request {
+        char kind;
+        int id;
+        float volume;
+    };
+    static std::vector<Request> heard;
+    heard.clear();
+    const SoundRequestObservers saved = GetSoundRequestObservers();
+    GetSoundRequestObservers().uiSound = [](int id, float volume) { heard.push_back({'u', id, volume}); };
+    GetSoundRequestObservers().music = [](int id, float volume) { heard.push_back({'m', id, volume}); };
+
+    PlayUiSound(158, 0.8f);
+    PlayBackgroundMusic(159);
+    EXPECT_EQ(manager->m_KeyedPlayer.GetCount(), 1u);
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 159);
+    EXPECT_FLOAT_EQ(Music().GetTuneVolume(), 1.0f);
+    // Without a manager the requests are still told, and nothing plays.
+    g_SoundManager = nullptr;
+    PlayUiSound(156, 0.6f);
+    PlayBackgroundMusic(160);
+    g_SoundManager = manager;
+    EXPECT_EQ(manager->m_KeyedPlayer.GetCount(), 1u);
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 159);
+    GetSoundRequestObservers() = saved;
+
+    ASSERT_EQ(heard.size(), 4u);
+    const Request expected[] = {{'u', 158, 0.8f}, {'m', 159, 1.0f}, {'u', 156, 0.6f}, {'m', 160, 1.0f}};
+    for (size_t i = 0; i < heard.size(); ++i) {
+        EXPECT_EQ(heard[i].kind, expected[i].kind) << i;
+        EXPECT_EQ(heard[i].id, expected[i].id) << i;
+        EXPECT_FLOAT_EQ(heard[i].volume, expected[i].volume) << i;
+    }
+}
+
 TEST_F(ManagerFixture, OneShotsStopWithTheEffectsSwitchAndLeaveWhenTheyEnd)
 {
     CKeyedSoundPlayer& keyed = manager->m_KeyedPlayer;

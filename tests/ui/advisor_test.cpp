@@ -2,9 +2,18 @@
 // head, the message pause, and values read back from a saved game.
 #include <gtest/gtest.h>
 
+#include <vector>
+
+#include "sound/sound_manager.h"
 #include "ui_test_support.h"
 
 namespace {
+
+struct UiSound {
+    int id;
+    float volume;
+};
+std::vector<UiSound> g_Heard;
 
 class AdvisorTest : public UiTablesTest {
 protected:
@@ -13,6 +22,9 @@ protected:
         UiTablesTest::SetUp();
         saved = GetWindowControlHooks();
         GetWindowControlHooks() = WindowControlHooks{};
+        savedObservers = GetSoundRequestObservers();
+        g_Heard.clear();
+        GetSoundRequestObservers().uiSound = [](int id, float volume) { g_Heard.push_back({id, volume}); };
         ClearAdvisorState();
     }
     void TearDown() override
@@ -21,6 +33,7 @@ protected:
         // posts.
         ClearAdvisorState();
         GetWindowControlHooks() = saved;
+        GetSoundRequestObservers() = savedObservers;
         UiTablesTest::TearDown();
     }
     static void ClearAdvisorState()
@@ -30,6 +43,7 @@ protected:
         ResetAdvisorCooldowns();
     }
     WindowControlHooks saved;
+    SoundRequestObservers savedObservers;
 };
 
 TEST_F(AdvisorTest, TheTableHoldsItsTextsAndRepeatKinds)
@@ -149,10 +163,17 @@ TEST_F(AdvisorTest, AnOpenMessageWindowClosesBeforeTheNextShows)
     ShowNextAdvisorMessage(nullptr);
     EXPECT_EQ(g_WindowTable[104].m_iOpen, 0);
     EXPECT_EQ(g_AdvisorQueue.slot[0].column, 6);
+    EXPECT_EQ(g_Heard.size(), 1u);  // closing is silent
     ShowNextAdvisorMessage(nullptr);
     EXPECT_EQ(g_WindowTable[104].m_iOpen, 1);
     EXPECT_EQ(g_AdvisorShown.column, 6);
     EXPECT_EQ(g_AdvisorShown.picture, 2);
+    // Each message that shows sounds the advisor's chime, quietly.
+    ASSERT_EQ(g_Heard.size(), 2u);
+    for (const UiSound& s : g_Heard) {
+        EXPECT_EQ(s.id, ADVISOR_SOUND);
+        EXPECT_FLOAT_EQ(s.volume, 0.2f);
+    }
 }
 
 TEST_F(AdvisorTest, PostsOutsideTheTableAreRefused)

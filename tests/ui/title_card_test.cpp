@@ -21,6 +21,7 @@
 #include "platform/window/msgbox.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "sound/sound_manager.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/world/small_world.h"
 #include "ui/title_card.h"
@@ -76,6 +77,7 @@ protected:
     decltype(CMessageText::s_pfnMessageBox) savedBox = nullptr;
     EngineHooks savedEngineHooks;
     WindowControlHooks savedWindowHooks;
+    SoundRequestObservers savedObservers;
     // Each test writes its own file: the tests may run side by side.
     std::string scenarioFile;
 
@@ -110,9 +112,9 @@ protected:
             g_Boxes.push_back({text ? text : "", caption ? caption : ""});
             return IDOK;
         };
-        WindowControlHooks& windows = GetWindowControlHooks();
-        windows.playUiSound = [](int id, float volume) { g_Sounds.push_back({id, volume}); };
-        windows.playBgm = [](int id, float volume, int, int, int, int) { g_Music.push_back({id, volume}); };
+        savedObservers = GetSoundRequestObservers();
+        GetSoundRequestObservers().uiSound = [](int id, float volume) { g_Sounds.push_back({id, volume}); };
+        GetSoundRequestObservers().music = [](int id, float volume) { g_Music.push_back({id, volume}); };
         GetTitleCardHooks().isFirstShipShown = [](int kind) { return kind == 1 ? g_bShipShown : FALSE; };
 
         savedHolder = g_BenchResultPanel;
@@ -161,6 +163,7 @@ protected:
         g_BenchResultPanel = savedHolder;
         GetEngineHooks() = savedEngineHooks;
         GetWindowControlHooks() = savedWindowHooks;
+        GetSoundRequestObservers() = savedObservers;
         GetTitleCardHooks() = TitleCardHooks{};
         CMessageText::s_pfnMessageBox = savedBox;
         g_bTitlePending = g_bResultsPending = 0;
@@ -553,6 +556,15 @@ TEST_F(TitleCardTest, AnEventCardWaitsWhileTheTitleCardOwnsTheTimer)
     DrawWindowContents(106, 0, 0, 255, 1.0f);
     EXPECT_EQ(g_iCardState, 1);
     EXPECT_EQ(g_nCardTimerMs, 0);
+    // Its first frame starts the milestone tune, once.
+    g_Music.clear();
+    for (int k = 0; k < 3; ++k)
+        DrawWindowContents(106, 0, 0, 255, 1.0f);
+    EXPECT_EQ(g_Music.size(), 1u);
+    if (!g_Music.empty()) {
+        EXPECT_EQ(g_Music[0].id, 172);
+        EXPECT_EQ(g_Music[0].volume, 1.0f);
+    }
     SetWindowOpen(106, 0, g_BenchResultPanel);
     g_iCardState = 0;
     g_iEventKind = 0;

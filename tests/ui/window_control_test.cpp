@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "sound/sound_manager.h"
 #include "ui_test_support.h"
 #include "world/station_timetables.h"
 
@@ -20,6 +21,12 @@ std::vector<int>& DrawnIds()
 
 void RecordDraw(int id, int, int, int, float) { DrawnIds().push_back(id); }
 
+struct UiSound {
+    int id;
+    float volume;
+};
+std::vector<UiSound> g_Heard;
+
 class WindowControlTest : public UiTablesTest {
 protected:
     void SetUp() override
@@ -29,13 +36,18 @@ protected:
         saved = GetWindowControlHooks();
         GetWindowControlHooks() = WindowControlHooks{};
         GetWindowControlHooks().drawWindowContents = &RecordDraw;
+        savedObservers = GetSoundRequestObservers();
+        g_Heard.clear();
+        GetSoundRequestObservers().uiSound = [](int id, float volume) { g_Heard.push_back({id, volume}); };
     }
     void TearDown() override
     {
         GetWindowControlHooks() = saved;
+        GetSoundRequestObservers() = savedObservers;
         UiTablesTest::TearDown();
     }
     WindowControlHooks saved;
+    SoundRequestObservers savedObservers;
 };
 
 // Before anything sets the windows up, the draw order is already its start:
@@ -363,6 +375,46 @@ TEST_F(WindowControlTest, ApplyWindowOptionsOpensTheOptionWindows)
     EXPECT_EQ(g_WindowTable[107].m_iOpen, 1);
     EXPECT_EQ(g_WindowTable[107].m_iAutoCloseMs, 100);
     EXPECT_EQ(g_TimetableSingleTrack, 0);
+}
+
+// The option apply keeps the zoom step within the limits the wide-zoom
+// options (28 in, 29 out) allow.
+TEST_F(WindowControlTest, ApplyWindowOptionsKeepsTheZoomStepWithinItsLimits)
+{
+    const int32_t savedStep = g_iZoomStep;
+    struct Case {
+        int wideIn, wideOut, step, kept;
+    } cases[] = {{0, 0, 70, 56}, {0, 0, 10, 28}, {0, 0, 40, 40}, {1, 0, 10, 10},
+                 {1, 0, -3, 0},  {0, 1, 70, 70}, {0, 1, 90, 84}};
+    for (const Case& c : cases) {
+        g_OptionBlock[28].value = c.wideIn;
+        g_OptionBlock[29].value = c.wideOut;
+        g_iZoomStep = c.step;
+        ApplyWindowOptions(nullptr);
+        EXPECT_EQ(g_iZoomStep, c.kept) << c.wideIn << c.wideOut << " " << c.step;
+    }
+    g_iZoomStep = savedStep;
+}
+
+// The HUD (window 1) and the two logo windows (107, 108) chime as they
+// open; other windows, a second open and a close are silent.
+TEST_F(WindowControlTest, TheHudAndTheLogosChimeAsTheyOpen)
+{
+    const struct {
+        int id;
+        bool chimes;
+    } cases[] = {{1, true}, {107, true}, {108, true}, {5, false}, {67, false}};
+    for (const auto& c : cases) {
+        g_Heard.clear();
+        SetWindowOpen(c.id, 1, nullptr);
+        SetWindowOpen(c.id, 1, nullptr);
+        SetWindowOpen(c.id, 0, nullptr);
+        EXPECT_EQ(g_Heard.size(), c.chimes ? 1u : 0u) << c.id;
+        if (c.chimes && !g_Heard.empty()) {
+            EXPECT_EQ(g_Heard[0].id, 158) << c.id;
+            EXPECT_FLOAT_EQ(g_Heard[0].volume, 0.8f) << c.id;
+        }
+    }
 }
 
 TEST_F(WindowControlTest, OpeningTheCalendarTakesTodaysDate)
