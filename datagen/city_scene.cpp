@@ -229,6 +229,26 @@ void CTestCityScene::SetHour(int hour)
         m_Map.View()->RefreshColours(TRUE);
 }
 
+void CTestCityScene::StartWeather(int kind, int steps)
+{
+    g_OptionBlock[2].value = 1;
+    g_OptionBlock[4].value = 1;
+    g_OptionBlock[5].value = 1;
+    g_WeatherKind = kind;
+    for (int& k : g_WeatherHistory.kind)
+        k = kind;
+    g_nWeatherHoldMs = 0;
+    g_PrecipTiming.previousKind = kind;
+    g_PrecipTiming.restart = 1;
+    g_PrecipTiming.frameToggle = 0;
+    g_iGameSpeed = 1800;
+    g_nGameStepMs = 60000;
+    for (int step = 0; step < steps; ++step) {
+        g_nGameTimeMs += g_nGameStepMs;
+        UpdateSkyAndSun();
+    }
+}
+
 void CTestCityScene::BuildTown()
 {
     const int L = kLevel, cx = kCentreX, cy = kCentreY;

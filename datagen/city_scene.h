@@ -61,6 +61,10 @@ public:
     // time-of-day colour of the terrain and the pieces; evening lights
     // follow at the next drawing.
     void SetHour(int hour);
+    // Weather `kind` (rain or snow) shown at once with its falling field
+    // filled: the weather options on, the history all of that kind, then
+    // `steps` steps of the sky at a fast game speed.
+    void StartWeather(int kind, int steps);
 
     CTestMapScene& Map() { return m_Map; }
     CCellMap* Cells() const { return m_pCells; }

@@ -251,16 +251,7 @@ int main(int argc, char** argv)
     double worldLoadMs = -1;
     // The loader thread starts in the first frame.
     const auto loadStart = Clock::now();
-    bool quit = false;
-    while (runsEnded < runsWanted && !quit && MsSince(start) < kGiveUpMs) {
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!theApp.PumpMessage())
-                quit = true;
-            continue;
-        }
-        if (!theApp.m_pGameMain)
-            break;
+    RunProgramLoop(theApp, [&] { return runsEnded < runsWanted && MsSince(start) < kGiveUpMs; }, [&] {
         const int scenario = g_iScenarioIndex;
         const int statFrames = g_nStatFrames;
         const int titlePhase = g_iTitlePhase;
@@ -346,9 +337,7 @@ int main(int argc, char** argv)
     counted:
         // The run ended in this frame (its clock passed the run's length and
         // the next scenario was chosen): its results are in the panel.
-        const int64_t length = GetScenarioRunLengthMs(scenario);
-        if (g_iScenarioIndex != scenario && length > 0 && runClock + FRAME_MS_CAP > length &&
-            !runs[scenario].ended) {
+        if (RunEndedInFrame(scenario, runClock) && !runs[scenario].ended) {
             RunFigures& r = runs[scenario];
             if (g_BenchResultPanel && g_BenchResultPanel->m_pPanel) {
                 const CBenchResultPanel& p = *g_BenchResultPanel->m_pPanel;
@@ -363,7 +352,7 @@ int main(int argc, char** argv)
             order[runsEnded++] = scenario;
             rssAfterRun[runsEnded - 1] = PerfRssMb();
         }
-    }
+    });
 
     for (int i = 0; i < runsEnded; ++i)
         PrintRun(order[i], runs[order[i]]);

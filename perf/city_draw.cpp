@@ -24,8 +24,6 @@
 // later draws do not cover.
 #include <cstdio>
 
-#include "core/game_clock.h"
-#include "core/options.h"
 #include "datagen/city_scene.h"
 #include "graphics/ui_pictures.h"
 #include "mapview/sky_weather.h"
@@ -38,28 +36,6 @@ namespace {
 constexpr int kWidth = 1024, kHeight = 768;
 constexpr int kFrames = 8;
 constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
-
-// The weather shown with the field filled at once, then half a minute of
-// game time of falling.
-void StartWeather(int kind)
-{
-    g_OptionBlock[2].value = 1;
-    g_OptionBlock[4].value = 1;
-    g_OptionBlock[5].value = 1;
-    g_WeatherKind = kind;
-    for (int& k : g_WeatherHistory.kind)
-        k = kind;
-    g_nWeatherHoldMs = 0;
-    g_PrecipTiming.previousKind = kind;
-    g_PrecipTiming.restart = 1;
-    g_PrecipTiming.frameToggle = 0;
-    g_iGameSpeed = 1800;
-    g_nGameStepMs = 60000;
-    for (int frame = 0; frame < 40; ++frame) {
-        g_nGameTimeMs += g_nGameStepMs;
-        UpdateSkyAndSun();
-    }
-}
 
 bool g_comparePainter = false;  // "--painter"
 
@@ -157,7 +133,8 @@ int Measure(const PerfOptions& options, IDirect3DDevice9* dev, CTestCityScene& c
             if (!options.Selected(name))
                 continue;
             city.Map().SetCamera(0, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
-            StartWeather(w.kind);
+            // The field filled, then half a minute of game time of falling.
+            city.StartWeather(w.kind, 40);
             city.SetHour(w.hour);
             weatherTotals.Add(MeasureCase(name, dev, city, options.Frames(kFrames)));
             WriteScenePicture(options.pngFolder, "city", name, city.Map());

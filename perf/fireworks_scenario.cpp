@@ -13,7 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "core/game_clock.h"
@@ -74,14 +73,10 @@ int main(int argc, char** argv)
     commandLine.Int("--scenario", "<n>", "takes scenario n (0..2) instead of scenario 1", scenario, 0,
                     SCENARIO_COUNT - 1);
     commandLine.ReadOrExit(argc, argv);
-    std::error_code ec;
-    const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;
-    if (!world.Open(root, kWidth, kHeight) || !world.CreateWorld()) {
-        std::fprintf(stderr, "the world could not be made (run from the build folder)\n");
+    if (!OpenScenario(world, kWidth, kHeight, scenario))
         return 1;
-    }
-    if (!LoadScenarioFile(root, scenario) || !g_FireworksManager) {
+    if (!g_FireworksManager) {
         world.Close();
         return 1;
     }

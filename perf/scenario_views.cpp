@@ -54,13 +54,10 @@ int main(int argc, char** argv)
     commandLine.Cell("--at", "puts this map cell at the centre instead of the scenario's view centre", view.at.x,
                      view.at.y, CELLMAP_SIZE);
     commandLine.ReadOrExit(argc, argv);
-    std::error_code ec;
-    const std::filesystem::path root = std::filesystem::current_path(ec);
+    std::filesystem::path root;
     CScenarioWorld world;
-    if (!world.Open(root, kWidth, kHeight) || !world.CreateWorld()) {
-        std::fprintf(stderr, "the world could not be made (run from the build folder)\n");
+    if (!OpenScenarioWorld(world, root, kWidth, kHeight))
         return 1;
-    }
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
     PerfCaseTotals totals;
     int status = 0;

@@ -2,7 +2,8 @@
 // ("--png <folder>" writes each case's picture there, "--only <text>"
 // measures only the cases whose names contain the text, "--frames <n>"
 // times n frames a case instead of the program's own count, for profiling
-// the steady frames), each case's figures and its picture.
+// the steady frames), each case's figures and its picture, and the engine
+// world with a generated scenario loaded.
 #pragma once
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include "datagen/city_scene.h"
 #include "datagen/map_scene.h"
 #include "datagen/piece_sheet.h"
+#include "datagen/scenario_world.h"
 #include "perf/perf_device.h"
 #include "mapview/map_view.h"
 #include "saveload/save_file.h"
@@ -163,6 +165,20 @@ inline void DrawMapViewAt(IDirect3DDevice9* dev, POINT centre, int rotation, flo
     dev->EndScene();
 }
 
+// Opens the engine world on a width x height device in the current folder
+// (the build folder, whose data tree holds the generated scenarios) and
+// makes a fresh world; `root` is that folder. Says so on stderr when it
+// cannot.
+inline bool OpenScenarioWorld(CScenarioWorld& world, std::filesystem::path& root, int width, int height)
+{
+    std::error_code ec;
+    root = std::filesystem::current_path(ec);
+    if (world.Open(root, width, height) && world.CreateWorld())
+        return true;
+    std::fprintf(stderr, "the world could not be made (run from the build folder)\n");
+    return false;
+}
+
 // Loads generated scenario s from the data tree at `root` as the program
 // does (no thumbnail); says so on stderr when it cannot.
 inline bool LoadScenarioFile(const std::filesystem::path& root, int s)
@@ -174,5 +190,18 @@ inline bool LoadScenarioFile(const std::filesystem::path& root, int s)
     if (loader.Load(path.c_str(), 1))
         return true;
     std::fprintf(stderr, "%s cannot be loaded\n", path.c_str());
+    return false;
+}
+
+// The engine world opened as OpenScenarioWorld opens it, with generated
+// scenario s loaded; closed again when the scenario cannot be loaded.
+inline bool OpenScenario(CScenarioWorld& world, int width, int height, int s)
+{
+    std::filesystem::path root;
+    if (!OpenScenarioWorld(world, root, width, height))
+        return false;
+    if (LoadScenarioFile(root, s))
+        return true;
+    world.Close();
     return false;
 }

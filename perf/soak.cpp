@@ -90,11 +90,9 @@ struct SoakFigures {
 // One engine frame, or the messages that wait; false once the program ends.
 bool Step(CBenchApp& app, SoakFigures& figures)
 {
-    MSG msg;
-    if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE))
-        return app.PumpMessage() != FALSE;
-    if (!app.m_pGameMain)
-        return false;
+    const ProgramTurn turn = NextProgramTurn(app);
+    if (turn != ProgramTurn::Frame)
+        return turn == ProgramTurn::Message;
     const int scenario = g_iScenarioIndex;
     app.m_pGameMain->Frame();
     ++figures.frames;

@@ -327,29 +327,19 @@ int main(int argc, char** argv)
     const auto start = Clock::now();
     const double limit = seconds > 0 ? seconds : kGiveUpSeconds;
     int runsEnded = 0;
-    bool quit = false;
-    while (runsEnded < runsWanted && !quit &&
-           std::chrono::duration<double>(Clock::now() - start).count() < limit) {
-        MSG msg;
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-            if (!theApp.PumpMessage())
-                quit = true;
-            continue;
-        }
-        if (!theApp.m_pGameMain)
-            break;
+    const auto more = [&] {
+        return runsEnded < runsWanted && std::chrono::duration<double>(Clock::now() - start).count() < limit;
+    };
+    RunProgramLoop(theApp, more, [&] {
         const int scenario = g_iScenarioIndex;
         const int64_t runClock = g_nRunClockMs;
         game->Frame();
         const bool opening = g_bTitlePending && g_iTitlePhase == TITLE_PHASE_OPENING;
         g_phase.store(opening ? PHASE_OPENING : (!g_bTitlePending && g_bBenchStarted) ? PHASE_RUN : PHASE_REST);
         g_cardMs.store(opening ? int32_t(std::min<int64_t>(g_nCardTimerMs, INT32_MAX)) : -1);
-        // The run ended in this frame: its clock passed the run's length
-        // and the next scenario was chosen.
-        const int64_t length = GetScenarioRunLengthMs(scenario);
-        if (g_iScenarioIndex != scenario && length > 0 && runClock + FRAME_MS_CAP > length)
+        if (RunEndedInFrame(scenario, runClock))
             ++runsEnded;
-    }
+    });
     stop.store(true);
     output.join();
     device->Release();

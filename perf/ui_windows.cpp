@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -188,18 +187,10 @@ int main(int argc, char** argv)
     commandLine.Int("--scenario", "<n>", "the scenario the windows show (0..2, default 0)", scenario, 0,
                     SCENARIO_COUNT - 1);
     commandLine.ReadOrExit(argc, argv);
-    std::error_code ec;
-    const std::filesystem::path root = std::filesystem::current_path(ec);
     CScenarioWorld world;
-    if (!world.Open(root, kWidth, kHeight) || !world.CreateWorld()) {
-        std::fprintf(stderr, "the world could not be made (run from the build folder)\n");
+    if (!OpenScenario(world, kWidth, kHeight, scenario))
         return 1;
-    }
     int status = 0;
-    if (!LoadScenarioFile(root, scenario)) {
-        world.Close();
-        return 1;
-    }
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
     {
         CTestUiScene ui;

@@ -119,17 +119,13 @@ bool ClearSpan(const uint64_t* row, int x0, int x1, int& first, int& last)
     return first >= 0;
 }
 
-float Lerp(float a, float b, float t) { return t == 0.0f ? a : t == 1.0f ? b : a + (b - a) * t; }
-
 }  // namespace
 
 const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
 {
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
-    if (!D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask))
-        return nullptr;
-    if (IsRenderTarget() || IsLocked() || m_levels.empty())
+    if (!AlphaReadable(texelBytes, alphaByte, alphaMask))
         return nullptr;
     const uint64_t serial = m_contentSerial.load();
     D3D9OpaqueBlocks& o = m_opaqueBlocks;
@@ -151,20 +147,13 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     // bilinear neighbour, and one more for the rounding of positions),
     // have one. A block whose texels so far reach past the texture's edge,
     // where addressing clamps or repeats, does not count.
-    const size_t sw = static_cast<size_t>(w) + 1;
     // One scratch a thread, not one a texture: it is as large as the texture.
-    static thread_local std::vector<uint32_t> scratch;
-    scratch.assign(sw * (static_cast<size_t>(h) + 1), 0);
-    for (int y = 0; y < h; ++y) {
-        const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
-        uint32_t* sum = scratch.data() + (static_cast<size_t>(y) + 1) * sw;
-        const uint32_t* above = sum - sw;
-        uint32_t run = 0;
-        for (int x = 0; x < w; ++x) {
-            run += (row[static_cast<size_t>(x) * texelBytes] & alphaMask) != alphaMask ? 1u : 0u;
-            sum[x + 1] = above[x + 1] + run;
-        }
-    }
+    static thread_local D3D9GridSums scratch;
+    scratch.Build(w, h, [bits, pitch, alphaByte, texelBytes, alphaMask](int x, int y) {
+        const BYTE alpha = bits[static_cast<size_t>(y) * pitch + static_cast<size_t>(alphaByte) +
+                                static_cast<size_t>(x) * static_cast<size_t>(texelBytes)];
+        return (alpha & alphaMask) != alphaMask ? 1u : 0u;
+    });
     constexpr int kReachFull = 2;
     o.full.assign(static_cast<size_t>(o.columns) * static_cast<size_t>(o.rows), 0);
     for (int by = 0; by < o.rows; ++by)
@@ -173,20 +162,13 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
             const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
             if (x0 < 0 || y0 < 0 || x1 > w || y1 > h)
                 continue;
-            const uint32_t below = scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x1)] -
-                                   scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x1)] -
-                                   scratch[static_cast<size_t>(y1) * sw + static_cast<size_t>(x0)] +
-                                   scratch[static_cast<size_t>(y0) * sw + static_cast<size_t>(x0)];
-            o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)] = below == 0 ? 1 : 0;
+            o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)] =
+                scratch.Sum(x0, y0, x1, y1) == 0 ? 1 : 0;
         }
     // Full blocks above and left of each block corner.
-    const size_t fs = static_cast<size_t>(o.columns) + 1;
-    o.fullSums.assign(fs * (static_cast<size_t>(o.rows) + 1), 0);
-    for (int by = 0; by < o.rows; ++by)
-        for (int bx = 0; bx < o.columns; ++bx)
-            o.fullSums[(by + 1) * fs + bx + 1] = o.fullSums[by * fs + bx + 1] + o.fullSums[(by + 1) * fs + bx] -
-                                                o.fullSums[by * fs + bx] +
-                                                o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + bx];
+    o.fullSums.Build(o.columns, o.rows, [&o](int bx, int by) {
+        return uint32_t{o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)]};
+    });
     o.serial = serial;
     return &o;
 }
@@ -312,9 +294,7 @@ void D3D9Device::NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWOR
         const int by1 = std::min(blocks->rows - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
         if (bx0 > bx1 || by0 > by1)
             return;
-        const size_t fs = static_cast<size_t>(blocks->columns) + 1;
-        const auto& sum = blocks->fullSums;
-        if (sum[(by1 + 1) * fs + bx1 + 1] - sum[by0 * fs + bx1 + 1] - sum[(by1 + 1) * fs + bx0] + sum[by0 * fs + bx0] == 0)
+        if (blocks->fullSums.Sum(bx0, by0, bx1 + 1, by1 + 1) == 0)
             return;
     }
     // The texels' rectangles of full blocks, as the quad was given them
@@ -568,13 +548,6 @@ int D3D9Device::CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t w
         std::memcpy(corner[i], v + static_cast<size_t>(i) * stride, stride);
     const uint64_t state = b.states.size() > v0 ? b.states[v0] : 0;
     const int sAxis = pos[1][0] != pos[0][0] ? 0 : 1, tAxis = 1 - sAxis;
-    auto fraction = [](float x, float a, float c) {
-        if (x == a)
-            return 0.0f;
-        if (x == c)
-            return 1.0f;
-        return (x - a) / (c - a);
-    };
     for (size_t n = 0; n < m_bands.size(); ++n) {
         const Band& r = m_bands[n];
         // Its edges halfway between pixel centres, where they cut.
@@ -587,8 +560,8 @@ int D3D9Device::CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t w
         // Fractions along s (corner 0 to 1) and t (0 to 2) of its corners.
         float fs[2], ft[2];
         for (int k = 0; k < 2; ++k) {
-            fs[k] = fraction(edge[sAxis][k], pos[0][sAxis], pos[1][sAxis]);
-            ft[k] = fraction(edge[tAxis][k], pos[0][tAxis], pos[2][tAxis]);
+            fs[k] = D3D9Fraction(edge[sAxis][k], pos[0][sAxis], pos[1][sAxis]);
+            ft[k] = D3D9Fraction(edge[tAxis][k], pos[0][tAxis], pos[2][tAxis]);
         }
         const float s0 = std::min(fs[0], fs[1]), s1 = std::max(fs[0], fs[1]);
         const float t0 = std::min(ft[0], ft[1]), t1 = std::max(ft[0], ft[1]);
@@ -616,7 +589,7 @@ int D3D9Device::CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t w
                     float a[4];
                     for (int i = 0; i < 4; ++i)
                         std::memcpy(&a[i], corner[i] + offset + f * 4, 4);
-                    const float value = Lerp(Lerp(a[0], a[1], fs1), Lerp(a[2], a[3], fs1), ft1);
+                    const float value = D3D9Lerp(D3D9Lerp(a[0], a[1], fs1), D3D9Lerp(a[2], a[3], fs1), ft1);
                     std::memcpy(out + static_cast<size_t>(c) * stride + offset + f * 4, &value, 4);
                 }
             }

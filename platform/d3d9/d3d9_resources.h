@@ -89,6 +89,41 @@ private:
     BYTE* CpuBits(UINT& pitch);
 };
 
+// The sums of a grid's cells above and left of each of its corners, so
+// that any rectangle's sum is four look-ups. Building again keeps the
+// storage: a grid kept for reuse allocates only when it grows.
+class D3D9GridSums {
+public:
+    // `cell(x, y)` (a count, 0 or more) for columns [0, columns) of rows
+    // [0, rows).
+    template <class Cell>
+    void Build(int columns, int rows, Cell cell)
+    {
+        m_stride = static_cast<size_t>(columns) + 1;
+        m_sums.assign(m_stride * (static_cast<size_t>(rows) + 1), 0);
+        for (int y = 0; y < rows; ++y) {
+            uint32_t* sum = m_sums.data() + (static_cast<size_t>(y) + 1) * m_stride;
+            const uint32_t* above = sum - m_stride;
+            uint32_t run = 0;
+            for (int x = 0; x < columns; ++x) {
+                run += cell(x, y);
+                sum[x + 1] = above[x + 1] + run;
+            }
+        }
+    }
+    // The sum of cells [x0, x1) x [y0, y1), inside the grid.
+    uint32_t Sum(int x0, int y0, int x1, int y1) const
+    {
+        const size_t a = static_cast<size_t>(y0) * m_stride, b = static_cast<size_t>(y1) * m_stride;
+        return m_sums[b + static_cast<size_t>(x1)] - m_sums[a + static_cast<size_t>(x1)] -
+               m_sums[b + static_cast<size_t>(x0)] + m_sums[a + static_cast<size_t>(x0)];
+    }
+
+private:
+    std::vector<uint32_t> m_sums;
+    size_t m_stride = 1;
+};
+
 // Which 4 x 4 blocks of a texture's texels a sample may reach a texel with
 // alpha from (a sample anywhere else reads alpha 0), over its first levels;
 // rows of columns, 1 where it may. Kept by the texture for the content of
@@ -97,7 +132,7 @@ constexpr int kD3D9AlphaBlock = 4;
 struct D3D9AlphaBlocks {
     int columns = 0, rows = 0;
     std::vector<uint8_t> used;
-    std::vector<uint32_t> sums;  // used blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    D3D9GridSums usedSums;  // of `used`
     std::vector<uint8_t> rowReach;  // scratch: the block columns one texel row reaches
     uint64_t serial = ~0ull;
     UINT levels = 0;  // the levels it was made from
@@ -113,7 +148,7 @@ bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alph
 struct D3D9OpaqueBlocks {
     int columns = 0, rows = 0;
     std::vector<uint8_t> full;
-    std::vector<uint32_t> fullSums;  // full blocks above and left of each block corner: (rows + 1) x (columns + 1)
+    D3D9GridSums fullSums;  // of `full`
     uint64_t serial = ~0ull;
 };
 
@@ -254,6 +289,10 @@ private:
     // changing keeps its copy from then on, so that each change does not
     // read it back.
     bool m_keepCpuCopy = false;
+    // Where each texel of the CPU copy keeps its alpha (as D3D9AlphaBits),
+    // when blocks of it may be known now: false for a format without it, a
+    // render target, a locked texture or one without levels.
+    bool AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask) const;
     // Reads level `level` from OpenGL in the CPU format into `out`.
     void ReadLevelFromGl(UINT level, BYTE* out);
     // Adds the upload of the whole CPU copy to the device's counters.

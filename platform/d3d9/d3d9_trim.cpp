@@ -77,8 +77,6 @@ double CoverLines(int line0, int line1, int lo, int hi, double blockPixels, doub
     return covered;
 }
 
-float Lerp(float a, float b, float t) { return t == 0.0f ? a : t == 1.0f ? b : a + (b - a) * t; }
-
 int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 // `i` wrapped into [0, n).
 int Wrap(int i, int n) { return ((i % n) + n) % n; }
@@ -102,14 +100,18 @@ bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alph
     }
 }
 
+bool D3D9Texture::AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask) const
+{
+    return D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask) && !IsRenderTarget() && !IsLocked() &&
+           !m_levels.empty();
+}
+
 const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
 {
     levels = std::clamp<UINT>(levels, 1, static_cast<UINT>(m_levels.size()));
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
-    if (!D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask))
-        return nullptr;
-    if (IsRenderTarget() || IsLocked() || m_levels.empty())
+    if (!AlphaReadable(texelBytes, alphaByte, alphaMask))
         return nullptr;
     const uint64_t serial = m_contentSerial.load();
     if (m_alphaBlocks.serial == serial && m_alphaBlocks.levels == levels)
@@ -160,13 +162,9 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
     }
     // Used blocks above and left of each corner, for counting any
     // rectangle's at once.
-    const size_t stride = static_cast<size_t>(a.columns) + 1;
-    a.sums.assign(stride * (static_cast<size_t>(a.rows) + 1), 0);
-    for (int by = 0; by < a.rows; ++by)
-        for (int bx = 0; bx < a.columns; ++bx)
-            a.sums[(by + 1) * stride + bx + 1] = a.sums[by * stride + bx + 1] + a.sums[(by + 1) * stride + bx] -
-                                                 a.sums[by * stride + bx] +
-                                                 a.used[static_cast<size_t>(by) * static_cast<size_t>(a.columns) + bx];
+    a.usedSums.Build(a.columns, a.rows, [&a](int bx, int by) {
+        return uint32_t{a.used[static_cast<size_t>(by) * static_cast<size_t>(a.columns) + static_cast<size_t>(bx)]};
+    });
     a.serial = serial;
     a.levels = levels;
     return &a;
@@ -179,9 +177,7 @@ void D3D9Device::CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int 
     cover.rects.clear();
     // Even were its used blocks one rectangle, the quad would not save
     // enough.
-    const size_t sumStride = static_cast<size_t>(blocks.columns) + 1;
-    const uint32_t usedBlocks = blocks.sums[(by1 + 1) * sumStride + bx1 + 1] - blocks.sums[by0 * sumStride + bx1 + 1] -
-                                blocks.sums[(by1 + 1) * sumStride + bx0] + blocks.sums[by0 * sumStride + bx0];
+    const uint32_t usedBlocks = blocks.usedSums.Sum(bx0, by0, bx1 + 1, by1 + 1);
     if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
         return;
     auto usedAt = [&](int bx, int by) {
@@ -299,15 +295,8 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
         const float y0 = std::max(tv0, float(yb0 * kD3D9AlphaBlock)), y1 = std::min(tv1, float((yb1 + 1) * kD3D9AlphaBlock));
         // Fractions along u and v (from the quad's first corner), exact at
         // the quad's own edges.
-        auto fraction = [](float x, float a, float b) {
-            if (x == a)
-                return 0.0f;
-            if (x == b)
-                return 1.0f;
-            return (x - a) / (b - a);
-        };
-        const float fu[2] = {fraction(x0, uA, uB), fraction(x1, uA, uB)};
-        const float fv[2] = {fraction(y0, vA, vB), fraction(y1, vA, vB)};
+        const float fu[2] = {D3D9Fraction(x0, uA, uB), D3D9Fraction(x1, uA, uB)};
+        const float fv[2] = {D3D9Fraction(y0, vA, vB), D3D9Fraction(y1, vA, vB)};
         // The corners in the quad's own order (its winding kept).
         const float* fs = sAlongU ? fu : fv;
         const float* ft = sAlongU ? fv : fu;
@@ -319,8 +308,8 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
             std::memcpy(out, v, stride);
             float p[2], q[2];
             for (int k = 0; k < 2; ++k) {
-                p[k] = Lerp(Lerp(pos[0][k], pos[1][k], s), Lerp(pos[2][k], pos[3][k], s), tt);
-                q[k] = Lerp(Lerp(uv[0][k], uv[1][k], s), Lerp(uv[2][k], uv[3][k], s), tt);
+                p[k] = D3D9Lerp(D3D9Lerp(pos[0][k], pos[1][k], s), D3D9Lerp(pos[2][k], pos[3][k], s), tt);
+                q[k] = D3D9Lerp(D3D9Lerp(uv[0][k], uv[1][k], s), D3D9Lerp(uv[2][k], uv[3][k], s), tt);
             }
             std::memcpy(out, p, sizeof(p));
             std::memcpy(out + l.texOffset[set], q, sizeof(q));

@@ -1,5 +1,6 @@
 // Private to platform/: the rectangles and keys of trimming sprite quads and leaving out
-// hidden draws (d3d9_trim.cpp, d3d9_hidden_draws.cpp).
+// hidden draws, and the placing of their parts' corners (d3d9_trim.cpp,
+// d3d9_hidden_draws.cpp).
 #pragma once
 
 #include <atomic>
@@ -52,6 +53,18 @@ struct D3D9TrimKeyHash {
         return static_cast<size_t>(h);
     }
 };
+// Where `x` lies from `a` (0) to `b` (1), exact at both ends.
+inline float D3D9Fraction(float x, float a, float b)
+{
+    if (x == a)
+        return 0.0f;
+    if (x == b)
+        return 1.0f;
+    return (x - a) / (b - a);
+}
+// From `a` (t 0) to `b` (t 1), exact at both ends.
+inline float D3D9Lerp(float a, float b, float t) { return t == 0.0f ? a : t == 1.0f ? b : a + (b - a) * t; }
+
 struct D3D9TrimCover {
     bool trimmed = false;  // false: drawn whole
     bool byRows = false;   // the rectangles are rows of blocks (else columns)

@@ -80,27 +80,6 @@ protected:
 
     void Frame() { city.Map().DrawFrame(0xFF000000u, false); }
 
-    // Rain or snow with the field filled.
-    void StartWeather(int kind)
-    {
-        g_OptionBlock[2].value = 1;
-        g_OptionBlock[4].value = 1;
-        g_OptionBlock[5].value = 1;
-        g_WeatherKind = kind;
-        for (int& k : g_WeatherHistory.kind)
-            k = kind;
-        g_nWeatherHoldMs = 0;
-        g_PrecipTiming.previousKind = kind;
-        g_PrecipTiming.restart = 1;
-        g_PrecipTiming.frameToggle = 0;
-        g_iGameSpeed = 1800;
-        g_nGameStepMs = 60000;
-        for (int frame = 0; frame < 20; ++frame) {
-            g_nGameTimeMs += g_nGameStepMs;
-            UpdateSkyAndSun();
-        }
-    }
-
     int savedPasses = 0;
     CTestCityScene city;
 };
@@ -125,7 +104,7 @@ TEST_F(DepthPassesTest, RainAndSnowOverTheBuildings)
     for (int kind : {WEATHER_RAIN, WEATHER_SNOW})
         for (float zoom : {0.5f, 0.25f}) {
             city.Map().SetCamera(1, zoom, city.CentreX() - 8, city.CentreY() - 2, city.Level());
-            StartWeather(kind);
+            city.StartWeather(kind, 20);
             city.SetHour(kind == WEATHER_SNOW ? 18 : 12);
             EXPECT_EQ(PixelsDiffering([&] { Frame(); }), 0) << "weather " << kind << " zoom " << zoom;
         }

@@ -14,31 +14,13 @@
 
 namespace {
 
+// A managed texture of one colour (R5G6B5: the colour's top bits).
 IDirect3DTexture9* SolidTexture(IDirect3DDevice9* dev, UINT w, UINT h, D3DFORMAT fmt, DWORD argb, UINT levels = 1)
 {
-    IDirect3DTexture9* tex = nullptr;
-    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, fmt, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
-    if (!tex)
-        return nullptr;
-    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
-        D3DSURFACE_DESC desc{};
-        tex->GetLevelDesc(level, &desc);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y)
-            for (UINT x = 0; x < desc.Width; ++x) {
-                BYTE* p = static_cast<BYTE*>(lr.pBits) + y * lr.Pitch;
-                if (fmt == D3DFMT_R5G6B5) {
-                    const WORD v = static_cast<WORD>((((argb >> 16) & 0xFF) >> 3) << 11 |
-                                                     (((argb >> 8) & 0xFF) >> 2) << 5 | ((argb & 0xFF) >> 3));
-                    std::memcpy(p + x * 2, &v, 2);
-                } else {
-                    std::memcpy(p + x * 4, &argb, 4);
-                }
-            }
-        tex->UnlockRect(level);
-    }
-    return tex;
+    const DWORD texel = fmt == D3DFMT_R5G6B5 ? (((argb >> 16) & 0xFF) >> 3) << 11 | (((argb >> 8) & 0xFF) >> 2) << 5 |
+                                                  ((argb & 0xFF) >> 3)
+                                            : argb;
+    return FormatTexture(dev, w, h, levels, fmt, [texel](UINT, UINT, UINT) { return texel; });
 }
 
 // Writes one colour over a texture's level 0.

@@ -19,15 +19,32 @@ struct TlVertex {  // XYZRHW | DIFFUSE | TEX1
 static_assert(sizeof(TlVertex) == 28);
 constexpr DWORD kTlFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-// A managed A8R8G8B8 texture of w x h (`levels` levels, 0: all) whose
-// texel (x, y) of level `level` is texel(level, x, y).
+// The bytes of one texel of `format`: 2 for the 16-bit formats, else 4.
+inline UINT TexelBytes(D3DFORMAT format)
+{
+    switch (format) {
+    case D3DFMT_R5G6B5:
+    case D3DFMT_X1R5G5B5:
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        return 2;
+    default:
+        return 4;
+    }
+}
+
+// A managed texture of `format` of w x h (`levels` levels, 0: all) whose
+// texel (x, y) of level `level` is texel(level, x, y) (its low 16 bits in
+// a 16-bit format).
 template <class Texel>
-IDirect3DTexture9* ArgbTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, Texel texel)
+IDirect3DTexture9* FormatTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, D3DFORMAT format, Texel texel)
 {
     IDirect3DTexture9* tex = nullptr;
-    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
+    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
     if (!tex)
         return nullptr;
+    const UINT bytes = TexelBytes(format);
     for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
         D3DSURFACE_DESC desc{};
         tex->GetLevelDesc(level, &desc);
@@ -35,12 +52,20 @@ IDirect3DTexture9* ArgbTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT level
         EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
         for (UINT y = 0; y < desc.Height; ++y)
             for (UINT x = 0; x < desc.Width; ++x) {
-                const DWORD argb = texel(level, x, y);
-                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &argb, 4);
+                const DWORD value = texel(level, x, y);
+                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * bytes, &value, bytes);
             }
         tex->UnlockRect(level);
     }
     return tex;
+}
+
+// A managed A8R8G8B8 texture of w x h (`levels` levels, 0: all) whose
+// texel (x, y) of level `level` is texel(level, x, y).
+template <class Texel>
+IDirect3DTexture9* ArgbTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, Texel texel)
+{
+    return FormatTexture(dev, w, h, levels, D3DFMT_A8R8G8B8, texel);
 }
 
 class D3D9Fixture : public ::testing::Test {
@@ -54,6 +79,18 @@ protected:
         ASSERT_NE(hwnd, nullptr);
         d3d = Direct3DCreate9(D3D_SDK_VERSION);
         ASSERT_NE(d3d, nullptr);
+        D3DPRESENT_PARAMETERS pp = PresentParameters();
+        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
+                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &dev),
+                  D3D_OK);
+        ASSERT_NE(dev, nullptr);
+        StartStates();
+    }
+
+    // What the device is made with: a windowed kW x kH X8R8G8B8 back buffer
+    // with a 16-bit depth buffer, presented at once.
+    static D3DPRESENT_PARAMETERS PresentParameters()
+    {
         D3DPRESENT_PARAMETERS pp{};
         pp.Windowed = TRUE;
         pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
@@ -63,10 +100,13 @@ protected:
         pp.EnableAutoDepthStencil = TRUE;
         pp.AutoDepthStencilFormat = D3DFMT_D16;
         pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
-        ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, hwnd,
-                                    D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &dev),
-                  D3D_OK);
-        ASSERT_NE(dev, nullptr);
+        return pp;
+    }
+
+    // The states every test starts from: no lighting, no depth test, no
+    // culling.
+    void StartStates()
+    {
         dev->SetRenderState(D3DRS_LIGHTING, FALSE);
         dev->SetRenderState(D3DRS_ZENABLE, FALSE);
         dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -31,25 +31,11 @@ WORD Texel16(UINT level, UINT x, UINT y) { return static_cast<WORD>(level * 0x13
 // the value twice).
 IDirect3DTexture9* PatternTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, D3DFORMAT format)
 {
-    IDirect3DTexture9* tex = nullptr;
-    EXPECT_EQ(dev->CreateTexture(w, h, levels, 0, format, D3DPOOL_MANAGED, &tex, nullptr), D3D_OK);
-    if (!tex)
-        return nullptr;
-    const UINT bpp = format == D3DFMT_A8R8G8B8 ? 4 : 2;
-    for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
-        D3DSURFACE_DESC desc{};
-        tex->GetLevelDesc(level, &desc);
-        D3DLOCKED_RECT lr{};
-        EXPECT_EQ(tex->LockRect(level, &lr, nullptr, 0), D3D_OK);
-        for (UINT y = 0; y < desc.Height; ++y)
-            for (UINT x = 0; x < desc.Width; ++x) {
-                const WORD t = Texel16(level, x, y);
-                const DWORD v = bpp == 4 ? (DWORD{t} << 16) | t : t;
-                std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * bpp, &v, bpp);
-            }
-        tex->UnlockRect(level);
-    }
-    return tex;
+    const bool wide = TexelBytes(format) == 4;
+    return FormatTexture(dev, w, h, levels, format, [wide](UINT level, UINT x, UINT y) {
+        const WORD t = Texel16(level, x, y);
+        return wide ? (DWORD{t} << 16) | t : DWORD{t};
+    });
 }
 
 // Every texel of every level equals the pattern, read through LockRect.
@@ -326,19 +312,9 @@ TEST_F(D3D9Upload, ADeviceResetInTheMiddleOfLoadingKeepsTheQueue)
     EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
     EXPECT_EQ(D3D9TestQueuedUploads(dev), static_cast<size_t>(kCount));
     D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
-    D3DPRESENT_PARAMETERS pp{};
-    pp.Windowed = TRUE;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferWidth = kW;
-    pp.BackBufferHeight = kH;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    pp.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
+    D3DPRESENT_PARAMETERS pp = PresentParameters();
     ASSERT_EQ(dev->Reset(&pp), D3D_OK);
-    dev->SetRenderState(D3DRS_LIGHTING, FALSE);
-    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
-    dev->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+    StartStates();
     while (D3D9TestQueuedUploads(dev) > 0)
         ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     for (int i = 0; i < kCount; ++i) {
