@@ -11,7 +11,6 @@
 #include "mapview/piece_draw.h"
 #include "sim/map_objects.h"
 #include "sim/ship_manager.h"
-#include "ui/title_card.h"
 #include "world/cell_placement.h"
 #include "world/overview_draw.h"
 #include "world/world_hooks.h"
@@ -91,9 +90,6 @@ void Connect(bool on)
             g_ShipManager->ClearFollowFlags();
     } : nullptr;
     GetOverviewMarkerSources().containerShips = on ? &ListContainerShips : nullptr;
-    GetTitleCardHooks().isFirstShipShown = on ? +[](int kind) {
-        return BOOL(g_ShipManager && g_ShipManager->IsFirstShipShown(kind));
-    } : nullptr;
     AmbientServices& ambient = GetAmbientServices();
     ambient.clearShipFollow = on ? +[] {
         if (g_ShipManager)

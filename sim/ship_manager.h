@@ -127,7 +127,8 @@ public:
     int PickAt(int x, int y);
     void ClearFollowFlags();
     CMapObject* GetActiveShip(int index) const;
-    int IsFirstShipShown(int kind) const;
+    // 1 when the first ship of the kind is under way inside the view.
+    virtual int IsFirstShipShown(int kind) const;
 
     // ---- Operations for the ships ----
 

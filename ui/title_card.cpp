@@ -19,6 +19,7 @@
 #include "mapview/sky_weather.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "sim/ship_manager.h"
 #include "sound/sound_manager.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
@@ -313,8 +314,7 @@ void DrawOpening(int width, int height)
     DrawScenarioName(t, width, height);
     if (t >= kShipCheckMs && g_iOpeningSoundStage == 0) {
         g_iOpeningSoundStage = 1;
-        const TitleCardHooks& hooks = GetTitleCardHooks();
-        if (hooks.isFirstShipShown && hooks.isFirstShipShown(kShipKind))
+        if (g_ShipManager && g_ShipManager->IsFirstShipShown(kShipKind))
             PlayUiSound(kShipSound, kShipVolume);
     }
     if (t >= kWeatherCheckMs && g_iOpeningSoundStage == 1) {
@@ -358,12 +358,6 @@ void DrawPlainOpening(int width, int height)
 }
 
 }  // namespace
-
-TitleCardHooks& GetTitleCardHooks()
-{
-    static TitleCardHooks hooks;
-    return hooks;
-}
 
 uint32_t* BuildPlayerMask(uint32_t* mask, int c0, int c1, int c2, int c3, int c4, int c5, int c6)
 {

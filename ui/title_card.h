@@ -55,14 +55,6 @@ constexpr int OPENING_END_MS = 40300;
 // The weather keeps its kind this long (game ms) once the opening ends.
 constexpr int64_t OPENING_WEATHER_HOLD_MS = 446400000;
 
-// What the card asks of the ships above this folder, set by their wiring.
-// An empty entry counts as "no".
-struct TitleCardHooks {
-    // TRUE when the first ship of the kind is shown on the map.
-    BOOL (*isFirstShipShown)(int kind) = nullptr;
-};
-TitleCardHooks& GetTitleCardHooks();
-
 // The player mask of seven player codes: a negative code adds nothing,
 // 0..6 the player's bit, 8 the keyed and music players, 9 the five world
 // players, 7 and any other code all 32 bits. Returns `mask`.

@@ -45,7 +45,6 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     EXPECT_NE(GetViewTurnHooks().turnShips, nullptr);
     EXPECT_NE(GetCameraScriptHooks().clearShipFollow, nullptr);
     EXPECT_NE(GetOverviewMarkerSources().containerShips, nullptr);
-    EXPECT_NE(GetTitleCardHooks().isFirstShipShown, nullptr);
     EXPECT_NE(CMapView::s_pfnFollowShip, nullptr);
     EXPECT_NE(CMapView::s_pfnSubViewEntered, nullptr);
     EXPECT_NE(GetAmbientServices().pickShip, nullptr);
@@ -61,7 +60,7 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     float px = 0, py = 0;
     int level = 0;
     EXPECT_FALSE(CMapView::s_pfnFollowShip(SUBVIEW_FOLLOW_SHIP, 0, 0, &px, &py, &level));
-    EXPECT_FALSE(GetTitleCardHooks().isFirstShipShown(1));
+    EXPECT_FALSE(g_ShipManager->IsFirstShipShown(1));
 
     g_ShipManager->m_avPool[SHIP_KIND_EXCURSION].swap(heldAside);
     ReleaseShipManager();
@@ -73,7 +72,6 @@ TEST(ShipWiring, TheNineteenthWorldStepMakesTheManagerAndItsReleaseUndoesIt)
     EXPECT_EQ(GetViewTurnHooks().turnShips, nullptr);
     EXPECT_EQ(GetCameraScriptHooks().clearShipFollow, nullptr);
     EXPECT_EQ(GetOverviewMarkerSources().containerShips, nullptr);
-    EXPECT_EQ(GetTitleCardHooks().isFirstShipShown, nullptr);
     EXPECT_EQ(CMapView::s_pfnFollowShip, nullptr);
     EXPECT_EQ(GetAmbientServices().pickShip, nullptr);
     g_ShipManager = saved;

@@ -21,6 +21,7 @@
 #include "platform/window/msgbox.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
+#include "sim/ship_manager.h"
 #include "sound/sound_manager.h"
 #include "tests/ui/ui_test_support.h"
 #include "tests/world/small_world.h"
@@ -74,6 +75,11 @@ protected:
     struct RecordingPanel : CBenchResultPanel {
         void Draw(float opacity) override { g_PanelDraws.push_back(opacity); }
     } panel;
+    // Ships whose first excursion ship shows on the map as the case says.
+    struct ShipsShown : CShipManager {
+        int IsFirstShipShown(int kind) const override { return kind == 1 && g_bShipShown ? 1 : 0; }
+    } ships;
+    CShipManager* savedShips = nullptr;
     decltype(CMessageText::s_pfnMessageBox) savedBox = nullptr;
     EngineHooks savedEngineHooks;
     WindowControlHooks savedWindowHooks;
@@ -115,7 +121,8 @@ protected:
         savedObservers = GetSoundRequestObservers();
         GetSoundRequestObservers().uiSound = [](int id, float volume) { g_Sounds.push_back({id, volume}); };
         GetSoundRequestObservers().music = [](int id, float volume) { g_Music.push_back({id, volume}); };
-        GetTitleCardHooks().isFirstShipShown = [](int kind) { return kind == 1 ? g_bShipShown : FALSE; };
+        savedShips = g_ShipManager;
+        g_ShipManager = &ships;
 
         savedHolder = g_BenchResultPanel;
         holder.m_pPanel = &panel;
@@ -155,6 +162,7 @@ protected:
 
     void TearDown() override
     {
+        g_ShipManager = savedShips;
         g_EnvLayer = nullptr;
         world.Restore();
         std::remove(scenarioFile.c_str());
@@ -164,7 +172,6 @@ protected:
         GetEngineHooks() = savedEngineHooks;
         GetWindowControlHooks() = savedWindowHooks;
         GetSoundRequestObservers() = savedObservers;
-        GetTitleCardHooks() = TitleCardHooks{};
         CMessageText::s_pfnMessageBox = savedBox;
         g_bTitlePending = g_bResultsPending = 0;
         g_bTitleResultMode = 0;
