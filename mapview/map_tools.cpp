@@ -132,14 +132,6 @@ int GetToolField(const MapToolState* state, int field)
     }
 }
 
-int CountIntList(const int32_t* list, int capacity)
-{
-    int n = 0;
-    while (list && n < capacity && list[n] != -1)
-        ++n;
-    return n;
-}
-
 // ---- Cursor -----------------------------------------------------------------
 
 void InitCursorBlink(CursorBlink* blink, int argument)

@@ -41,8 +41,6 @@ int GetToolLevelSetting(const MapToolState* state);
 // 3 cursor level, 4 ground level, 5 code, 6 subtype, 7 orientation, 8..15
 // the remembered cells; 0 for any other number.
 int GetToolField(const MapToolState* state, int field);
-// The length of a list of ints ended by -1 (at most `capacity` read).
-int CountIntList(const int32_t* list, int capacity);
 
 // ---- Cursor -----------------------------------------------------------------
 

@@ -127,6 +127,14 @@ const int32_t* FindStationPartPiece(int key)
     return nullptr;
 }
 
+int CountIntList(const int32_t* list, int capacity)
+{
+    int n = 0;
+    while (list && n < capacity && list[n] != STATION_PIECE_LIST_END)
+        ++n;
+    return n;
+}
+
 int CountStationPartPieces() { return kRowCount; }
 
 int CountStationPartCellRows(int key, int direction)
@@ -134,11 +142,7 @@ int CountStationPartCellRows(int key, int direction)
     const int32_t* row = FindStationPartPiece(key);
     if (!row || !ValidDirection(direction))
         return -1;
-    const int32_t* cells = row + (direction ? STATION_PIECE_CELLS_1 : STATION_PIECE_CELLS_0);
-    int n = 0;
-    while (n < STATION_PIECE_CELL_ROWS && cells[n] != STATION_PIECE_LIST_END)
-        ++n;
-    return n;
+    return CountIntList(row + (direction ? STATION_PIECE_CELLS_1 : STATION_PIECE_CELLS_0), STATION_PIECE_CELL_ROWS);
 }
 
 int GetStationPartJoinVariant(int key, int direction, int across)
@@ -154,13 +158,13 @@ int GetStationPartJoins(int key, int32_t out[], int capacity)
     const int32_t* row = FindStationPartPiece(key);
     if (!row)
         return -1;
-    int n = 0;
-    for (int k = 0; k < STATION_PIECE_JOIN_INTS && row[STATION_PIECE_JOINS + k] != STATION_PIECE_LIST_END; ++k) {
-        if (out && n < capacity)
-            out[n] = row[STATION_PIECE_JOINS + k];
-        ++n;
-    }
-    return out ? (n < capacity ? n : capacity) : n;
+    const int n = CountIntList(row + STATION_PIECE_JOINS, STATION_PIECE_JOIN_INTS);
+    if (!out)
+        return n;
+    const int copied = n < capacity ? n : capacity;
+    for (int k = 0; k < copied; ++k)
+        out[k] = row[STATION_PIECE_JOINS + k];
+    return copied;
 }
 
 int GetStationPartNext(int key)

@@ -40,6 +40,8 @@ static_assert(1 + 2 * STATION_PIECE_CELL_ROWS + STATION_PIECE_JOIN_INTS == STATI
 // The whole row list (rows of 25 ints, then the -1 end) and its length in
 // ints, end included.
 const int32_t* GetStationPartPieceList(int* ints);
+// The length of a list of ints ended by -1 (at most `capacity` read).
+int CountIntList(const int32_t* list, int capacity);
 // The row of station part `key`; nullptr when the list holds none.
 const int32_t* FindStationPartPiece(int key);
 // The number of rows.

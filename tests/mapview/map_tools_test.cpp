@@ -13,6 +13,7 @@
 #include "world/cell_flag_map.h"
 #include "world/cell_placement.h"
 #include "world/point_table.h"
+#include "world/station_part_pieces.h"
 #include "world/station_table.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
