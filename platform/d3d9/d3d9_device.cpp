@@ -176,6 +176,13 @@ uint32_t D3D9TestSlotTexture(IDirect3DDevice9* device, int stage, int slot)
     return static_cast<uint32_t>(name);
 }
 
+void D3D9TestOnStorageMade(IDirect3DDevice9* device, void (*fn)(void*), void* arg)
+{
+    D3D9LockGuard g(Impl(device)->Lock());
+    Impl(device)->m_onStorageMade = fn;
+    Impl(device)->m_onStorageMadeArg = arg;
+}
+
 bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture)
 {
     auto* t = static_cast<D3D9Texture*>(texture);
@@ -391,6 +398,7 @@ void D3D9Device::DestroySelf()
             t->device = nullptr;
         }
         m_uploadQueue.clear();
+        m_spareStorage = {};  // goes with the context
         for (D3D9Surface* s : m_liveSurfaces)
             s->device = nullptr;
         m_liveTextures.clear();
