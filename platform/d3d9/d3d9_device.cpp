@@ -161,6 +161,13 @@ size_t D3D9TestQueuedUploads(IDirect3DDevice9* device)
     return Impl(device)->QueuedUploads();
 }
 
+void D3D9TestOnStorageMade(IDirect3DDevice9* device, void (*fn)(void*), void* arg)
+{
+    D3D9LockGuard g(Impl(device)->Lock());
+    Impl(device)->m_onStorageMade = fn;
+    Impl(device)->m_onStorageMadeArg = arg;
+}
+
 bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture)
 {
     auto* t = static_cast<D3D9Texture*>(texture);
@@ -376,6 +383,7 @@ void D3D9Device::DestroySelf()
             t->device = nullptr;
         }
         m_uploadQueue.clear();
+        m_spareStorage = {};  // goes with the context
         for (D3D9Surface* s : m_liveSurfaces)
             s->device = nullptr;
         m_liveTextures.clear();

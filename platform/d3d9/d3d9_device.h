@@ -199,8 +199,23 @@ public:
     // an array of its kind, growing or making one; takes a layer back.
     void PlaceInArray(D3D9Texture* texture);
     void ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer);
-    // Textures of the kind in the upload queue without a layer yet.
-    UINT QueuedOfKind(const D3D9ArrayClass& kind) const;
+    // Textures of the kind in the upload queue without a layer yet, but for
+    // `placing`.
+    UINT QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing) const;
+    // The layers an array of the kind may grow to.
+    UINT MaxLayers(const D3D9ArrayClass& kind) const;
+    // The layers of the new storage placing `placing`, of `kind`, takes:
+    // 0 when `*array` has a free layer; else the storage of `*array` grows,
+    // or a new array is made when `*array` is null.
+    UINT StorageNeeded(const D3D9ArrayClass& kind, const D3D9Texture* placing, D3D9TextureArray** array) const;
+    // Storage of `layers` layers of the kind, bound: the one made ahead
+    // when it is that, else made now.
+    GLuint ArrayStorage(const D3D9ArrayClass& kind, UINT layers);
+    // Makes, with the device let go, the storage the first texture of the
+    // upload queue needs (a present's hold only); kept until an array of
+    // its kind takes it, or the queue is empty.
+    void PrepareStorage();
+    void DropSpareStorage();
     // New storage of `a.capacity` layers holding the first `oldLayers` of
     // the old.
     void GrowStorage(D3D9TextureArray& a, UINT oldLayers);
@@ -407,6 +422,20 @@ private:
     std::vector<GLuint> m_deadTextures, m_deadRenderbuffers;
     std::unordered_set<D3D9Texture*> m_liveTextures;
     std::vector<std::unique_ptr<D3D9TextureArray>> m_arrays;
+    struct SpareStorage {
+        D3D9ArrayClass kind;
+        UINT layers = 0;
+        bool keep16 = false;
+        GLuint name = 0;
+    };
+    SpareStorage m_spareStorage;  // made ahead by PrepareStorage
+public:
+    // Called on the device's thread once storage made ahead is made, the
+    // device still let go (tests).
+    void (*m_onStorageMade)(void*) = nullptr;
+    void* m_onStorageMadeArg = nullptr;
+
+private:
     UINT m_maxArrayLayers = 256;  // layers an array may have (OpenGL's limit, at most what a vertex can name)
     std::unordered_set<D3D9Surface*> m_liveSurfaces;
     std::mutex m_deadLock;

@@ -696,7 +696,10 @@ void D3D9Device::LeaveUploadQueue(D3D9Texture* texture)
 void D3D9Device::DrainUploads(double budgetMs)
 {
     const auto start = std::chrono::steady_clock::now();
-    while (!m_uploadQueue.empty()) {
+    for (;;) {
+        PrepareStorage();
+        if (m_uploadQueue.empty())
+            break;
         D3D9Texture* t = m_uploadQueue.front();
         m_uploadQueue.pop_front();
         t->queuedForUpload = false;
@@ -708,6 +711,8 @@ void D3D9Device::DrainUploads(double budgetMs)
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs)
             break;
     }
+    if (m_uploadQueue.empty())
+        DropSpareStorage();
     // The copies that went were freed in the heaps of the threads that
     // made them, where the allocator keeps them; they go back to the
     // system once they add up.

@@ -41,6 +41,8 @@ public:
     }
     // True when the calling thread holds the lock.
     bool HeldHere() const { return m_owner.load(std::memory_order_relaxed) == Self(); }
+    // True when the calling thread holds the lock once (not nested).
+    bool HeldOnceHere() const { return HeldHere() && m_depth == 1; }
     // Called, under the lock, each time a thread takes it free.
     void SetOnAcquire(void (*fn)(void*), void* arg)
     {

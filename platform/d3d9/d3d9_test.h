@@ -119,6 +119,10 @@ bool D3D9TestFusesPairs(IDirect3DDevice9* device);
 void D3D9TestStore16BitTextures(bool keep16);
 // Textures waiting in the device's upload queue.
 size_t D3D9TestQueuedUploads(IDirect3DDevice9* device);
+// Calls `fn(arg)` on the device's thread each time a present has made the
+// storage of a texture array ahead of an upload, while it has the device
+// let go (null: no call).
+void D3D9TestOnStorageMade(IDirect3DDevice9* device, void (*fn)(void*), void* arg);
 // True when the managed texture keeps a CPU copy of its pixels (it goes
 // once OpenGL holds them).
 bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture);

@@ -4,8 +4,11 @@
 // starts with a few layers and doubles (the old storage's layers are copied
 // into the new one), or grows at once by the textures of its kind waiting
 // in the upload queue, up to a budget; a texture gets its layer on first use and gives
-// it back on release, and an array without members goes.
+// it back on release, and an array without members goes. A present makes
+// the storage the next queued texture needs with the device let go, so
+// that the loader does not wait while the driver clears it.
 #include <algorithm>
+#include <utility>
 
 #include "platform/d3d9/d3d9_device.h"
 
@@ -107,49 +110,122 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
         texture->SetLayer(a, layer);
         texture->MarkDirty();
     };
+    D3D9TextureArray* array = nullptr;
+    const UINT layers = StorageNeeded(kind, texture, &array);
     // A free layer of an array of the kind.
-    for (const auto& a : m_arrays)
-        if (a->kind == kind && a->used < a->capacity) {
-            const auto it = std::find(a->layers.begin(), a->layers.end(), nullptr);
-            take(a.get(), static_cast<UINT>(it - a->layers.begin()));
-            return;
-        }
+    if (layers == 0) {
+        const auto it = std::find(array->layers.begin(), array->layers.end(), nullptr);
+        take(array, static_cast<UINT>(it - array->layers.begin()));
+        return;
+    }
     // An array of the kind that may grow: the old storage's layers are
     // copied into the new one. The pending batch may draw from the old one.
-    // It grows to twice its layers, or to what the textures of the kind
-    // waiting in the upload queue need.
-    const UINT waiting = QueuedOfKind(kind);
-    for (const auto& a : m_arrays)
-        if (a->kind == kind && a->capacity < a->maxLayers) {
-            FlushBatch();
-            const UINT old = a->capacity;
-            a->capacity = std::min(a->maxLayers, std::max(old * 2, old + 1 + waiting));
-            a->layers.resize(a->capacity, nullptr);
-            GrowStorage(*a, old);
-            take(a.get(), old);
-            return;
-        }
+    if (array) {
+        FlushBatch();
+        const UINT old = array->capacity;
+        array->capacity = layers;
+        array->layers.resize(layers, nullptr);
+        GrowStorage(*array, old);
+        take(array, old);
+        return;
+    }
     auto a = std::make_unique<D3D9TextureArray>();
     a->kind = kind;
-    // At least the first layers, or as many large layers as the budget
-    // holds.
-    const size_t fit = kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind));
-    a->maxLayers = static_cast<UINT>(std::clamp<size_t>(fit, std::min<size_t>(fit, kFirstLayers), m_maxArrayLayers));
-    a->capacity = std::min(std::max(kFirstLayers, 1 + waiting), a->maxLayers);
+    a->maxLayers = MaxLayers(kind);
+    a->capacity = layers;
     a->layers.assign(a->capacity, nullptr);
-    a->name = NewArrayStorage(kind, a->capacity, m_store16Bit);
+    a->name = ArrayStorage(kind, layers);
     MarkTexturesDirty();
     take(a.get(), 0);
     m_arrays.push_back(std::move(a));
 }
 
-UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind) const
+UINT D3D9Device::MaxLayers(const D3D9ArrayClass& kind) const
+{
+    // At least the first layers, or as many large layers as the budget
+    // holds.
+    const size_t fit = kArrayBudgetBytes / std::max<size_t>(1, LayerBytes(kind));
+    return static_cast<UINT>(std::clamp<size_t>(fit, std::min<size_t>(fit, kFirstLayers), m_maxArrayLayers));
+}
+
+UINT D3D9Device::StorageNeeded(const D3D9ArrayClass& kind, const D3D9Texture* placing, D3D9TextureArray** array) const
+{
+    *array = nullptr;
+    for (const auto& a : m_arrays)
+        if (a->kind == kind && a->used < a->capacity) {
+            *array = a.get();
+            return 0;
+        }
+    // Storage made ahead for the kind is taken as it is when it holds more
+    // layers than the array it would replace, and no more than it may.
+    const bool spareFits = m_spareStorage.name && m_spareStorage.kind == kind && m_spareStorage.keep16 == m_store16Bit;
+    // An array grows to twice its layers, or to what the textures of the
+    // kind waiting in the upload queue need.
+    const UINT waiting = QueuedOfKind(kind, placing);
+    for (const auto& a : m_arrays)
+        if (a->kind == kind && a->capacity < a->maxLayers) {
+            *array = a.get();
+            if (spareFits && m_spareStorage.layers > a->capacity && m_spareStorage.layers <= a->maxLayers)
+                return m_spareStorage.layers;
+            return std::min(a->maxLayers, std::max(a->capacity * 2, a->capacity + 1 + waiting));
+        }
+    const UINT maxLayers = MaxLayers(kind);
+    if (spareFits && m_spareStorage.layers <= maxLayers)
+        return m_spareStorage.layers;
+    return std::min(std::max(kFirstLayers, 1 + waiting), maxLayers);
+}
+
+UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing) const
 {
     UINT n = 0;
     for (const D3D9Texture* t : m_uploadQueue)
-        if (!t->HoldsLayer() && t->InArrayClass() && t->ArrayKind() == kind)
+        if (t != placing && !t->HoldsLayer() && t->InArrayClass() && t->ArrayKind() == kind)
             ++n;
     return n;
+}
+
+GLuint D3D9Device::ArrayStorage(const D3D9ArrayClass& kind, UINT layers)
+{
+    if (m_spareStorage.name && m_spareStorage.kind == kind && m_spareStorage.layers == layers &&
+        m_spareStorage.keep16 == m_store16Bit) {
+        const GLuint name = std::exchange(m_spareStorage.name, 0u);
+        glBindTexture(GL_TEXTURE_2D_ARRAY, name);
+        return name;
+    }
+    return NewArrayStorage(kind, layers, m_store16Bit);
+}
+
+void D3D9Device::PrepareStorage()
+{
+    // Only a present's own hold of the device may be let go.
+    if (m_spareStorage.name || m_uploadQueue.empty() || !m_lock.HeldOnceHere())
+        return;
+    const D3D9Texture* t = m_uploadQueue.front();
+    if (t->HoldsLayer() || !t->InArrayClass() || t->IsLocked())
+        return;
+    const D3D9ArrayClass kind = t->ArrayKind();
+    D3D9TextureArray* array = nullptr;
+    const UINT layers = StorageNeeded(kind, t, &array);
+    if (layers == 0)
+        return;
+    // Making the storage is OpenGL's work alone (the driver clears every
+    // byte of it, a page fault per page of fresh memory): the device is
+    // free for the loader meanwhile. Nothing read under the lock is kept
+    // across; the texture may be gone when the lock is back.
+    const bool keep16 = m_store16Bit;
+    m_lock.unlock();
+    const GLuint name = NewArrayStorage(kind, layers, keep16);
+    if (m_onStorageMade)
+        m_onStorageMade(m_onStorageMadeArg);
+    m_lock.lock();
+    MarkTexturesDirty();
+    m_spareStorage = {kind, layers, keep16, name};
+}
+
+void D3D9Device::DropSpareStorage()
+{
+    if (m_spareStorage.name)
+        DeleteGlTextureLater(std::exchange(m_spareStorage.name, 0u));
 }
 
 void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
@@ -163,7 +239,7 @@ void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
             if (D3D9Texture* member = a.layers[i])
                 member->RestoreCpuCopy();
     DeleteGlTextureLater(old);
-    a.name = NewArrayStorage(a.kind, a.capacity, m_store16Bit);
+    a.name = ArrayStorage(a.kind, a.capacity);
     MarkTexturesDirty();
     if (!copies) {
         for (UINT i = 0; i < oldLayers; ++i)

@@ -2,6 +2,9 @@
 // OpenGL holds them, read back when locked, and the upload queue through
 // which textures made on a loader thread reach OpenGL at the presents.
 #include <atomic>
+#include <functional>
+#include <chrono>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -222,6 +225,64 @@ TEST_F(D3D9Upload, TheQueueUploadsInOrderWhileTheLoaderAdds)
                   static_cast<DWORD>(i * 0x0A0B0C)) << i;
     for (IDirect3DTexture9* t : made)
         t->Release();
+}
+
+// A present making a new array's storage for the first queued texture lets
+// the device go meanwhile: a loader thread takes it then, makes and queues
+// another texture and releases the one the storage is for. The presents
+// then upload the others, and each draws its own pixels.
+TEST_F(D3D9Upload, TheLoaderTakesTheDeviceWhileAPresentMakesArrayStorage)
+{
+    // A size no array has yet, so the first upload needs storage.
+    constexpr UINT kSide = 24;
+    auto solid = [this](DWORD rgb) {
+        return ArgbTexture(dev, kSide, kSide, 1, [rgb](UINT, UINT, UINT) { return 0xFF000000u | rgb; });
+    };
+    IDirect3DTexture9* first = nullptr;
+    IDirect3DTexture9* second = nullptr;
+    std::thread([&] {
+        first = solid(0x102030);
+        second = solid(0x405060);
+        first->PreLoad();
+        second->PreLoad();
+    }).join();
+    ASSERT_EQ(D3D9TestQueuedUploads(dev), 2u);
+    struct Loader {
+        std::function<IDirect3DTexture9*()> make;
+        IDirect3DTexture9** first;
+        IDirect3DTexture9* added = nullptr;
+        std::future<void> done;
+        int calls = 0;
+        bool tookDevice = false;
+    } loader{[&] { return solid(0x708090); }, &first};
+    D3D9TestOnStorageMade(dev, [](void* arg) {
+        auto* l = static_cast<Loader*>(arg);
+        if (l->calls++ > 0)
+            return;
+        l->done = std::async(std::launch::async, [l] {
+            l->added = l->make();
+            l->added->PreLoad();
+            (*l->first)->Release();
+            *l->first = nullptr;
+        });
+        // Held by the present, the device would keep the loader waiting.
+        l->tookDevice = l->done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    }, &loader);
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    D3D9TestOnStorageMade(dev, nullptr, nullptr);
+    loader.done.wait();
+    EXPECT_EQ(loader.calls, 1);
+    EXPECT_TRUE(loader.tookDevice);
+    ASSERT_NE(loader.added, nullptr);
+    while (D3D9TestQueuedUploads(dev) > 0)
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    EXPECT_EQ(D3D9TestGetStats(dev).queuedUploads, 2u);
+    EXPECT_FALSE(D3D9TestHasCpuCopy(second));
+    EXPECT_FALSE(D3D9TestHasCpuCopy(loader.added));
+    EXPECT_EQ(DrawnTexel(second, 1, 1), 0x405060u);
+    EXPECT_EQ(DrawnTexel(loader.added, 1, 1), 0x708090u);
+    second->Release();
+    loader.added->Release();
 }
 
 // A texture released while it waits in the queue leaves it: the present
