@@ -465,6 +465,10 @@ private:
     // the draw state's layer and slot bits into `state`); false when one
     // cannot join it.
     bool JoinStages(uint64_t& state, int stages, bool join);
+    // Puts the arrays of each stage that picks its array per draw in the
+    // order of how OpenGL samples them (D3D9SampleOrder), moving each
+    // vertex's slot with its array.
+    void OrderSlots();
     // The draw state of a draw made now.
     uint64_t DrawState(int stages) const;
     // Bit per per-vertex stage whose batch draws from more than one array.

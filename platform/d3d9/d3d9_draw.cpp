@@ -716,6 +716,38 @@ bool D3D9Device::JoinStages(uint64_t& state, int stages, bool join)
     return true;
 }
 
+void D3D9Device::OrderSlots()
+{
+    for (int s = 0; s < d3d9state::kStages; ++s) {
+        BatchStage& bs = m_batchStage[s];
+        if (bs.slots < 2)
+            continue;
+        // Stable, so that arrays sampled alike keep the order they came in.
+        int order[d3d9state::kSlots];
+        for (int i = 0; i < bs.slots; ++i)
+            order[i] = i;
+        std::stable_sort(order, order + bs.slots, [&bs](int a, int b) {
+            return D3D9SampleOrder(bs.array[a]->kind) < D3D9SampleOrder(bs.array[b]->kind);
+        });
+        uint64_t moved[d3d9state::kSlots] = {};
+        bool same = true;
+        const BatchStage was = bs;
+        for (int i = 0; i < bs.slots; ++i) {
+            moved[order[i]] = static_cast<uint64_t>(i);
+            same &= order[i] == i;
+            bs.name[i] = was.name[order[i]];
+            bs.array[i] = was.array[order[i]];
+        }
+        if (same)
+            continue;
+        const int shift = d3d9state::kSlotShift[s];
+        const uint64_t mask = d3d9state::kSlotMask << shift;
+        for (uint64_t& state : m_batchStates)
+            if (!(state & d3d9state::kNoTexture[s]))
+                state = (state & ~mask) | moved[(state & mask) >> shift] << shift;
+    }
+}
+
 void D3D9Device::CloseBatch()
 {
     m_batchActive = false;
@@ -724,6 +756,7 @@ void D3D9Device::CloseBatch()
     m_breakCause = kD3D9BreakOther;
     if (m_batchIndices.empty())
         return;
+    OrderSlots();
     const auto passes = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed));
     if (passes == D3D9DepthPasses::Painter) {
         DrawSpan();
@@ -1322,15 +1355,17 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
     for (int s = 0; s < used && s < 8; ++s) {
         const GLuint sampler = SamplerFor(static_cast<DWORD>(s));
         bind(static_cast<GLuint>(s), targets[s], names[s], sampler);
-        // The further arrays of a stage that picks its array per draw. Its
-        // slots without one hold its first: the software rasteriser builds
-        // its code for a draw from what every unit the program reads holds,
-        // so arrays left there by earlier batches would make each mix of
-        // them a new build (tens of milliseconds inside a draw).
+        // The further arrays of a stage that picks its array per draw (in
+        // the order OrderSlots gave them). Its slots without one hold its
+        // last: the software rasteriser builds its code for a draw from what
+        // every unit the program reads holds, so arrays left there by
+        // earlier batches would make each mix of them a new build (tens of
+        // milliseconds inside a draw).
         if (s < d3d9state::kStages && m_batchStage[s].slots > 1)
             for (int slot = 1; slot < d3d9state::kSlots; ++slot) {
                 const BatchStage& bs = m_batchStage[s];
-                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, bs.name[slot < bs.slots ? slot : 0], sampler);
+                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, bs.name[std::min(slot, bs.slots - 1)],
+                     sampler);
             }
     }
     if (switched)

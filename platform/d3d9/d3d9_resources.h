@@ -187,6 +187,13 @@ struct D3D9ArrayClass {
     D3DFORMAT format = D3DFMT_UNKNOWN;
     bool operator==(const D3D9ArrayClass&) const = default;
 };
+// What OpenGL's sampling of an array of the kind depends on, as a number:
+// one level or more, the format, and which sides are powers of two. The
+// software rasteriser builds its code for a draw from this of every bound
+// texture, so a batch puts the arrays it picks per draw in this order
+// (kinds that sample alike next to each other): the mixes of arrays met
+// then need far fewer builds.
+uint64_t D3D9SampleOrder(const D3D9ArrayClass& kind);
 struct D3D9TextureArray {
     D3D9ArrayClass kind;
     GLuint name = 0;

@@ -48,6 +48,13 @@ GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers, bool keep16)
 // ---------------------------------------------------------------------------
 // Texture side
 
+uint64_t D3D9SampleOrder(const D3D9ArrayClass& kind)
+{
+    auto powerOfTwo = [](UINT n) { return n != 0 && (n & (n - 1)) == 0; };
+    return (kind.levels > 1 ? uint64_t{1} << 40 : 0) | uint64_t{static_cast<uint32_t>(kind.format)} << 2 |
+           (powerOfTwo(kind.width) ? 2u : 0u) | (powerOfTwo(kind.height) ? 1u : 0u);
+}
+
 D3D9ArrayClass D3D9Texture::ArrayKind() const
 {
     return {width, height, static_cast<UINT>(m_levels.size()), format};

@@ -262,21 +262,32 @@ TEST_F(D3D9MergePixels, TexturesOfDifferentArraysShareABatchUpToEightArraysAStag
     ExpectSamePixels(TextureSteps({0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 0, 3}), textures, 2);
 }
 
-TEST_F(D3D9MergePixels, SlotsABatchLeavesEmptyHoldItsFirstArray)
+TEST_F(D3D9MergePixels, ABatchOrdersItsArraysByHowTheyAreSampledAndFillsItsEmptySlots)
 {
-    // A batch of four arrays (textures 2 to 5), then one of two (textures
-    // 0 and 3): the second batch's other six slots hold its first array,
-    // not what the first batch left in them.
+    // A batch of four arrays (textures 2 to 5), then one of textures 10
+    // (8x8 with four levels), 0 and 3 (one level each): the single-level
+    // arrays come first, in the order they came, then the one with levels,
+    // which the other five slots also hold, not what the first batch left.
     uint64_t draws = 0;
     DrawRun(TextureSteps({2, 3, 4, 5}), textures, false, draws);
     EXPECT_EQ(draws, 1u);
-    DrawRun(TextureSteps({0, 3}), textures, false, draws);
+    DrawRun(TextureSteps({10, 0, 3}), textures, false, draws);
     EXPECT_EQ(draws, 1u);
-    const uint32_t first = D3D9TestSlotTexture(dev, 0, 0);
+    const uint32_t first = D3D9TestSlotTexture(dev, 0, 0), second = D3D9TestSlotTexture(dev, 0, 1),
+                   third = D3D9TestSlotTexture(dev, 0, 2);
     EXPECT_NE(first, 0u);
-    EXPECT_NE(D3D9TestSlotTexture(dev, 0, 1), first);
-    for (int slot = 2; slot < 8; ++slot)
-        EXPECT_EQ(D3D9TestSlotTexture(dev, 0, slot), first) << "slot " << slot;
+    EXPECT_NE(second, 0u);
+    EXPECT_NE(third, 0u);
+    EXPECT_NE(first, second);
+    EXPECT_NE(second, third);
+    // Texture 0 alone in a batch: its array is the first slot's.
+    DrawRun(TextureSteps({0}), textures, false, draws);
+    EXPECT_EQ(D3D9TestSlotTexture(dev, 0, 0), first);
+    for (int slot = 3; slot < 8; ++slot)
+        EXPECT_EQ(D3D9TestSlotTexture(dev, 0, slot), third) << "slot " << slot;
+    // Drawn merged and one by one, the reordered batch gives the same
+    // pixels.
+    ExpectSamePixels(TextureSteps({10, 0, 3, 10, 2, 11}), textures, 1);
 }
 
 TEST_F(D3D9MergePixels, TheSecondStagePicksItsArrayPerDrawToo)
