@@ -11,8 +11,8 @@
 // alone), what ended its batches, and every counted frame after its first 30
 // that took over 100 ms with its cause (the frame step it spent most in and
 // every step of 5 ms or more, the textures it uploaded and read back, the
-// programs made in it, the time inside OpenGL's draw calls and the longest
-// of them, the presents' swap, the streaming buffers' waits, the CPU time of
+// programs made in it, the time inside OpenGL's draw calls, the longest of
+// them and the drawing thread's CPU time in them, the presents' swap, the streaming buffers' waits, the CPU time of
 // all threads and of the drawing thread, and the drawing thread's page
 // faults and preemptions); the resident memory after each run;
 // then the time from the first frame until the world was built and the
@@ -170,7 +170,8 @@ void PrintRun(int k, const RunFigures& r)
                     static_cast<unsigned long long>(f.stats.glDrawCalls + f.stats.coverDraws));
         // Where the frame's time went: every step of 5 ms or more, the
         // programs made in it, the time inside OpenGL's draw calls (the
-        // driver readies its code for state it meets first there), the
+        // driver builds its code for state it meets first there, using the
+        // drawing thread's CPU, or waits for the rasteriser's threads), the
         // presents' swap (the rasteriser finishing the frame), the streaming
         // buffers' waits, and the CPU the process and the drawing thread
         // used with the drawing thread's page faults and preemptions.
@@ -183,6 +184,7 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_slow_%ld_program_ms: %.1f\n", k, i, Ms(f.stats.programMicros));
         std::printf("s%d_slow_%ld_gl_draw_ms: %.1f\n", k, i, Ms(f.stats.glDrawMicros));
         std::printf("s%d_slow_%ld_gl_draw_longest_ms: %.1f\n", k, i, Ms(f.stats.glDrawLongestMicros));
+        std::printf("s%d_slow_%ld_gl_draw_cpu_ms: %.1f\n", k, i, Ms(f.stats.glDrawCpuMicros));
         std::printf("s%d_slow_%ld_swap_ms: %.1f\n", k, i, Ms(f.stats.swapMicros));
         std::printf("s%d_slow_%ld_ring_waits: %llu\n", k, i, static_cast<unsigned long long>(f.stats.ringWaits));
         std::printf("s%d_slow_%ld_ring_wait_ms: %.1f\n", k, i, Ms(f.stats.ringWaitMicros));

@@ -364,8 +364,9 @@ private:
     uint32_t BatchProgramBits() const;
     void ApplyUniforms(D3D9Program& prog);
     D3D9Program* ProgramForState();
-    // Counts an OpenGL draw call that started at `start` into the stats.
-    void CountDrawTime(std::chrono::steady_clock::time_point start);
+    // Counts an OpenGL draw call that started at `start` (with the thread's
+    // CPU time `cpuStart`) into the stats.
+    void CountDrawTime(std::chrono::steady_clock::time_point start, uint64_t cpuStart);
     std::string ProgramKey() const;
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
     GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);

@@ -817,8 +817,9 @@ void D3D9Device::DrawBatch()
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), m_batchIndices.data(), GL_STREAM_DRAW);
         BindAttributes(0, SIZE_MAX);
         const auto drawStart = std::chrono::steady_clock::now();
+        const uint64_t cpuStart = D3D9ThreadCpuMicros();
         glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
-        CountDrawTime(drawStart);
+        CountDrawTime(drawStart, cpuStart);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexRing.Name());
         glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
         glDeleteBuffers(2, own);
@@ -845,6 +846,7 @@ void D3D9Device::DrawBatch()
     stats.ringWaits += m_vertexRing.Waits() + m_indexRing.Waits() - waits;
     stats.ringWaitMicros += m_vertexRing.WaitMicros() + m_indexRing.WaitMicros() - waitMicros;
     const auto drawStart = std::chrono::steady_clock::now();
+    const uint64_t cpuStart = D3D9ThreadCpuMicros();
     if (sbytes) {
         glDrawElements(mode, count, GL_UNSIGNED_INT, indexAt);
     } else {
@@ -856,13 +858,14 @@ void D3D9Device::DrawBatch()
         }
         glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT, indexAt, static_cast<GLint>(voff / m_batchStride));
     }
-    CountDrawTime(drawStart);
+    CountDrawTime(drawStart, cpuStart);
     ++(m_depthPass == 1 ? stats.coverDraws : stats.glDrawCalls);
 }
 
-void D3D9Device::CountDrawTime(std::chrono::steady_clock::time_point start)
+void D3D9Device::CountDrawTime(std::chrono::steady_clock::time_point start, uint64_t cpuStart)
 {
     const uint64_t micros = D3D9MicrosSince(start);
+    stats.glDrawCpuMicros += D3D9ThreadCpuMicros() - cpuStart;
     stats.glDrawMicros += micros;
     stats.glDrawLongestMicros = std::max(stats.glDrawLongestMicros, micros);
 }

@@ -6,7 +6,16 @@
 #include <cstring>
 #include <thread>
 
+#include <time.h>
+
 #include "platform/d3d9/d3d9_stream.h"
+
+uint64_t D3D9ThreadCpuMicros()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<uint64_t>(t.tv_sec) * 1000000u + static_cast<uint64_t>(t.tv_nsec) / 1000u;
+}
 
 void D3D9DeviceLock::Wait(unsigned tries)
 {

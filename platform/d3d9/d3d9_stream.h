@@ -19,6 +19,9 @@ inline uint64_t D3D9MicrosSince(std::chrono::steady_clock::time_point start)
         std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
+// The calling thread's CPU time so far, in microseconds.
+uint64_t D3D9ThreadCpuMicros();
+
 // The device's lock: recursive, held by one thread at a time. Taking it
 // again on the thread that holds it costs a compare, taking it free one
 // atomic exchange; a thread that finds it held by another waits by yielding

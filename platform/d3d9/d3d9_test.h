@@ -56,6 +56,7 @@ struct D3D9TestStats {
     uint64_t queuedUploads = 0;   // of the uploads, those the upload queue made at a present
     uint64_t glDrawMicros = 0;         // time inside OpenGL's draw calls (cover draws included)
     uint64_t glDrawLongestMicros = 0;  // the longest of them
+    uint64_t glDrawCpuMicros = 0;      // the drawing thread's CPU time in them (the rest it waited)
     uint64_t swapMicros = 0;           // time in the presents' blit and buffer swap
     uint64_t ringWaits = 0;            // waits of the streaming buffers for draws still reading them
     uint64_t ringWaitMicros = 0;       // time in them
