@@ -142,29 +142,40 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     o.columns = (w + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
     o.rows = (h + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
-    // Texels below full alpha above and left of each texel corner, then
-    // the blocks none of whose texels, nor those two beyond each edge (a
+    // The blocks none of whose texels, nor those two beyond each edge (a
     // bilinear neighbour, and one more for the rounding of positions),
-    // have one. A block whose texels so far reach past the texture's edge,
-    // where addressing clamps or repeats, does not count.
-    // One scratch a thread, not one a texture: it is as large as the texture.
-    static thread_local D3D9GridSums scratch;
-    scratch.Build(w, h, [bits, pitch, alphaByte, texelBytes, alphaMask](int x, int y) {
-        const BYTE alpha = bits[static_cast<size_t>(y) * pitch + static_cast<size_t>(alphaByte) +
-                                static_cast<size_t>(x) * static_cast<size_t>(texelBytes)];
-        return (alpha & alphaMask) != alphaMask ? 1u : 0u;
-    });
+    // is below full alpha. A block whose texels so far reach past the
+    // texture's edge, where addressing clamps or repeats, does not count.
+    // One block row at a time: the texels below full alpha of each column
+    // over the rows the blocks reach, then those left of each column, so
+    // that the scratch is one row of the texture, not the whole of it.
     constexpr int kReachFull = 2;
+    static thread_local std::vector<uint32_t> columnCounts, leftCounts;
+    columnCounts.resize(static_cast<size_t>(w));
+    leftCounts.resize(static_cast<size_t>(w) + 1);
     o.full.assign(static_cast<size_t>(o.columns) * static_cast<size_t>(o.rows), 0);
-    for (int by = 0; by < o.rows; ++by)
+    for (int by = 0; by < o.rows; ++by) {
+        const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
+        if (y0 < 0 || y1 > h)
+            continue;
+        std::fill(columnCounts.begin(), columnCounts.end(), 0u);
+        for (int y = y0; y < y1; ++y) {
+            const BYTE* alpha = bits + static_cast<size_t>(y) * pitch + static_cast<size_t>(alphaByte);
+            for (int x = 0; x < w; ++x)
+                columnCounts[static_cast<size_t>(x)] +=
+                    (alpha[static_cast<size_t>(x) * static_cast<size_t>(texelBytes)] & alphaMask) != alphaMask ? 1u : 0u;
+        }
+        leftCounts[0] = 0;
+        for (int x = 0; x < w; ++x)
+            leftCounts[static_cast<size_t>(x) + 1] = leftCounts[static_cast<size_t>(x)] + columnCounts[static_cast<size_t>(x)];
         for (int bx = 0; bx < o.columns; ++bx) {
             const int x0 = bx * kD3D9AlphaBlock - kReachFull, x1 = (bx + 1) * kD3D9AlphaBlock + kReachFull;
-            const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
-            if (x0 < 0 || y0 < 0 || x1 > w || y1 > h)
+            if (x0 < 0 || x1 > w)
                 continue;
             o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)] =
-                scratch.Sum(x0, y0, x1, y1) == 0 ? 1 : 0;
+                leftCounts[static_cast<size_t>(x1)] == leftCounts[static_cast<size_t>(x0)] ? 1 : 0;
         }
+    }
     // Full blocks above and left of each block corner.
     o.fullSums.Build(o.columns, o.rows, [&o](int bx, int by) {
         return uint32_t{o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)]};

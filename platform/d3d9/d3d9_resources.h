@@ -4,6 +4,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -90,38 +91,63 @@ private:
 };
 
 // The sums of a grid's cells above and left of each of its corners, so
-// that any rectangle's sum is four look-ups. Building again keeps the
-// storage: a grid kept for reuse allocates only when it grows.
+// that any rectangle's sum is four look-ups. The sums are kept modulo
+// 65536 (half the memory of whole ones): the four look-ups give any sum
+// below that exactly, and a larger rectangle is summed in bands that each
+// stay below it. Building again keeps the storage: a grid kept for reuse
+// allocates only when it grows.
 class D3D9GridSums {
 public:
-    // `cell(x, y)` (a count, 0 or more) for columns [0, columns) of rows
-    // [0, rows).
+    // `cell(x, y)` (a count, 0 or more and below 65536) for columns
+    // [0, columns) of rows [0, rows).
     template <class Cell>
     void Build(int columns, int rows, Cell cell)
     {
         m_stride = static_cast<size_t>(columns) + 1;
         m_sums.assign(m_stride * (static_cast<size_t>(rows) + 1), 0);
+        m_largestCell = 0;
         for (int y = 0; y < rows; ++y) {
-            uint32_t* sum = m_sums.data() + (static_cast<size_t>(y) + 1) * m_stride;
-            const uint32_t* above = sum - m_stride;
-            uint32_t run = 0;
+            uint16_t* sum = m_sums.data() + (static_cast<size_t>(y) + 1) * m_stride;
+            const uint16_t* above = sum - m_stride;
+            uint16_t run = 0;
             for (int x = 0; x < columns; ++x) {
-                run += cell(x, y);
-                sum[x + 1] = above[x + 1] + run;
+                const uint32_t c = cell(x, y);
+                m_largestCell = std::max(m_largestCell, c);
+                run = static_cast<uint16_t>(run + c);
+                sum[x + 1] = static_cast<uint16_t>(above[x + 1] + run);
             }
         }
     }
     // The sum of cells [x0, x1) x [y0, y1), inside the grid.
     uint32_t Sum(int x0, int y0, int x1, int y1) const
     {
-        const size_t a = static_cast<size_t>(y0) * m_stride, b = static_cast<size_t>(y1) * m_stride;
-        return m_sums[b + static_cast<size_t>(x1)] - m_sums[a + static_cast<size_t>(x1)] -
-               m_sums[b + static_cast<size_t>(x0)] + m_sums[a + static_cast<size_t>(x0)];
+        const uint64_t width = static_cast<uint64_t>(std::max(0, x1 - x0));
+        if (width * static_cast<uint64_t>(std::max(0, y1 - y0)) * m_largestCell <= kExact)
+            return Wrapped(x0, y0, x1, y1);
+        // Bands of rows (of columns, where one row is too much) whose sums
+        // stay below the modulus.
+        const uint64_t perCell = std::max<uint64_t>(1, m_largestCell);
+        const int columnsPerBand = static_cast<int>(std::min<uint64_t>(width, std::max<uint64_t>(1, kExact / perCell)));
+        const int rowsPerBand =
+            static_cast<int>(std::max<uint64_t>(1, kExact / (perCell * static_cast<uint64_t>(columnsPerBand))));
+        uint32_t total = 0;
+        for (int y = y0; y < y1; y += rowsPerBand)
+            for (int x = x0; x < x1; x += columnsPerBand)
+                total += Wrapped(x, y, std::min(x1, x + columnsPerBand), std::min(y1, y + rowsPerBand));
+        return total;
     }
 
 private:
-    std::vector<uint32_t> m_sums;
+    static constexpr uint64_t kExact = 0xFFFF;  // the largest sum four look-ups give exactly
+    uint16_t Wrapped(int x0, int y0, int x1, int y1) const
+    {
+        const size_t a = static_cast<size_t>(y0) * m_stride, b = static_cast<size_t>(y1) * m_stride;
+        return static_cast<uint16_t>(m_sums[b + static_cast<size_t>(x1)] - m_sums[a + static_cast<size_t>(x1)] -
+                                     m_sums[b + static_cast<size_t>(x0)] + m_sums[a + static_cast<size_t>(x0)]);
+    }
+    std::vector<uint16_t> m_sums;
     size_t m_stride = 1;
+    uint32_t m_largestCell = 0;
 };
 
 // Which 4 x 4 blocks of a texture's texels a sample may reach a texel with
