@@ -5,13 +5,15 @@
 #include <cstdio>
 
 #include "app/bench_app.h"
+#include "platform/system/heap_pages.h"
 #include "platform/window/afxwin.h"
 #include "platform/window/window.h"
 
 CBenchApp theApp;
 
-int main(int, char**)
+int main(int, char** argv)
 {
+    PlatformUseHugePagesForLargeBlocks(argv);
     PlatformInstallCloseSignals();
     if (!PlatformVideoInit()) {
         std::fprintf(stderr, "TessaronBench: no video driver could be started\n");

@@ -9,9 +9,13 @@
 // of its measured frames in ten-second slices of the run clock (with the
 // main view's zoom, the CPU time of all threads and of the drawing thread
 // alone), what ended its batches, and every counted frame after its first 30
-// that took over 100 ms with its cause (the frame step it spent most in, the
-// textures it uploaded and read back); the resident memory after each run,
-// with the storage the device's texture arrays and lists of recorded draws
+// that took over 100 ms with its cause (the frame step it spent most in and
+// every step of 5 ms or more, the textures it uploaded and read back, the
+// programs made in it, the time inside OpenGL's draw calls and the longest
+// of them, the presents' swap, the streaming buffers' waits, the CPU time of
+// all threads and of the drawing thread, and the drawing thread's page
+// faults and preemptions); the resident memory after each run, with the
+// storage the device's texture arrays and the records of recorded draws
 // keep then; then the time from the first frame until the world was built and the
 // process's peak memory.
 //
@@ -90,8 +94,25 @@ constexpr int kSlowFramesKept = 8;
 struct SlowFrame {
     double frameMs = 0, atSeconds = 0, stepMs = 0;
     int step = 0;
+    double steps[FRAME_STEP_COUNT] = {};
+    double cpuMs = 0, threadMs = 0;  // all threads, the drawing thread
+    long pageFaults = 0, preempted = 0;  // of the drawing thread
     D3D9TestStats stats;
 };
+
+// Page faults and times the scheduler took the CPU away from the calling
+// thread, so far.
+struct ThreadEvents {
+    long pageFaults = 0, preempted = 0;
+};
+ThreadEvents ThreadEventsNow()
+{
+    rusage u{};
+    getrusage(RUSAGE_THREAD, &u);
+    return {u.ru_minflt + u.ru_majflt, u.ru_nivcsw};
+}
+
+double Ms(uint64_t micros) { return static_cast<double>(micros) / 1000.0; }
 
 // What one scenario's run gave.
 struct RunFigures {
@@ -146,6 +167,30 @@ void PrintRun(int k, const RunFigures& r)
                     static_cast<double>(f.stats.uploadLargestBytes) / 1e6);
         std::printf("s%d_slow_%ld_readbacks: %llu\n", k, i, static_cast<unsigned long long>(f.stats.readbacks));
         std::printf("s%d_slow_%ld_d3d_draws: %llu\n", k, i, static_cast<unsigned long long>(f.stats.drawCalls));
+        std::printf("s%d_slow_%ld_gl_draws: %llu\n", k, i,
+                    static_cast<unsigned long long>(f.stats.glDrawCalls + f.stats.coverDraws));
+        // Where the frame's time went: every step of 5 ms or more, the
+        // programs made in it, the time inside OpenGL's draw calls (the
+        // driver readies its code for state it meets first there), the
+        // presents' swap (the rasteriser finishing the frame), the streaming
+        // buffers' waits, and the CPU the process and the drawing thread
+        // used with the drawing thread's page faults and preemptions.
+        std::printf("s%d_slow_%ld_steps:", k, i);
+        for (int step = 0; step < FRAME_STEP_COUNT; ++step)
+            if (f.steps[step] >= 5.0)
+                std::printf(" %s=%.1f", g_FrameStepNames[step], f.steps[step]);
+        std::printf("\n");
+        std::printf("s%d_slow_%ld_programs: %llu\n", k, i, static_cast<unsigned long long>(f.stats.programs));
+        std::printf("s%d_slow_%ld_program_ms: %.1f\n", k, i, Ms(f.stats.programMicros));
+        std::printf("s%d_slow_%ld_gl_draw_ms: %.1f\n", k, i, Ms(f.stats.glDrawMicros));
+        std::printf("s%d_slow_%ld_gl_draw_longest_ms: %.1f\n", k, i, Ms(f.stats.glDrawLongestMicros));
+        std::printf("s%d_slow_%ld_swap_ms: %.1f\n", k, i, Ms(f.stats.swapMicros));
+        std::printf("s%d_slow_%ld_ring_waits: %llu\n", k, i, static_cast<unsigned long long>(f.stats.ringWaits));
+        std::printf("s%d_slow_%ld_ring_wait_ms: %.1f\n", k, i, Ms(f.stats.ringWaitMicros));
+        std::printf("s%d_slow_%ld_cpu_ms: %.1f\n", k, i, f.cpuMs);
+        std::printf("s%d_slow_%ld_draw_thread_cpu_ms: %.1f\n", k, i, f.threadMs);
+        std::printf("s%d_slow_%ld_page_faults: %ld\n", k, i, f.pageFaults);
+        std::printf("s%d_slow_%ld_preempted: %ld\n", k, i, f.preempted);
     }
     std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
     std::printf("s%d_trimmed_quads_mean: %.1f\n", k, Mean(r.trimmedSum, r.frames));
@@ -263,11 +308,13 @@ int main(int argc, char** argv)
             D3D9TestResetStats(dev);
         if (g_comparePainter)
             D3D9TestSetDepthPasses(painterFrame ? 0 : presentWay);
+        const ThreadEvents events0 = ThreadEventsNow();
         const auto t0 = Clock::now();
         const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
         game->Frame();
         const double frameMs = MsSince(t0);
         const double cpuMs = PerfProcessCpuMs() - cpu0, threadMs = PerfThreadCpuMs() - thread0;
+        const ThreadEvents events1 = ThreadEventsNow();
 
         if (worldLoadMs < 0 && game->m_iPhase >= PHASE_IDLE)
             worldLoadMs = MsSince(loadStart);
@@ -313,6 +360,11 @@ int main(int argc, char** argv)
                                                                    std::end(game->m_FrameStepMs)) -
                                                   std::begin(game->m_FrameStepMs));
                         f.stepMs = game->m_FrameStepMs[f.step];
+                        std::copy(std::begin(game->m_FrameStepMs), std::end(game->m_FrameStepMs), f.steps);
+                        f.cpuMs = cpuMs;
+                        f.threadMs = threadMs;
+                        f.pageFaults = events1.pageFaults - events0.pageFaults;
+                        f.preempted = events1.preempted - events0.preempted;
                         f.stats = stats;
                     }
                     ++r.slowFrames;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/system/heap_pages.h"
+
 class PerfCommandLine {
 public:
     // `about`: one line or more on what the program measures.
@@ -136,6 +138,8 @@ public:
     }
 
     // Read, on stdout and stderr; ends the process when the program ends.
+    // A program that goes on runs with the heap the program itself has
+    // (huge pages for large blocks), so that it measures the same.
     void ReadOrExit(int argc, char** argv) const
     {
         const int status = Read(argc, argv, stdout, stderr);
@@ -143,6 +147,8 @@ public:
             std::fflush(stdout);
             std::exit(status);
         }
+        std::fflush(stdout);
+        PlatformUseHugePagesForLargeBlocks(argv);
     }
 
 private:

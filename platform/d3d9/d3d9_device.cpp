@@ -161,6 +161,21 @@ size_t D3D9TestQueuedUploads(IDirect3DDevice9* device)
     return Impl(device)->QueuedUploads();
 }
 
+uint32_t D3D9TestSlotTexture(IDirect3DDevice9* device, int stage, int slot)
+{
+    if (!device || stage < 0 || stage >= d3d9state::kStages || slot < 0 || slot >= d3d9state::kSlots)
+        return 0;
+    D3D9LockGuard g(Impl(device)->Lock());
+    if (!Impl(device)->OnGlThread())
+        return 0;
+    GLint active = 0, name = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + d3d9state::SlotUnit(stage, slot));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &name);
+    glActiveTexture(static_cast<GLenum>(active));
+    return static_cast<uint32_t>(name);
+}
+
 void D3D9TestOnStorageMade(IDirect3DDevice9* device, void (*fn)(void*), void* arg)
 {
     D3D9LockGuard g(Impl(device)->Lock());
@@ -597,6 +612,7 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     int dw = 0, dh = 0, ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_window, &dw, &dh);
     SDL_GetWindowSize(m_window, &ww, &wh);
+    const auto swapStart = std::chrono::steady_clock::now();
     if (dw > 0 && dh > 0 && ww > 0 && wh > 0 && BindReadFramebuffer(m_backBuffer)) {
         // The device window's client area inside the SDL window (a child
         // window sits somewhere inside its top-level window).
@@ -622,6 +638,7 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
         // Visible edit controls lie over the picture, as child windows do.
         PlatformDrawEditControls(top, dw, dh, ww, wh);
         SDL_GL_SwapWindow(m_window);
+        stats.swapMicros += D3D9MicrosSince(swapStart);
     }
     m_dirty |= DirtyTarget | DirtyFixed;
     return D3D_OK;

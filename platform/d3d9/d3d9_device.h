@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -375,6 +376,8 @@ private:
     uint32_t BatchProgramBits() const;
     void ApplyUniforms(D3D9Program& prog);
     D3D9Program* ProgramForState();
+    // Counts an OpenGL draw call that started at `start` into the stats.
+    void CountDrawTime(std::chrono::steady_clock::time_point start);
     std::string ProgramKey() const;
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
     GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);

@@ -783,7 +783,9 @@ void D3D9Device::DrawBatch()
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, own[1]);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), m_batchIndices.data(), GL_STREAM_DRAW);
         BindAttributes(0, SIZE_MAX);
+        const auto drawStart = std::chrono::steady_clock::now();
         glDrawElements(mode, count, GL_UNSIGNED_INT, nullptr);
+        CountDrawTime(drawStart);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indexRing.Name());
         glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
         glDeleteBuffers(2, own);
@@ -794,6 +796,8 @@ void D3D9Device::DrawBatch()
     // Vertices at a stride-aligned place of the vertex ring, so that one
     // attribute set-up serves every batch of the same format (the ring's
     // store never changes).
+    const uint64_t waits = m_vertexRing.Waits() + m_indexRing.Waits();
+    const uint64_t waitMicros = m_vertexRing.WaitMicros() + m_indexRing.WaitMicros();
     const size_t voff = m_vertexRing.Write(m_batchVertices.data(), vbytes, m_batchStride);
     const size_t ioff = m_indexRing.Write(m_batchIndices.data(), ibytes, sizeof(uint32_t));
     const void* indexAt = reinterpret_cast<const void*>(static_cast<uintptr_t>(ioff));
@@ -804,6 +808,11 @@ void D3D9Device::DrawBatch()
         glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
         BindAttributes(voff, soff);
         m_boundFvf = ~0u;
+    }
+    stats.ringWaits += m_vertexRing.Waits() + m_indexRing.Waits() - waits;
+    stats.ringWaitMicros += m_vertexRing.WaitMicros() + m_indexRing.WaitMicros() - waitMicros;
+    const auto drawStart = std::chrono::steady_clock::now();
+    if (sbytes) {
         glDrawElements(mode, count, GL_UNSIGNED_INT, indexAt);
     } else {
         if (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride) {
@@ -814,7 +823,15 @@ void D3D9Device::DrawBatch()
         }
         glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT, indexAt, static_cast<GLint>(voff / m_batchStride));
     }
+    CountDrawTime(drawStart);
     ++(m_depthPass == 1 ? stats.coverDraws : stats.glDrawCalls);
+}
+
+void D3D9Device::CountDrawTime(std::chrono::steady_clock::time_point start)
+{
+    const uint64_t micros = D3D9MicrosSince(start);
+    stats.glDrawMicros += micros;
+    stats.glDrawLongestMicros = std::max(stats.glDrawLongestMicros, micros);
 }
 
 void D3D9Device::BindAttributes(size_t base, size_t states)
@@ -1076,6 +1093,7 @@ D3D9Program* D3D9Device::ProgramForState()
     auto it = m_programs.find(key);
     if (it != m_programs.end())
         return &it->second;
+    const auto start = std::chrono::steady_clock::now();
     D3D9FixedFunctionKey k;
     std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
     D3D9ShaderSource src = D3D9GenerateShaders(k);
@@ -1141,6 +1159,7 @@ D3D9Program* D3D9Device::ProgramForState()
     }
     prog.stages = k.stages;
     ++stats.programs;
+    stats.programMicros += D3D9MicrosSince(start);
     return &m_programs.emplace(std::move(key), prog).first->second;
 }
 
@@ -1303,10 +1322,16 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
     for (int s = 0; s < used && s < 8; ++s) {
         const GLuint sampler = SamplerFor(static_cast<DWORD>(s));
         bind(static_cast<GLuint>(s), targets[s], names[s], sampler);
-        // The further arrays of a stage that picks its array per draw.
-        if (s < d3d9state::kStages)
-            for (int slot = 1; slot < m_batchStage[s].slots; ++slot)
-                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, m_batchStage[s].name[slot], sampler);
+        // The further arrays of a stage that picks its array per draw. Its
+        // slots without one hold its first: the software rasteriser builds
+        // its code for a draw from what every unit the program reads holds,
+        // so arrays left there by earlier batches would make each mix of
+        // them a new build (tens of milliseconds inside a draw).
+        if (s < d3d9state::kStages && m_batchStage[s].slots > 1)
+            for (int slot = 1; slot < d3d9state::kSlots; ++slot) {
+                const BatchStage& bs = m_batchStage[s];
+                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, bs.name[slot < bs.slots ? slot : 0], sampler);
+            }
     }
     if (switched)
         glActiveTexture(GL_TEXTURE0);

@@ -74,8 +74,10 @@ void D3D9StreamRing::Enter(int segment)
         GLenum r = glClientWaitSync(f, 0, 0);
         if (r == GL_TIMEOUT_EXPIRED) {
             ++m_waits;
+            const auto start = std::chrono::steady_clock::now();
             while (glClientWaitSync(f, GL_SYNC_FLUSH_COMMANDS_BIT, 1000000000ull) == GL_TIMEOUT_EXPIRED) {
             }
+            m_waitMicros += D3D9MicrosSince(start);
         }
         glDeleteSync(f);
         m_fences[segment] = nullptr;

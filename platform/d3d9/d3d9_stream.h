@@ -5,11 +5,19 @@
 #include <epoxy/gl.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
 #include "platform/wintypes.h"
+
+// Microseconds from `start` until now (the timings of the device's counters).
+inline uint64_t D3D9MicrosSince(std::chrono::steady_clock::time_point start)
+{
+    return static_cast<uint64_t>(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count());
+}
 
 // The device's lock: recursive, held by one thread at a time. Taking it
 // again on the thread that holds it costs a compare, taking it free one
@@ -84,6 +92,7 @@ public:
     size_t Size() const { return m_size; }
     bool Persistent() const { return m_mapped != nullptr; }
     uint64_t Waits() const { return m_waits; }
+    uint64_t WaitMicros() const { return m_waitMicros; }
 
 private:
     void Enter(int segment);
@@ -94,4 +103,5 @@ private:
     BYTE* m_mapped = nullptr;
     GLsync m_fences[kSegments] = {};
     uint64_t m_waits = 0;  // fences that were not yet passed when waited for
+    uint64_t m_waitMicros = 0;  // time spent waiting for them
 };

@@ -40,6 +40,7 @@ struct D3D9TestStats {
     uint64_t glDrawCalls = 0;   // OpenGL draws issued for batches (in order)
     uint64_t coverDraws = 0;    // OpenGL draws of the first pass of spans (texels that hide the target)
     uint64_t programs = 0;      // fixed-function programs generated
+    uint64_t programMicros = 0;  // time spent generating, compiling and linking them
     uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
     uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
     uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
@@ -53,6 +54,11 @@ struct D3D9TestStats {
     uint64_t uploadLargestBytes = 0;  // the largest of them
     uint64_t readbacks = 0;       // CPU copies of managed textures read back from OpenGL
     uint64_t queuedUploads = 0;   // of the uploads, those the upload queue made at a present
+    uint64_t glDrawMicros = 0;         // time inside OpenGL's draw calls (cover draws included)
+    uint64_t glDrawLongestMicros = 0;  // the longest of them
+    uint64_t swapMicros = 0;           // time in the presents' blit and buffer swap
+    uint64_t ringWaits = 0;            // waits of the streaming buffers for draws still reading them
+    uint64_t ringWaitMicros = 0;       // time in them
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -129,6 +135,9 @@ bool D3D9TestFusesPairs(IDirect3DDevice9* device);
 // Devices created after the call store textures of 16-bit formats 16-bit
 // in OpenGL (true, the default) or 32-bit (false, to compare).
 void D3D9TestStore16BitTextures(bool keep16);
+// The OpenGL texture the unit of a per-draw array slot (0..7) of stage 0
+// or 1 holds now (0: none).
+uint32_t D3D9TestSlotTexture(IDirect3DDevice9* device, int stage, int slot);
 // Textures waiting in the device's upload queue.
 size_t D3D9TestQueuedUploads(IDirect3DDevice9* device);
 // Calls `fn(arg)` on the device's thread each time a present has made the

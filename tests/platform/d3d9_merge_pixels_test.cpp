@@ -262,6 +262,23 @@ TEST_F(D3D9MergePixels, TexturesOfDifferentArraysShareABatchUpToEightArraysAStag
     ExpectSamePixels(TextureSteps({0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 0, 3}), textures, 2);
 }
 
+TEST_F(D3D9MergePixels, SlotsABatchLeavesEmptyHoldItsFirstArray)
+{
+    // A batch of four arrays (textures 2 to 5), then one of two (textures
+    // 0 and 3): the second batch's other six slots hold its first array,
+    // not what the first batch left in them.
+    uint64_t draws = 0;
+    DrawRun(TextureSteps({2, 3, 4, 5}), textures, false, draws);
+    EXPECT_EQ(draws, 1u);
+    DrawRun(TextureSteps({0, 3}), textures, false, draws);
+    EXPECT_EQ(draws, 1u);
+    const uint32_t first = D3D9TestSlotTexture(dev, 0, 0);
+    EXPECT_NE(first, 0u);
+    EXPECT_NE(D3D9TestSlotTexture(dev, 0, 1), first);
+    for (int slot = 2; slot < 8; ++slot)
+        EXPECT_EQ(D3D9TestSlotTexture(dev, 0, slot), first) << "slot " << slot;
+}
+
 TEST_F(D3D9MergePixels, TheSecondStagePicksItsArrayPerDrawToo)
 {
     dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADDSIGNED);

@@ -1,0 +1,53 @@
+// The program's start with huge pages for the large blocks of the C heap:
+// started without the setting it starts again once with it, keeping the
+// settings it had; started with it, it goes on.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "platform/system/heap_pages.h"
+
+namespace {
+
+constexpr const char* kProbe = "HEAP_PAGES_PROBE";
+
+// Run only as the program started again by the test below: the settings
+// it was started with.
+TEST(HeapPages, StartedAgainProbe)
+{
+    if (!std::getenv(kProbe))
+        GTEST_SKIP() << "only started again by HeapPages.AStartWithoutTheSettingStartsAgainOnceWithIt";
+    const char* settings = std::getenv("GLIBC_TUNABLES");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_STREQ(settings, "glibc.malloc.arena_max=8:glibc.malloc.hugetlb=1");
+    // Started with the setting, it goes on (no third start).
+    char arg0[] = "tests_platform";
+    char* argv[] = {arg0, nullptr};
+    PlatformUseHugePagesForLargeBlocks(argv);
+    SUCCEED();
+}
+
+TEST(HeapPages, AStartWithoutTheSettingStartsAgainOnceWithIt)
+{
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("GLIBC_TUNABLES", "glibc.malloc.arena_max=8", 1);
+        setenv(kProbe, "1", 1);
+        char arg0[] = "tests_platform";
+        char filter[] = "--gtest_filter=HeapPages.StartedAgainProbe";
+        char* argv[] = {arg0, filter, nullptr};
+        PlatformUseHugePagesForLargeBlocks(argv);
+        _exit(9);  // not started again
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "9: not started again; 1: started with other settings";
+}
+
+}  // namespace
