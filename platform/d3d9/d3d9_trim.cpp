@@ -137,18 +137,32 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
             // The block columns the row's texels with alpha reach, then
             // the block rows the row reaches.
             const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
+            auto hasAlpha = [row, texelBytes, alphaMask](int x) {
+                return (row[static_cast<size_t>(x) * static_cast<size_t>(texelBytes)] & alphaMask) != 0;
+            };
             bool any = false;
-            for (int x = 0; x < w; ++x) {
-                if (!(row[static_cast<size_t>(x) * texelBytes] & alphaMask))
+            for (int x = 0; x < w;) {
+                if (!hasAlpha(x)) {
+                    ++x;
                     continue;
+                }
+                // A run of texels with alpha, [first, x): the reaches of
+                // neighbouring texels overlap, so the run reaches one span.
+                const int first = x;
+                while (x < w && hasAlpha(x))
+                    ++x;
                 if (!any)
                     a.rowReach.assign(static_cast<size_t>(a.columns), 0);
                 any = true;
-                // The first level's texels a sample may reach from here
+                // The first level's texels a sample may reach from the run
                 // (wrapping round: addressing may repeat the texture).
-                const int x0 = (x - 1) * sx - kReach, x1 = (x + 2) * sx + kReach - 1;
-                for (int bx = FloorDiv(x0, kD3D9AlphaBlock); bx <= FloorDiv(x1, kD3D9AlphaBlock); ++bx)
-                    a.rowReach[static_cast<size_t>(Wrap(bx, a.columns))] = 1;
+                const int x0 = (first - 1) * sx - kReach, x1 = (x + 1) * sx + kReach - 1;
+                const int bx0 = FloorDiv(x0, kD3D9AlphaBlock), bx1 = FloorDiv(x1, kD3D9AlphaBlock);
+                if (bx1 - bx0 + 1 >= a.columns)
+                    std::fill(a.rowReach.begin(), a.rowReach.end(), uint8_t{1});
+                else
+                    for (int bx = bx0; bx <= bx1; ++bx)
+                        a.rowReach[static_cast<size_t>(Wrap(bx, a.columns))] = 1;
             }
             if (!any)
                 continue;

@@ -7,7 +7,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <random>
+#include <vector>
 
+#include "platform/d3d9/d3d9_resources.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {
@@ -340,4 +344,102 @@ TEST_F(D3D9TrimPixels, AQuadDrawnAgainIsTrimmedAsBeforeOnlyWhileItsTextureIsTheS
     });
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(ExpectSamePixels(quads), quads.size());
+}
+
+namespace {
+
+// The blocks a texture's alpha reaches, made texel by texel: each texel
+// with alpha of level `level` marks the first level's blocks a sample may
+// read it from (one texel beyond its bilinear neighbours, wrapping round).
+std::vector<uint8_t> ReachedBlocks(UINT w0, UINT h0, UINT levels, const std::function<bool(UINT, UINT, UINT)>& alpha)
+{
+    constexpr int kBlock = kD3D9AlphaBlock, kReachTexels = 1;
+    const int columns = static_cast<int>((w0 + kBlock - 1) / kBlock), rows = static_cast<int>((h0 + kBlock - 1) / kBlock);
+    auto floorDiv = [](int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); };
+    auto wrap = [](int i, int n) { return ((i % n) + n) % n; };
+    std::vector<uint8_t> used(static_cast<size_t>(columns) * static_cast<size_t>(rows), 0);
+    for (UINT level = 0; level < levels; ++level) {
+        const int w = static_cast<int>(std::max(1u, w0 >> level)), h = static_cast<int>(std::max(1u, h0 >> level));
+        const int sx = std::max(1, static_cast<int>(w0) / w), sy = std::max(1, static_cast<int>(h0) / h);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                if (!alpha(level, static_cast<UINT>(x), static_cast<UINT>(y)))
+                    continue;
+                const int x0 = (x - 1) * sx - kReachTexels, x1 = (x + 2) * sx + kReachTexels - 1;
+                const int y0 = (y - 1) * sy - kReachTexels, y1 = (y + 2) * sy + kReachTexels - 1;
+                for (int by = floorDiv(y0, kBlock); by <= floorDiv(y1, kBlock); ++by)
+                    for (int bx = floorDiv(x0, kBlock); bx <= floorDiv(x1, kBlock); ++bx)
+                        used[static_cast<size_t>(wrap(by, rows)) * static_cast<size_t>(columns) +
+                             static_cast<size_t>(wrap(bx, columns))] = 1;
+            }
+    }
+    return used;
+}
+
+}  // namespace
+
+// The blocks of alpha a texture keeps for trimming are those its texels
+// with alpha reach, texel by texel: for sparse texels, runs of them, rows
+// full of them and long runs wider than the texture's blocks wrap round,
+// in each format with alpha, at sizes not a multiple of the block, over
+// the first level and over every level.
+class D3D9BlocksOfAlpha : public D3D9Fixture {};
+
+TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
+{
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        DWORD alphaBits;  // the texel bits that hold alpha
+        UINT w, h;
+        int pattern;  // 0: sparse, 1: runs, 2: most texels, 3: long runs and full rows
+    };
+    const Case cases[] = {
+        {"sparse argb", D3DFMT_A8R8G8B8, 0xFF000000u, 64, 32, 0},
+        {"runs argb 4444", D3DFMT_A4R4G4B4, 0xF000u, 36, 20, 1},
+        {"most 1555", D3DFMT_A1R5G5B5, 0x8000u, 30, 42, 2},
+        {"long runs 4444", D3DFMT_A4R4G4B4, 0xF000u, 128, 16, 3},
+        {"long runs argb narrow", D3DFMT_A8R8G8B8, 0xFF000000u, 8, 64, 3},
+    };
+    for (const Case& c : cases) {
+        // Alpha of each texel of each level, from a seeded generator.
+        std::mt19937 rng(c.w * 131u + c.h + static_cast<unsigned>(c.pattern));
+        std::vector<std::vector<uint8_t>> alpha;
+        for (UINT level = 0, w = c.w, h = c.h;; ++level, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
+            std::vector<uint8_t> a(static_cast<size_t>(w) * h, 0);
+            for (UINT y = 0; y < h; ++y) {
+                const bool fullRow = c.pattern == 3 && rng() % 5 == 0;
+                for (UINT x = 0; x < w;) {
+                    const UINT run = c.pattern == 0 ? 1 : c.pattern == 3 ? 1 + rng() % (2 * w) : 1 + rng() % 6;
+                    const bool on = fullRow || (c.pattern == 0   ? rng() % 40 == 0
+                                                : c.pattern == 2 ? rng() % 8 != 0
+                                                                 : rng() % 3 == 0);
+                    for (UINT i = 0; i < run && x < w; ++i, ++x)
+                        a[static_cast<size_t>(y) * w + x] = on;
+                }
+            }
+            alpha.push_back(std::move(a));
+            if (w == 1 && h == 1)
+                break;
+        }
+        auto hasAlpha = [&](UINT level, UINT x, UINT y) {
+            const UINT w = std::max(1u, c.w >> level);
+            return alpha[level][static_cast<size_t>(y) * w + x] != 0;
+        };
+        IDirect3DTexture9* tex = FormatTexture(dev, c.w, c.h, 0, c.format, [&](UINT level, UINT x, UINT y) {
+            // Colour bits everywhere; some alpha, not always all of it.
+            const DWORD colour = (x * 7u + y * 13u + level) & ~c.alphaBits;
+            const DWORD part = c.alphaBits & (c.alphaBits << 1);
+            return hasAlpha(level, x, y) ? colour | (x % 2 || !part ? c.alphaBits : part) : colour;
+        });
+        ASSERT_NE(tex, nullptr) << c.name;
+        auto* t = static_cast<D3D9Texture*>(tex);
+        const UINT levels = tex->GetLevelCount();
+        for (UINT over : {1u, levels}) {
+            const D3D9AlphaBlocks* blocks = t->AlphaBlocks(over);
+            ASSERT_NE(blocks, nullptr) << c.name;
+            EXPECT_EQ(blocks->used, ReachedBlocks(c.w, c.h, over, hasAlpha)) << c.name << ", levels " << over;
+        }
+        tex->Release();
+    }
 }
