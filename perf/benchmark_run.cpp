@@ -14,8 +14,9 @@
 // programs made in it, the time inside OpenGL's draw calls, the longest of
 // them and the drawing thread's CPU time in them, the presents' swap, the streaming buffers' waits, the CPU time of
 // all threads and of the drawing thread, and the drawing thread's page
-// faults and preemptions); the resident memory after each run;
-// then the time from the first frame until the world was built and the
+// faults and preemptions); the resident memory after each run, with the
+// storage the device's texture arrays and the records of recorded draws
+// keep then; then the time from the first frame until the world was built and the
 // process's peak memory.
 //
 //   benchmark_run [--runs N]    N runs of the cycle (1..3, default 3: the whole cycle)
@@ -295,6 +296,7 @@ int main(int argc, char** argv)
     int order[kScenarios] = {-1, -1, -1};
     int runsEnded = 0;
     double rssAfterRun[kScenarios] = {};
+    D3D9TestArrayStats storeAfterRun[kScenarios] = {};
     double worldLoadMs = -1;
     // The loader thread starts in the first frame.
     const auto loadStart = Clock::now();
@@ -405,6 +407,8 @@ int main(int argc, char** argv)
             r.ended = true;
             order[runsEnded++] = scenario;
             rssAfterRun[runsEnded - 1] = PerfRssMb();
+            if (dev)
+                storeAfterRun[runsEnded - 1] = D3D9TestGetArrayStats(dev);
         }
     });
 
@@ -412,6 +416,16 @@ int main(int argc, char** argv)
         PrintRun(order[i], runs[order[i]]);
     for (int i = 0; i < runsEnded; ++i)
         std::printf("rss_mb_after_run_%d: %.1f\n", i + 1, rssAfterRun[i]);
+    // The device's stores that stay from frame to frame: the texture
+    // arrays' storage, and the lists of the records of a span of batches
+    // (they keep the largest size they were filled to, up to the bound).
+    for (int i = 0; i < runsEnded; ++i)
+        std::printf("texture_array_mb_after_run_%d: %.1f\ntexture_array_used_mb_after_run_%d: %.1f\n"
+                    "draw_record_mb_after_run_%d: %.1f\nspan_records_after_run_%d: %zu\n",
+                    i + 1, static_cast<double>(storeAfterRun[i].storageBytes) / (1 << 20), i + 1,
+                    static_cast<double>(storeAfterRun[i].usedBytes) / (1 << 20), i + 1,
+                    static_cast<double>(storeAfterRun[i].recordBytes) / (1 << 20), i + 1, storeAfterRun[i].spanRecords);
+    std::printf("draw_record_bound_mb: %.1f\n", static_cast<double>(D3D9TestRecordBudgetBytes()) / (1 << 20));
     // How far the memory moved over the cycle after its first run.
     if (runsEnded >= 2 && rssAfterRun[0] > 0)
         std::printf("rss_change_after_first_run_pct: %.2f\n",

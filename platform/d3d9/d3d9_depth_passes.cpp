@@ -239,6 +239,15 @@ void D3D9Device::DrawSpan()
     ++m_uniformSerial;
     m_spanCount = 0;
     m_drawingSpan = false;
+    if (RecordBytes(nullptr) > g_d3d9RecordBudget.load(std::memory_order_relaxed))
+        for (SpanBatch& b : m_span) {
+            std::vector<BYTE>().swap(b.vertices);
+            std::vector<uint32_t>().swap(b.indices);
+            std::vector<uint64_t>().swap(b.states);
+            std::vector<uint32_t>().swap(b.coverIndices);
+            std::vector<BatchDraw>().swap(b.draws);
+            std::vector<D3D9PixelRect>().swap(b.opaque);
+        }
 }
 
 GLuint D3D9Device::SpanDepth(UINT width, UINT height)
@@ -254,4 +263,16 @@ GLuint D3D9Device::SpanDepth(UINT width, UINT height)
                           static_cast<GLsizei>(height));
     m_spanDepth.emplace(key, rb);
     return rb;
+}
+
+size_t D3D9Device::RecordBytes(size_t* records) const
+{
+    auto held = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    size_t bytes = 0;
+    for (const SpanBatch& b : m_span)
+        bytes += held(b.vertices) + held(b.indices) + held(b.states) + held(b.coverIndices) + held(b.draws) +
+                 held(b.opaque);
+    if (records)
+        *records = m_span.size();
+    return bytes;
 }

@@ -206,12 +206,18 @@ bool D3D9TestFusesPairs(IDirect3DDevice9* device) { return device && Impl(device
 
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device) { return device && Impl(device)->StreamsPersistently(); }
 
+std::atomic<size_t> g_d3d9RecordBudget{kRecordBudgetBytes};
+size_t D3D9TestRecordBudgetBytes() { return g_d3d9RecordBudget.load(); }
+void D3D9TestSetRecordBudgetBytes(size_t bytes) { g_d3d9RecordBudget.store(bytes); }
+
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
 {
     D3D9TestArrayStats st;
     if (device) {
         D3D9LockGuard g(Impl(device)->Lock());
         st.arrays = Impl(device)->ArrayCount(&st.layersInUse);
+        st.storageBytes = Impl(device)->ArrayStorageBytes(&st.usedBytes);
+        st.recordBytes = Impl(device)->RecordBytes(&st.spanRecords);
     }
     return st;
 }

@@ -83,6 +83,12 @@ enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden =
 extern std::atomic<int> g_d3d9DepthPasses;
 // Draws of one span, at most: each takes its own depth step.
 constexpr uint32_t kSpanOrders = 1u << 20;
+// Bytes the lists of the span's records of batches may keep between
+// spans (those of the batch being recorded hold one batch at most). The lists swap between the batch and
+// the records, so that in time every record would keep the storage of the
+// largest batch of all; past this the records let theirs go.
+constexpr size_t kRecordBudgetBytes = 64u << 20;
+extern std::atomic<size_t> g_d3d9RecordBudget;  // kRecordBudgetBytes unless a test sets another
 extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
 extern std::atomic<bool> g_d3d9Store16Bit;  // 16-bit textures stored 16-bit in OpenGL (else 32-bit, to compare)
 // Milliseconds a present spends on the upload queue, at most (after its
@@ -222,6 +228,12 @@ public:
     void GrowStorage(D3D9TextureArray& a, UINT oldLayers);
     // The arrays alive and, when asked, their layers in use.
     size_t ArrayCount(UINT* layersInUse) const;
+    // Bytes of the OpenGL storage of the texture arrays (every layer made,
+    // used or free), and of the layers in use.
+    size_t ArrayStorageBytes(size_t* usedBytes) const;
+    // Bytes the lists of the span's records hold (kept between frames for
+    // reuse), and the records.
+    size_t RecordBytes(size_t* records) const;
     // The upload queue (d3d9_resources.cpp): textures PreLoad named on a
     // thread other than the device's, uploaded in order by the device's
     // thread at its presents, for up to `budgetMs` each (device lock held).

@@ -80,7 +80,19 @@ void D3D9TestFinish(IDirect3DDevice9* device);
 struct D3D9TestArrayStats {
     size_t arrays = 0;
     UINT layersInUse = 0;
+    size_t storageBytes = 0;  // OpenGL storage of every layer made
+    size_t usedBytes = 0;     // of that, the layers in use
+    // The storage the lists of the records of a span of batches keep
+    // between frames, and the records.
+    size_t recordBytes = 0;
+    size_t spanRecords = 0;
 };
+// Bytes the lists of recorded draws keep between spans of batches, at
+// most (past that they let their storage go; one span may need more while
+// it is recorded).
+size_t D3D9TestRecordBudgetBytes();
+// Sets that budget for every device (tests).
+void D3D9TestSetRecordBudgetBytes(size_t bytes);
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device);
 // Devices created after the call stream their vertices through a
 // persistently mapped buffer where OpenGL has buffer storage (true, the

@@ -271,6 +271,18 @@ void D3D9Device::ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UIN
     m_arrays.erase(std::find_if(m_arrays.begin(), m_arrays.end(), [&](const auto& a) { return a.get() == array; }));
 }
 
+size_t D3D9Device::ArrayStorageBytes(size_t* usedBytes) const
+{
+    size_t bytes = 0, used = 0;
+    for (const auto& a : m_arrays) {
+        bytes += LayerBytes(a->kind) * a->capacity;
+        used += LayerBytes(a->kind) * a->used;
+    }
+    if (usedBytes)
+        *usedBytes = used;
+    return bytes;
+}
+
 size_t D3D9Device::ArrayCount(UINT* layersInUse) const
 {
     if (layersInUse) {

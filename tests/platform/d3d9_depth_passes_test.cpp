@@ -141,6 +141,33 @@ protected:
     IDirect3DTexture9* tower = nullptr;
 };
 
+// The lists of the span's records keep their storage from span to span
+// up to a budget; past it they let it go, and the next spans draw as
+// before.
+TEST_F(D3D9DepthPasses, RecordsPastTheBudgetLetTheirStorageGo)
+{
+    const size_t savedBudget = D3D9TestRecordBudgetBytes();
+    auto frame = [&] {
+        Towers(kOver);
+        Towers(kAdd);
+        Towers(kOff);
+    };
+    for (int passes : {1, 3}) {
+        SCOPED_TRACE(passes);
+        D3D9TestSetRecordBudgetBytes(savedBudget);
+        Draw(passes, frame);
+        const D3D9TestArrayStats kept = D3D9TestGetArrayStats(dev);
+        ASSERT_GT(kept.spanRecords, 0u);
+        D3D9TestSetRecordBudgetBytes(0);
+        Draw(passes, frame);
+        const D3D9TestArrayStats let = D3D9TestGetArrayStats(dev);
+        EXPECT_EQ(let.spanRecords, kept.spanRecords);
+        EXPECT_LT(let.recordBytes, kept.recordBytes);
+    }
+    EXPECT_EQ(PixelsDiffering(frame), 0);
+    D3D9TestSetRecordBudgetBytes(savedBudget);
+}
+
 TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
 {
     const struct {
