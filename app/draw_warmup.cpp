@@ -15,6 +15,7 @@
 #include "graphics/ui_tables.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
+#include "world/land.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 
@@ -31,6 +32,8 @@ struct WarmView {
 // The zoom of the followed trains, then the ends of the long run's sweep.
 constexpr float kZooms[] = {1.0f, 0.5f, 1.5f};
 constexpr int kMaxTrains = 16;
+// The cloud request of the opening: all four of its clouds.
+constexpr int32_t kOpeningClouds = 15;
 // The windows a run opens when its opening ends (HUD, frame-rate monitor,
 // logo) and the overview map the long run opens, in the order they draw.
 constexpr int kRunWindows[] = {1, 64, 74, 107};
@@ -87,7 +90,16 @@ void DrawMap(const WarmView& w)
     const MapDrawHooks kept = hooks;
     hooks.updateRainEvent = nullptr;
     hooks.drawPrecipitation = nullptr;
+    // The clouds the opening sends over the city, about this view's centre,
+    // in place of the land's own for the draw.
+    std::vector<std::unique_ptr<LandEffectRecord>> clouds;
+    if (view.m_pLand) {
+        clouds.swap(view.m_pLand->m_Clouds.m_Effects);
+        view.m_pLand->m_Clouds.AddRequested(kOpeningClouds, view.m_MainView.centreX, view.m_MainView.centreY);
+    }
     view.Draw();
+    if (view.m_pLand)
+        view.m_pLand->m_Clouds.m_Effects.swap(clouds);
     hooks = kept;
     RestoreView(view, saved);
 }

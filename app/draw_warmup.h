@@ -3,10 +3,12 @@
 // from the program, the blending and what every bound texture unit holds,
 // the first time it meets that mix, and a build takes tens to hundreds of
 // milliseconds inside the draw. The warm-up draws the loaded city in the
-// views the run's camera will use (every rotation, the zooms of the script,
-// by day and by night) and the run's windows into a render texture of the
-// back buffer's size and format, one view a frame, so that the measured
-// frames meet those mixes built. Nothing of it reaches the screen, and it
+// views the run's camera will use (every rotation at the zooms of the
+// script, centred where the load left the view and on each train the
+// script follows, with the clouds the opening sends over the city) and the
+// run's windows into a render texture of the back buffer's size and
+// format, one view a frame, so that the measured frames meet most of those
+// mixes built. Nothing of it reaches the screen, and it
 // leaves the world, the view, the random series and the sound as they were.
 #pragma once
 

@@ -199,6 +199,9 @@ public:
     void Add(int32_t image, int32_t width, int32_t height, int32_t sx, int32_t sy, int32_t ex, int32_t ey,
              int64_t endHours, int64_t fadeHours, float scale, float rate, float startAngle, float endAngle,
              uint8_t opacity);
+    // The fixed clouds of the request bits (1, 2, 4, 8) about the view centre
+    // (world pixels at zoom 1), added to the list.
+    void AddRequested(int32_t request, int32_t viewCentreX, int32_t viewCentreY);
     void Update(const CloudStepInputs& in);
     // The per-frame entry; `request` is the pending request bits, cleared here.
     void Step(const CloudStepInputs& in, int32_t& request);

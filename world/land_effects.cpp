@@ -83,6 +83,26 @@ void CCloudLayer::Add(int32_t image, int32_t width, int32_t height, int32_t sx, 
     m_Effects.push_back(std::move(rec));
 }
 
+void CCloudLayer::AddRequested(int32_t request, int32_t viewCentreX, int32_t viewCentreY)
+{
+    const int32_t bx = (viewCentreX - 8150) / 38;
+    const int32_t by = (viewCentreY - 6048) / 38;
+    struct Fixed {
+        int32_t bit, image, size, sx, sy, ex, ey;
+        float rate, a0, a1;
+    };
+    static const Fixed kFixed[4] = {
+        {1, 1, 50, 105, 110, 105, 0, 14.0f, 0.1f, -0.3f},
+        {2, 2, 55, 125, 100, 125, 0, 10.0f, -0.1f, 0.2f},
+        {4, 1, 60, 110, 130, 110, 0, 27.0f, -0.1f, -0.4f},
+        {8, 0, 55, 97, 260, 97, 0, 80.0f, -1.7f, -1.9f},
+    };
+    for (const Fixed& f : kFixed)
+        if (request & f.bit)
+            Add(f.image, f.size, f.size, bx + f.sx, by + f.sy, bx + f.ex, by + f.ey, 48, 8, 1.4f, f.rate, f.a0, f.a1,
+                255);
+}
+
 void CCloudLayer::Update(const CloudStepInputs& in)
 {
     std::vector<bool> removed(m_Effects.size(), false);
@@ -142,22 +162,7 @@ void CCloudLayer::Step(const CloudStepInputs& in, int32_t& request)
     if (request != 0) {
         if (request == 15)
             Clear();
-        const int32_t bx = (in.viewCentreX - 8150) / 38;
-        const int32_t by = (in.viewCentreY - 6048) / 38;
-        struct Fixed {
-            int32_t bit, image, size, sx, sy, ex, ey;
-            float rate, a0, a1;
-        };
-        static const Fixed kFixed[4] = {
-            {1, 1, 50, 105, 110, 105, 0, 14.0f, 0.1f, -0.3f},
-            {2, 2, 55, 125, 100, 125, 0, 10.0f, -0.1f, 0.2f},
-            {4, 1, 60, 110, 130, 110, 0, 27.0f, -0.1f, -0.4f},
-            {8, 0, 55, 97, 260, 97, 0, 80.0f, -1.7f, -1.9f},
-        };
-        for (const Fixed& f : kFixed)
-            if (request & f.bit)
-                Add(f.image, f.size, f.size, bx + f.sx, by + f.sy, bx + f.ex, by + f.ey, 48, 8, 1.4f, f.rate, f.a0,
-                    f.a1, 255);
+        AddRequested(request, in.viewCentreX, in.viewCentreY);
         m_nLastSpawn = in.gameTime;
         request = 0;
     }

@@ -66,6 +66,14 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
 {
     g_MapView->SetRotation(1);
     g_MapView->SetZoom(0.75f);
+    // One cloud of the land's own: the warm-up draws the opening's in its
+    // place and gives it back.
+    CCloudLayer& clouds = g_Land->m_Clouds;
+    clouds.Clear();
+    clouds.Add(0, 40, 40, 100, 120, 160, 120, 48, 2, 1.5f, 8.0f, 0.0f, 0.1f, 238);
+    const LandEffectRecord* cloud = clouds.m_Effects[0].get();
+    const LandEffectRecord cloudRecord = *cloud;
+
     const ArgbImage before = MapPicture();
     ASSERT_FALSE(before.pixels.empty());
 
@@ -111,6 +119,9 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     EXPECT_GT(GetDrawWarmupFigures().ms, 0.0);
 
     EXPECT_EQ(Rand(), nextRandom) << "the random series moved";
+    ASSERT_EQ(clouds.m_Effects.size(), 1u);
+    EXPECT_EQ(clouds.m_Effects[0].get(), cloud);
+    EXPECT_EQ(std::memcmp(cloud, &cloudRecord, sizeof cloudRecord), 0);
     EXPECT_EQ(std::memcmp(&g_MapView->m_MainView, &view, sizeof view), 0);
     EXPECT_EQ(g_MapView->m_iRotation, rotation);
     EXPECT_EQ(g_MapView->m_fZoom, zoom);
@@ -138,6 +149,7 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     // The map draws as it did before.
     const ArgbImage after = MapPicture();
     EXPECT_EQ(after.pixels, before.pixels);
+    clouds.Clear();
 }
 
 TEST_F(DrawWarmupTest, ANewLoadStartsOverAndTheEnginesReleaseStopsIt)
