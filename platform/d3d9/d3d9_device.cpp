@@ -147,6 +147,7 @@ std::atomic<bool> g_d3d9CountSpritePixels{false};
 void D3D9TestCountSpritePixels(bool count) { g_d3d9CountSpritePixels.store(count); }
 
 void D3D9TestSetCostlyBatchArea(double pixels) { g_costlyBatchArea.store(pixels); }
+double D3D9TestCostlyBatchArea() { return g_costlyBatchArea.load(); }
 
 void D3D9TestAllowBufferStorage(bool allow) { g_allowBufferStorage.store(allow); }
 

@@ -70,8 +70,11 @@ bool TrianglesApart(const float (*positions)[3], const uint32_t* indices, size_t
 
 // The pixels a batch may cover, summed over its draws, while its program
 // picks arrays per draw: about what an OpenGL draw costs in shading them
-// so.
-constexpr double kCostlyBatchArea = 16384.0;
+// so. With hidden draws left out and quads trimmed, a dense city ends
+// few batches by it: ending one every 16,384 pixels made some 390 OpenGL
+// draws a frame of the city at night, whose set-up on the drawing thread
+// cost more than the slower shading of longer batches saves.
+constexpr double kCostlyBatchArea = 262144.0;
 
 // How pre-transformed draws reach the target: in two passes (see
 // D3D9Device::DrawSpan), in the order they were made, or (tests) the first

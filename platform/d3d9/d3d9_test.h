@@ -116,6 +116,8 @@ void D3D9TestAllowArraysPerDraw(bool allow);
 // per draw once its draws may cover more than `pixels`
 // (default: what merging saves on the software rasteriser).
 void D3D9TestSetCostlyBatchArea(double pixels);
+// The pixels devices created now let such a batch cover.
+double D3D9TestCostlyBatchArea();
 // Sprite quads are drawn as the parts of their texture that are not clear
 // where that is cheaper (true, the default), or whole (false); takes
 // effect at once.

@@ -74,7 +74,7 @@ struct D3D9TrimCover {
 // The pixels a further triangle pair costs the drawing thread and the
 // rasteriser's set-up, about: a sprite quad is drawn as the rectangles of
 // its texture that are not clear only where that leaves out more.
-constexpr double kTrimRectPixels = 1024.0;
+constexpr double kTrimRectPixels = 256.0;
 // Trimmed quads kept for drawing again, at most (the whole set is dropped
 // when full).
 constexpr size_t kTrimCovers = 8192;

@@ -456,11 +456,14 @@ TEST_F(D3D9MergePixels, ABatchHandingBlendFactorsPerDrawHasNoPixelLimit)
 
 TEST_F(D3D9MergePixels, ABatchPickingArraysPerDrawEndsWhenItsPixelsOutweighAnOpenGLDraw)
 {
-    // Whole-target quads (3,072 pixels each) taking turns between two
-    // arrays: five fit the pixels such a batch may cover (16,384), the
-    // sixth starts a new batch.
+    // Whole-target quads (a little under 3,072 pixels each, their corners
+    // half a pixel off) taking turns between two arrays: the first draw of
+    // the second array past the pixels such a batch may cover starts a new
+    // batch, and the few after it fit into that.
+    const int fit = static_cast<int>(D3D9TestCostlyBatchArea() / (kW * kH));
+    ASSERT_GE(fit, 2);
     std::vector<Step> steps;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < fit + 4; ++i)
         steps.push_back({0, 0, static_cast<float>(kW), static_cast<float>(kH), kColourTex1, kOver, i % 2 ? 2 : 0});
     ExpectSamePixels(steps, textures, 2);
     D3D9TestResetStats(dev);
