@@ -1,5 +1,6 @@
 #include "app/camera_script.h"
 
+#include <algorithm>
 #include <iterator>
 
 #include "app/game_main.h"
@@ -214,6 +215,21 @@ CameraScriptHooks& GetCameraScriptHooks()
 {
     static CameraScriptHooks hooks;
     return hooks;
+}
+
+int ScriptFollowedTrains(int scenario, int* slots, int capacity)
+{
+    if (scenario < 0 || scenario >= static_cast<int>(std::size(kScripts)))
+        return 0;
+    const ScenarioScript& script = kScripts[scenario];
+    int count = 0;
+    for (int r = 0; r < script.count; ++r)
+        for (int i = 0; i < script.rows[r].count; ++i) {
+            const ScriptAction& a = script.rows[r].actions[i];
+            if (a.op == OP_FOLLOW && count < capacity && std::find(slots, slots + count, a.arg) == slots + count)
+                slots[count++] = a.arg;
+        }
+    return count;
 }
 
 void RunCameraScript(CGameMain* game, BenchResultPanelHolder* holder, int64_t runClockMs)

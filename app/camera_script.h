@@ -66,3 +66,7 @@ CameraScriptHooks& GetCameraScriptHooks();
 // `holder` goes to the options' apply. Another scenario index runs nothing.
 void RunCameraScript(CGameMain* game, BenchResultPanelHolder* holder, int64_t runClockMs);
 
+// The train slots the script of `scenario` follows, in the order of its
+// rows, each once: up to `capacity` of them into `slots`; returns how many.
+int ScriptFollowedTrains(int scenario, int* slots, int capacity);
+

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "app/ambient_wiring.h"
+#include "app/draw_warmup.h"
 #include "app/dx_input.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -439,6 +440,7 @@ UINT LoaderThreadProc(LPVOID)
 
 void CGameMain::Release()
 {
+    CancelDrawWarmup();
     // An object whose creation failed is null, and its steps are skipped.
     if (g_TrainManager) {
         for (int slot = 0; slot < TRAIN_SLOTS; ++slot)

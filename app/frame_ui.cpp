@@ -290,24 +290,31 @@ void UpdatePauseFlag()
         g_bGamePaused = 1;
 }
 
-void FollowTrainCamera()
+BOOL FollowedTrainPoint(int slot, int32_t* x, int32_t* y)
 {
     const CTrainManager* m = g_TrainManager;
-    const int slot = g_iFollowTrainSlot;
-    const bool follows = g_bFollowTrain == 1 && !IsOpen(81) && !IsOpen(82) && !IsOpen(83) && slot >= 0 &&
-                         slot < TRAIN_SLOTS && m && m->IsSlotValid(slot) && m->m_byInService[slot] == 1 &&
-                         m->m_pCarScreen && m->m_pCarScreen->x && m->m_pCarScreen->y;
-    if (!follows) {
-        GetMapViewCentre(&g_FollowCentre[0], &g_FollowCentre[1]);
-        return;
-    }
+    if (slot < 0 || slot >= TRAIN_SLOTS || !m || !m->IsSlotValid(slot) || m->m_byInService[slot] != 1 ||
+        !m->m_pCarScreen || !m->m_pCarScreen->x || !m->m_pCarScreen->y)
+        return FALSE;
     // The middle of the head car and the car at the train's other end.
     const int cars = std::max(1, m->GetTableCarCount(slot));
     const int head = std::min<int>(m->m_byLeadCar[slot], cars - 1);
     const int tail = head == 0 ? cars - 1 : 0;
     const int a = slot * TRAIN_SLOT_CARS + head, b = slot * TRAIN_SLOT_CARS + tail;
-    int32_t x = static_cast<int32_t>((static_cast<int64_t>(m->m_pCarScreen->x[a]) + m->m_pCarScreen->x[b]) / 2);
-    int32_t y = static_cast<int32_t>((static_cast<int64_t>(m->m_pCarScreen->y[a]) + m->m_pCarScreen->y[b]) / 2);
+    *x = static_cast<int32_t>((static_cast<int64_t>(m->m_pCarScreen->x[a]) + m->m_pCarScreen->x[b]) / 2);
+    *y = static_cast<int32_t>((static_cast<int64_t>(m->m_pCarScreen->y[a]) + m->m_pCarScreen->y[b]) / 2);
+    return TRUE;
+}
+
+void FollowTrainCamera()
+{
+    int32_t x = 0, y = 0;
+    const bool follows = g_bFollowTrain == 1 && !IsOpen(81) && !IsOpen(82) && !IsOpen(83) &&
+                         FollowedTrainPoint(g_iFollowTrainSlot, &x, &y);
+    if (!follows) {
+        GetMapViewCentre(&g_FollowCentre[0], &g_FollowCentre[1]);
+        return;
+    }
     if (g_FollowCentre[0] != 0 || g_FollowCentre[1] != 0) {
         x = static_cast<int32_t>((static_cast<int64_t>(x) + 3 * static_cast<int64_t>(g_FollowCentre[0])) / 4);
         y = static_cast<int32_t>((static_cast<int64_t>(y) + 3 * static_cast<int64_t>(g_FollowCentre[1])) / 4);

@@ -69,6 +69,10 @@ void StepSearchRefresh();
 void CaptureForCapturePanels();
 // g_bGamePaused from the open windows; 0 while a card is up or pending.
 void UpdatePauseFlag();
+// The point the camera follows on train slot `slot` (a page point at zoom 1
+// in the view's rotation: the middle of its head car and the car at its
+// other end); FALSE for a slot not in service or without placed cars.
+BOOL FollowedTrainPoint(int slot, int32_t* x, int32_t* y);
 // The view follows the chosen train, smoothed; otherwise the follow centre
 // tracks the view's centre.
 void FollowTrainCamera();

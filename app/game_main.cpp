@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "app/bench_app.h"
+#include "app/draw_warmup.h"
 #include "app/dx_input.h"
 #include "core/game_clock.h"
 #include "app/main_frame.h"
@@ -366,6 +367,9 @@ void CGameMain::Frame()
             Timed(ms[FRAME_STEP_MAP_DRAW], [&] { g_MapView->Draw(); });
         if (m_bUiStep == 1)
             Timed(ms[FRAME_STEP_UI], [&] { RunUiStep(); });
+        // After the UI step, whose title card holds its black meanwhile.
+        if (IsDrawWarmupPending())
+            Timed(ms[FRAME_STEP_MAP_DRAW], [&] { StepDrawWarmup(); });
         break;
     default: break;
     }

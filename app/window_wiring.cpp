@@ -1,5 +1,6 @@
 #include "app/window_wiring.h"
 
+#include "app/draw_warmup.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
 #include "app/frame_ui.h"
@@ -47,6 +48,8 @@ void ConnectInGameWindows()
         if (g_pGameMain)
             g_pGameMain->DrawLoadingScreen(0);
     };
+    hooks.startDrawWarmup = StartDrawWarmup;
+    hooks.drawWarmupPending = IsDrawWarmupPending;
 }
 
 void ConnectShellServices()

@@ -234,6 +234,9 @@ void LoadUiTexture(int row)
     D3DXIMAGE_INFO info{};
     IDirect3DTexture9* texture = nullptr;
     if (SUCCEEDED(LoadTexture(g_UiTextureTable[row].m_pszPath, format, &texture, &info, nullptr)) && texture) {
+        // To OpenGL now (from the loader thread: by the next presents), not
+        // in the first frame that draws it.
+        texture->PreLoad();
         g_pUiTextures[row] = texture;
         g_UiTextureTable[row].m_iWidth = static_cast<int32_t>(info.Width);
         g_UiTextureTable[row].m_iHeight = static_cast<int32_t>(info.Height);

@@ -5,7 +5,9 @@
 // scenario, in the order the cycle runs them (2, 0, 1), the figures of its
 // result panel, the frames that went into its average with their draw
 // calls, frame times and sprite quads trimmed (and, when asked, the pixels
-// their sprites cover), and the time its load took; then the same figures
+// their sprites cover), the time its load took and the drawing ahead after
+// it (its views, frames, milliseconds, the programs made and the CPU time in
+// OpenGL's draws, where the rasteriser builds its code); then the same figures
 // of its measured frames in ten-second slices of the run clock (with the
 // main view's zoom, the CPU time of all threads and of the drawing thread
 // alone), what ended its batches, and every counted frame after its first 30
@@ -43,6 +45,7 @@
 #include <unistd.h>
 
 #include "app/bench_app.h"
+#include "app/draw_warmup.h"
 #include "app/frame_ui.h"
 #include "app/game_main.h"
 #include "bench/result_panel.h"
@@ -127,6 +130,12 @@ struct RunFigures {
     long slowFrames = 0;
     SlowFrame slow[kSlowFramesKept];
     double loadMs = -1;
+    // The drawing ahead after its load: views, frames, milliseconds, the
+    // programs made and the CPU time inside OpenGL's draws (the rasteriser's
+    // builds) in those frames.
+    int warmupViews = 0, warmupFrames = 0;
+    double warmupMs = 0, warmupGlDrawCpuMs = 0;
+    uint64_t warmupPrograms = 0;
     SliceFigures slices[kSlices];
     uint64_t batchBreaks[kD3D9BreakCauses] = {};
     long pixelsDiffering = -1;  // with --painter
@@ -195,6 +204,11 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_slow_%ld_preempted: %ld\n", k, i, f.preempted);
     }
     std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
+    std::printf("s%d_warmup_ms: %.1f\n", k, r.warmupMs);
+    std::printf("s%d_warmup_views: %d\n", k, r.warmupViews);
+    std::printf("s%d_warmup_frames: %d\n", k, r.warmupFrames);
+    std::printf("s%d_warmup_programs: %llu\n", k, static_cast<unsigned long long>(r.warmupPrograms));
+    std::printf("s%d_warmup_gl_draw_cpu_ms: %.1f\n", k, r.warmupGlDrawCpuMs);
     std::printf("s%d_trimmed_quads_mean: %.1f\n", k, Mean(r.trimmedSum, r.frames));
     if (r.pixelsSum > 0)
         std::printf("s%d_sprite_pixels_mean: %.0f\n", k, Mean(r.pixelsSum, r.frames));
@@ -310,6 +324,7 @@ int main(int argc, char** argv)
             D3D9TestResetStats(dev);
         if (g_comparePainter)
             D3D9TestSetDepthPasses(painterFrame ? 0 : presentWay);
+        const int warmupFrames = GetDrawWarmupFigures().frames;
         const ThreadEvents events0 = ThreadEventsNow();
         const auto t0 = Clock::now();
         const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
@@ -318,6 +333,18 @@ int main(int argc, char** argv)
         const double cpuMs = PerfProcessCpuMs() - cpu0, threadMs = PerfThreadCpuMs() - thread0;
         const ThreadEvents events1 = ThreadEventsNow();
 
+        // A frame that drew ahead for the scenario just loaded.
+        if (GetDrawWarmupFigures().frames != warmupFrames && g_iScenarioIndex >= 0 && g_iScenarioIndex < kScenarios &&
+            dev) {
+            RunFigures& r = runs[g_iScenarioIndex];
+            const DrawWarmupFigures& w = GetDrawWarmupFigures();
+            const D3D9TestStats stats = D3D9TestGetStats(dev);
+            r.warmupViews = w.views;
+            r.warmupFrames = w.frames;
+            r.warmupMs = w.ms;
+            r.warmupPrograms += stats.programs;
+            r.warmupGlDrawCpuMs += Ms(stats.glDrawCpuMicros);
+        }
         if (worldLoadMs < 0 && game->m_iPhase >= PHASE_IDLE)
             worldLoadMs = MsSince(loadStart);
         // The title card loads its scenario inside one frame of its load

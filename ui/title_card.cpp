@@ -145,7 +145,7 @@ void LoadPhase(int width, int height)
     g_iCloudRequest = 0;
     g_iTitlePhase = TITLE_PHASE_SETTLE;
     g_bSceneSwitching = 1;
-    LoadBenchScenario();
+    const bool loaded = LoadBenchScenario() != 0;
     // The file brings its own draw order; a damaged or blank one (all
     // slots 0) would leave the card undrawn and the benchmark stalled here.
     // Every window it could file is closed below, so the order starts over.
@@ -164,6 +164,8 @@ void LoadPhase(int width, int height)
     g_bMeasurePaused = 1;
     LoadTitleTextures();
     g_bHudRelayout = 1;
+    if (loaded && GetWindowControlHooks().startDrawWarmup)
+        GetWindowControlHooks().startDrawWarmup();
 }
 
 // Mode 0's load: the file of g_strLoadPath, quietly.
@@ -470,6 +472,14 @@ void DrawTitleCard(const WindowDrawCall&)
     const bool results = g_bTitleResultMode != 0;
     if (g_iTitlePhase == TITLE_PHASE_SETTLE) {
         FillScreen(W, H, kBlack, 255);
+        // While the shell draws the run ahead, the black holds and the run
+        // and card clocks wait, so the run starts as it would without it.
+        const WindowControlHooks& hooks = GetWindowControlHooks();
+        if (hooks.drawWarmupPending && hooks.drawWarmupPending()) {
+            g_nCardTimerMs = 0;
+            g_nRunClockMs = 0;
+            return;
+        }
         if (g_nCardTimerMs >= kSettleMs) {
             g_iTitlePhase = TITLE_PHASE_OPENING;
             ResetFrameClock();

@@ -62,6 +62,11 @@ struct WindowControlHooks {
     const char* (*engineTitle)() = nullptr;
     // Runs once per window drawing: the window dispatcher.
     void (*drawWindowContents)(int id, int x, int y, int alpha, float scale) = nullptr;
+    // The shell's drawing of the next run ahead, offscreen, after a scenario
+    // load: started by the title card, which holds its black (and the
+    // clocks) while it is pending.
+    void (*startDrawWarmup)() = nullptr;
+    BOOL (*drawWarmupPending)() = nullptr;
 };
 WindowControlHooks& GetWindowControlHooks();
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,33 @@ TEST_F(CameraScriptTest, UnsetHooksAndOtherIndicesLeaveTheRestRunning)
     g_iScriptStep = 0;
     Frame(100000);
     EXPECT_EQ(g_iScriptStep, 0);
+}
+
+// The trains each script follows, first row first, each once, cut at the
+// room given; other scenario numbers follow none.
+TEST(CameraScriptTrains, EachScriptNamesTheTrainsItFollows)
+{
+    struct Case {
+        int scenario, capacity;
+        std::vector<int> slots;
+    };
+    const Case cases[] = {
+        {0, 16, {0, 3}},
+        {1, 16, {0, 1, 2}},
+        {2, 16, {3, 9, 5, 8, 7, 0, 6}},
+        {2, 3, {3, 9, 5}},
+        {2, 0, {}},
+        {3, 16, {}},
+        {-1, 16, {}},
+    };
+    for (const Case& c : cases) {
+        int slots[16];
+        std::fill(std::begin(slots), std::end(slots), -7);
+        const int n = ScriptFollowedTrains(c.scenario, slots, c.capacity);
+        EXPECT_EQ(std::vector<int>(slots, slots + n), c.slots) << c.scenario << " room " << c.capacity;
+        for (int i = n; i < 16; ++i)
+            EXPECT_EQ(slots[i], -7) << "written past the count";
+    }
 }
 
 }  // namespace

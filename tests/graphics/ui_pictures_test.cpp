@@ -2,9 +2,11 @@
 
 #include <cstring>
 #include <set>
+#include <thread>
 
 #include "graphics/draw2d.h"
 #include "graphics/ui_pictures.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "platform/system/path.h"
 #include "tests/graphics/graphics_test_util.h"
 
@@ -109,6 +111,28 @@ TEST_F(UiPictures, PicturesLoadOnceInThirtyTwoBitsAndReloadAfterRelease)
     g_pStaffFaceTextures[0]->GetLevelDesc(0, &desc);
     EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
     EXPECT_EQ(g_StaffFaces[0].m_iWidth, 4);
+}
+
+// A picture goes to OpenGL as it loads, not in the first frame that draws
+// it: at once on the device's thread, from another thread (the loader)
+// through the upload queue, which the next present empties.
+TEST_F(UiPictures, LoadedPicturesGoToOpenGlBeforeTheyAreDrawn)
+{
+    Picture(UI_ROW_EVENT_FIRST, 8, 4, 0xFF336699u);
+    Picture(UI_ROW_EVENT_FIRST + 1, 16, 8, 0x80FFFFFFu);
+    LoadUiTexture(UI_ROW_EVENT_FIRST);
+    ASSERT_NE(g_pUiTextures[UI_ROW_EVENT_FIRST], nullptr);
+    EXPECT_FALSE(D3D9TestHasCpuCopy(g_pUiTextures[UI_ROW_EVENT_FIRST]));
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+
+    std::thread([] { LoadUiTexture(UI_ROW_EVENT_FIRST + 1); }).join();
+    IDirect3DTexture9* loaded = g_pUiTextures[UI_ROW_EVENT_FIRST + 1];
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 1u);
+    EXPECT_TRUE(D3D9TestHasCpuCopy(loaded));
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    EXPECT_FALSE(D3D9TestHasCpuCopy(loaded));
 }
 
 TEST_F(UiPictures, IconCachesKeepElevenVisibleTypes)

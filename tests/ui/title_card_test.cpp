@@ -374,6 +374,61 @@ TEST_F(TitleCardTest, AFailedLoadIsReportedKeepsTheWorldAndMovesToTheNextScenari
     EXPECT_EQ(g_nRefreshes, 1);
 }
 
+int g_nWarmupStarts = 0;
+int g_nWarmupFramesLeft = 0;
+
+// After a scenario loads the shell draws the run ahead, and the card holds
+// its black meanwhile with the card and run clocks at 0: the opening then
+// starts with the clocks where they would be without it. A load that
+// failed everywhere starts nothing and holds nothing.
+TEST_F(TitleCardTest, TheBlackAfterALoadHoldsWhileTheShellDrawsTheRunAhead)
+{
+    WriteScenarioFile();
+    struct Case {
+        bool loads;
+        int heldFrames, starts;
+    };
+    for (const Case c : {Case{true, 3, 1}, Case{true, 0, 1}, Case{false, 0, 0}}) {
+        SCOPED_TRACE(testing::Message() << "loads " << c.loads << ", held " << c.heldFrames);
+        const char* file = c.loads ? scenarioFile.c_str() : kMissingFile;
+        g_NewGameList.m_Entries = {EntryFor(0, file), EntryFor(1, file), EntryFor(2, file)};
+        g_nWarmupStarts = 0;
+        g_nWarmupFramesLeft = 0;
+        static int s_heldFrames;
+        s_heldFrames = c.heldFrames;
+        GetWindowControlHooks().startDrawWarmup = [] {
+            ++g_nWarmupStarts;
+            g_nWarmupFramesLeft = s_heldFrames;
+        };
+        GetWindowControlHooks().drawWarmupPending = []() -> BOOL { return g_nWarmupFramesLeft-- > 0 ? TRUE : FALSE; };
+        g_iTitlePhase = TITLE_PHASE_OPENED;
+        OpenCard();
+        g_fFpsHighest = 0.0f;
+        FramesUntilPhase(TITLE_PHASE_LOAD, 100);
+        Frame(100);
+        EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_SETTLE);
+        EXPECT_EQ(g_nWarmupStarts, c.starts);
+        for (int k = 0; k < c.heldFrames; ++k) {
+            Frame(150);
+            EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_SETTLE) << "frame " << k;
+            EXPECT_EQ(g_nCardTimerMs, 0);
+            EXPECT_EQ(g_nRunClockMs, 0);
+            EXPECT_EQ(g_bMeasurePaused, 1);
+        }
+        // Then the 10 ms of black, as after any load.
+        for (int k = 0; k < 2; ++k) {
+            Frame(5);
+            EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_SETTLE);
+        }
+        Frame(5);
+        EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_OPENING);
+        EXPECT_EQ(g_nCardTimerMs, 0);
+        EXPECT_EQ(g_nRunClockMs, 15);
+        EXPECT_EQ(g_nWarmupStarts, c.starts) << "one start a load";
+        g_Boxes.clear();
+    }
+}
+
 TEST_F(TitleCardTest, APlainTitleRequestLoadsItsOwnFileAndLeavesTheCycleIndex)
 {
     WriteScenarioFile();

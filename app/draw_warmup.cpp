@@ -1,0 +1,214 @@
+#include "app/draw_warmup.h"
+
+#include <algorithm>
+#include <chrono>
+#include <iterator>
+#include <memory>
+#include <vector>
+
+#include "app/camera_script.h"
+#include "app/frame_ui.h"
+#include "core/bench_state.h"
+#include "core/game_clock.h"
+#include "graphics/d3d_device.h"
+#include "graphics/render_target.h"
+#include "graphics/ui_tables.h"
+#include "mapview/map_draw_hooks.h"
+#include "mapview/map_view.h"
+#include "ui/window_control.h"
+#include "ui/window_state.h"
+
+namespace {
+
+// One thing to draw ahead: the map in a view, or the run's windows.
+struct WarmView {
+    enum Kind { Map, Windows } kind;
+    int rotation = 0;
+    float zoom = 1.0f;
+    int trainSlot = -1;  // the view centres on this train; -1: where the load left the view
+};
+
+// The zoom of the followed trains, then the ends of the long run's sweep.
+constexpr float kZooms[] = {1.0f, 0.5f, 1.5f};
+constexpr int kMaxTrains = 16;
+// The windows a run opens when its opening ends (HUD, frame-rate monitor,
+// logo) and the overview map the long run opens, in the order they draw.
+constexpr int kRunWindows[] = {1, 64, 74, 107};
+
+// The map view's camera as the warm-up found it.
+struct SavedView {
+    MapViewportRecord view{};
+    int rotation = 0;
+    float zoom = 0.0f;
+};
+
+struct Warmup {
+    std::vector<WarmView> views;
+    size_t next = 0;
+    bool started = false;  // started in this frame (the load's), which draws nothing more
+    CRenderTarget target;
+    DrawWarmupFigures figures;
+};
+Warmup g_Warmup;
+
+void Finish()
+{
+    g_Warmup.views.clear();
+    g_Warmup.next = 0;
+    g_Warmup.target.Release();
+}
+
+SavedView SaveView(const CMapView& v) { return {v.m_MainView, v.m_iRotation, v.m_fZoom}; }
+
+// Turns and zooms the view back, with what hangs on its rotation (the train
+// cars' places), and puts its scroll back to the pixel.
+void RestoreView(CMapView& v, const SavedView& saved)
+{
+    v.SetRotation(saved.rotation);
+    v.SetZoom(saved.zoom);
+    v.m_MainView = saved.view;
+    v.UpdateCentreCell();
+    v.UpdateVisibleArea();
+}
+
+// The map in one view. The weather event is left alone (its update belongs
+// to the frame) and so is the falling rain or snow, whose drops move and
+// take random numbers as they are drawn.
+void DrawMap(const WarmView& w)
+{
+    CMapView& view = *g_MapView;
+    const SavedView saved = SaveView(view);
+    view.SetRotation(w.rotation);
+    view.SetZoom(w.zoom);
+    int32_t x = 0, y = 0;
+    if (w.trainSlot >= 0 && FollowedTrainPoint(w.trainSlot, &x, &y))
+        view.CenterOnPixel(x, y);
+    MapDrawHooks& hooks = GetMapDrawHooks();
+    const MapDrawHooks kept = hooks;
+    hooks.updateRainEvent = nullptr;
+    hooks.drawPrecipitation = nullptr;
+    view.Draw();
+    hooks = kept;
+    RestoreView(view, saved);
+}
+
+// The run's windows as the UI step draws them (stage 0 unfiltered), with
+// no time passing for their animations, and every record they place
+// themselves by put back.
+void DrawRunWindows(IDirect3DDevice9* dev)
+{
+    const WindowControlHooks& hooks = GetWindowControlHooks();
+    if (!hooks.drawWindowContents)
+        return;
+    auto windows = std::make_unique<WindowRecord[]>(WINDOW_COUNT);
+    auto parts = std::make_unique<UiPart[]>(UI_PART_COUNT);
+    std::copy(std::begin(g_WindowTable), std::end(g_WindowTable), windows.get());
+    std::copy(std::begin(g_UiParts), std::end(g_UiParts), parts.get());
+    int32_t buttonLeft[HUD_BUTTONS + 1], buttonRawLeft[HUD_BUTTONS], buttonWide[HUD_BUTTONS];
+    std::copy(std::begin(g_HudButtonLeft), std::end(g_HudButtonLeft), buttonLeft);
+    std::copy(std::begin(g_HudButtonRawLeft), std::end(g_HudButtonRawLeft), buttonRawLeft);
+    std::copy(std::begin(g_HudButtonWide), std::end(g_HudButtonWide), buttonWide);
+    const int32_t buttonW = g_HudButtonW, buttonWideW = g_HudButtonWideW;
+    const int32_t buttonWTarget = g_iHudButtonWTarget, buttonWideWTarget = g_iHudButtonWideWTarget;
+    const float needle = g_fMapNeedleAngle;
+    const int32_t frameMs = g_iFrameMs;
+    g_iFrameMs = 0;
+
+    DWORD mag = 0, min = 0;
+    dev->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag);
+    dev->GetSamplerState(0, D3DSAMP_MINFILTER, &min);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_NONE);
+    for (int id : kRunWindows) {
+        const WindowRecord& w = g_WindowTable[id];
+        hooks.drawWindowContents(id, w.m_iX, w.m_iY, 255, 1.0f);
+    }
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, mag);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, min);
+
+    g_iFrameMs = frameMs;
+    g_fMapNeedleAngle = needle;
+    g_iHudButtonWTarget = buttonWTarget, g_iHudButtonWideWTarget = buttonWideWTarget;
+    g_HudButtonW = buttonW, g_HudButtonWideW = buttonWideW;
+    std::copy(buttonWide, buttonWide + HUD_BUTTONS, g_HudButtonWide);
+    std::copy(buttonRawLeft, buttonRawLeft + HUD_BUTTONS, g_HudButtonRawLeft);
+    std::copy(buttonLeft, buttonLeft + HUD_BUTTONS + 1, g_HudButtonLeft);
+    std::copy(parts.get(), parts.get() + UI_PART_COUNT, g_UiParts);
+    std::copy(windows.get(), windows.get() + WINDOW_COUNT, g_WindowTable);
+}
+
+// One entry into the render texture, the device's target and viewport put
+// back after it.
+void DrawAhead(IDirect3DDevice9* dev, const WarmView& w)
+{
+    IDirect3DSurface9* back = nullptr;
+    IDirect3DSurface9* surface = nullptr;
+    D3DVIEWPORT9 viewport{};
+    dev->GetViewport(&viewport);
+    if (SUCCEEDED(dev->GetRenderTarget(0, &back)) && g_Warmup.target.GetSurface(&surface)) {
+        dev->SetRenderTarget(0, surface);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        if (w.kind == WarmView::Map)
+            DrawMap(w);
+        else
+            DrawRunWindows(dev);
+        dev->SetRenderTarget(0, back);
+        dev->SetViewport(&viewport);
+    }
+    if (surface)
+        surface->Release();
+    if (back)
+        back->Release();
+}
+
+}  // namespace
+
+void StartDrawWarmup()
+{
+    Finish();
+    g_Warmup.figures = {};
+    g_Warmup.started = true;
+    IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
+    if (!dev || !g_MapView || !CreateRenderTexture(dev, &g_Warmup.target, 0, 0, D3DFMT_UNKNOWN))
+        return;
+    int trains[kMaxTrains];
+    const int count = ScriptFollowedTrains(g_iScenarioIndex, trains, kMaxTrains);
+    for (float zoom : kZooms)
+        for (int r = 0; r < 4; ++r) {
+            g_Warmup.views.push_back({WarmView::Map, r, zoom, -1});
+            if (zoom == kZooms[0])
+                for (int i = 0; i < count; ++i)
+                    g_Warmup.views.push_back({WarmView::Map, r, zoom, trains[i]});
+        }
+    g_Warmup.views.push_back({WarmView::Windows});
+}
+
+BOOL IsDrawWarmupPending() { return g_Warmup.next < g_Warmup.views.size() ? TRUE : FALSE; }
+
+void StepDrawWarmup()
+{
+    if (!IsDrawWarmupPending())
+        return;
+    if (g_Warmup.started) {
+        g_Warmup.started = false;
+        return;
+    }
+    IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
+    if (!dev || !g_MapView) {
+        Finish();
+        return;
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    DrawAhead(dev, g_Warmup.views[g_Warmup.next++]);
+    ++g_Warmup.figures.views;
+    ++g_Warmup.figures.frames;
+    g_Warmup.figures.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    if (!IsDrawWarmupPending()) {
+        Finish();
+        ResetFrameClock();
+    }
+}
+
+void CancelDrawWarmup() { Finish(); }
+
+const DrawWarmupFigures& GetDrawWarmupFigures() { return g_Warmup.figures; }

@@ -1,0 +1,38 @@
+// Drawing a run ahead, offscreen, while the title card holds its black after
+// loading a scenario. The software rasteriser builds its code for a draw
+// from the program, the blending and what every bound texture unit holds,
+// the first time it meets that mix, and a build takes tens to hundreds of
+// milliseconds inside the draw. The warm-up draws the loaded city in the
+// views the run's camera will use (every rotation, the zooms of the script,
+// by day and by night) and the run's windows into a render texture of the
+// back buffer's size and format, one view a frame, so that the measured
+// frames meet those mixes built. Nothing of it reaches the screen, and it
+// leaves the world, the view, the random series and the sound as they were.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/wintypes.h"
+
+// What the last warm-up did: the views and windows drawn, the frames it took
+// and the milliseconds spent drawing them (build time included).
+struct DrawWarmupFigures {
+    int32_t views = 0;
+    int32_t frames = 0;
+    double ms = 0.0;
+};
+
+// Starts the warm-up of the world just loaded (a warm-up under way starts
+// over).
+void StartDrawWarmup();
+// TRUE while views remain to be drawn.
+BOOL IsDrawWarmupPending();
+// Draws the next view (called once a frame, inside the frame's scene, on the
+// drawing thread; the frame that started the warm-up, the load's, draws
+// none); the last one lets go of the render texture and restarts the frame
+// clock, so the frames it took count for no clock.
+void StepDrawWarmup();
+// Stops a warm-up under way and lets go of its render texture (device loss,
+// release of the world).
+void CancelDrawWarmup();
+const DrawWarmupFigures& GetDrawWarmupFigures();
