@@ -452,6 +452,15 @@ int main(int argc, char** argv)
                     i + 1, static_cast<double>(storeAfterRun[i].storageBytes) / (1 << 20), i + 1,
                     static_cast<double>(storeAfterRun[i].usedBytes) / (1 << 20), i + 1,
                     static_cast<double>(storeAfterRun[i].recordBytes) / (1 << 20), i + 1, storeAfterRun[i].spanRecords);
+    // Textures that hold their first level alone, making the others when a
+    // lock, a write or a draw with a mip filter needs them.
+    for (int i = 0; i < runsEnded; ++i)
+        std::printf("textures_levels_on_demand_after_run_%d: %zu\nlower_levels_made_after_run_%d: %llu\n"
+                    "lower_levels_kept_after_run_%d: %llu\nlower_levels_from_first_after_run_%d: %llu\n",
+                    i + 1, storeAfterRun[i].levelsOnDemand, i + 1,
+                    static_cast<unsigned long long>(storeAfterRun[i].lowerLevelsMade), i + 1,
+                    static_cast<unsigned long long>(storeAfterRun[i].lowerLevelsKept), i + 1,
+                    static_cast<unsigned long long>(storeAfterRun[i].lowerLevelsFromFirst));
     std::printf("draw_record_bound_mb: %.1f\n", static_cast<double>(D3D9TestRecordBudgetBytes()) / (1 << 20));
     // How far the memory moved over the cycle after its first run.
     if (runsEnded >= 2 && rssAfterRun[0] > 0)

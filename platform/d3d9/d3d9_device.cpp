@@ -193,6 +193,15 @@ bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture)
     return t->HasCpuCopy();
 }
 
+UINT D3D9TestGlLevels(IDirect3DTexture9* texture)
+{
+    auto* t = static_cast<D3D9Texture*>(texture);
+    if (!t || !t->device)
+        return 0;
+    D3D9LockGuard g(t->device->Lock());
+    return t->GlLevels();
+}
+
 void D3D9TestAllowArraysPerDraw(bool allow) { g_allowTextureSlots.store(allow); }
 
 void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow)
@@ -219,6 +228,10 @@ D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
         st.arrays = Impl(device)->ArrayCount(&st.layersInUse);
         st.storageBytes = Impl(device)->ArrayStorageBytes(&st.usedBytes);
         st.recordBytes = Impl(device)->RecordBytes(&st.spanRecords);
+        st.levelsOnDemand = Impl(device)->TexturesMakingLowerLevels();
+        st.lowerLevelsMade = Impl(device)->lowerLevelsMade;
+        st.lowerLevelsFromFirst = Impl(device)->lowerLevelsFromFirst;
+        st.lowerLevelsKept = Impl(device)->lowerLevelsKept;
     }
     return st;
 }

@@ -246,6 +246,12 @@ public:
     void LeaveUploadQueue(D3D9Texture* texture);
     void DrainUploads(double budgetMs);
     size_t droppedCopyBytes = 0;  // CPU copies freed since the heap was last trimmed
+    // Times textures made their levels below the first from their level
+    // source (of them, from their first level, the source not giving them
+    // any more), and textures that kept those levels from then on.
+    uint64_t lowerLevelsMade = 0, lowerLevelsFromFirst = 0, lowerLevelsKept = 0;
+    // Live textures that make their levels below the first when needed.
+    size_t TexturesMakingLowerLevels() const;
     size_t QueuedUploads() const { return m_uploadQueue.size(); }
     // A thread other than the device's needs a texture's CPU copy back:
     // waits, without the device lock, until the device's thread has read it

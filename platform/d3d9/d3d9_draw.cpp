@@ -338,8 +338,13 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     // first; when the pending batch draws from one, it is drawn before, so
     // that its draws keep the earlier pixels. (Stages past the per-vertex
     // ones hold their textures for the whole batch.)
+    // A texture that holds its first level alone keeps every level first
+    // when a stage samples it with a mip filter.
+    const int stages = UsedStages();
     for (int s = 0; s < 8; ++s) {
         auto* t = static_cast<D3D9Texture*>(m_textures[s]);
+        if (t && t->MakesLowerLevels() && s < stages && m_samp[s][D3DSAMP_MIPFILTER] != D3DTEXF_NONE)
+            t->KeepLowerLevels();
         if (!t || !t->NeedsUpload())
             continue;
         if (s >= d3d9state::kStages || IsTextureInBatch(t))
@@ -348,7 +353,6 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
             FlushBatch();
         t->Binding();
     }
-    const int stages = UsedStages();
     uint64_t state = DrawState(stages);
     DWORD srcBlend = 0, destBlend = 0;
     const uint32_t blend = DrawBlend(srcBlend, destBlend);

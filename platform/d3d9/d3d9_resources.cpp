@@ -2,9 +2,11 @@
 // keeps its pixels in its Direct3D format on the CPU, except render targets,
 // whose pixels live in an OpenGL texture (top row first), and managed
 // textures once OpenGL holds their pixels: their CPU copy goes and is read
-// back from OpenGL when they are locked. OpenGL objects are made on the
-// device's thread on first use or at a present (the upload queue), so that
-// a loader thread can create and fill resources.
+// back from OpenGL when they are locked. A texture given a level source
+// keeps its first level alone and makes the others from it when they are
+// needed. OpenGL objects are made on the device's thread on first use or at
+// a present (the upload queue), so that a loader thread can create and fill
+// resources.
 #include <malloc.h>
 
 #include <algorithm>
@@ -224,10 +226,8 @@ void D3D9Surface::WriteArgb(const RECT& r, const DWORD* pixels)
     UINT pitch = 0;
     BYTE* bits = CpuBits(pitch);
     UINT bpp = D3D9FormatBytesPerPixel(format);
-    if (!bits || !bpp)
+    if (!bits || !bpp || (container && !container->BeforeWrite()))
         return;
-    if (container)
-        container->BeforeWrite();
     for (UINT y = 0; y < h; ++y)
         for (UINT x = 0; x < w; ++x)
             D3D9ArgbToPixel(format, pixels[static_cast<size_t>(y) * w + x],
@@ -485,11 +485,13 @@ bool D3D9Texture::RestoreCpuCopy()
     if (!device || !device->OnGlThread() || (!m_gl && !m_array))
         return false;
     const UINT bpp = D3D9FormatBytesPerPixel(format);
-    for (size_t i = 0; i < m_levels.size(); ++i) {
+    // The levels OpenGL holds (those below the first of a texture with a
+    // level source are made again when needed).
+    for (UINT i = 0; i < GlLevels(); ++i) {
         // Empty since the drop (no capacity left), so the read-back fills a
         // fresh block.
         m_levels[i].resize(static_cast<size_t>(m_surfaces[i]->width) * m_surfaces[i]->height * bpp);
-        ReadLevelFromGl(static_cast<UINT>(i), m_levels[i].data());
+        ReadLevelFromGl(i, m_levels[i].data());
     }
     m_cpuCopyGone = false;
     ++device->stats.readbacks;
@@ -500,7 +502,53 @@ BYTE* D3D9Texture::CpuLevelBits(UINT level, UINT& pitch)
 {
     if (m_cpuCopyGone && !RestoreCpuCopy())
         return nullptr;
+    if (level > 0 && m_levelSource)
+        MakeLowerLevels();
     return LevelBits(level, pitch);
+}
+
+bool D3D9Texture::TakeLevelSource(std::unique_ptr<D3D9LevelSource> source)
+{
+    if (!source || !device || pool != D3DPOOL_MANAGED || IsRenderTarget() || m_levels.size() < 2 || IsLocked() ||
+        m_gl || m_array || m_cpuCopyGone || !D3D9IsColorFormat(format))
+        return false;
+    for (size_t i = 1; i < m_levels.size(); ++i)
+        std::vector<BYTE, LargePageAllocator<BYTE>>().swap(m_levels[i]);
+    m_levelSource = std::move(source);
+    return true;
+}
+
+void D3D9Texture::MakeLowerLevels()
+{
+    if (!m_levelSource || m_levels[0].empty() || !m_levels[1].empty())
+        return;
+    const UINT count = static_cast<UINT>(m_levels.size());
+    const UINT bpp = D3D9FormatBytesPerPixel(format);
+    std::vector<BYTE*> bits(count, nullptr);
+    std::vector<UINT> pitches(count, 0);
+    for (UINT i = 1; i < count; ++i) {
+        m_levels[i].resize(static_cast<size_t>(m_surfaces[i]->width) * m_surfaces[i]->height * bpp);
+        bits[i] = m_levels[i].data();
+        pitches[i] = m_surfaces[i]->width * bpp;
+    }
+    ++device->lowerLevelsMade;
+    if (!m_levelSource->MakeLevels(m_levels[0].data(), width * bpp, bits.data(), pitches.data(), count))
+        ++device->lowerLevelsFromFirst;
+}
+
+bool D3D9Texture::KeepLowerLevels()
+{
+    if (!m_levelSource)
+        return true;
+    if (m_cpuCopyGone && !RestoreCpuCopy())
+        return false;
+    MakeLowerLevels();
+    m_levelSource.reset();
+    ++device->lowerLevelsKept;
+    // The storage that holds the first level alone gives way at the next
+    // use to one of every level.
+    MarkDirty();
+    return true;
 }
 
 HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
@@ -545,11 +593,14 @@ BYTE* D3D9Texture::LevelBits(UINT level, UINT& pitch)
     return m_levels[level].data();
 }
 
-void D3D9Texture::BeforeWrite()
+bool D3D9Texture::BeforeWrite()
 {
     // Draws recorded earlier must still see the old pixels.
     if (device->OnGlThread() && device->IsTextureInUse(this))
         device->FlushBatch();
+    // The levels below keep what they held: made from the old first level
+    // (from the level source) now, and kept.
+    return KeepLowerLevels();
 }
 
 HRESULT D3D9Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* pRect, DWORD flags)
@@ -584,8 +635,8 @@ HRESULT D3D9Texture::LockRect(UINT level, D3DLOCKED_RECT* out, const RECT* pRect
     UINT bpp = D3D9FormatBytesPerPixel(format);
     if (!bits || !bpp)
         return D3DERR_INVALIDCALL;
-    if (!(flags & D3DLOCK_READONLY))
-        BeforeWrite();
+    if (!(flags & D3DLOCK_READONLY) && !BeforeWrite())
+        return D3DERR_INVALIDCALL;
     m_locked[level] = true;
     m_lockFlags = flags;
     out->Pitch = static_cast<INT>(pitch);
@@ -621,11 +672,19 @@ HRESULT D3D9Texture::AddDirtyRect(const RECT*)
 GLuint D3D9Texture::GlName()
 {
     const bool locked = std::find(m_locked.begin(), m_locked.end(), true) != m_locked.end();
+    if (m_gl && m_glLevels != GlLevels()) {
+        // Kept its lower levels since: a texture of every level replaces it.
+        if (device->IsTextureInBatch(this))
+            device->FlushBatch();
+        device->DeleteGlTextureLater(m_gl);
+        m_gl = 0;
+    }
     if (!m_gl) {
         glGenTextures(1, &m_gl);
+        m_glLevels = GlLevels();
         device->MarkTexturesDirty();
         glBindTexture(GL_TEXTURE_2D, m_gl);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_levels.size()) - 1);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(m_glLevels) - 1);
         // The storage takes the CPU copy as it is made, unless the copy is
         // being written (render targets have none).
         const bool fill = !IsRenderTarget() && m_dirty.load() && !locked;
@@ -636,7 +695,7 @@ GLuint D3D9Texture::GlName()
             glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
             glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         }
-        for (size_t i = 0; i < m_levels.size(); ++i)
+        for (UINT i = 0; i < m_glLevels; ++i)
             glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i),
                          static_cast<GLint>(IsRenderTarget() ? D3D9InternalFormat(format) : D3D9TextureInternalFormat(format, device->Stores16Bit())),
                          static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 0,
@@ -657,7 +716,7 @@ GLuint D3D9Texture::GlName()
         glBindTexture(GL_TEXTURE_2D, m_gl);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        for (size_t i = 0; i < m_levels.size(); ++i)
+        for (UINT i = 0; i < m_glLevels; ++i)
             glTexSubImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, static_cast<GLsizei>(m_surfaces[i]->width),
                             static_cast<GLsizei>(m_surfaces[i]->height), up.format, up.type, m_levels[i].data());
         CountUpload();
@@ -669,11 +728,26 @@ GLuint D3D9Texture::GlName()
 void D3D9Texture::CountUpload()
 {
     size_t bytes = 0;
-    for (const auto& level : m_levels)
-        bytes += level.size();
+    for (UINT i = 0; i < GlLevels(); ++i)
+        bytes += m_levels[i].size();
     ++device->stats.uploads;
     device->stats.uploadBytes += bytes;
     device->stats.uploadLargestBytes = std::max<uint64_t>(device->stats.uploadLargestBytes, bytes);
+}
+
+bool D3D9MakeLowerLevelsWhenNeeded(IDirect3DTexture9* texture, std::unique_ptr<D3D9LevelSource> source)
+{
+    auto* t = static_cast<D3D9Texture*>(texture);
+    if (!t || !t->device)
+        return false;
+    D3D9LockGuard g(t->device->Lock());
+    return t->TakeLevelSource(std::move(source));
+}
+
+size_t D3D9Device::TexturesMakingLowerLevels() const
+{
+    return static_cast<size_t>(
+        std::count_if(m_liveTextures.begin(), m_liveTextures.end(), [](const D3D9Texture* t) { return t->MakesLowerLevels(); }));
 }
 
 // ---------------------------------------------------------------------------

@@ -7,10 +7,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/com_object.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_level_source.h"
 #include "platform/system/large_page_allocator.h"
 
 class D3D9Device;
@@ -235,6 +237,20 @@ public:
     HRESULT AddDirtyRect(const RECT*) override;
 
     bool IsRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // The levels OpenGL holds: the first alone while the others are made
+    // from a level source when needed, else every level.
+    UINT GlLevels() const { return m_levelSource ? 1u : static_cast<UINT>(m_levels.size()); }
+    bool MakesLowerLevels() const { return m_levelSource != nullptr; }
+    // Takes the source the levels below the first are made from from now
+    // on, letting their memory go (device lock held); false for a texture
+    // that cannot (see D3D9MakeLowerLevelsWhenNeeded).
+    bool TakeLevelSource(std::unique_ptr<D3D9LevelSource> source);
+    // The levels below the first, made from the level source into the CPU
+    // copy if they are not there; from then on the texture keeps them as
+    // its own, OpenGL holding every level from its next upload on (device
+    // lock held; false when the first level is not in memory and cannot be
+    // read back on this thread).
+    bool KeepLowerLevels();
     // True when the texture's pixels go into a layer of an array.
     bool InArrayClass() const;
     D3D9ArrayClass ArrayKind() const;
@@ -276,15 +292,17 @@ public:
     // device lock held.
     const D3D9OpaqueBlocks* OpaqueBlocks();
     BYTE* LevelBits(UINT level, UINT& pitch);
-    // Called before the CPU copy changes.
-    void BeforeWrite();
+    // Called before the CPU copy changes: false when it cannot change now
+    // (the levels below the first, made when needed, cannot be made first).
+    bool BeforeWrite();
     // A managed texture keeps one copy of its pixels: once OpenGL holds
     // them, the CPU copy goes, and comes back (read from OpenGL) when the
     // pixels are locked or read. False when the copy is gone and cannot
     // come back on this thread.
     bool HasCpuCopy() const { return !m_cpuCopyGone; }
     bool RestoreCpuCopy();
-    // The CPU copy of a level, read back when it is gone; null when it
+    // The CPU copy of a level, read back when it is gone and made from the
+    // level source when it is a lower level not made yet; null when it
     // cannot be.
     BYTE* CpuLevelBits(UINT level, UINT& pitch);
     // Drops the CPU copy when the texture may, OpenGL holding what it holds
@@ -317,6 +335,13 @@ private:
     D3D9OpaqueBlocks m_opaqueBlocks;
     D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
     UINT m_layer = 0;
+    UINT m_glLevels = 0;  // the levels of the texture of its own, `m_gl`
+    // Set while the levels below the first are made from it when needed
+    // (device lock held): they are then either empty or as it made them.
+    std::unique_ptr<D3D9LevelSource> m_levelSource;
+    // Makes the levels below the first from the level source into the CPU
+    // copy, whose first level is there (device lock held).
+    void MakeLowerLevels();
     bool m_cpuCopyGone = false;  // OpenGL alone holds the pixels (device lock held)
     // Written again after the copy went: a texture its owner keeps
     // changing keeps its copy from then on, so that each change does not

@@ -86,6 +86,14 @@ struct D3D9TestArrayStats {
     // between frames, and the records.
     size_t recordBytes = 0;
     size_t spanRecords = 0;
+    // Textures that keep only their first level and make the others when
+    // needed; times they made them (of those, from the first level, their
+    // source not giving them any more); textures that kept them from then
+    // on (their first level written, or a draw with a mip filter).
+    size_t levelsOnDemand = 0;
+    uint64_t lowerLevelsMade = 0;
+    uint64_t lowerLevelsFromFirst = 0;
+    uint64_t lowerLevelsKept = 0;
 };
 // Bytes the lists of recorded draws keep between spans of batches, at
 // most (past that they let their storage go; one span may need more while
@@ -150,5 +158,8 @@ void D3D9TestOnStorageMade(IDirect3DDevice9* device, void (*fn)(void*), void* ar
 // True when the managed texture keeps a CPU copy of its pixels (it goes
 // once OpenGL holds them).
 bool D3D9TestHasCpuCopy(IDirect3DTexture9* texture);
+// The levels of the texture OpenGL holds or will hold at its next upload:
+// the first alone while the others are made when needed, else every level.
+UINT D3D9TestGlLevels(IDirect3DTexture9* texture);
 // True when the device streams through persistently mapped buffers.
 bool D3D9TestUsesBufferStorage(IDirect3DDevice9* device);

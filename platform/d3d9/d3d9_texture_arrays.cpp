@@ -57,7 +57,7 @@ uint64_t D3D9SampleOrder(const D3D9ArrayClass& kind)
 
 D3D9ArrayClass D3D9Texture::ArrayKind() const
 {
-    return {width, height, static_cast<UINT>(m_levels.size()), format};
+    return {width, height, GlLevels(), format};
 }
 
 bool D3D9Texture::InArrayClass() const
@@ -75,6 +75,14 @@ D3D9TextureBinding D3D9Texture::Binding()
         return {GlName(), nullptr, 0};
     if (!device)
         return {};
+    if (m_array && m_array->kind.levels != GlLevels()) {
+        // Kept its lower levels since: a layer of an array of every level
+        // replaces the one of the first level alone.
+        if (device->IsTextureInBatch(this))
+            device->FlushBatch();
+        device->ReleaseLayer(this, m_array, m_layer);
+        SetLayer(nullptr, 0);
+    }
     if (!m_array)
         device->PlaceInArray(this);
     if (!m_array)
@@ -97,7 +105,7 @@ void D3D9Texture::UploadLayer()
     glBindTexture(GL_TEXTURE_2D_ARRAY, m_array->name);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    for (size_t i = 0; i < m_levels.size(); ++i)
+    for (UINT i = 0; i < m_array->kind.levels; ++i)
         glTexSubImage3D(GL_TEXTURE_2D_ARRAY, static_cast<GLint>(i), 0, 0, static_cast<GLint>(m_layer),
                         static_cast<GLsizei>(m_surfaces[i]->width), static_cast<GLsizei>(m_surfaces[i]->height), 1,
                         up.format, up.type, m_levels[i].data());

@@ -108,7 +108,8 @@ bool D3D9Texture::AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask
 
 const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
 {
-    levels = std::clamp<UINT>(levels, 1, static_cast<UINT>(m_levels.size()));
+    // Samples reach the levels OpenGL holds.
+    levels = std::clamp<UINT>(levels, 1, GlLevels());
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
     if (!AlphaReadable(texelBytes, alphaByte, alphaMask))

@@ -1,9 +1,15 @@
 #include "platform/d3dx9/d3dx9tex.h"
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "platform/d3d9/d3d9_formats.h"
+#include "platform/d3d9/d3d9_level_source.h"
 #include "platform/d3dx9/image_decode.h"
 #include "platform/system/readfile.h"
 
@@ -284,6 +290,116 @@ HRESULT ReadFileForD3DX(LPCSTR file, std::vector<uint8_t>& bytes)
     }
 }
 
+uint32_t FileCrc(const void* data, size_t size)
+{
+    return static_cast<uint32_t>(crc32_z(crc32_z(0, Z_NULL, 0), static_cast<const Bytef*>(data), size));
+}
+
+// How a picture's texels become a texture's levels: the texture's size
+// and format, the filters, the colour key.
+struct LevelSteps {
+    UINT width = 0, height = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+    DWORD resize = 0, mipKind = 0;
+    D3DCOLOR colorKey = 0;
+};
+
+void ApplyColorKey(TexelBuffer& texels, D3DCOLOR colorKey)
+{
+    if (colorKey == 0)
+        return;
+    for (uint32_t& t : texels)
+        if (t == colorKey)
+            t = 0;
+}
+
+// The decoded (and colour-keyed) picture as the texture's first level:
+// the picture itself when it has the texture's size, else resampled into
+// `resampled`.
+TexelBuffer& FirstLevelTexels(CpuImage& img, const LevelSteps& steps, TexelBuffer& resampled)
+{
+    if (steps.width == img.width && steps.height == img.height)
+        return img.pixels;
+    resampled = Resample(img.pixels, img.width, img.height, steps.width, steps.height, steps.resize);
+    return resampled;
+}
+
+// Makes levels 1 .. count - 1 below `level` (the first level's texels,
+// shrunk in place) and hands each to `write(l, texels, width, height)`,
+// stopping at the first it refuses.
+template <class Write>
+bool MakeChain(TexelBuffer& level, const LevelSteps& steps, UINT count, Write write)
+{
+    UINT lw = steps.width, lh = steps.height;
+    for (UINT l = 1; l < count; ++l) {
+        UINT nw, nh;
+        HalfLevel(level, lw, lh, nw, nh, steps.mipKind);
+        lw = nw;
+        lh = nh;
+        if (!write(l, level, lw, lh))
+            return false;
+    }
+    return true;
+}
+
+// The levels below the first of a texture loaded from a picture file,
+// made again by the same steps from the same file when the texture needs
+// them. The file must still hold what it held (its size and checksum);
+// otherwise the levels are made from the texture's first level as it is.
+class PictureFileLevels final : public D3D9LevelSource {
+public:
+    PictureFileLevels(std::string path, size_t size, uint32_t crc, const LevelSteps& steps)
+        : m_path(std::move(path)), m_size(size), m_crc(crc), m_steps(steps)
+    {
+    }
+
+    bool MakeLevels(const BYTE* first, UINT firstPitch, BYTE* const* levels, const UINT* pitches,
+                    UINT count) override
+    {
+        CpuImage img;
+        TexelBuffer resampled;
+        TexelBuffer* level = nullptr;
+        std::vector<uint8_t> bytes;
+        if (ReadWholeFile(m_path.c_str(), bytes) == ReadFileResult::Ok && bytes.size() == m_size &&
+            FileCrc(bytes.data(), bytes.size()) == m_crc && DecodeImage(bytes.data(), bytes.size(), img)) {
+            ApplyColorKey(img.pixels, m_steps.colorKey);
+            level = &FirstLevelTexels(img, m_steps, resampled);
+        }
+        const bool fromFile = level != nullptr;
+        if (!fromFile) {
+            const UINT bpp = D3D9FormatBytesPerPixel(m_steps.format);
+            resampled.resize(static_cast<size_t>(m_steps.width) * m_steps.height);
+            for (UINT y = 0; y < m_steps.height; ++y)
+                for (UINT x = 0; x < m_steps.width; ++x)
+                    resampled[static_cast<size_t>(y) * m_steps.width + x] =
+                        D3D9PixelToArgb(m_steps.format, first + static_cast<size_t>(y) * firstPitch + x * bpp);
+            level = &resampled;
+        }
+        MakeChain(*level, m_steps, count, [&](UINT l, const TexelBuffer& texels, UINT w, UINT h) {
+            const D3DLOCKED_RECT out{static_cast<INT>(pitches[l]), levels[l]};
+            return WriteLevel(texels.data(), w, h, m_steps.format, out);
+        });
+        return fromFile;
+    }
+
+private:
+    std::string m_path;
+    size_t m_size;
+    uint32_t m_crc;
+    LevelSteps m_steps;
+};
+
+// Where the bytes of a picture being loaded came from: a file, whose
+// texture may then make its lower levels again from it when needed.
+struct PictureOrigin {
+    LPCSTR path = nullptr;
+};
+
+HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize, UINT width,
+                                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                 DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                 PALETTEENTRY* palette, IDirect3DTexture9** texture, const PictureOrigin& origin);
+
 }  // namespace
 
 HRESULT D3DXGetImageInfoFromFileInMemory(LPCVOID srcData, UINT srcDataSize, D3DXIMAGE_INFO* srcInfo)
@@ -312,6 +428,17 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
                                             DWORD filter, DWORD mipFilter, D3DCOLOR colorKey,
                                             D3DXIMAGE_INFO* srcInfo, PALETTEENTRY* palette,
                                             IDirect3DTexture9** texture)
+{
+    return CreateTextureFromPicture(device, srcData, srcDataSize, width, height, mipLevels, usage, format, pool,
+                                    filter, mipFilter, colorKey, srcInfo, palette, texture, PictureOrigin{});
+}
+
+namespace {
+
+HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize, UINT width,
+                                 UINT height, UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                 DWORD filter, DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
+                                 PALETTEENTRY* palette, IDirect3DTexture9** texture, const PictureOrigin& origin)
 {
     if (!device || !srcData || !texture)
         return D3DERR_INVALIDCALL;
@@ -343,11 +470,7 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
                   : mipLevels == D3DX_FROM_FILE                  ? 1
                                                                  : std::min(mipLevels, fullChain);
 
-    if (colorKey != 0) {
-        for (uint32_t& t : img.pixels)
-            if (t == colorKey)
-                t = 0;
-    }
+    ApplyColorKey(img.pixels, colorKey);
     D3DFORMAT fmt = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FormatForSource(img) : format;
     if (colorKey != 0 && !FormatHasAlpha(fmt))
         fmt = WithAlpha(fmt);
@@ -365,34 +488,43 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
     tex->GetLevelDesc(0, &desc);
     fmt = desc.Format;
 
-    const DWORD resize = filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter;
-    const DWORD mipKind = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
+    LevelSteps steps;
+    steps.width = w;
+    steps.height = h;
+    steps.format = fmt;
+    steps.resize = filter == D3DX_DEFAULT ? (D3DX_FILTER_TRIANGLE | D3DX_FILTER_DITHER) : filter;
+    steps.mipKind = mipFilter == D3DX_DEFAULT ? D3DX_FILTER_BOX : mipFilter;
+    steps.colorKey = colorKey;
     // A picture already of the texture's size is its top level as it stands;
     // the chain below it is made in the same storage.
     TexelBuffer resampled;
-    if (w != img.width || h != img.height)
-        resampled = Resample(img.pixels, img.width, img.height, w, h, resize);
-    TexelBuffer& level = w != img.width || h != img.height ? resampled : img.pixels;
-    UINT lw = w, lh = h;
-    const UINT made = tex->GetLevelCount();
-    for (UINT l = 0; l < made; ++l) {
-        if (l > 0) {
-            UINT nw, nh;
-            HalfLevel(level, lw, lh, nw, nh, mipKind);
-            lw = nw;
-            lh = nh;
-        }
+    TexelBuffer& level = FirstLevelTexels(img, steps, resampled);
+    HRESULT failure = D3D_OK;
+    auto writeLevel = [&](UINT l, const TexelBuffer& texels, UINT lw, UINT lh) {
         D3DLOCKED_RECT lr{};
         if (FAILED(tex->LockRect(l, &lr, nullptr, 0))) {
-            tex->Release();
-            return D3DERR_INVALIDCALL;
+            failure = D3DERR_INVALIDCALL;
+            return false;
         }
-        bool ok = WriteLevel(level.data(), lw, lh, fmt, lr);
+        const bool ok = WriteLevel(texels.data(), lw, lh, fmt, lr);
         tex->UnlockRect(l);
-        if (!ok) {
-            tex->Release();
-            return D3DXERR_INVALIDDATA;
-        }
+        if (!ok)
+            failure = D3DXERR_INVALIDDATA;
+        return ok;
+    };
+    writeLevel(0, level, w, h);
+    // A picture from a file leaves the levels below its first to be made
+    // from the file again when the texture needs them (most never do).
+    const UINT made = tex->GetLevelCount();
+    const bool later = SUCCEEDED(failure) && made > 1 && origin.path && pool == D3DPOOL_MANAGED &&
+                       D3D9MakeLowerLevelsWhenNeeded(
+                           tex, std::make_unique<PictureFileLevels>(origin.path, srcDataSize,
+                                                                    FileCrc(srcData, srcDataSize), steps));
+    if (SUCCEEDED(failure) && !later)
+        MakeChain(level, steps, made, writeLevel);
+    if (FAILED(failure)) {
+        tex->Release();
+        return failure;
     }
     if (srcInfo) {
         CpuImageInfo info{img.width, img.height, img.fileFormat, img.sourceFormat, img.hasAlpha};
@@ -408,6 +540,8 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID sr
     *texture = tex;
     return D3D_OK;
 }
+
+}  // namespace
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture)
@@ -429,9 +563,9 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
     HRESULT hr = ReadFileForD3DX(srcFile, bytes);
     if (FAILED(hr))
         return hr;
-    return D3DXCreateTextureFromFileInMemoryEx(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height,
-                                               mipLevels, usage, format, pool, filter, mipFilter, colorKey, srcInfo,
-                                               palette, texture);
+    return CreateTextureFromPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height, mipLevels,
+                                    usage, format, pool, filter, mipFilter, colorKey, srcInfo, palette, texture,
+                                    PictureOrigin{srcFile});
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -66,6 +67,24 @@ template <class Texel>
 IDirect3DTexture9* ArgbTexture(IDirect3DDevice9* dev, UINT w, UINT h, UINT levels, Texel texel)
 {
     return FormatTexture(dev, w, h, levels, D3DFMT_A8R8G8B8, texel);
+}
+
+// A 32-bit true-colour TGA file's bytes, top row first.
+inline std::vector<uint8_t> Tga32(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb)
+{
+    std::vector<uint8_t> b(18, 0);
+    b[2] = 2;
+    b[12] = static_cast<uint8_t>(w);
+    b[13] = static_cast<uint8_t>(w >> 8);
+    b[14] = static_cast<uint8_t>(h);
+    b[15] = static_cast<uint8_t>(h >> 8);
+    b[16] = 32;
+    b[17] = 0x28;
+    b.reserve(b.size() + argb.size() * 4);
+    for (uint32_t c : argb)
+        for (int i = 0; i < 4; ++i)
+            b.push_back(static_cast<uint8_t>(c >> (8 * i)));
+    return b;
 }
 
 class D3D9Fixture : public ::testing::Test {

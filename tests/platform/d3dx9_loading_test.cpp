@@ -11,23 +11,6 @@
 
 namespace {
 
-// A 32-bit true-colour TGA, top row first.
-std::vector<uint8_t> Tga32(uint32_t w, uint32_t h, const std::vector<uint32_t>& argb)
-{
-    std::vector<uint8_t> b(18, 0);
-    b[2] = 2;
-    b[12] = static_cast<uint8_t>(w);
-    b[13] = static_cast<uint8_t>(w >> 8);
-    b[14] = static_cast<uint8_t>(h);
-    b[15] = static_cast<uint8_t>(h >> 8);
-    b[16] = 32;
-    b[17] = 0x28;
-    for (uint32_t c : argb)
-        for (int i = 0; i < 4; ++i)
-            b.push_back(static_cast<uint8_t>(c >> (8 * i)));
-    return b;
-}
-
 std::vector<uint32_t> ReadLevel(IDirect3DTexture9* tex, UINT level)
 {
     D3DSURFACE_DESC d{};
