@@ -15,6 +15,10 @@
 // and per million pixels the quads cover, its ratio to the plain program's
 // and the OpenGL draws made.
 //
+// Then the plain program against two arrays of one size with every draw
+// of its own (a batch ending at each change of array, no per-draw arrays):
+// the cost of an OpenGL draw against that of picking arrays per draw.
+//
 // With --painter every draw is drawn in its order, nothing left out under
 // an opaque texel drawn later: the figures are then what shading costs.
 //
@@ -225,6 +229,11 @@ int main(int argc, char** argv)
     std::printf("pixels_per_frame: %.0f\n", double(kQuads) * kQuadW * kQuadH);
     if (!RunVariants(options, kVariants, std::size(kVariants), D3DFMT_A8R8G8B8, "", rounds))
         return 1;
+    D3D9TestSetCostlyBatchArea(0);
+    const Variant apart[] = {kVariants[0], kVariants[3]};
+    if (!RunVariants(options, apart, std::size(apart), D3DFMT_A8R8G8B8, "apart_", rounds))
+        return 1;
+    D3D9TestSetCostlyBatchArea(1e12);
     // The map's pictures are A4R4G4B4: sampled from 16-bit storage and from
     // 32-bit storage of the same texels.
     const Variant sixteen[] = {kVariants[0], kVariants[1]};
