@@ -17,7 +17,8 @@
 
 namespace {
 
-// Bytes an array's storage may grow to, and the first layer count.
+// Bytes an array's storage may grow to, and the first layer count (fewer
+// for large layers).
 constexpr size_t kArrayBudgetBytes = 64u << 20;
 constexpr UINT kFirstLayers = 4;
 // Free bytes an array may keep when the arrays are repacked.
@@ -205,7 +206,12 @@ UINT D3D9Device::StorageNeeded(const D3D9ArrayClass& kind, const D3D9Texture* pl
     const UINT maxLayers = MaxLayers(kind);
     if (spareFits && m_spareStorage.layers <= maxLayers)
         return m_spareStorage.layers;
-    return std::min(std::max(kFirstLayers, 1 + waiting), maxLayers);
+    // A new array makes a few layers ahead, as long as they stay under the
+    // free bytes a repack would take back (an array of a single large
+    // picture has no empty layers to carry).
+    const UINT needed = 1 + waiting;
+    const UINT ahead = static_cast<UINT>((kRepackFreeBytes - 1) / std::max<size_t>(1, LayerBytes(kind)));
+    return std::min(std::max(needed, std::min(kFirstLayers, needed + ahead)), maxLayers);
 }
 
 UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing) const

@@ -503,4 +503,41 @@ TEST_F(D3D9Upload, RepackedArraysKeepTheirTexelsAndDrawTheSame)
         SafeRelease(t);
 }
 
+// A new array takes a few layers ahead only while they stay under a
+// megabyte; a second texture of the kind grows it and both keep their
+// texels.
+TEST_F(D3D9Upload, ANewArrayTakesNoLargeLayersAhead)
+{
+    struct Case {
+        UINT w, h;
+        UINT firstLayers;
+    };
+    const Case cases[] = {
+        {64, 64, 4},     // 16 KB layers: the usual first four
+        {256, 512, 2},   // 512 KB: one ahead
+        {1024, 256, 1},  // 1 MB: none ahead
+        {1024, 512, 1},  // 2 MB
+    };
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    for (const Case& c : cases) {
+        const size_t layer = static_cast<size_t>(c.w) * c.h * 4;
+        const size_t before = D3D9TestGetArrayStats(dev).storageBytes;
+        IDirect3DTexture9* first = ArgbTexture(dev, c.w, c.h, 1, [](UINT, UINT, UINT) { return 0xFF123456u; });
+        dev->SetTexture(0, first);
+        Quad(0, 0, 2, 2, 0xFFFFFFFF);
+        D3D9TestFlush(dev);
+        EXPECT_EQ(D3D9TestGetArrayStats(dev).storageBytes - before, c.firstLayers * layer) << c.w << "x" << c.h;
+        IDirect3DTexture9* second = ArgbTexture(dev, c.w, c.h, 1, [](UINT, UINT, UINT) { return 0xFF654321u; });
+        dev->SetTexture(0, second);
+        Quad(0, 0, 2, 2, 0xFFFFFFFF);
+        D3D9TestFlush(dev);
+        EXPECT_EQ(D3D9TestGetArrayStats(dev).usedBytes, 2 * layer);
+        EXPECT_EQ(DrawnTexel(first, 1, 1), 0x123456u) << c.w << "x" << c.h;
+        EXPECT_EQ(DrawnTexel(second, 1, 1), 0x654321u) << c.w << "x" << c.h;
+        first->Release();
+        second->Release();
+        D3D9TestFlush(dev);
+    }
+}
+
 }  // namespace
