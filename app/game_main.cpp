@@ -279,6 +279,10 @@ BOOL CGameMain::FinishLoading()
     // The loading screen's presents uploaded the piece textures as they
     // came; the last of them go now, so that no frame of the world does.
     PreLoadPieceTextures(g_PieceTypeTable);
+    // Storage the textures' arrays took ahead while they grew, and the
+    // holes the last world's textures left, go before the world is drawn.
+    if (g_pD3DDevice && g_pD3DDevice->m_pDevice)
+        g_pD3DDevice->m_pDevice->EvictManagedResources();
     ResetView();
     // The world before this one (a device reset tears it down and builds it
     // again) left its memory free in the heap: its pages go back now, or the

@@ -2,7 +2,8 @@
 // folder) as the program does it: every step of the world-step table in
 // order on a loader thread, while the main thread presents loading frames
 // (each present uploads what the loader queued), then the last uploads
-// before the first frame. Prints each step's time, processor time, page
+// and the remaking of the texture arrays at their members' size before the
+// first frame (the arrays' storage and the memory before and after). Prints each step's time, processor time, page
 // faults and bytes read, the loading frames and the time the main thread
 // spent in them, the piece textures the type table loaded and their
 // texels, their copies, the texture arrays, the memory, and the first
@@ -178,6 +179,13 @@ int main(int argc, char** argv)
     PreLoadPieceTextures(g_PieceTypeTable);
     D3D9TestFinish(dev);
     const double lastMs = MsSince(last);
+    const D3D9TestArrayStats grown = D3D9TestGetArrayStats(dev);
+    const double rssGrown = PerfRssMb();
+    const auto repack = Clock::now();
+    dev->EvictManagedResources();
+    D3D9TestFinish(dev);
+    const double repackMs = MsSince(repack);
+    const D3D9TestArrayStats repacked = D3D9TestGetArrayStats(dev);
     for (const std::string& l : lines)
         std::fputs(l.c_str(), stdout);
     std::printf("loader_ms: %.1f\n", loaderMs);
@@ -188,6 +196,12 @@ int main(int argc, char** argv)
     std::printf("loading_upload_mb: %.1f\n", static_cast<double>(loading.uploadBytes) / 1e6);
     std::printf("queue_left_after_loader: %zu\n", leftInQueue);
     std::printf("last_uploads_ms: %.1f\n", lastMs);
+    // The arrays as loading left them, and remade at their members' size.
+    std::printf("texture_array_mb_loaded: %.1f\ntexture_array_used_mb_loaded: %.1f\n",
+                static_cast<double>(grown.storageBytes) / (1 << 20), static_cast<double>(grown.usedBytes) / (1 << 20));
+    std::printf("rss_mb_loaded: %.1f\n", rssGrown);
+    std::printf("repack_ms: %.1f\n", repackMs);
+    std::printf("texture_array_mb_repacked: %.1f\n", static_cast<double>(repacked.storageBytes) / (1 << 20));
     std::printf("world_ms: %.1f\n", MsSince(all));
     std::printf("world_cpu_ms: %.1f\n", CpuMs() - allCpu);
     std::printf("world_mb_read: %.2f\n", (BytesRead() - readAtStart) / 1e6);

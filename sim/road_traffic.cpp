@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 #include "core/engine.h"
 #include "graphics/d3d_device.h"
 #include "graphics/texture_cache.h"
 #include "platform/rand.h"
+#include "platform/system/localheap.h"
 #include "sim/road_save_bytes.h"
 #include "sim/road_vehicles.h"
 #include "world/cell_map.h"
@@ -27,6 +29,15 @@ RoadTrafficHooks& GetRoadTrafficHooks()
 
 // ---- Manager ---------------------------------------------------------------------------
 
+namespace {
+
+constexpr size_t kCellBytes = sizeof(RoadCell) * size_t(ROAD_LAYERS) * ROAD_GRID * ROAD_GRID;
+// Cells are used where they lie in the zeroed grid, never constructed:
+// zero bytes must be a cell's starting state.
+static_assert(std::is_trivially_default_constructible_v<RoadCell> && std::is_trivially_destructible_v<RoadCell>);
+
+}  // namespace
+
 CRoadTraffic::CRoadTraffic() { Init(); }
 
 CRoadTraffic::~CRoadTraffic() { Release(); }
@@ -39,8 +50,9 @@ void CRoadTraffic::Init()
     m_StationCars.reserve(ROAD_STATION_CARS);
     m_DeliveryVehicles.reserve(ROAD_DELIVERY_VEHICLES);
     m_Crossings.reserve(256);
-    const size_t cells = size_t(ROAD_LAYERS) * ROAD_GRID * ROAD_GRID;
-    m_pCells = new (std::nothrow) RoadCell[cells]();
+    // Roads fill a few rows of a few layers: the grid holds memory only for
+    // the pages of cells ever written.
+    m_pCells = static_cast<RoadCell*>(PlatformAllocZeroPages(kCellBytes));
     m_pRouteMap = new (std::nothrow) uint16_t[size_t(ROAD_GRID) * ROAD_GRID]();
     m_pRouteQueue = new (std::nothrow) RoadPos[size_t(ROAD_GRID) * ROAD_GRID];
     ZeroBlockCounts();
@@ -69,7 +81,7 @@ void CRoadTraffic::Release()
     // The vehicles go before the grid their links point into.
     m_Active.clear();
     FreeVehicles();
-    delete[] m_pCells;
+    PlatformFreeZeroPages(m_pCells, kCellBytes);
     m_pCells = nullptr;
     delete[] m_pRouteMap;
     m_pRouteMap = nullptr;
@@ -212,7 +224,7 @@ void CRoadTraffic::RebuildRoadCells()
         return;
     ClearAllVehicles();
     m_Crossings.clear();
-    std::memset(static_cast<void*>(m_pCells), 0, sizeof(RoadCell) * size_t(ROAD_LAYERS) * ROAD_GRID * ROAD_GRID);
+    PlatformClearZeroPages(m_pCells, kCellBytes);
     const CCellMap* map = g_pCellMap;
     if (!map || !map->m_pCells)
         return;

@@ -584,6 +584,18 @@ UINT D3D9Device::GetAvailableTextureMem()
     return static_cast<UINT>((mb < kMaxMb ? mb : kMaxMb) << 20);
 }
 
+HRESULT D3D9Device::EvictManagedResources()
+{
+    // OpenGL's storage is the managed textures' only copy: giving it up
+    // here means making it again as tight as the textures fit, which only
+    // the thread drawing with the device can do.
+    D3D9LockGuard g(m_lock);
+    if (!OnGlThread())
+        return D3DERR_INVALIDCALL;
+    RepackArrays();
+    return D3D_OK;
+}
+
 HRESULT D3D9Device::GetDirect3D(IDirect3D9** pp) { return HandOutCounted(m_d3d, pp); }
 
 HRESULT D3D9Device::GetDeviceCaps(D3DCAPS9* pCaps) { return m_d3d->GetDeviceCaps(0, m_type, pCaps); }

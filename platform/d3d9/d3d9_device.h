@@ -122,6 +122,9 @@ public:
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
     HRESULT TestCooperativeLevel() override;
     UINT GetAvailableTextureMem() override;
+    // Remakes the managed textures' storage as tight as they fit (device
+    // thread only): see RepackArrays.
+    HRESULT EvictManagedResources() override;
     HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
     HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;
     HRESULT GetDisplayMode(UINT swapChain, D3DDISPLAYMODE* pMode) override;
@@ -240,6 +243,10 @@ public:
     // its kind takes it, or the queue is empty.
     void PrepareStorage();
     void DropSpareStorage();
+    // Remakes every array with a megabyte or more of free layers at the
+    // size of its members, in the order of their layers, and deletes the
+    // old storage at once.
+    void RepackArrays();
     // New storage of `a.capacity` layers holding the first `oldLayers` of
     // the old.
     void GrowStorage(D3D9TextureArray& a, UINT oldLayers);

@@ -6,7 +6,10 @@
 // in the upload queue, up to a budget; a texture gets its layer on first use and gives
 // it back on release, and an array without members goes. A present makes
 // the storage the next queued texture needs with the device let go, so
-// that the loader does not wait while the driver clears it.
+// that the loader does not wait while the driver clears it. Once a world
+// has loaded, arrays left with a megabyte or more of free layers (doubling
+// makes up to half an array ahead, released textures leave holes) are
+// remade at the size of their members in one copy.
 #include <algorithm>
 #include <utility>
 
@@ -17,6 +20,21 @@ namespace {
 // Bytes an array's storage may grow to, and the first layer count.
 constexpr size_t kArrayBudgetBytes = 64u << 20;
 constexpr UINT kFirstLayers = 4;
+// Free bytes an array may keep when the arrays are repacked.
+constexpr size_t kRepackFreeBytes = 1u << 20;
+
+bool CopiesBetweenTextures() { return epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image"); }
+
+// Copies `count` layers from layer `from` of one array's storage to layer
+// `to` of another of the same kind, every level.
+void CopyLayers(const D3D9ArrayClass& k, GLuint src, UINT from, GLuint dst, UINT to, UINT count)
+{
+    for (UINT level = 0; level < k.levels; ++level)
+        glCopyImageSubData(src, GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), 0, 0, static_cast<GLint>(from), dst,
+                           GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), 0, 0, static_cast<GLint>(to),
+                           static_cast<GLsizei>(std::max(1u, k.width >> level)),
+                           static_cast<GLsizei>(std::max(1u, k.height >> level)), static_cast<GLsizei>(count));
+}
 
 // Bytes of one layer (every level) of a texture of the kind.
 size_t LayerBytes(const D3D9ArrayClass& k)
@@ -246,7 +264,7 @@ void D3D9Device::DropSpareStorage()
 void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
 {
     const GLuint old = a.name;
-    const bool copies = epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image");
+    const bool copies = CopiesBetweenTextures();
     // Without copies between textures, members whose CPU copy went read it
     // back from the old storage first.
     if (!copies)
@@ -262,10 +280,51 @@ void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
                 member->UploadLayer();
         return;
     }
-    for (UINT level = 0; level < a.kind.levels; ++level)
-        glCopyImageSubData(old, GL_TEXTURE_2D_ARRAY, static_cast<GLint>(level), 0, 0, 0, a.name, GL_TEXTURE_2D_ARRAY,
-                           static_cast<GLint>(level), 0, 0, 0, static_cast<GLsizei>(std::max(1u, a.kind.width >> level)),
-                           static_cast<GLsizei>(std::max(1u, a.kind.height >> level)), static_cast<GLsizei>(oldLayers));
+    CopyLayers(a.kind, old, 0, a.name, 0, oldLayers);
+}
+
+void D3D9Device::RepackArrays()
+{
+    // Without copies between textures every member would be read back
+    // first: the arrays stay as they are.
+    if (!CopiesBetweenTextures())
+        return;
+    // Nothing waiting to be drawn names a layer that moves.
+    FlushBatch();
+    bool moved = false;
+    for (const auto& owned : m_arrays) {
+        D3D9TextureArray& a = *owned;
+        if (a.used == 0 || static_cast<size_t>(a.capacity - a.used) * LayerBytes(a.kind) < kRepackFreeBytes)
+            continue;
+        const GLuint old = a.name;
+        a.name = NewArrayStorage(a.kind, a.used, m_store16Bit);
+        std::vector<D3D9Texture*> members;
+        members.reserve(a.used);
+        // Runs of layers in use go over in one copy each.
+        for (UINT from = 0; from < a.capacity;) {
+            if (!a.layers[from]) {
+                ++from;
+                continue;
+            }
+            UINT end = from;
+            while (end < a.capacity && a.layers[end])
+                ++end;
+            CopyLayers(a.kind, old, from, a.name, static_cast<UINT>(members.size()), end - from);
+            for (; from < end; ++from) {
+                a.layers[from]->SetLayer(&a, static_cast<UINT>(members.size()));
+                members.push_back(a.layers[from]);
+            }
+        }
+        a.layers = std::move(members);
+        a.capacity = a.used;
+        // The old storage goes now: the repack makes one new storage at a
+        // time, so the memory never holds more than one array twice.
+        DropFramebuffersUsing(old);
+        glDeleteTextures(1, &old);
+        moved = true;
+    }
+    if (moved)
+        MarkTexturesDirty();
 }
 
 void D3D9Device::ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include <malloc.h>
+#include <sys/mman.h>
 
 #include "platform/system/lasterror.h"
 
@@ -59,3 +60,30 @@ UINT LocalFlags(HLOCAL block)
 void PlatformMapLargeBlocks() { mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); }
 
 bool PlatformTrimHeap() { return malloc_trim(0) != 0; }
+
+void* PlatformAllocZeroPages(size_t bytes)
+{
+    if (bytes == 0)
+        return nullptr;
+    void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (block == MAP_FAILED)
+        return nullptr;
+    // A huge page would take 2 MB for one written byte where the system
+    // makes them unasked (a refusal leaves small pages or the system's
+    // choice: the block works either way).
+    madvise(block, bytes, MADV_NOHUGEPAGE);
+    return block;
+}
+
+void PlatformClearZeroPages(void* block, size_t bytes)
+{
+    // Private anonymous pages let go of read as zeros again.
+    if (block && bytes && madvise(block, bytes, MADV_DONTNEED) != 0)
+        std::memset(block, 0, bytes);
+}
+
+void PlatformFreeZeroPages(void* block, size_t bytes)
+{
+    if (block && bytes)
+        munmap(block, bytes);
+}

@@ -35,3 +35,13 @@ void PlatformMapLargeBlocks();
 // Hands the whole free pages that the C heap holds after a large release
 // back to the system. Returns true when pages were given back.
 bool PlatformTrimHeap();
+
+// A block of `bytes` bytes that reads as zeros and holds memory only for
+// the pages written since (mapped from the system on its own, in small
+// pages): for large grids of which little is ever filled in. Null when
+// memory runs out or `bytes` is 0.
+void* PlatformAllocZeroPages(size_t bytes);
+// Makes the whole block read as zeros again, its written pages given back.
+void PlatformClearZeroPages(void* block, size_t bytes);
+// Gives the block back; null is accepted. `bytes` is the size it was made with.
+void PlatformFreeZeroPages(void* block, size_t bytes);

@@ -49,6 +49,7 @@ public:
     ULONG Release() override { return 1; }
     HRESULT TestCooperativeLevel() override { return D3D_OK; }
     UINT GetAvailableTextureMem() override { return 0; }
+    HRESULT EvictManagedResources() override { return D3D_OK; }
     HRESULT GetDirect3D(IDirect3D9**) override { return D3DERR_INVALIDCALL; }
     HRESULT GetDeviceCaps(D3DCAPS9*) override { return D3DERR_INVALIDCALL; }
     HRESULT GetDisplayMode(UINT, D3DDISPLAYMODE*) override { return D3DERR_INVALIDCALL; }

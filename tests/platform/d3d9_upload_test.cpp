@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3d9_test_util.h"
+#include "platform/com_object.h"
 
 namespace {
 
@@ -411,6 +412,95 @@ TEST_F(D3D9Upload, AGrowingArrayKeepsTheLayersOfTexturesWithoutCopies)
         EXPECT_EQ(At(px, static_cast<UINT>(i) * 4 + 1, 9), static_cast<DWORD>(0x010203 * (i + 1))) << i;
     for (IDirect3DTexture9* t : made)
         t->Release();
+}
+
+// Remaking the arrays at their members' size once loading is over: an
+// array of large layers with holes where textures went is remade, one of
+// small layers with a layer free is left; the members keep every texel of
+// every level and draw the same pixels, a texture placed afterwards grows
+// the array again, and neither presents nor another thread remake anything.
+TEST_F(D3D9Upload, RepackedArraysKeepTheirTexelsAndDrawTheSame)
+{
+    constexpr UINT kSide = 256, kMade = 12;
+    // Texels that differ between textures, levels and places.
+    auto texel = [](UINT i) {
+        return [i](UINT level, UINT x, UINT y) {
+            return 0xFF000000u | ((i * 0x1F3D5Bu + level * 0x0F0F0Fu + x * 0x010300u + y * 0x000107u) & 0xFFFFFFu);
+        };
+    };
+    auto expectTexels = [&](IDirect3DTexture9* tex, UINT i, const char* when) {
+        const auto want = texel(i);
+        for (UINT level = 0; level < tex->GetLevelCount(); ++level) {
+            D3DSURFACE_DESC desc{};
+            tex->GetLevelDesc(level, &desc);
+            D3DLOCKED_RECT lr{};
+            ASSERT_EQ(tex->LockRect(level, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+            int wrong = 0;
+            for (UINT y = 0; y < desc.Height; ++y)
+                for (UINT x = 0; x < desc.Width; ++x)
+                    wrong += reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + y * lr.Pitch)[x] !=
+                             want(level, x, y);
+            tex->UnlockRect(level);
+            EXPECT_EQ(wrong, 0) << when << ": texture " << i << " level " << level;
+        }
+    };
+    std::vector<IDirect3DTexture9*> made(kMade + 1, nullptr);
+    // Each texture over a cell of its own, the small ones in the last row.
+    auto drawAll = [&]() {
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        for (UINT i = 0; i < made.size(); ++i)
+            if (made[i]) {
+                dev->SetTexture(0, made[i]);
+                Quad(static_cast<float>(i % 6) * 10, static_cast<float>(i / 6) * 12, 10, 12, 0xFFFFFFFF);
+            }
+        dev->SetTexture(0, nullptr);
+        return ReadBackBuffer();
+    };
+    for (UINT i = 0; i < kMade; ++i) {
+        made[i] = ArgbTexture(dev, kSide, kSide, 2, texel(i));
+        drawAll();
+        D3D9TestFlush(dev);
+    }
+    std::vector<IDirect3DTexture9*> small;
+    for (UINT i = 0; i < 3; ++i)
+        small.push_back(ArgbTexture(dev, 8, 8, 1, texel(100 + i)));
+    made.insert(made.end(), small.begin(), small.end());
+    drawAll();
+    for (UINT gone : {2u, 5u, 6u, 11u})
+        SafeRelease(made[gone]);
+    const D3D9TestArrayStats grown = D3D9TestGetArrayStats(dev);
+    const size_t largeLayer = kSide * kSide * 4 + (kSide / 2) * (kSide / 2) * 4, smallLayer = 8 * 8 * 4;
+    ASSERT_EQ(grown.usedBytes, 8 * largeLayer + 3 * smallLayer);
+    ASSERT_GE(grown.storageBytes - grown.usedBytes, 4 * largeLayer) << "the large array has layers to give back";
+    const std::vector<DWORD> before = drawAll();
+
+    // Presents, and an eviction asked for on another thread, leave the
+    // storage as it is.
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(std::async(std::launch::async, [&] { return dev->EvictManagedResources(); }).get(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).storageBytes, grown.storageBytes);
+
+    ASSERT_EQ(dev->EvictManagedResources(), D3D_OK);
+    const D3D9TestArrayStats repacked = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(repacked.arrays, grown.arrays);
+    EXPECT_EQ(repacked.usedBytes, grown.usedBytes);
+    EXPECT_EQ(repacked.storageBytes - repacked.usedBytes, smallLayer) << "only the small array keeps a free layer";
+    EXPECT_EQ(drawAll(), before);
+    for (UINT i = 0; i < made.size(); ++i)
+        if (made[i])
+            expectTexels(made[i], i < kMade ? i : 100 + (i - kMade - 1), "repacked");
+
+    // A texture placed after the repack takes a layer of a grown array;
+    // the others stay where they draw from.
+    made[kMade] = ArgbTexture(dev, kSide, kSide, 2, texel(kMade));
+    drawAll();
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).usedBytes, repacked.usedBytes + largeLayer);
+    for (UINT i = 0; i < made.size(); ++i)
+        if (made[i])
+            expectTexels(made[i], i <= kMade ? i : 100 + (i - kMade - 1), "placed after");
+    for (IDirect3DTexture9*& t : made)
+        SafeRelease(t);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <malloc.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "platform/system/format.h"
@@ -209,3 +210,42 @@ TEST(LocalHeap, LargeBlocksAreMappedOnTheirOwn)
     EXPECT_EXIT(mappedAlone(), testing::ExitedWithCode(0), "");
 #endif
 }
+
+// A zero-page block takes memory for the pages written to it alone; a
+// clear gives them back and the block reads as zeros again, also past its
+// last whole page.
+TEST(LocalHeap, ZeroPageBlocksHoldOnlyTheirWrittenPages)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t bytes = 4096 * page + 100;
+    auto* block = static_cast<unsigned char*>(PlatformAllocZeroPages(bytes));
+    ASSERT_NE(block, nullptr);
+    const size_t pages = (bytes + page - 1) / page;
+    auto resident = [&] {
+        std::vector<unsigned char> in(pages);
+        EXPECT_EQ(mincore(block, bytes, in.data()), 0);
+        size_t n = 0;
+        for (unsigned char c : in)
+            n += c & 1;
+        return n;
+    };
+    EXPECT_EQ(resident(), 0u);
+    const size_t written[] = {0, 1000 * page + 7, bytes - 1};
+    for (size_t at : written)
+        block[at] = 0x5A;
+    EXPECT_EQ(resident(), 3u) << "one page per write, however large the block";
+
+    PlatformClearZeroPages(block, bytes);
+    EXPECT_EQ(resident(), 0u);
+    size_t nonZero = 0;
+    for (size_t i = 0; i < bytes; ++i)
+        nonZero += block[i] != 0;
+    EXPECT_EQ(nonZero, 0u);
+    block[bytes - 1] = 1;
+    EXPECT_EQ(block[bytes - 1], 1);
+    PlatformFreeZeroPages(block, bytes);
+
+    EXPECT_EQ(PlatformAllocZeroPages(0), nullptr);
+    PlatformFreeZeroPages(nullptr, 0);
+}
+
