@@ -177,6 +177,31 @@ uint32_t D3D9TestSlotTexture(IDirect3DDevice9* device, int stage, int slot)
     return static_cast<uint32_t>(name);
 }
 
+D3D9TestSlotSampling D3D9TestGetSlotSampling(IDirect3DDevice9* device, int stage, int slot)
+{
+    D3D9TestSlotSampling out;
+    const uint32_t name = D3D9TestSlotTexture(device, stage, slot);
+    if (!name)
+        return out;
+    D3D9LockGuard g(Impl(device)->Lock());
+    GLint active = 0, bound = 0, format = 0, width = 0, height = 0, maxLevel = 0, secondWidth = 0;
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    glActiveTexture(GL_TEXTURE0 + d3d9state::SlotUnit(stage, slot));
+    glGetIntegerv(GL_TEXTURE_BINDING_2D_ARRAY, &bound);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_WIDTH, &width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 0, GL_TEXTURE_HEIGHT, &height);
+    glGetTexParameteriv(GL_TEXTURE_2D_ARRAY, GL_TEXTURE_MAX_LEVEL, &maxLevel);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D_ARRAY, 1, GL_TEXTURE_WIDTH, &secondWidth);
+    glActiveTexture(static_cast<GLenum>(active));
+    auto powerOfTwo = [](GLint n) { return n > 0 && (n & (n - 1)) == 0; };
+    out.internalFormat = format;
+    out.widthPowerOfTwo = powerOfTwo(width);
+    out.heightPowerOfTwo = powerOfTwo(height);
+    out.levels = maxLevel > 0 && secondWidth > 0;
+    return out;
+}
+
 void D3D9TestOnStorageMade(IDirect3DDevice9* device, void (*fn)(void*), void* arg)
 {
     D3D9LockGuard g(Impl(device)->Lock());

@@ -529,20 +529,30 @@ private:
     // The batch being gathered: draws with the same state but for what
     // travels per vertex, merged.
     // A per-vertex stage of the batch: the textures it draws from, a texture
-    // of its own or up to kSlots arrays.
+    // of its own or up to kSlots arrays. The software rasteriser builds its
+    // code for a draw from how every unit the program reads samples (see
+    // D3D9SampleKind), so the units of a stage that picks its array per
+    // draw keep to a fixed layout: all of one kind, or the first half of
+    // one kind and the second of another (the lesser kind first, once the
+    // batch ends), each unit a batch leaves empty holding the last array of
+    // its half. The code a program needs then depends on the kinds a batch
+    // draws, not on which arrays happen to be drawn together.
     struct BatchStage {
-        int slots = 0;                                   // 0: no draw of the batch has a texture here yet
-        GLuint name[d3d9state::kSlots] = {};
+        int slots = 0;                                    // 0: no draw of the batch has a texture here yet
+        int count[2] = {};                                // arrays of the first kind, of the second
+        GLuint name[d3d9state::kSlots] = {};              // 0: an empty slot
         D3D9TextureArray* array[d3d9state::kSlots] = {};  // null: a texture of its own (one slot)
+        // The array a unit of the stage's slot holds.
+        GLuint UnitTexture(int slot) const;
     };
+    static constexpr int kHalfSlots = d3d9state::kSlots / 2;
     // Puts the draw's textures of the per-vertex stages into the batch (and
     // the draw state's layer and slot bits into `state`); false when one
     // cannot join it.
     bool JoinStages(uint64_t& state, int stages, bool join);
-    // Puts the arrays of each stage that picks its array per draw in the
-    // order of how OpenGL samples them (D3D9SampleOrder), moving each
-    // vertex's slot with its array.
-    void OrderSlots();
+    // Puts the lesser kind of a stage holding two into the first half,
+    // moving each vertex's slot with its array.
+    void OrderKinds();
     // The draw state of a draw made now.
     uint64_t DrawState(int stages) const;
     // Bit per per-vertex stage whose batch draws from more than one array.

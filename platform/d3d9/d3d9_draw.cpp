@@ -699,19 +699,40 @@ bool D3D9Device::JoinStages(uint64_t& state, int stages, bool join)
             continue;
         }
         // The texture's slot: one the stage has, or a new one where every
-        // texture of the stage is a layer of an array and a slot is free.
+        // texture of the stage is a layer of an array and a slot of the
+        // layout is free for its kind.
         BatchStage& bs = m_batchStage[s];
-        int slot = 0;
-        while (slot < bs.slots && bs.name[slot] != b.name)
+        int slot = 0, half = -1;  // half: of a new slot, the kind's (0: the first)
+        while (slot < d3d9state::kSlots && (bs.name[slot] == 0 || bs.name[slot] != b.name))
             ++slot;
-        if (slot == bs.slots && slot > 0 && (slot >= m_stageSlots || !b.array || !bs.array[0]))
-            return false;
+        if (slot == d3d9state::kSlots) {
+            half = 0;
+            if (bs.slots == 0) {
+                slot = 0;
+            } else {
+                if (bs.slots >= m_stageSlots || !b.array || !bs.array[0])
+                    return false;
+                const uint64_t kind = D3D9SampleKind(b.array->kind);
+                half = kind == D3D9SampleKind(bs.array[0]->kind) ? 0 : 1;
+                if (half == 0)
+                    slot = bs.count[0] < (bs.count[1] ? kHalfSlots : d3d9state::kSlots) ? bs.count[0] : -1;
+                else if (!bs.count[1])
+                    slot = bs.count[0] <= kHalfSlots ? kHalfSlots : -1;
+                else
+                    slot = kind == D3D9SampleKind(bs.array[kHalfSlots]->kind) && bs.count[1] < kHalfSlots
+                               ? kHalfSlots + bs.count[1]
+                               : -1;
+                if (slot < 0)
+                    return false;
+            }
+        }
         state |= uint64_t{b.layer & d3d9state::kLayerMask} << d3d9state::kLayerShift[s];
         state |= uint64_t(slot) << d3d9state::kSlotShift[s];
         if (join) {
-            if (slot == bs.slots) {
+            if (half >= 0) {
                 bs.name[slot] = b.name;
                 bs.array[slot] = b.array;
+                ++bs.count[half];
                 ++bs.slots;
             }
             t->batchMark = m_batchSerial;
@@ -720,35 +741,31 @@ bool D3D9Device::JoinStages(uint64_t& state, int stages, bool join)
     return true;
 }
 
-void D3D9Device::OrderSlots()
+GLuint D3D9Device::BatchStage::UnitTexture(int slot) const
+{
+    if (name[slot])
+        return name[slot];
+    if (count[1] && slot >= kHalfSlots)
+        return name[kHalfSlots + count[1] - 1];
+    return count[0] ? name[count[0] - 1] : 0;
+}
+
+void D3D9Device::OrderKinds()
 {
     for (int s = 0; s < d3d9state::kStages; ++s) {
         BatchStage& bs = m_batchStage[s];
-        if (bs.slots < 2)
+        if (!bs.count[1] || D3D9SampleKind(bs.array[0]->kind) < D3D9SampleKind(bs.array[kHalfSlots]->kind))
             continue;
-        // Stable, so that arrays sampled alike keep the order they came in.
-        int order[d3d9state::kSlots];
-        for (int i = 0; i < bs.slots; ++i)
-            order[i] = i;
-        std::stable_sort(order, order + bs.slots, [&bs](int a, int b) {
-            return D3D9SampleOrder(bs.array[a]->kind) < D3D9SampleOrder(bs.array[b]->kind);
-        });
-        uint64_t moved[d3d9state::kSlots] = {};
-        bool same = true;
-        const BatchStage was = bs;
-        for (int i = 0; i < bs.slots; ++i) {
-            moved[order[i]] = static_cast<uint64_t>(i);
-            same &= order[i] == i;
-            bs.name[i] = was.name[order[i]];
-            bs.array[i] = was.array[order[i]];
+        for (int i = 0; i < kHalfSlots; ++i) {
+            std::swap(bs.name[i], bs.name[kHalfSlots + i]);
+            std::swap(bs.array[i], bs.array[kHalfSlots + i]);
         }
-        if (same)
-            continue;
+        std::swap(bs.count[0], bs.count[1]);
         const int shift = d3d9state::kSlotShift[s];
-        const uint64_t mask = d3d9state::kSlotMask << shift;
+        const uint64_t half = uint64_t{kHalfSlots} << shift;
         for (uint64_t& state : m_batchStates)
             if (!(state & d3d9state::kNoTexture[s]))
-                state = (state & ~mask) | moved[(state & mask) >> shift] << shift;
+                state ^= half;
     }
 }
 
@@ -760,7 +777,7 @@ void D3D9Device::CloseBatch()
     m_breakCause = kD3D9BreakOther;
     if (m_batchIndices.empty())
         return;
-    OrderSlots();
+    OrderKinds();
     const auto passes = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed));
     if (passes == D3D9DepthPasses::Painter) {
         DrawSpan();
@@ -1370,18 +1387,14 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
     for (int s = 0; s < used && s < 8; ++s) {
         const GLuint sampler = SamplerFor(static_cast<DWORD>(s));
         bind(static_cast<GLuint>(s), targets[s], names[s], sampler);
-        // The further arrays of a stage that picks its array per draw (in
-        // the order OrderSlots gave them). Its slots without one hold its
-        // last: the software rasteriser builds its code for a draw from what
-        // every unit the program reads holds, so arrays left there by
-        // earlier batches would make each mix of them a new build (tens of
-        // milliseconds inside a draw).
+        // The further arrays of a stage that picks its array per draw, in
+        // the layout of kinds BatchStage keeps (empty slots holding the last
+        // array of their half), so that the rasteriser's code for the
+        // program (tens of milliseconds to build inside a draw) is one of a
+        // few that drawing ahead meets.
         if (s < d3d9state::kStages && m_batchStage[s].slots > 1)
-            for (int slot = 1; slot < d3d9state::kSlots; ++slot) {
-                const BatchStage& bs = m_batchStage[s];
-                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, bs.name[std::min(slot, bs.slots - 1)],
-                     sampler);
-            }
+            for (int slot = 1; slot < d3d9state::kSlots; ++slot)
+                bind(d3d9state::SlotUnit(s, slot), GL_TEXTURE_2D_ARRAY, m_batchStage[s].UnitTexture(slot), sampler);
     }
     if (switched)
         glActiveTexture(GL_TEXTURE0);

@@ -198,10 +198,11 @@ struct D3D9ArrayClass {
 // What OpenGL's sampling of an array of the kind depends on, as a number:
 // one level or more, the format, and which sides are powers of two. The
 // software rasteriser builds its code for a draw from this of every bound
-// texture, so a batch puts the arrays it picks per draw in this order
-// (kinds that sample alike next to each other): the mixes of arrays met
-// then need far fewer builds.
-uint64_t D3D9SampleOrder(const D3D9ArrayClass& kind);
+// texture, so the arrays a batch picks per draw are of two such kinds at
+// most, in a fixed layout of units (see D3D9Device::BatchStage): then the
+// builds a program needs do not depend on which arrays happen to be drawn
+// together.
+uint64_t D3D9SampleKind(const D3D9ArrayClass& kind);
 struct D3D9TextureArray {
     D3D9ArrayClass kind;
     GLuint name = 0;

@@ -173,6 +173,15 @@ void D3D9TestStore16BitTextures(bool keep16);
 // The OpenGL texture the unit of a per-draw array slot (0..7) of stage 0
 // or 1 holds now (0: none).
 uint32_t D3D9TestSlotTexture(IDirect3DDevice9* device, int stage, int slot);
+// How OpenGL samples the array that unit holds, as OpenGL describes it:
+// its internal format, whether its first level's sides are powers of two
+// and whether it has levels past the first (all 0: no array there).
+struct D3D9TestSlotSampling {
+    int32_t internalFormat = 0;
+    bool widthPowerOfTwo = false, heightPowerOfTwo = false, levels = false;
+    bool operator==(const D3D9TestSlotSampling&) const = default;
+};
+D3D9TestSlotSampling D3D9TestGetSlotSampling(IDirect3DDevice9* device, int stage, int slot);
 // Textures waiting in the device's upload queue.
 size_t D3D9TestQueuedUploads(IDirect3DDevice9* device);
 // Calls `fn(arg)` on the device's thread each time a present has made the

@@ -66,7 +66,7 @@ GLuint NewArrayStorage(const D3D9ArrayClass& k, UINT layers, bool keep16)
 // ---------------------------------------------------------------------------
 // Texture side
 
-uint64_t D3D9SampleOrder(const D3D9ArrayClass& kind)
+uint64_t D3D9SampleKind(const D3D9ArrayClass& kind)
 {
     auto powerOfTwo = [](UINT n) { return n != 0 && (n & (n - 1)) == 0; };
     return (kind.levels > 1 ? uint64_t{1} << 40 : 0) | uint64_t{static_cast<uint32_t>(kind.format)} << 2 |

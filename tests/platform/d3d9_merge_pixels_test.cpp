@@ -4,6 +4,8 @@
 // once with every draw flushed on its own and once merged, compared pixel
 // for pixel.
 #include <functional>
+#include <map>
+#include <string>
 
 #include "tests/platform/d3d9_test_util.h"
 
@@ -59,13 +61,17 @@ std::vector<BYTE> Vertices(const Format& f, const Corner (&c)[4])
 }
 
 // A texture of w x h (every level) whose texels all differ, with alpha from
-// 0x20 to 0xE0.
-IDirect3DTexture9* PatternTexture(IDirect3DDevice9* dev, UINT w, UINT h, DWORD seed, UINT levels = 1)
+// 0x20 to 0xE0 (in A4R4G4B4, the high nibbles of the same).
+IDirect3DTexture9* PatternTexture(IDirect3DDevice9* dev, UINT w, UINT h, DWORD seed, UINT levels = 1,
+                                  D3DFORMAT format = D3DFMT_A8R8G8B8)
 {
-    return ArgbTexture(dev, w, h, levels, [seed](UINT level, UINT x, UINT y) {
+    return FormatTexture(dev, w, h, levels, format, [seed, format](UINT level, UINT x, UINT y) {
         const DWORD v = (x * 37 + y * 91 + seed * 53 + level * 71) & 0xFF;
         const DWORD a = 0x20 + ((x * 13 + y * 29 + seed) % 0xC1);
-        return a << 24 | v << 16 | ((v * 7 + seed) & 0xFF) << 8 | ((255 - v) & 0xFF);
+        const DWORD argb = a << 24 | v << 16 | ((v * 7 + seed) & 0xFF) << 8 | ((255 - v) & 0xFF);
+        if (format != D3DFMT_A4R4G4B4)
+            return argb;
+        return (argb >> 16 & 0xF000) | (argb >> 12 & 0x0F00) | (argb >> 8 & 0x00F0) | (argb >> 4 & 0x000F);
     });
 }
 
@@ -165,14 +171,22 @@ protected:
         dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
         dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
         // Textures 0 and 1 share an array; every other is the first of an
-        // array of its own size or level count.
+        // array of its own size, level count or format. Textures 0 to 9 and
+        // 11 are sampled alike (one level, sides powers of two, A8R8G8B8);
+        // 10 has levels, 12 and 13 sides that are not powers of two (both,
+        // the height), 14 and 15 are A4R4G4B4, and 16 is sampled like 12.
         const struct {
             UINT w, h, levels;
-        } kinds[] = {{8, 8, 1}, {8, 8, 1},  {16, 4, 1}, {4, 4, 1},  {16, 16, 1}, {32, 8, 1},
-                     {8, 32, 1}, {2, 2, 1}, {64, 4, 1}, {4, 16, 1}, {8, 8, 4},   {32, 32, 1}};
+            D3DFORMAT format;
+        } kinds[] = {{8, 8, 1, D3DFMT_A8R8G8B8},   {8, 8, 1, D3DFMT_A8R8G8B8},   {16, 4, 1, D3DFMT_A8R8G8B8},
+                     {4, 4, 1, D3DFMT_A8R8G8B8},   {16, 16, 1, D3DFMT_A8R8G8B8}, {32, 8, 1, D3DFMT_A8R8G8B8},
+                     {8, 32, 1, D3DFMT_A8R8G8B8},  {2, 2, 1, D3DFMT_A8R8G8B8},   {64, 4, 1, D3DFMT_A8R8G8B8},
+                     {4, 16, 1, D3DFMT_A8R8G8B8},  {8, 8, 4, D3DFMT_A8R8G8B8},   {32, 32, 1, D3DFMT_A8R8G8B8},
+                     {12, 12, 1, D3DFMT_A8R8G8B8}, {16, 12, 1, D3DFMT_A8R8G8B8}, {16, 16, 1, D3DFMT_A4R4G4B4},
+                     {8, 32, 1, D3DFMT_A4R4G4B4}, {20, 6, 1, D3DFMT_A8R8G8B8}};
         DWORD seed = 1;
         for (const auto& k : kinds)
-            textures.push_back(PatternTexture(dev, k.w, k.h, seed++, k.levels));
+            textures.push_back(PatternTexture(dev, k.w, k.h, seed++, k.levels, k.format));
         dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     }
 
@@ -258,36 +272,81 @@ TEST_F(D3D9MergePixels, TexturesOfDifferentArraysShareABatchUpToEightArraysAStag
     // Arrays of 8x8 (textures 0 and 1), 16x4, 4x4, 16x16, 32x8, 8x32, 2x2
     // and 64x4 fill the stage's eight slots; 4x16 (texture 9) starts the
     // second batch, which takes the rest and the 8x8 array again. Texture
-    // 10 has mipmaps, read minified.
+    // 10 has mipmaps, read minified, and is sampled otherwise: the second
+    // half of the slots.
     ExpectSamePixels(TextureSteps({0, 2, 3, 1, 4, 5, 6, 7, 8, 9, 10, 11, 0, 3}), textures, 2);
 }
 
-TEST_F(D3D9MergePixels, ABatchOrdersItsArraysByHowTheyAreSampledAndFillsItsEmptySlots)
+TEST_F(D3D9MergePixels, TheUnitsOfAStagePickingItsArrayPerDrawKeepOneLayoutForEachMixOfKinds)
 {
-    // A batch of four arrays (textures 2 to 5), then one of textures 10
-    // (8x8 with four levels), 0 and 3 (one level each): the single-level
-    // arrays come first, in the order they came, then the one with levels,
-    // which the other five slots also hold, not what the first batch left.
+    // Runs mixing arrays of every sampling kind in different orders and
+    // numbers (P: one level, sides powers of two, A8R8G8B8; N: sides that
+    // are not; Q: A4R4G4B4; M: levels; H: a height that is not). A batch
+    // draws from arrays of two kinds at most, four slots each once it has
+    // two: the eight units the program picks from hold arrays sampled alike
+    // in each half, and the same kinds give the same units whatever the
+    // arrays and their order. The pixels are those of the draws one by one.
+    const struct {
+        const char* what;
+        std::vector<int> order;
+        uint64_t glDraws;
+        const char* lastKinds;  // of the last batch
+    } runs[] = {
+        {"one kind, three arrays", {0, 2, 3, 2, 0}, 1, "P"},
+        {"two kinds", {0, 2, 12, 16}, 1, "PN"},
+        {"the same kinds the other way round", {16, 12, 2, 0}, 1, "PN"},
+        {"two kinds taking turns", {12, 0, 16, 2, 11}, 1, "PN"},
+        {"a third kind ends the batch", {0, 12, 14, 15, 2}, 2, "PQ"},
+        {"16-bit among 32-bit", {4, 14, 15, 0, 14, 15}, 1, "PQ"},
+        {"five of one kind leave no half for another", {0, 2, 3, 4, 5, 12, 16}, 2, "N"},
+        {"a fifth of a kind sharing the units with another", {0, 12, 2, 3, 4, 5, 16}, 2, "PN"},
+        {"levels and a height of no power of two, then a third kind", {10, 13, 10, 11, 2}, 2, "P"},
+    };
+    std::map<std::string, std::vector<D3D9TestSlotSampling>> layouts;
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.what);
+        ExpectSamePixels(TextureSteps(run.order), textures, run.glDraws);
+        uint64_t draws = 0;
+        DrawRun(TextureSteps(run.order), textures, false, draws);
+        std::vector<D3D9TestSlotSampling> units;
+        for (int slot = 0; slot < 8; ++slot)
+            units.push_back(D3D9TestGetSlotSampling(dev, 0, slot));
+        EXPECT_NE(units[0].internalFormat, 0);
+        for (int slot = 1; slot < 8; ++slot)
+            EXPECT_EQ(units[slot], units[slot < 4 ? 0 : 4]) << "slot " << slot;
+        const bool twoKinds = std::string(run.lastKinds).size() == 2;
+        EXPECT_EQ(units[0] == units[4], !twoKinds);
+        const auto [it, first] = layouts.emplace(run.lastKinds, units);
+        if (!first)
+            EXPECT_EQ(units, it->second) << "kinds " << run.lastKinds;
+    }
+    // Different kinds, different layouts.
+    for (auto a = layouts.begin(); a != layouts.end(); ++a)
+        for (auto b = std::next(a); b != layouts.end(); ++b)
+            EXPECT_NE(a->second, b->second) << a->first << " and " << b->first;
+}
+
+TEST_F(D3D9MergePixels, ABatchFillsTheSlotsItDoesNotUseWithItsLastArray)
+{
+    // A batch of four arrays (textures 2 to 5), then one of textures 0
+    // and 3: its two arrays come first, in the order they came, and the
+    // other six slots hold the second, not what the first batch left.
     uint64_t draws = 0;
     DrawRun(TextureSteps({2, 3, 4, 5}), textures, false, draws);
     EXPECT_EQ(draws, 1u);
-    DrawRun(TextureSteps({10, 0, 3}), textures, false, draws);
+    DrawRun(TextureSteps({0, 3}), textures, false, draws);
     EXPECT_EQ(draws, 1u);
-    const uint32_t first = D3D9TestSlotTexture(dev, 0, 0), second = D3D9TestSlotTexture(dev, 0, 1),
-                   third = D3D9TestSlotTexture(dev, 0, 2);
+    const uint32_t first = D3D9TestSlotTexture(dev, 0, 0), second = D3D9TestSlotTexture(dev, 0, 1);
     EXPECT_NE(first, 0u);
     EXPECT_NE(second, 0u);
-    EXPECT_NE(third, 0u);
     EXPECT_NE(first, second);
-    EXPECT_NE(second, third);
+    for (int slot = 2; slot < 8; ++slot)
+        EXPECT_EQ(D3D9TestSlotTexture(dev, 0, slot), second) << "slot " << slot;
     // Texture 0 alone in a batch: its array is the first slot's.
     DrawRun(TextureSteps({0}), textures, false, draws);
     EXPECT_EQ(D3D9TestSlotTexture(dev, 0, 0), first);
-    for (int slot = 3; slot < 8; ++slot)
-        EXPECT_EQ(D3D9TestSlotTexture(dev, 0, slot), third) << "slot " << slot;
-    // Drawn merged and one by one, the reordered batch gives the same
-    // pixels.
-    ExpectSamePixels(TextureSteps({10, 0, 3, 10, 2, 11}), textures, 1);
+    // Drawn merged and one by one, the same pixels.
+    ExpectSamePixels(TextureSteps({0, 3, 2, 0, 11, 3}), textures, 1);
 }
 
 TEST_F(D3D9MergePixels, TheSecondStagePicksItsArrayPerDrawToo)
@@ -328,8 +387,9 @@ TEST_F(D3D9MergePixels, ATextureOfItsOwnEndsTheBatchOfArrays)
     // own between the arrays' batches.
     IDirect3DTexture9* target = FilledTarget(8, 8, 0xFF00C0FF);
     ASSERT_NE(target, nullptr);
+    const int own = static_cast<int>(textures.size());
     textures.push_back(target);
-    ExpectSamePixels(TextureSteps({0, 2, 12, 3, 4}), textures, 3);
+    ExpectSamePixels(TextureSteps({0, 2, own, 3, 4}), textures, 3);
 }
 
 class D3D9MergePixelsOneArrayAStage : public D3D9MergePixels {
