@@ -10,7 +10,10 @@
 // OpenGL's draws, where the rasteriser builds its code); then the same figures
 // of its measured frames in ten-second slices of the run clock (with the
 // main view's zoom, the CPU time of all threads and of the drawing thread
-// alone), what ended its batches, and every counted frame after its first 30
+// alone, the map's step, the scene end and present, the wait in showing the
+// presented pictures, the time and CPU time inside OpenGL's draws, and the
+// presents whose picture was shown while the next frame was made), what
+// ended its batches, and every counted frame after its first 30
 // that took over 100 ms with its cause (the frame step it spent most in and
 // every step of 5 ms or more, the textures it uploaded and read back, the
 // programs made in it, the time inside OpenGL's draw calls, the longest of
@@ -26,6 +29,9 @@
 //                 [--png DIR]   writes the first measured frame of each slice as DIR/s<S>_t<seconds>.png
 //                 [--pixels]    counts the pixels the sprites of each frame cover
 //                 [--untrimmed] draws sprite quads whole (to compare)
+//                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
+//                               (to compare with showing it while the next frame is made)
+//                 [--no-target-copies] draws sample render-target textures themselves (to compare)
 //                 [--painter]   draws every other measured frame the earlier way, every draw in
 //                               order (not leaving out what later draws hide), and prints per
 //                               slice and run the CPU and frame times of that way
@@ -84,6 +90,10 @@ constexpr int kSlices = 18;  // the longest run is under three minutes
 struct SliceFigures {
     long frames = 0;
     double frameMs = 0, cpuMs = 0, threadMs = 0, zoom = 0, d3dDraws = 0, glDraws = 0;
+    // Where the drawing thread's frame went: the map's step, the scene end
+    // and present, of that the swap (the wait for the rasteriser), and the
+    // time and CPU time inside OpenGL's draw calls (the driver's binning).
+    double mapDrawMs = 0, presentMs = 0, swapMs = 0, glDrawMs = 0, glDrawCpuMs = 0, shownLater = 0;
     // With --painter: the frames drawn every draw in order, apart.
     long painterFrames = 0;
     double painterFrameMs = 0, painterCpuMs = 0, painterGlDraws = 0;
@@ -225,6 +235,12 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_t%d_zoom: %.2f\n", k, t, f.zoom / n);
         std::printf("s%d_t%d_d3d_draws: %.0f\n", k, t, f.d3dDraws / n);
         std::printf("s%d_t%d_gl_draws: %.0f\n", k, t, f.glDraws / n);
+        std::printf("s%d_t%d_map_draw_ms: %.2f\n", k, t, f.mapDrawMs / n);
+        std::printf("s%d_t%d_present_ms: %.2f\n", k, t, f.presentMs / n);
+        std::printf("s%d_t%d_swap_ms: %.2f\n", k, t, f.swapMs / n);
+        std::printf("s%d_t%d_gl_draw_ms: %.2f\n", k, t, f.glDrawMs / n);
+        std::printf("s%d_t%d_gl_draw_cpu_ms: %.2f\n", k, t, f.glDrawCpuMs / n);
+        std::printf("s%d_t%d_presents_shown_later: %.2f\n", k, t, f.shownLater / n);
         if (f.painterFrames > 0) {
             const double m = static_cast<double>(f.painterFrames);
             std::printf("s%d_t%d_frame_ms_painter: %.2f\n", k, t, f.painterFrameMs / m);
@@ -416,6 +432,12 @@ int main(int argc, char** argv)
             f.zoom += g_MapView ? static_cast<double>(g_MapView->m_fZoom) : 0.0;
             f.d3dDraws += static_cast<double>(stats.drawCalls);
             f.glDraws += static_cast<double>(stats.glDrawCalls);
+            f.mapDrawMs += game->m_FrameStepMs[FRAME_STEP_MAP_DRAW];
+            f.presentMs += game->m_FrameStepMs[FRAME_STEP_PRESENT];
+            f.swapMs += Ms(stats.swapMicros);
+            f.glDrawMs += Ms(stats.glDrawMicros);
+            f.glDrawCpuMs += Ms(stats.glDrawCpuMicros);
+            f.shownLater += static_cast<double>(stats.presentsShownLater);
         }
     counted:
         // The run ended in this frame (its clock passed the run's length and

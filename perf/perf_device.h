@@ -109,6 +109,19 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
         D3D9TestCountSpritePixels(true);
         return true;
     });
+    commandLine.Add("--no-overlap", nullptr,
+                    "shows each presented frame at once, waiting for the rasteriser, instead of while the next "
+                    "frame is made",
+                    [](const char*) {
+                        D3D9TestShowPresentsLater(false);
+                        return true;
+                    });
+    commandLine.Add("--no-target-copies", nullptr,
+                    "draws sample render-target textures themselves, not copies made after they were drawn into",
+                    [](const char*) {
+                        D3D9TestCopyTargetsForSampling(false);
+                        return true;
+                    });
 }
 
 // CPU time in ms of every thread of the process (the software renderer's

@@ -88,6 +88,11 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("gl_cover_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.coverDraws));
     std::printf("hidden_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.hiddenTriangles));
     std::printf("hidden_cuts_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.hiddenCuts));
+    // The drawing thread's CPU time inside OpenGL's draws (the driver
+    // sorting triangles into tiles) and its wait in the present's swap for
+    // the rasteriser to finish the frame.
+    std::printf("gl_draw_cpu_ms_%s: %.2f\n", name, static_cast<double>(r.stats.glDrawCpuMicros) / 1000.0);
+    std::printf("swap_ms_%s: %.2f\n", name, static_cast<double>(r.stats.swapMicros) / 1000.0);
     if (r.stats.spritePixels)
         std::printf("sprite_pixels_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.spritePixels));
 }

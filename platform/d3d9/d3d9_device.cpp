@@ -267,9 +267,34 @@ void D3D9TestFinish(IDirect3DDevice9* device)
         return;
     D3D9LockGuard g(Impl(device)->Lock());
     Impl(device)->FlushBatch();
-    if (Impl(device)->OnGlThread())
+    if (Impl(device)->OnGlThread()) {
+        Impl(device)->BeforeTargetUse(nullptr);
         glFinish();
+    }
 }
+
+namespace {
+std::atomic<bool> g_copyTargets{true};
+}
+void D3D9TestCopyTargetsForSampling(bool copy) { g_copyTargets.store(copy); }
+
+namespace {
+std::atomic<bool> g_keepShownPictures{false};
+}
+void D3D9TestKeepShownPictures(bool keep) { g_keepShownPictures.store(keep); }
+
+std::vector<std::vector<DWORD>> D3D9TestTakeShownPictures(IDirect3DDevice9* device)
+{
+    std::vector<std::vector<DWORD>> pictures;
+    if (device) {
+        D3D9LockGuard g(Impl(device)->Lock());
+        pictures.swap(Impl(device)->shownPictures);
+    }
+    return pictures;
+}
+
+std::atomic<bool> g_d3d9ShowPresentsLater{true};
+void D3D9TestShowPresentsLater(bool later) { g_d3d9ShowPresentsLater.store(later); }
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -334,6 +359,7 @@ bool D3D9Device::Init(D3DPRESENT_PARAMETERS* pp)
     // A draw and its blended second pass become one where the blend the
     // fused program imitates is the driver's: the software rasteriser's.
     m_fuseSupported = perTriangleShading;
+    m_copiesTargets = g_copyTargets.load() && (epoxy_gl_version() >= 43 || epoxy_has_gl_extension("GL_ARB_copy_image"));
     m_fusePairs = m_fuseSupported;
     m_vertexRing.Create(GL_ARRAY_BUFFER, kVertexRingBytes, persistent);
     m_indexRing.Create(GL_ELEMENT_ARRAY_BUFFER, kIndexRingBytes, persistent);
@@ -392,6 +418,8 @@ D3D9Device::~D3D9Device()
         m_indexRing.Destroy();
         glDeleteVertexArrays(1, &m_vao);
         glDeleteTextures(1, &m_whiteTexture);
+        if (m_spareBackBuffer)
+            glDeleteTextures(1, &m_spareBackBuffer);
         MakeContextCurrent(m_window, nullptr);
     }
     if (m_context)
@@ -429,6 +457,7 @@ void D3D9Device::DestroySelf()
         D3D9LockGuard g(m_lock);
         m_batchActive = false;
         m_spanCount = 0;
+        m_presented = 0;  // the window may be going too: the picture is not shown
         for (D3D9Texture* t : m_afterBatch)
             delete t;
         m_afterBatch.clear();
@@ -624,9 +653,16 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
     if (pp->EnableAutoDepthStencil && !D3D9IsDepthFormat(pp->AutoDepthStencilFormat))
         return D3DERR_INVALIDCALL;
     FlushBatch();
+    // The back buffer's storages go with its old size, a picture left to
+    // show shown first.
+    ShowPresented();
     // A reset without a back buffer format keeps the one it has.
     if (!AdoptParameters(pp, m_pp.BackBufferFormat))
         return D3DERR_INVALIDCALL;
+    if (m_spareBackBuffer) {
+        DeleteGlTextureLater(m_spareBackBuffer);
+        m_spareBackBuffer = 0;
+    }
 
     // A reset puts every state back to its default and unbinds everything.
     ReleaseBindings();
@@ -656,43 +692,114 @@ HRESULT D3D9Device::Present(const RECT*, const RECT*, HWND, const void*)
     if (!OnGlThread())
         return D3DERR_INVALIDCALL;
     FlushBatch();
+    // At most one picture waits: an earlier one (a present with no drawing
+    // since) goes first.
+    ShowPresented();
     if (lossState != D3D9TestLossState::None)
         return D3DERR_DEVICELOST;
     ProcessDeferredDeletes();
     DrainUploads(kUploadMsPerPresent);
+    if (g_d3d9ShowPresentsLater.load(std::memory_order_relaxed)) {
+        // The rasteriser starts on the frame now; the program goes on.
+        m_presented = m_backBuffer->GlName();
+        glFlush();
+    } else {
+        ShowPicture(m_backBuffer->GlName());
+    }
+    return D3D_OK;
+}
+
+void D3D9Device::BeforeTargetUse(const D3D9Surface* target)
+{
+    if (m_presented && (!target || target == m_backBuffer))
+        ShowPresented();
+}
+
+void D3D9Device::ShowPresented()
+{
+    if (!m_presented)
+        return;
+    const GLuint storage = m_presented;
+    m_presented = 0;
+    const GLuint now = m_backBuffer->GlName();
+    if (storage != now) {
+        // The back buffer took its other storage at a clear of m_cleared:
+        // the rest of it is the picture's.
+        const GLint w = static_cast<GLint>(m_backBuffer->width), h = static_cast<GLint>(m_backBuffer->height);
+        const RECT& c = m_cleared;
+        const RECT rest[4] = {{0, 0, w, c.top}, {0, c.bottom, w, h}, {0, c.top, c.left, c.bottom}, {c.right, c.top, w, c.bottom}};
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferForNames(storage, 0, false));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, FramebufferForNames(now, 0, false));
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        for (const RECT& r : rest)
+            if (r.left < r.right && r.top < r.bottom)
+                glBlitFramebuffer(r.left, r.top, r.right, r.bottom, r.left, r.top, r.right, r.bottom,
+                                  GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        m_spareBackBuffer = storage;
+    }
+    ShowPicture(storage);
+    // The copies bound framebuffers, and the edit controls textures, of
+    // their own.
+    m_dirty |= DirtyTarget | DirtyFixed | DirtyTextures;
+}
+
+bool D3D9Device::TakeOtherBackBuffer(const RECT& cleared)
+{
+    if (!m_presented || m_renderTarget != m_backBuffer || m_backBuffer->GlName() != m_presented ||
+        cleared.left >= cleared.right || cleared.top >= cleared.bottom)
+        return false;
+    const GLuint spare = m_spareBackBuffer;
+    m_spareBackBuffer = 0;
+    m_backBuffer->SwapColorStorage(spare);
+    m_cleared = cleared;
+    m_dirty |= DirtyTarget;
+    ++stats.presentsShownLater;
+    return true;
+}
+
+void D3D9Device::ShowPicture(GLuint storage)
+{
     int dw = 0, dh = 0, ww = 0, wh = 0;
     SDL_GL_GetDrawableSize(m_window, &dw, &dh);
     SDL_GetWindowSize(m_window, &ww, &wh);
+    if (dw <= 0 || dh <= 0 || ww <= 0 || wh <= 0 || !storage)
+        return;
     const auto swapStart = std::chrono::steady_clock::now();
-    if (dw > 0 && dh > 0 && ww > 0 && wh > 0 && BindReadFramebuffer(m_backBuffer)) {
-        // The device window's client area inside the SDL window (a child
-        // window sits somewhere inside its top-level window).
-        HWND top = m_hwnd;
-        while (GetParent(top))
-            top = GetParent(top);
-        POINT origin{0, 0}, topOrigin{0, 0};
-        ClientToScreen(m_hwnd, &origin);
-        ClientToScreen(top, &topOrigin);
-        UINT cw = 0, ch = 0;
-        ClientSize(m_hwnd, &cw, &ch);
-        const double sx = static_cast<double>(dw) / ww, sy = static_cast<double>(dh) / wh;
-        const GLint x0 = static_cast<GLint>((origin.x - topOrigin.x) * sx);
-        const GLint y0 = static_cast<GLint>((origin.y - topOrigin.y) * sy);
-        const GLint x1 = x0 + static_cast<GLint>(cw * sx), y1 = y0 + static_cast<GLint>(ch * sy);
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        // Our targets keep the top row first; the window's first row is its
-        // bottom row. The back buffer is stretched over the client area.
-        glBlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->width), static_cast<GLint>(m_backBuffer->height), x0,
-                          dh - y0, x1, dh - y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-        // Visible edit controls lie over the picture, as child windows do.
-        PlatformDrawEditControls(top, dw, dh, ww, wh);
-        SDL_GL_SwapWindow(m_window);
-        stats.swapMicros += D3D9MicrosSince(swapStart);
+    // The device window's client area inside the SDL window (a child
+    // window sits somewhere inside its top-level window).
+    HWND top = m_hwnd;
+    while (GetParent(top))
+        top = GetParent(top);
+    POINT origin{0, 0}, topOrigin{0, 0};
+    ClientToScreen(m_hwnd, &origin);
+    ClientToScreen(top, &topOrigin);
+    UINT cw = 0, ch = 0;
+    ClientSize(m_hwnd, &cw, &ch);
+    const double sx = static_cast<double>(dw) / ww, sy = static_cast<double>(dh) / wh;
+    const GLint x0 = static_cast<GLint>((origin.x - topOrigin.x) * sx);
+    const GLint y0 = static_cast<GLint>((origin.y - topOrigin.y) * sy);
+    const GLint x1 = x0 + static_cast<GLint>(cw * sx), y1 = y0 + static_cast<GLint>(ch * sy);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, FramebufferForNames(storage, 0, false));
+    if (g_keepShownPictures.load(std::memory_order_relaxed)) {
+        std::vector<DWORD>& shown = shownPictures.emplace_back(size_t{m_backBuffer->width} * m_backBuffer->height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, static_cast<GLsizei>(m_backBuffer->width), static_cast<GLsizei>(m_backBuffer->height),
+                     GL_BGRA, GL_UNSIGNED_INT_8_8_8_8_REV, shown.data());
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
     }
-    m_dirty |= DirtyTarget | DirtyFixed;
-    return D3D_OK;
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    // Our targets keep the top row first; the window's first row is its
+    // bottom row. The back buffer is stretched over the client area.
+    glBlitFramebuffer(0, 0, static_cast<GLint>(m_backBuffer->width), static_cast<GLint>(m_backBuffer->height), x0,
+                      dh - y0, x1, dh - y1, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    // Visible edit controls lie over the picture, as child windows do.
+    PlatformDrawEditControls(top, dw, dh, ww, wh);
+    SDL_GL_SwapWindow(m_window);
+    stats.swapMicros += D3D9MicrosSince(swapStart);
+    m_dirty |= DirtyTarget | DirtyFixed | DirtyTextures;
 }
 
 HRESULT D3D9Device::GetBackBuffer(UINT swapChain, UINT backBuffer, D3DBACKBUFFER_TYPE, IDirect3DSurface9** pp)
@@ -772,6 +879,9 @@ HRESULT D3D9Device::StretchRect(IDirect3DSurface9* src, const RECT* srcRect, IDi
     if (!s->Holds(sr) || !d->Holds(dr) || !d->IsGlBacked())
         return D3DERR_INVALIDCALL;
     FlushBatch();
+    BeforeTargetUse(s);
+    BeforeTargetUse(d);
+    NoteTargetWrite(d);
     const bool linear = filter == D3DTEXF_LINEAR;
     if (s->IsGlBacked()) {
         GLuint readFbo = FramebufferFor(s, nullptr);
@@ -824,6 +934,54 @@ void D3D9Device::OnTextureDestroyed(D3D9Texture* texture)
 {
     m_liveTextures.erase(texture);
     LeaveUploadQueue(texture);
+    m_staleCopies.erase(std::remove(m_staleCopies.begin(), m_staleCopies.end(), texture), m_staleCopies.end());
+}
+
+GLuint D3D9Device::SampleName(D3D9Texture* texture)
+{
+    const GLuint drawn = texture->GlName();
+    if (!m_copiesTargets || !drawn)
+        return drawn;
+    if (!texture->sampleCopy) {
+        const UINT levels = texture->GetLevelCount();
+        glGenTextures(1, &texture->sampleCopy);
+        MarkTexturesDirty();
+        glBindTexture(GL_TEXTURE_2D, texture->sampleCopy);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels) - 1);
+        for (UINT i = 0; i < levels; ++i) {
+            D3DSURFACE_DESC d{};
+            texture->GetLevelDesc(i, &d);
+            glTexImage2D(GL_TEXTURE_2D, static_cast<GLint>(i), static_cast<GLint>(D3D9InternalFormat(texture->format)),
+                         static_cast<GLsizei>(d.Width), static_cast<GLsizei>(d.Height), 0, GL_BGRA, GL_UNSIGNED_BYTE,
+                         nullptr);
+        }
+    }
+    if (texture->copiedWrites != texture->targetWrites &&
+        std::find(m_staleCopies.begin(), m_staleCopies.end(), texture) == m_staleCopies.end())
+        m_staleCopies.push_back(texture);
+    return texture->sampleCopy;
+}
+
+void D3D9Device::NoteTargetWrite(const D3D9Surface* target)
+{
+    if (target && target->container && target->container->IsRenderTarget())
+        ++target->container->targetWrites;
+}
+
+void D3D9Device::RefreshSampleCopies()
+{
+    for (D3D9Texture* t : m_staleCopies) {
+        const GLuint drawn = t->GlName();
+        for (UINT i = 0; i < t->GetLevelCount(); ++i) {
+            D3DSURFACE_DESC d{};
+            t->GetLevelDesc(i, &d);
+            glCopyImageSubData(drawn, GL_TEXTURE_2D, static_cast<GLint>(i), 0, 0, 0, t->sampleCopy, GL_TEXTURE_2D,
+                               static_cast<GLint>(i), 0, 0, 0, static_cast<GLsizei>(d.Width),
+                               static_cast<GLsizei>(d.Height), 1);
+        }
+        t->copiedWrites = t->targetWrites;
+    }
+    m_staleCopies.clear();
 }
 
 void D3D9Device::OnSurfaceDestroyed(D3D9Surface* surface) { m_liveSurfaces.erase(surface); }
@@ -966,6 +1124,18 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
     FlushBatch();
     if (lossState != D3D9TestLossState::None)
         return D3D_OK;
+    // The cleared area is the viewport, cut by the rectangles when given.
+    const LONG vx0 = static_cast<LONG>(m_viewport.X), vy0 = static_cast<LONG>(m_viewport.Y);
+    const LONG vx1 = vx0 + static_cast<LONG>(m_viewport.Width), vy1 = vy0 + static_cast<LONG>(m_viewport.Height);
+    // The back buffer holding a picture left to show takes its other
+    // storage at a clear of one rectangle of it; the picture fills in the
+    // rest when it is shown.
+    RECT one{vx0, vy0, vx1, vy1};
+    if (count == 1)
+        one = {std::max<LONG>(rects[0].x1, vx0), std::max<LONG>(rects[0].y1, vy0), std::min<LONG>(rects[0].x2, vx1),
+               std::min<LONG>(rects[0].y2, vy1)};
+    if (!(flags & D3DCLEAR_TARGET) || count > 1 || !TakeOtherBackBuffer(one))
+        BeforeTargetUse(m_renderTarget);
     m_dirty |= DirtyTarget;
     ApplyTarget();
     GLbitfield mask = 0;
@@ -985,9 +1155,6 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         glClearStencil(static_cast<GLint>(stencil & 0xFF));
         mask |= GL_STENCIL_BUFFER_BIT;
     }
-    // The cleared area is the viewport, cut by the rectangles when given.
-    const LONG vx0 = static_cast<LONG>(m_viewport.X), vy0 = static_cast<LONG>(m_viewport.Y);
-    const LONG vx1 = vx0 + static_cast<LONG>(m_viewport.Width), vy1 = vy0 + static_cast<LONG>(m_viewport.Height);
     glEnable(GL_SCISSOR_TEST);
     auto clearRect = [&](LONG x0, LONG y0, LONG x1, LONG y1) {
         x0 = std::max(x0, vx0);

@@ -94,6 +94,10 @@ constexpr size_t kRecordBudgetBytes = 64u << 20;
 extern std::atomic<size_t> g_d3d9RecordBudget;  // kRecordBudgetBytes unless a test sets another
 extern std::atomic<bool> g_d3d9CountSpritePixels;  // benchmark programs count the pixels sprites cover
 extern std::atomic<bool> g_d3d9Store16Bit;  // 16-bit textures stored 16-bit in OpenGL (else 32-bit, to compare)
+// A present leaves its picture to be shown when the next frame starts to
+// draw, the back buffer taking other storage meanwhile (else it shows it at
+// once).
+extern std::atomic<bool> g_d3d9ShowPresentsLater;
 // Milliseconds a present spends on the upload queue, at most (after its
 // first texture).
 constexpr double kUploadMsPerPresent = 20.0;
@@ -198,6 +202,16 @@ public:
     void OnTextureCreated(D3D9Texture* texture);
     void OnSurfaceCreated(D3D9Surface* surface);
     void OnTextureDestroyed(D3D9Texture* texture);
+    // Render-target textures. The software rasteriser waits for every
+    // draw handed to it so far whenever a draw samples a texture that some
+    // of its frames (even long finished ones) drew into; so draws sample a
+    // copy instead, made when the texture was drawn into since, just before
+    // the next draw. The name draws sample the texture by: its copy, or the
+    // texture itself where copies cannot be made.
+    GLuint SampleName(D3D9Texture* texture);
+    // Counts a write into `target` when it is a level of a render-target
+    // texture (a draw, clear or copy into it follows).
+    void NoteTargetWrite(const D3D9Surface* target);
     // True when a stage holds the texture or the pending batch draws from it.
     bool IsTextureInUse(const D3D9Texture* texture) const;
     bool IsTextureInBatch(const D3D9Texture* texture) const
@@ -266,6 +280,10 @@ public:
     // not happen within a long time).
     bool AwaitCpuCopy(D3D9Texture* texture);
     void MarkTexturesDirty() { m_dirty |= DirtyTextures; }
+    // Before OpenGL reads or writes `target` (null: whatever it is): when
+    // that is the back buffer while a picture it presented waits to be
+    // shown, shows the picture first.
+    void BeforeTargetUse(const D3D9Surface* target);
     bool Stores16Bit() const { return m_store16Bit; }
     void OnSurfaceDestroyed(D3D9Surface* surface);
 
@@ -278,6 +296,7 @@ public:
     bool FusesPairs() const { return m_fusePairs; }
 
     D3D9TestStats stats;
+    std::vector<std::vector<DWORD>> shownPictures;  // read back as shown (tests)
     D3D9TestLossState lossState = D3D9TestLossState::None;
 
 private:
@@ -399,6 +418,29 @@ private:
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
     GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);
     void ProcessDeferredDeletes();
+    // Presenting. The software rasteriser finishes a frame on its own
+    // threads, and the copy to the window waits for that; so a present
+    // hands the frame to the rasteriser and leaves its picture in the back
+    // buffer's storage (m_presented). A clear of the back buffer then gives
+    // it its other storage, and the picture is shown when the frame after
+    // first draws, or anything else uses the back buffer: the program's
+    // work of a frame up to its drawing overlaps the rasterising of the
+    // frame before.
+    // Shows the picture left to show, if any, and fills in the part of the
+    // back buffer's other storage the clear that took it left.
+    void ShowPresented();
+    // Copies the back buffer storage `storage` to the device window's
+    // client area and swaps the window's buffers.
+    void ShowPicture(GLuint storage);
+    // At a clear of the rectangle `cleared` of the back buffer: true when
+    // the back buffer took its other storage, the picture left to show
+    // staying in the storage it had.
+    bool TakeOtherBackBuffer(const RECT& cleared);
+    // Brings the copies of render-target textures drawn into since up to
+    // date (see SampleName).
+    void RefreshSampleCopies();
+    std::vector<D3D9Texture*> m_staleCopies;  // render-target textures whose copy is behind
+    bool m_copiesTargets = false;             // the driver copies between textures (OpenGL 4.3 or the extension)
     GLuint SamplerFor(DWORD stage);
     void DropFramebuffersUsing(GLuint colorOrDepth);
 
@@ -437,6 +479,9 @@ private:
     D3D9Surface* m_depthStencil = nullptr;
     D3D9Surface* m_backBuffer = nullptr;
     D3D9Surface* m_autoDepth = nullptr;
+    GLuint m_presented = 0;        // the back buffer storage whose picture waits to be shown (0: none)
+    GLuint m_spareBackBuffer = 0;  // the back buffer's other storage, once made
+    RECT m_cleared{};              // what the clear that took the other storage cleared
 
     // GL side.
     uint32_t m_dirty = DirtyAll;

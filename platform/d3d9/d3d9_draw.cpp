@@ -803,6 +803,13 @@ void D3D9Device::FlushBatch()
 
 void D3D9Device::DrawBatch()
 {
+    // The picture presented last is shown before the frame's drawing is
+    // handed to the rasteriser, so that showing it waits for that picture
+    // alone (drawing into other targets, small, may go first).
+    if (m_renderTarget == m_backBuffer)
+        ShowPresented();
+    if (!m_staleCopies.empty())
+        RefreshSampleCopies();
     ApplyState();
     if (!m_currentProgram || !m_currentProgram->program)
         return;
@@ -990,6 +997,7 @@ uint32_t D3D9Device::BatchProgramBits() const
 
 void D3D9Device::ApplyTarget()
 {
+    NoteTargetWrite(m_renderTarget);
     // A span's draws test against the depth steps of its own renderbuffer.
     GLuint fbo = m_depthPass && m_renderTarget
                      ? FramebufferForNames(m_renderTarget->GlName(),

@@ -139,17 +139,30 @@ GLuint D3D9Surface::GlName()
         glRenderbufferStorage(GL_RENDERBUFFER, internal, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
         return m_gl;
     }
-    if (kind == Kind::BackBuffer || kind == Kind::RenderTarget) {
-        glGenTextures(1, &m_gl);
-        device->MarkTexturesDirty();
-        glBindTexture(GL_TEXTURE_2D, m_gl);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(D3D9InternalFormat(format)), static_cast<GLsizei>(width),
-                     static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
-    }
+    if (kind == Kind::BackBuffer || kind == Kind::RenderTarget)
+        m_gl = NewColorStorage();
     return m_gl;
+}
+
+GLuint D3D9Surface::NewColorStorage()
+{
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    device->MarkTexturesDirty();
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, static_cast<GLint>(D3D9InternalFormat(format)), static_cast<GLsizei>(width),
+                 static_cast<GLsizei>(height), 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+    return name;
+}
+
+GLuint D3D9Surface::SwapColorStorage(GLuint other)
+{
+    const GLuint was = GlName();
+    m_gl = other ? other : NewColorStorage();
+    return was;
 }
 
 void D3D9Surface::DeleteGlLater()
@@ -188,6 +201,7 @@ void D3D9Surface::ReadArgb(std::vector<DWORD>& out)
         if (!device->OnGlThread())
             return;
         device->FlushBatch();
+        device->BeforeTargetUse(this);
         if (!device->BindReadFramebuffer(this))
             return;
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -215,6 +229,8 @@ void D3D9Surface::WriteArgb(const RECT& r, const DWORD* pixels)
         if (!device->OnGlThread())
             return;
         device->FlushBatch();
+        device->BeforeTargetUse(this);
+        device->NoteTargetWrite(this);
         glBindTexture(GL_TEXTURE_2D, GlName());
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
@@ -388,6 +404,8 @@ D3D9Texture::~D3D9Texture()
         return;
     if (m_gl)
         device->DeleteGlTextureLater(m_gl);
+    if (sampleCopy)
+        device->DeleteGlTextureLater(sampleCopy);
     device->ReleaseLayer(this, m_array, m_layer);
     device->OnTextureDestroyed(this);
 }

@@ -58,6 +58,10 @@ public:
     // The OpenGL texture (colour) or renderbuffer (depth); created on first
     // use. Main thread only.
     GLuint GlName();
+    // Gives a colour surface held in OpenGL the storage `other` (0: a new
+    // one of its size and format) and returns the storage it had, whose
+    // pixels stay as they were (the back buffer's picture left to show).
+    GLuint SwapColorStorage(GLuint other);
     // Reads the whole surface as rows of A8R8G8B8, top row first.
     void ReadArgb(std::vector<DWORD>& out);
     // Writes rows of A8R8G8B8 (top row first) into the rectangle.
@@ -79,6 +83,8 @@ private:
     // Hands the OpenGL texture or renderbuffer to the device to delete on
     // its thread.
     void DeleteGlLater();
+    // A new OpenGL texture of the surface's size and format.
+    GLuint NewColorStorage();
     std::vector<BYTE> m_bits;  // CPU copy (non-texture surfaces)
     GLuint m_gl = 0;
     bool m_locked = false;
@@ -312,6 +318,12 @@ public:
     // Uploads what changed since the last upload (device's thread, device
     // lock held).
     void Upload();
+    // Render targets: the copy of the pixels draws sample (never drawn
+    // into itself; see D3D9Device::SampleName), the times the texture was
+    // bound as a target to be drawn into or written, and that count when
+    // the copy was made (device's thread).
+    GLuint sampleCopy = 0;
+    uint64_t targetWrites = 1, copiedWrites = 0;
     bool queuedForUpload = false;  // in the device's upload queue (device lock held)
     bool copyRequested = false;    // a thread waits for the CPU copy (the device's copy lock held)
 

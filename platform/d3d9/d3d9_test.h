@@ -1,6 +1,8 @@
 // Hooks of the Direct3D 9 stand-in for tests and benchmark programs.
 #pragma once
 
+#include <vector>
+
 #include "platform/d3d9/d3d9.h"
 
 // Why a pending batch was drawn: the render state, texture stage state
@@ -57,7 +59,10 @@ struct D3D9TestStats {
     uint64_t glDrawMicros = 0;         // time inside OpenGL's draw calls (cover draws included)
     uint64_t glDrawLongestMicros = 0;  // the longest of them
     uint64_t glDrawCpuMicros = 0;      // the drawing thread's CPU time in them (the rest it waited)
-    uint64_t swapMicros = 0;           // time in the presents' blit and buffer swap
+    uint64_t swapMicros = 0;           // time in showing presented pictures: the copy to the window (which waits
+                                       // for the rasteriser to finish the frame) and the buffer swap
+    uint64_t presentsShownLater = 0;   // presented pictures shown while the next frame was made (the back buffer
+                                       // drawing into its other storage meanwhile)
     uint64_t ringWaits = 0;            // waits of the streaming buffers for draws still reading them
     uint64_t ringWaitMicros = 0;       // time in them
 };
@@ -74,8 +79,27 @@ void D3D9TestResetStats(IDirect3DDevice9* device);
 // Finishes every recorded draw (they are otherwise drawn at the next state
 // change, read-back or Present).
 void D3D9TestFlush(IDirect3DDevice9* device);
-// Flushes and waits until OpenGL has finished every command (for timing).
+// Flushes, shows the picture presented last, and waits until OpenGL has
+// finished every command (for timing).
 void D3D9TestFinish(IDirect3DDevice9* device);
+// Presents leave their picture to be shown when the next frame starts to
+// draw, so that the software rasteriser finishes a frame while the program
+// makes the next (true, the default), or show it at once, waiting for the
+// rasteriser (false); takes effect at the next present.
+void D3D9TestShowPresentsLater(bool later);
+// Devices created after the call draw from copies of render-target
+// textures, brought up to date when the texture was drawn into since (true,
+// the default where the driver copies between textures: sampling a texture
+// that was drawn into makes the software rasteriser wait for every draw
+// handed to it), or from the textures themselves (false).
+void D3D9TestCopyTargetsForSampling(bool copy);
+// Devices keep, from the call on, a read-back of each picture they show in
+// the window (true), or not (false, the default: it waits for the
+// rasteriser).
+void D3D9TestKeepShownPictures(bool keep);
+// The pictures the device showed since the last call (kept as above), in
+// order, each as A8R8G8B8 rows, top row first, of the back buffer's size.
+std::vector<std::vector<DWORD>> D3D9TestTakeShownPictures(IDirect3DDevice9* device);
 // The texture arrays a device keeps and the layers of them in use.
 struct D3D9TestArrayStats {
     size_t arrays = 0;

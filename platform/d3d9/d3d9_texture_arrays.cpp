@@ -91,7 +91,7 @@ bool D3D9Texture::IsLocked() const { return std::find(m_locked.begin(), m_locked
 D3D9TextureBinding D3D9Texture::Binding()
 {
     if (!InArrayClass())
-        return {GlName(), nullptr, 0};
+        return {IsRenderTarget() && device ? device->SampleName(this) : GlName(), nullptr, 0};
     if (!device)
         return {};
     if (m_array && m_array->kind.levels != GlLevels()) {
