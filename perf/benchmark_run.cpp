@@ -12,7 +12,8 @@
 // main view's zoom, the CPU time of all threads and of the drawing thread
 // alone, the map's step, the scene end and present, the wait in showing the
 // presented pictures, the time and CPU time inside OpenGL's draws, and the
-// presents whose picture was shown while the next frame was made), what
+// presents whose picture was shown while the next frame was made, the
+// copies of render-target textures made for sampling and their wait), what
 // ended its batches, and every counted frame after its first 30
 // that took over 100 ms with its cause (the frame step it spent most in and
 // every step of 5 ms or more, the textures it uploaded and read back, the
@@ -94,6 +95,7 @@ struct SliceFigures {
     // and present, of that the swap (the wait for the rasteriser), and the
     // time and CPU time inside OpenGL's draw calls (the driver's binning).
     double mapDrawMs = 0, presentMs = 0, swapMs = 0, glDrawMs = 0, glDrawCpuMs = 0, shownLater = 0;
+    double targetCopies = 0, targetCopyMs = 0;  // copies of render-target textures for sampling, and their wait
     // With --painter: the frames drawn every draw in order, apart.
     long painterFrames = 0;
     double painterFrameMs = 0, painterCpuMs = 0, painterGlDraws = 0;
@@ -241,6 +243,8 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_t%d_gl_draw_ms: %.2f\n", k, t, f.glDrawMs / n);
         std::printf("s%d_t%d_gl_draw_cpu_ms: %.2f\n", k, t, f.glDrawCpuMs / n);
         std::printf("s%d_t%d_presents_shown_later: %.2f\n", k, t, f.shownLater / n);
+        std::printf("s%d_t%d_target_copies: %.2f\n", k, t, f.targetCopies / n);
+        std::printf("s%d_t%d_target_copy_ms: %.2f\n", k, t, f.targetCopyMs / n);
         if (f.painterFrames > 0) {
             const double m = static_cast<double>(f.painterFrames);
             std::printf("s%d_t%d_frame_ms_painter: %.2f\n", k, t, f.painterFrameMs / m);
@@ -438,6 +442,8 @@ int main(int argc, char** argv)
             f.glDrawMs += Ms(stats.glDrawMicros);
             f.glDrawCpuMs += Ms(stats.glDrawCpuMicros);
             f.shownLater += static_cast<double>(stats.presentsShownLater);
+            f.targetCopies += static_cast<double>(stats.targetCopies);
+            f.targetCopyMs += Ms(stats.targetCopyMicros);
         }
     counted:
         // The run ended in this frame (its clock passed the run's length and

@@ -970,6 +970,8 @@ void D3D9Device::NoteTargetWrite(const D3D9Surface* target)
 
 void D3D9Device::RefreshSampleCopies()
 {
+    const auto start = std::chrono::steady_clock::now();
+    stats.targetCopies += m_staleCopies.size();
     for (D3D9Texture* t : m_staleCopies) {
         const GLuint drawn = t->GlName();
         for (UINT i = 0; i < t->GetLevelCount(); ++i) {
@@ -982,6 +984,7 @@ void D3D9Device::RefreshSampleCopies()
         t->copiedWrites = t->targetWrites;
     }
     m_staleCopies.clear();
+    stats.targetCopyMicros += D3D9MicrosSince(start);
 }
 
 void D3D9Device::OnSurfaceDestroyed(D3D9Surface* surface) { m_liveSurfaces.erase(surface); }

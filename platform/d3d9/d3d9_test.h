@@ -61,6 +61,8 @@ struct D3D9TestStats {
     uint64_t glDrawCpuMicros = 0;      // the drawing thread's CPU time in them (the rest it waited)
     uint64_t swapMicros = 0;           // time in showing presented pictures: the copy to the window (which waits
                                        // for the rasteriser to finish the frame) and the buffer swap
+    uint64_t targetCopies = 0;         // copies of render-target textures made for draws to sample
+    uint64_t targetCopyMicros = 0;     // time in them (the rasteriser finishes what was handed to it first)
     uint64_t presentsShownLater = 0;   // presented pictures shown while the next frame was made (the back buffer
                                        // drawing into its other storage meanwhile)
     uint64_t ringWaits = 0;            // waits of the streaming buffers for draws still reading them
