@@ -317,8 +317,9 @@ TEST_F(D3D9MergePixels, TheUnitsOfAStagePickingItsArrayPerDrawKeepOneLayoutForEa
         const bool twoKinds = std::string(run.lastKinds).size() == 2;
         EXPECT_EQ(units[0] == units[4], !twoKinds);
         const auto [it, first] = layouts.emplace(run.lastKinds, units);
-        if (!first)
+        if (!first) {
             EXPECT_EQ(units, it->second) << "kinds " << run.lastKinds;
+        }
     }
     // Different kinds, different layouts.
     for (auto a = layouts.begin(); a != layouts.end(); ++a)
