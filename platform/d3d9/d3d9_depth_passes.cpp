@@ -169,10 +169,7 @@ void D3D9Device::DrawSpan()
     if (m_spanCount == 0 || m_drawingSpan || !OnGlThread())
         return;
     m_drawingSpan = true;
-    if (m_renderTarget == m_backBuffer)
-        ShowPresented();
-    if (!m_staleCopies.empty())
-        RefreshSampleCopies();
+    BeforeDrawing();
     const size_t count = m_spanCount;
     // The recorded state stays as it is; each batch's is put in while it
     // is drawn.

@@ -968,6 +968,18 @@ void D3D9Device::NoteTargetWrite(const D3D9Surface* target)
         ++target->container->targetWrites;
 }
 
+void D3D9Device::BeforeDrawing()
+{
+    // The picture presented last is shown before the frame's drawing is
+    // handed to the rasteriser, so that showing it waits for that picture
+    // alone (drawing into other targets, small, may go first); the copies
+    // of render-target textures drawn into since are made now.
+    if (m_renderTarget == m_backBuffer)
+        ShowPresented();
+    if (!m_staleCopies.empty())
+        RefreshSampleCopies();
+}
+
 void D3D9Device::RefreshSampleCopies()
 {
     const auto start = std::chrono::steady_clock::now();

@@ -439,6 +439,10 @@ private:
     // Brings the copies of render-target textures drawn into since up to
     // date (see SampleName).
     void RefreshSampleCopies();
+    // What every draw handed to OpenGL needs first: the last presented
+    // picture shown when the draw goes to the back buffer, and the copies
+    // brought up to date.
+    void BeforeDrawing();
     std::vector<D3D9Texture*> m_staleCopies;  // render-target textures whose copy is behind
     bool m_copiesTargets = false;             // the driver copies between textures (OpenGL 4.3 or the extension)
     GLuint SamplerFor(DWORD stage);

@@ -803,13 +803,7 @@ void D3D9Device::FlushBatch()
 
 void D3D9Device::DrawBatch()
 {
-    // The picture presented last is shown before the frame's drawing is
-    // handed to the rasteriser, so that showing it waits for that picture
-    // alone (drawing into other targets, small, may go first).
-    if (m_renderTarget == m_backBuffer)
-        ShowPresented();
-    if (!m_staleCopies.empty())
-        RefreshSampleCopies();
+    BeforeDrawing();
     ApplyState();
     if (!m_currentProgram || !m_currentProgram->program)
         return;
