@@ -16,8 +16,9 @@ case "${1:-build}" in
 esac
 missing=()
 # One query for all of them: what is installed, by name (an architecture
-# suffix dropped).
-installed=" $(dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null |
+# suffix dropped). dpkg-query fails when any of them is unknown to it, which
+# is just the case this script is for.
+installed=" $({ dpkg-query -W -f='${Package} ${Status}\n' "${wanted[@]}" 2>/dev/null || true; } |
               awk '$2 == "install" && $3 == "ok" && $4 == "installed" { sub(/:.*/, "", $1); printf "%s ", $1 }')"
 for p in "${wanted[@]}"; do
   [[ "$installed" == *" $p "* ]] || missing+=("$p")
