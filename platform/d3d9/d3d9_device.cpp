@@ -295,6 +295,8 @@ std::vector<std::vector<DWORD>> D3D9TestTakeShownPictures(IDirect3DDevice9* devi
 
 std::atomic<bool> g_d3d9ShowPresentsLater{true};
 void D3D9TestShowPresentsLater(bool later) { g_d3d9ShowPresentsLater.store(later); }
+std::atomic<bool> g_d3d9SpanStaysAside{true};
+void D3D9TestKeepSpanAside(bool aside) { g_d3d9SpanStaysAside.store(aside); }
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -1136,7 +1138,7 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         return D3DERR_INVALIDCALL;
     if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
         return D3DERR_INVALIDCALL;
-    FlushBatch();
+    FlushBatchFor(m_renderTarget);
     if (lossState != D3D9TestLossState::None)
         return D3D_OK;
     // The cleared area is the viewport, cut by the rectangles when given.
