@@ -978,8 +978,20 @@ void D3D9Device::BeforeDrawing()
     // of render-target textures drawn into since are made now.
     if (m_renderTarget == m_backBuffer)
         ShowPresented();
-    if (!m_staleCopies.empty())
+    // While the span stays aside, a draw into another target makes the
+    // copies only when it samples one of them itself: a copy waits for
+    // everything handed to the rasteriser (the frame before, still being
+    // finished, among it), and the span is drawn with them up to date.
+    if (!m_staleCopies.empty() && (m_drawingSpan || !SpanStaysAside() || BatchSamplesStaleCopy()))
         RefreshSampleCopies();
+}
+
+bool D3D9Device::BatchSamplesStaleCopy() const
+{
+    for (const D3D9Texture* t : m_staleCopies)
+        if (t->batchMark == m_batchSerial)
+            return true;
+    return false;
 }
 
 void D3D9Device::RefreshSampleCopies()

@@ -486,6 +486,9 @@ private:
     // picture shown when the draw goes to the back buffer, and the copies
     // brought up to date.
     void BeforeDrawing();
+    // True when the batch being drawn samples a texture whose copy is
+    // behind.
+    bool BatchSamplesStaleCopy() const;
     std::vector<D3D9Texture*> m_staleCopies;  // render-target textures whose copy is behind
     bool m_copiesTargets = false;             // the driver copies between textures (OpenGL 4.3 or the extension)
     GLuint SamplerFor(DWORD stage);

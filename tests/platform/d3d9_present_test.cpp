@@ -350,6 +350,7 @@ struct FrameStep {
         Map,          // a quad of colour `color` into the back buffer at (x, y), w x h
         Sample,       // picture `picture` sampled by a quad into the back buffer at (x, y), w x h
         DrawMesh,     // picture `picture` cleared to black, then a transformed quad of `color` over it
+                      // (of picture `from` sampled, when that is not -1)
         DrawSprite,   // picture `picture` cleared to black, then a pre-transformed quad of `color` over it
         ClearOnly,    // picture `picture` cleared to `color`
         SharedDepth,  // DrawMesh with the back buffer's depth surface bound (as the map's is)
@@ -357,6 +358,7 @@ struct FrameStep {
     int picture = 0;
     DWORD color = 0;
     float x = 0, y = 0, w = 0, h = 0;
+    int from = -1;
 };
 
 struct FrameScript {
@@ -396,6 +398,16 @@ const FrameScript kFrameScripts[] = {
       {FrameStep::ClearOnly, 1, 0xFF808080},
       {FrameStep::Sample, 1, 0, 40, 24, 16, 16}},
      {{{4, 28, 0x20E020}}, {{18, 36, 0xE0E020}}, {{26, 26, 0xE020E0}}, {{36, 26, 0xE020E0}}, {{44, 36, 0x808080}}}},
+    // A picture drawn from another while the back buffer's batches that
+    // sample that other wait.
+    {"picture_drawn_from_another",
+     {{FrameStep::Map, 0, 0xFF302010, 0, 0, 64, 48},
+      {FrameStep::DrawMesh, 0, 0xFFE04020},
+      {FrameStep::Sample, 0, 0, 0, 0, 16, 16},
+      {FrameStep::DrawMesh, 1, 0xFFFFFFFF, 0, 0, 0, 0, 0},
+      {FrameStep::Sample, 1, 0, 16, 0, 16, 16},
+      {FrameStep::Map, 0, 0xFF2040E0, 0, 32, 64, 16}},
+     {{{4, 4, 0xE04020}}, {{20, 4, 0xE04020}}, {{40, 8, 0x302010}}, {{4, 40, 0x2040E0}}}},
     // A picture drawn from pre-transformed vertices, or with the back
     // buffer's depth surface: the back buffer's batches are drawn first.
     {"pre_transformed_picture",
@@ -481,18 +493,26 @@ protected:
                     dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
                     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
                 } else {
-                    // Identity transforms: the quad's corners in clip space.
+                    // Identity transforms: the quad's corners in clip space,
+                    // the middle of the picture it samples, if any.
                     const struct {
                         float x, y, z;
                         DWORD color;
-                    } v[4] = {{-0.75f, 0.75f, 0.5f, s.color},
-                              {0.75f, 0.75f, 0.5f, s.color},
-                              {-0.75f, -0.75f, 0.5f, s.color},
-                              {0.75f, -0.75f, 0.5f, s.color}};
+                        float u, v;
+                    } v[4] = {{-0.75f, 0.75f, 0.5f, s.color, 0.25f, 0.25f},
+                              {0.75f, 0.75f, 0.5f, s.color, 0.75f, 0.25f},
+                              {-0.75f, -0.75f, 0.5f, s.color, 0.25f, 0.75f},
+                              {0.75f, -0.75f, 0.5f, s.color, 0.75f, 0.75f}};
+                    if (s.from >= 0) {
+                        dev->SetTexture(0, pictures[s.from]);
+                        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                    }
                     dev->SetRenderState(D3DRS_ZENABLE, TRUE);
-                    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+                    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
                     EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
                     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+                    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+                    dev->SetTexture(0, nullptr);
                 }
                 dev->SetRenderTarget(0, back);
                 dev->SetDepthStencilSurface(backDepth);
