@@ -33,6 +33,8 @@
 //                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
 //                               (to compare with showing it while the next frame is made)
 //                 [--no-target-copies] draws sample render-target textures themselves (to compare)
+//                 [--no-span-aside] draws the back buffer's recorded batches at each change of target
+//                               (to compare with leaving them to wait while other targets are drawn)
 //                 [--painter]   draws every other measured frame the earlier way, every draw in
 //                               order (not leaving out what later draws hide), and prints per
 //                               slice and run the CPU and frame times of that way

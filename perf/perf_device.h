@@ -116,6 +116,13 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
                         D3D9TestShowPresentsLater(false);
                         return true;
                     });
+    commandLine.Add("--no-span-aside", nullptr,
+                    "draws the back buffer's recorded batches at each change of target, before what is drawn "
+                    "into other targets, instead of leaving them to wait",
+                    [](const char*) {
+                        D3D9TestKeepSpanAside(false);
+                        return true;
+                    });
     commandLine.Add("--no-target-copies", nullptr,
                     "draws sample render-target textures themselves, not copies made after they were drawn into",
                     [](const char*) {

@@ -2,7 +2,10 @@
 // to front with blending, so in a dense city most pixels are shaded and
 // blended many times over, each layer hiding the one before. Ended batches
 // are kept as a span instead (until a target change, clear, read-back,
-// present, or a draw that cannot join); each draw of the span takes a depth
+// present, or a draw that cannot join; a span of the back buffer waits
+// while other targets are drawn into, and is drawn when its target or
+// depth surface is written or a texture it samples is drawn into); each
+// draw of the span takes a depth
 // step of its own, nearer for later draws. The span is then drawn twice
 // into a depth renderbuffer of the device's own:
 //   1. front to back, the texels that leave nothing of the target showing
@@ -78,7 +81,8 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     const bool hidden = passes == D3D9DepthPasses::Hidden;
     if (hidden && !(m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
                     m_renderTarget && UsedStages() <= d3d9state::kStages)) {
-        DrawSpan();
+        if (!SpanStaysAsideFor(m_renderTarget))
+            DrawSpan();
         DrawBatch();
         return;
     }
@@ -95,11 +99,16 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
         DrawBatch();
         return;
     }
+    // A span draws into one target.
+    if (m_spanCount > 0 && (m_renderTarget != m_spanTarget || m_depthStencil != m_spanDepthSurface))
+        DrawSpan();
     if (m_spanCount == m_span.size())
         m_span.emplace_back();
     if (m_spanCount == 0) {
         m_spanFirstSerial = m_batchSerial;
         m_spanOrders = 0;
+        m_spanTarget = m_renderTarget;
+        m_spanDepthSurface = m_depthStencil;
     }
     SpanBatch& b = m_span[m_spanCount++];
     b.ordered = ordered;
@@ -169,15 +178,34 @@ void D3D9Device::DrawSpan()
     if (m_spanCount == 0 || m_drawingSpan || !OnGlThread())
         return;
     m_drawingSpan = true;
+    // The span draws into its own target, which may not be the one bound
+    // now (see SpanStaysAside): both are the device's, alive without a
+    // reference taken here.
+    D3D9Surface* const liveTarget = m_renderTarget;
+    D3D9Surface* const liveDepth = m_depthStencil;
+    m_renderTarget = m_spanTarget;
+    m_depthStencil = m_spanDepthSurface;
     BeforeDrawing();
     const size_t count = m_spanCount;
     // The recorded state stays as it is; each batch's is put in while it
-    // is drawn.
+    // is drawn, and so does the batch being recorded, if any.
     std::memcpy(m_liveState.rs, m_rs, sizeof(m_rs));
     std::memcpy(m_liveState.tss, m_tss, sizeof(m_tss));
     std::memcpy(m_liveState.samp, m_samp, sizeof(m_samp));
     m_liveState.viewport = m_viewport;
     m_liveState.scissor = m_scissor;
+    m_liveState.mode = m_batchMode;
+    m_liveState.fvf = m_batchFvf;
+    m_liveState.layout = m_batchLayout;
+    m_liveState.stride = m_batchStride;
+    m_liveState.vertexCount = m_batchVertexCount;
+    std::copy(std::begin(m_batchStage), std::end(m_batchStage), std::begin(m_liveState.stage));
+    m_liveState.state = m_batchState;
+    m_liveState.mixed = m_batchMixed;
+    m_liveState.fused = m_batchFused;
+    m_liveState.blendKinds = m_batchBlendKinds;
+    m_liveState.srcBlend = m_batchSrcBlend;
+    m_liveState.destBlend = m_batchDestBlend;
     bool ordered = false, opaque = false;
     for (size_t i = 0; i < count; ++i) {
         ordered |= m_span[i].ordered;
@@ -235,6 +263,20 @@ void D3D9Device::DrawSpan()
     std::memcpy(m_samp, m_liveState.samp, sizeof(m_samp));
     m_viewport = m_liveState.viewport;
     m_scissor = m_liveState.scissor;
+    m_batchMode = m_liveState.mode;
+    m_batchFvf = m_liveState.fvf;
+    m_batchLayout = m_liveState.layout;
+    m_batchStride = m_liveState.stride;
+    m_batchVertexCount = m_liveState.vertexCount;
+    std::copy(std::begin(m_liveState.stage), std::end(m_liveState.stage), std::begin(m_batchStage));
+    m_batchState = m_liveState.state;
+    m_batchMixed = m_liveState.mixed;
+    m_batchFused = m_liveState.fused;
+    m_batchBlendKinds = m_liveState.blendKinds;
+    m_batchSrcBlend = m_liveState.srcBlend;
+    m_batchDestBlend = m_liveState.destBlend;
+    m_renderTarget = liveTarget;
+    m_depthStencil = liveDepth;
     m_depthPass = 0;
     m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
     ++m_uniformSerial;

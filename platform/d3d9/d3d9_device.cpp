@@ -295,6 +295,8 @@ std::vector<std::vector<DWORD>> D3D9TestTakeShownPictures(IDirect3DDevice9* devi
 
 std::atomic<bool> g_d3d9ShowPresentsLater{true};
 void D3D9TestShowPresentsLater(bool later) { g_d3d9ShowPresentsLater.store(later); }
+std::atomic<bool> g_d3d9SpanStaysAside{true};
+void D3D9TestKeepSpanAside(bool aside) { g_d3d9SpanStaysAside.store(aside); }
 
 // ---------------------------------------------------------------------------
 // Life cycle
@@ -976,8 +978,20 @@ void D3D9Device::BeforeDrawing()
     // of render-target textures drawn into since are made now.
     if (m_renderTarget == m_backBuffer)
         ShowPresented();
-    if (!m_staleCopies.empty())
+    // While the span stays aside, a draw into another target makes the
+    // copies only when it samples one of them itself: a copy waits for
+    // everything handed to the rasteriser (the frame before, still being
+    // finished, among it), and the span is drawn with them up to date.
+    if (!m_staleCopies.empty() && (m_drawingSpan || !SpanStaysAside() || BatchSamplesStaleCopy()))
         RefreshSampleCopies();
+}
+
+bool D3D9Device::BatchSamplesStaleCopy() const
+{
+    for (const D3D9Texture* t : m_staleCopies)
+        if (t->batchMark == m_batchSerial)
+            return true;
+    return false;
 }
 
 void D3D9Device::RefreshSampleCopies()
@@ -1136,7 +1150,7 @@ HRESULT D3D9Device::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOL
         return D3DERR_INVALIDCALL;
     if (!(flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)))
         return D3DERR_INVALIDCALL;
-    FlushBatch();
+    FlushBatchFor(m_renderTarget);
     if (lossState != D3D9TestLossState::None)
         return D3D_OK;
     // The cleared area is the viewport, cut by the rectangles when given.

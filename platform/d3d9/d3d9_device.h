@@ -98,6 +98,10 @@ extern std::atomic<bool> g_d3d9Store16Bit;  // 16-bit textures stored 16-bit in 
 // draw, the back buffer taking other storage meanwhile (else it shows it at
 // once).
 extern std::atomic<bool> g_d3d9ShowPresentsLater;
+// The span of the back buffer waits, undrawn, while other targets are drawn
+// into (see D3D9Device::SpanStaysAside; else it is drawn at the change of
+// target).
+extern std::atomic<bool> g_d3d9SpanStaysAside;
 // Milliseconds a present spends on the upload queue, at most (after its
 // first texture).
 constexpr double kUploadMsPerPresent = 20.0;
@@ -357,10 +361,49 @@ private:
     void Touch(uint32_t bits, int cause)
     {
         EndBatch(cause);
-        // Draws of one span share the target and its depth steps.
-        if (bits & DirtyTarget)
-            FlushBatch();
+        // Draws of one span share the target and its depth steps; a span
+        // of the back buffer may wait while other targets are drawn into.
+        if (bits & DirtyTarget) {
+            if (SpanStaysAside())
+                ++stats.spansKeptAside;
+            else
+                FlushBatch();
+        }
         m_dirty |= bits;
+    }
+    // The span may wait, undrawn, while OpenGL draws into other targets:
+    // it draws into the back buffer with the device's own depth surface
+    // (or none), both alive as long as the device, and remembers them. A
+    // draw that samples what was drawn into another target samples a copy
+    // (see SampleName) that needs the rasteriser to have finished that
+    // drawing; with the span aside, that drawing goes first and the copy
+    // waits for it alone, not for the map drawn before it.
+    bool SpanStaysAside() const
+    {
+        return m_spanCount > 0 && m_spanTarget == m_backBuffer &&
+               (!m_spanDepthSurface || m_spanDepthSurface == m_autoDepth) &&
+               g_d3d9SpanStaysAside.load(std::memory_order_relaxed);
+    }
+    // True when the span stays aside while OpenGL writes `target` with
+    // the depth surface bound: neither is the span's, and the span samples
+    // no level of `target`'s texture (a write into a texture the span
+    // samples draws the span first, so that the span only ever samples the
+    // latest picture of each texture, whenever its copy is brought up to
+    // date).
+    bool SpanStaysAsideFor(const D3D9Surface* target) const
+    {
+        return SpanStaysAside() && target != m_spanTarget &&
+               !(m_depthStencil && m_depthStencil == m_spanDepthSurface) &&
+               !(target && target->container && IsTextureInBatch(target->container));
+    }
+    // Before OpenGL writes `target`: ends the batch, and draws everything
+    // recorded unless the span stays aside for `target`.
+    void FlushBatchFor(const D3D9Surface* target)
+    {
+        if (m_batchActive)
+            CloseBatch();
+        if (!SpanStaysAsideFor(target))
+            FlushBatch();
     }
     // Ends the pending batch, counting `cause` as what ended it: it joins
     // the span or is drawn.
@@ -443,6 +486,9 @@ private:
     // picture shown when the draw goes to the back buffer, and the copies
     // brought up to date.
     void BeforeDrawing();
+    // True when the batch being drawn samples a texture whose copy is
+    // behind.
+    bool BatchSamplesStaleCopy() const;
     std::vector<D3D9Texture*> m_staleCopies;  // render-target textures whose copy is behind
     bool m_copiesTargets = false;             // the driver copies between textures (OpenGL 4.3 or the extension)
     GLuint SamplerFor(DWORD stage);
@@ -712,6 +758,10 @@ private:
     std::vector<SpanBatch> m_span;  // records kept between frames; the first m_spanCount are the span
     size_t m_spanCount = 0;
     uint64_t m_spanFirstSerial = 0;  // batch number of the span's first batch
+    // The target and depth surface the span's batches draw into (bound
+    // while the span is drawn).
+    D3D9Surface* m_spanTarget = nullptr;
+    D3D9Surface* m_spanDepthSurface = nullptr;
     uint32_t m_spanOrders = 0;       // depth steps taken
     int m_depthPass = 0;             // 1, 2: the pass being drawn (0: none)
     bool m_drawingSpan = false;

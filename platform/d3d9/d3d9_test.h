@@ -63,6 +63,7 @@ struct D3D9TestStats {
                                        // for the rasteriser to finish the frame) and the buffer swap
     uint64_t targetCopies = 0;         // copies of render-target textures made for draws to sample
     uint64_t targetCopyMicros = 0;     // time in them (the rasteriser finishes what was handed to it first)
+    uint64_t spansKeptAside = 0;       // changes of target that left the back buffer's span of batches undrawn
     uint64_t presentsShownLater = 0;   // presented pictures shown while the next frame was made (the back buffer
                                        // drawing into its other storage meanwhile)
     uint64_t ringWaits = 0;            // waits of the streaming buffers for draws still reading them
@@ -89,6 +90,10 @@ void D3D9TestFinish(IDirect3DDevice9* device);
 // makes the next (true, the default), or show it at once, waiting for the
 // rasteriser (false); takes effect at the next present.
 void D3D9TestShowPresentsLater(bool later);
+// Batches recorded for the back buffer wait, undrawn, while other targets
+// are drawn into (true, the default), or are drawn at the change of target
+// (false); takes effect at the next change of target.
+void D3D9TestKeepSpanAside(bool aside);
 // Devices created after the call draw from copies of render-target
 // textures, brought up to date when the texture was drawn into since (true,
 // the default where the driver copies between textures: sampling a texture

@@ -5,7 +5,10 @@
 // present showing at once gives; a reset with a picture waiting. Draws
 // that sample a render-target texture (from a copy made after it was
 // drawn into) see each write into it in order: draws, clears, fills, copies
-// and locks, within a frame and across presents.
+// and locks, within a frame and across presents. Pictures drawn into
+// render-target textures in the middle of the back buffer's drawing, whose
+// recorded batches wait meanwhile, give the frame drawn in order.
+#include <array>
 #include <string>
 
 #include "tests/platform/d3d9_test_util.h"
@@ -335,4 +338,220 @@ TEST_F(D3D9Present, DrawsSampleRenderTargetsAsTheyWereWhenDrawn)
     }
     source->Release();
     back->Release();
+}
+
+
+namespace {
+
+// One step of a frame that draws pictures into render-target textures in
+// the middle of drawing the back buffer, all in one scene.
+struct FrameStep {
+    enum Kind {
+        Map,          // a quad of colour `color` into the back buffer at (x, y), w x h
+        Sample,       // picture `picture` sampled by a quad into the back buffer at (x, y), w x h
+        DrawMesh,     // picture `picture` cleared to black, then a transformed quad of `color` over it
+                      // (of picture `from` sampled, when that is not -1)
+        DrawSprite,   // picture `picture` cleared to black, then a pre-transformed quad of `color` over it
+        ClearOnly,    // picture `picture` cleared to `color`
+        SharedDepth,  // DrawMesh with the back buffer's depth surface bound (as the map's is)
+    } kind;
+    int picture = 0;
+    DWORD color = 0;
+    float x = 0, y = 0, w = 0, h = 0;
+    int from = -1;
+};
+
+struct FrameScript {
+    const char* name;
+    std::vector<FrameStep> steps;
+    // Probes of the back buffer after the frame: (x, y) and the colour.
+    std::vector<std::array<DWORD, 3>> probes;
+};
+
+const FrameScript kFrameScripts[] = {
+    {"drawn_then_sampled",
+     {{FrameStep::Map, 0, 0xFF203040, 0, 0, 64, 48},
+      {FrameStep::DrawMesh, 0, 0xFFE02020},
+      {FrameStep::Sample, 0, 0, 8, 8, 16, 16},
+      {FrameStep::Map, 0, 0xFF20E020, 16, 16, 8, 8}},
+     {{{12, 12, 0xE02020}}, {{4, 4, 0x203040}}, {{18, 18, 0x20E020}}, {{40, 40, 0x203040}}}},
+    // The second picture of the same texture is drawn after the back
+    // buffer sampled the first: each sample shows the picture of its time.
+    {"sampled_then_drawn_again",
+     {{FrameStep::Map, 0, 0xFF101010, 0, 0, 64, 48},
+      {FrameStep::DrawMesh, 0, 0xFFE02020},
+      {FrameStep::Sample, 0, 0, 0, 0, 16, 16},
+      {FrameStep::DrawMesh, 0, 0xFF2020E0},
+      {FrameStep::Sample, 0, 0, 16, 0, 16, 16},
+      {FrameStep::ClearOnly, 0, 0xFF20E0E0},
+      {FrameStep::Sample, 0, 0, 32, 0, 16, 16}},
+     {{{8, 8, 0xE02020}}, {{24, 8, 0x2020E0}}, {{40, 8, 0x20E0E0}}, {{8, 30, 0x101010}}}},
+    // Two pictures drawn in turn, each sampled between, the map drawn over
+    // part of one sample.
+    {"two_pictures_in_turn",
+     {{FrameStep::Map, 0, 0xFF404040, 0, 0, 64, 48},
+      {FrameStep::DrawMesh, 0, 0xFFE0E020},
+      {FrameStep::DrawMesh, 1, 0xFF20E020},
+      {FrameStep::Sample, 1, 0, 0, 24, 16, 16},
+      {FrameStep::Sample, 0, 0, 16, 24, 16, 16},
+      {FrameStep::Map, 0, 0xFFE020E0, 24, 24, 16, 8},
+      {FrameStep::ClearOnly, 1, 0xFF808080},
+      {FrameStep::Sample, 1, 0, 40, 24, 16, 16}},
+     {{{4, 28, 0x20E020}}, {{18, 36, 0xE0E020}}, {{26, 26, 0xE020E0}}, {{36, 26, 0xE020E0}}, {{44, 36, 0x808080}}}},
+    // A picture drawn from another while the back buffer's batches that
+    // sample that other wait.
+    {"picture_drawn_from_another",
+     {{FrameStep::Map, 0, 0xFF302010, 0, 0, 64, 48},
+      {FrameStep::DrawMesh, 0, 0xFFE04020},
+      {FrameStep::Sample, 0, 0, 0, 0, 16, 16},
+      {FrameStep::DrawMesh, 1, 0xFFFFFFFF, 0, 0, 0, 0, 0},
+      {FrameStep::Sample, 1, 0, 16, 0, 16, 16},
+      {FrameStep::Map, 0, 0xFF2040E0, 0, 32, 64, 16}},
+     {{{4, 4, 0xE04020}}, {{20, 4, 0xE04020}}, {{40, 8, 0x302010}}, {{4, 40, 0x2040E0}}}},
+    // A picture drawn from pre-transformed vertices, or with the back
+    // buffer's depth surface: the back buffer's batches are drawn first.
+    {"pre_transformed_picture",
+     {{FrameStep::Map, 0, 0xFF602020, 0, 0, 64, 48},
+      {FrameStep::DrawSprite, 0, 0xFF20A0E0},
+      {FrameStep::Sample, 0, 0, 40, 8, 16, 16},
+      {FrameStep::Map, 0, 0xFF20E020, 0, 40, 64, 8}},
+     {{{44, 12, 0x20A0E0}}, {{4, 4, 0x602020}}, {{4, 44, 0x20E020}}}},
+    {"depth_surface_shared",
+     {{FrameStep::Map, 0, 0xFF206020, 0, 0, 64, 48},
+      {FrameStep::SharedDepth, 0, 0xFFE08020},
+      {FrameStep::Sample, 0, 0, 24, 24, 16, 16}},
+     {{{28, 28, 0xE08020}}, {{4, 4, 0x206020}}}},
+};
+
+}  // namespace
+
+class D3D9TargetsAside : public D3D9Fixture {
+protected:
+    void TearDown() override
+    {
+        D3D9TestKeepSpanAside(true);
+        D3D9Fixture::TearDown();
+    }
+
+    // Runs the frame with the back buffer's batches waiting while pictures
+    // are drawn, or not: the back buffer read back, and the changes of
+    // target that left them waiting.
+    std::vector<DWORD> Run(const FrameScript& script, bool aside, uint64_t* keptAside)
+    {
+        D3D9TestKeepSpanAside(aside);
+        IDirect3DSurface9* back = nullptr;
+        IDirect3DSurface9* backDepth = nullptr;
+        dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back);
+        dev->GetDepthStencilSurface(&backDepth);
+        IDirect3DSurface9* ownDepth = nullptr;
+        EXPECT_EQ(dev->CreateDepthStencilSurface(16, 16, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, TRUE, &ownDepth, nullptr),
+                  D3D_OK);
+        IDirect3DTexture9* pictures[2] = {FilledTarget(16, 16, 0xFF000000u), FilledTarget(16, 16, 0xFF000000u)};
+        IDirect3DSurface9* levels[2] = {};
+        for (int i = 0; i < 2; ++i)
+            pictures[i]->GetSurfaceLevel(0, &levels[i]);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        dev->SetTexture(0, nullptr);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+        D3D9TestResetStats(dev);
+        dev->BeginScene();
+        for (const FrameStep& s : script.steps) {
+            switch (s.kind) {
+            case FrameStep::Map:
+                Quad(s.x, s.y, s.w, s.h, s.color);
+                break;
+            case FrameStep::Sample:
+                dev->SetTexture(0, pictures[s.picture]);
+                dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                // Sampled in the middle of the texture, away from its edges.
+                Quad(s.x, s.y, s.w, s.h, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f);
+                dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+                dev->SetTexture(0, nullptr);
+                break;
+            case FrameStep::ClearOnly:
+                dev->SetRenderTarget(0, levels[s.picture]);
+                dev->Clear(0, nullptr, D3DCLEAR_TARGET, s.color, 1.0f, 0);
+                dev->SetRenderTarget(0, back);
+                break;
+            case FrameStep::DrawMesh:
+            case FrameStep::DrawSprite:
+            case FrameStep::SharedDepth: {
+                const bool shared = s.kind == FrameStep::SharedDepth;
+                dev->SetRenderTarget(0, levels[s.picture]);
+                dev->SetDepthStencilSurface(shared ? backDepth : ownDepth);
+                dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0);
+                if (s.kind == FrameStep::DrawSprite) {
+                    // Without texture coordinates: a vertex layout of its own.
+                    const struct {
+                        float x, y, z, rhw;
+                        DWORD color;
+                    } v[4] = {{1.5f, 1.5f, 0, 1, s.color},
+                              {13.5f, 1.5f, 0, 1, s.color},
+                              {1.5f, 13.5f, 0, 1, s.color},
+                              {13.5f, 13.5f, 0, 1, s.color}};
+                    dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+                    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
+                } else {
+                    // Identity transforms: the quad's corners in clip space,
+                    // the middle of the picture it samples, if any.
+                    const struct {
+                        float x, y, z;
+                        DWORD color;
+                        float u, v;
+                    } v[4] = {{-0.75f, 0.75f, 0.5f, s.color, 0.25f, 0.25f},
+                              {0.75f, 0.75f, 0.5f, s.color, 0.75f, 0.25f},
+                              {-0.75f, -0.75f, 0.5f, s.color, 0.25f, 0.75f},
+                              {0.75f, -0.75f, 0.5f, s.color, 0.75f, 0.75f}};
+                    if (s.from >= 0) {
+                        dev->SetTexture(0, pictures[s.from]);
+                        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                    }
+                    dev->SetRenderState(D3DRS_ZENABLE, TRUE);
+                    dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+                    EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(v[0])), D3D_OK);
+                    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+                    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+                    dev->SetTexture(0, nullptr);
+                }
+                dev->SetRenderTarget(0, back);
+                dev->SetDepthStencilSurface(backDepth);
+                break;
+            }
+            }
+        }
+        dev->EndScene();
+        *keptAside = D3D9TestGetStats(dev).spansKeptAside;
+        std::vector<DWORD> px = ReadBackBuffer();
+        for (int i = 0; i < 2; ++i) {
+            levels[i]->Release();
+            pictures[i]->Release();
+        }
+        ownDepth->Release();
+        backDepth->Release();
+        back->Release();
+        return px;
+    }
+};
+
+TEST_F(D3D9TargetsAside, PicturesDrawnMidFrameGiveTheFrameDrawnInOrder)
+{
+    for (const FrameScript& script : kFrameScripts) {
+        SCOPED_TRACE(script.name);
+        uint64_t keptAside[2] = {};
+        const std::vector<DWORD> inOrder = Run(script, false, &keptAside[0]);
+        const std::vector<DWORD> aside = Run(script, true, &keptAside[1]);
+        EXPECT_EQ(keptAside[0], 0u);
+        EXPECT_GT(keptAside[1], 0u);
+        ASSERT_EQ(inOrder.size(), size_t{kW} * kH);
+        ASSERT_EQ(aside.size(), inOrder.size());
+        for (const auto& p : script.probes) {
+            EXPECT_EQ(At(inOrder, p[0], p[1]), p[2]) << "in order at " << p[0] << ", " << p[1];
+            EXPECT_EQ(At(aside, p[0], p[1]), p[2]) << "aside at " << p[0] << ", " << p[1];
+        }
+        int differing = 0;
+        for (size_t i = 0; i < inOrder.size(); ++i)
+            differing += (inOrder[i] & 0xFFFFFF) != (aside[i] & 0xFFFFFF);
+        EXPECT_EQ(differing, 0);
+    }
 }
