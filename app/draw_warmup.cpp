@@ -15,18 +15,20 @@
 #include "graphics/ui_tables.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
+#include "sim/train_model_table.h"
 #include "world/land.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 
 namespace {
 
-// One thing to draw ahead: the map in a view, or the run's windows.
+// One thing to draw ahead: the map in a view, the run's windows or the car
+// pictures of a train type.
 struct WarmView {
-    enum Kind { Map, Windows } kind;
+    enum Kind { Map, Windows, Cars } kind;
     int rotation = 0;
     float zoom = 1.0f;
-    int trainSlot = -1;  // the view centres on this train; -1: where the load left the view
+    int trainSlot = -1;  // the view centres on this train; -1: where the load left the view; Cars: the render row
 };
 
 // The zoom of the followed trains, then the ends of the long run's sweep.
@@ -50,6 +52,7 @@ struct Warmup {
     size_t next = 0;
     bool started = false;  // started in this frame (the load's), which draws nothing more
     CRenderTarget target;
+    CRenderTarget carTarget;  // of a car picture's size and format
     DrawWarmupFigures figures;
 };
 Warmup g_Warmup;
@@ -59,6 +62,7 @@ void Finish()
     g_Warmup.views.clear();
     g_Warmup.next = 0;
     g_Warmup.target.Release();
+    g_Warmup.carTarget.Release();
 }
 
 SavedView SaveView(const CMapView& v) { return {v.m_MainView, v.m_iRotation, v.m_fZoom}; }
@@ -149,10 +153,25 @@ void DrawRunWindows(IDirect3DDevice9* dev)
     std::copy(windows.get(), windows.get() + WINDOW_COUNT, g_WindowTable);
 }
 
+// A train type's car pictures into the target of a car picture's size
+// (the renderer puts the device's target, depth surface and viewport back).
+void DrawCarsAhead(const WarmView& w)
+{
+    IDirect3DSurface9* surface = nullptr;
+    if (!g_TrainModelTable || !g_Warmup.carTarget.GetSurface(&surface))
+        return;
+    g_TrainModelTable->DrawRowAhead(w.trainSlot, surface);
+    surface->Release();
+}
+
 // One entry into the render texture, the device's target and viewport put
 // back after it.
 void DrawAhead(IDirect3DDevice9* dev, const WarmView& w)
 {
+    if (w.kind == WarmView::Cars) {
+        DrawCarsAhead(w);
+        return;
+    }
     IDirect3DSurface9* back = nullptr;
     IDirect3DSurface9* surface = nullptr;
     D3DVIEWPORT9 viewport{};
@@ -183,6 +202,19 @@ void StartDrawWarmup()
     IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
     if (!dev || !g_MapView || !CreateRenderTexture(dev, &g_Warmup.target, 0, 0, D3DFMT_UNKNOWN))
         return;
+    // The car pictures of every train type loaded (a car picture is drawn
+    // when a car comes into view or turns), then the map views.
+    if (g_TrainModelTable && CreateRenderTexture(dev, &g_Warmup.carTarget, TRAIN_CAR_IMAGE_SIZE,
+                                                 TRAIN_CAR_IMAGE_SIZE, D3DFMT_A8R8G8B8)) {
+        std::vector<int32_t> types;
+        for (int row = 0; row < TRAIN_RENDER_SLOTS; ++row) {
+            const TrainRenderRow& r = g_TrainModelTable->m_aRows[row];
+            if (!r.loaded || std::find(types.begin(), types.end(), r.typeId) != types.end())
+                continue;
+            types.push_back(r.typeId);
+            g_Warmup.views.push_back({WarmView::Cars, 0, 1.0f, row});
+        }
+    }
     int trains[kMaxTrains];
     const int count = ScriptFollowedTrains(g_iScenarioIndex, trains, kMaxTrains);
     for (float zoom : kZooms)

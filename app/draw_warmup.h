@@ -7,9 +7,11 @@
 // script, centred where the load left the view and on each train the
 // script follows, with the clouds the opening sends over the city) and the
 // run's windows into a render texture of the back buffer's size and
-// format, one view a frame, so that the measured frames meet most of those
-// mixes built. Nothing of it reaches the screen, and it
-// leaves the world, the view, the random series and the sound as they were.
+// format, and the car pictures of every loaded train type, lights off and
+// on, into a texture of a car picture's size and format, one view a frame,
+// so that the measured frames meet most of those mixes built. Nothing of it
+// reaches the screen, and it leaves the world, the view, the car pictures,
+// the random series and the sound as they were.
 #pragma once
 
 #include <cstdint>

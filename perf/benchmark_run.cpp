@@ -20,7 +20,11 @@
 // programs made in it, the time inside OpenGL's draw calls, the longest of
 // them and the drawing thread's CPU time in them, the presents' swap, the streaming buffers' waits, the CPU time of
 // all threads and of the drawing thread, and the drawing thread's page
-// faults and preemptions); the resident memory after each run, with the
+// faults and preemptions); the five slowest counted frames after the first
+// 30, however long, with their run time, start on the steady clock and step
+// split; the counted frames that made programs; the 20 frames whose mean
+// gave the lowest rate, with their run times and mean step split; the
+// resident memory after each run, with the
 // storage the device's texture arrays and the records of recorded draws
 // keep then; then the time from the first frame until the world was built and the
 // process's peak memory.
@@ -131,6 +135,32 @@ ThreadEvents ThreadEventsNow()
 
 double Ms(uint64_t micros) { return static_cast<double>(micros) / 1000.0; }
 
+// The slowest counted frames after the first kSettleFrames of a run, over
+// kSlowFrameMs or not, slowest first, with their step split.
+constexpr int kSlowestKept = 5;
+struct FrameSplit {
+    double frameMs = 0, atSeconds = 0;
+    double startSeconds = 0;  // the frame's start on the steady clock (the kernel's monotonic clock, as profilers stamp)
+    double steps[FRAME_STEP_COUNT] = {};
+    double glDrawMs = 0, swapMs = 0;
+    uint64_t programs = 0;
+};
+
+// The frames the frame clock averages into one rate (its block of 20), as
+// a ring of their step splits; the block that gave the run's lowest rate is
+// kept whole.
+constexpr int kRateBlockFrames = 20;
+struct RateBlock {
+    FrameSplit frames[kRateBlockFrames];
+    int next = 0, filled = 0;
+    void Add(const FrameSplit& f)
+    {
+        frames[next] = f;
+        next = (next + 1) % kRateBlockFrames;
+        filled = std::min(filled + 1, kRateBlockFrames);
+    }
+};
+
 // What one scenario's run gave.
 struct RunFigures {
     bool ended = false;
@@ -143,6 +173,14 @@ struct RunFigures {
     double frameMsMaxSettled = 0;  // after the first kSettleFrames
     long slowFrames = 0;
     SlowFrame slow[kSlowFramesKept];
+    FrameSplit slowest[kSlowestKept];
+    int slowestCount = 0;
+    RateBlock recent;     // the frames of the run so far, the last kRateBlockFrames
+    RateBlock lowBlock;   // the frames before the lowest rate was taken
+    float lowRate = 0;    // the lowest rate so far
+    // The counted frames in which programs were made (the first of them).
+    FrameSplit building[kSlowFramesKept * 2];
+    int buildingCount = 0;
     double loadMs = -1;
     // The drawing ahead after its load: views, frames, milliseconds, the
     // programs made and the CPU time inside OpenGL's draws (the rasteriser's
@@ -216,6 +254,50 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_slow_%ld_draw_thread_cpu_ms: %.1f\n", k, i, f.threadMs);
         std::printf("s%d_slow_%ld_page_faults: %ld\n", k, i, f.pageFaults);
         std::printf("s%d_slow_%ld_preempted: %ld\n", k, i, f.preempted);
+    }
+    // The slowest frames after the first 30, and the frames the clock
+    // averaged into the lowest rate: per step its mean over them.
+    for (int i = 0; i < r.slowestCount; ++i) {
+        const FrameSplit& f = r.slowest[i];
+        std::printf("s%d_slowest_%d_ms: %.1f\n", k, i, f.frameMs);
+        std::printf("s%d_slowest_%d_at_s: %.2f\n", k, i, f.atSeconds);
+        std::printf("s%d_slowest_%d_steady_s: %.6f\n", k, i, f.startSeconds);
+        std::printf("s%d_slowest_%d_steps:", k, i);
+        for (int step = 0; step < FRAME_STEP_COUNT; ++step)
+            if (f.steps[step] >= 1.0)
+                std::printf(" %s=%.1f", g_FrameStepNames[step], f.steps[step]);
+        std::printf(" gl_draw=%.1f swap=%.1f programs=%llu\n", f.glDrawMs, f.swapMs,
+                    static_cast<unsigned long long>(f.programs));
+    }
+    for (int i = 0; i < std::min<int>(r.buildingCount, std::size(r.building)); ++i) {
+        const FrameSplit& f = r.building[i];
+        std::printf("s%d_programs_frame_%d: at_s=%.2f ms=%.1f programs=%llu gl_draw=%.1f\n", k, i, f.atSeconds,
+                    f.frameMs, static_cast<unsigned long long>(f.programs), f.glDrawMs);
+    }
+    std::printf("s%d_programs_frames: %d\n", k, r.buildingCount);
+    if (r.lowBlock.filled > 0) {
+        FrameSplit mean;
+        double first = 1e30, last = 0, longest = 0;
+        for (int i = 0; i < r.lowBlock.filled; ++i) {
+            const FrameSplit& f = r.lowBlock.frames[i];
+            mean.frameMs += f.frameMs / r.lowBlock.filled;
+            for (int step = 0; step < FRAME_STEP_COUNT; ++step)
+                mean.steps[step] += f.steps[step] / r.lowBlock.filled;
+            mean.glDrawMs += f.glDrawMs / r.lowBlock.filled;
+            mean.swapMs += f.swapMs / r.lowBlock.filled;
+            mean.programs += f.programs;
+            first = std::min(first, f.atSeconds);
+            last = std::max(last, f.atSeconds);
+            longest = std::max(longest, f.frameMs);
+        }
+        std::printf("s%d_low_block_from_s: %.2f\ns%d_low_block_to_s: %.2f\n", k, first, k, last);
+        std::printf("s%d_low_block_frame_ms: %.1f\ns%d_low_block_longest_ms: %.1f\n", k, mean.frameMs, k, longest);
+        std::printf("s%d_low_block_steps:", k);
+        for (int step = 0; step < FRAME_STEP_COUNT; ++step)
+            if (mean.steps[step] >= 0.5)
+                std::printf(" %s=%.1f", g_FrameStepNames[step], mean.steps[step]);
+        std::printf(" gl_draw=%.1f swap=%.1f programs=%llu\n", mean.glDrawMs, mean.swapMs,
+                    static_cast<unsigned long long>(mean.programs));
     }
     std::printf("s%d_load_ms: %.1f\n", k, r.loadMs);
     std::printf("s%d_warmup_ms: %.1f\n", k, r.warmupMs);
@@ -419,6 +501,36 @@ int main(int argc, char** argv)
                         f.stats = stats;
                     }
                     ++r.slowFrames;
+                }
+            }
+            FrameSplit split;
+            split.frameMs = frameMs;
+            split.atSeconds = static_cast<double>(runClock) / 1000.0;
+            split.startSeconds = std::chrono::duration<double>(t0.time_since_epoch()).count();
+            std::copy(std::begin(game->m_FrameStepMs), std::end(game->m_FrameStepMs), split.steps);
+            split.glDrawMs = Ms(stats.glDrawMicros);
+            split.swapMs = Ms(stats.swapMicros);
+            split.programs = stats.programs;
+            // The rate a frame counts was taken at its start, from the
+            // frames before it.
+            if (g_fFpsLowest > 0 && (r.lowRate == 0 || g_fFpsLowest < r.lowRate)) {
+                r.lowRate = g_fFpsLowest;
+                r.lowBlock = r.recent;
+            }
+            r.recent.Add(split);
+            if (split.programs > 0) {
+                if (r.buildingCount < static_cast<int>(std::size(r.building)))
+                    r.building[r.buildingCount] = split;
+                ++r.buildingCount;
+            }
+            if (r.frames > kSettleFrames) {
+                FrameSplit* end = r.slowest + r.slowestCount;
+                FrameSplit* at = std::find_if(r.slowest, end, [&](const FrameSplit& f) { return f.frameMs < frameMs; });
+                if (at != r.slowest + kSlowestKept) {
+                    std::copy_backward(at, std::min(end, r.slowest + kSlowestKept - 1),
+                                       std::min(end + 1, r.slowest + kSlowestKept));
+                    *at = split;
+                    r.slowestCount = std::min(r.slowestCount + 1, kSlowestKept);
                 }
             }
             r.trimmedSum += static_cast<double>(stats.trimmedQuads);

@@ -309,10 +309,26 @@ IDirect3DTexture9* CTrainModelTable::RenderCar(int row, int car, const float ang
     D3DXMatrixRotationY(&heading, -angles[1] * kDegreesToRadians + (reversed ? D3DX_PI : 0.0f));
     D3DXMatrixMultiply(&m_matWorld, &pitch, &heading);
 
+    CMeshEntry* container = nullptr;
+    const int load = r.loads[car];
+    if (load == 1 || load == 2) {
+        int index = load - 1;
+        if (load == 1 && record.m_aiCarCapacity[0] == TRAIN_CAR_KIND_CONTAINER &&
+            record.m_aiCarCapacity[g_FormationCarTable[cars - 1][car]] == TRAIN_CAR_KIND_CONTAINER)
+            index = 2;
+        const int variant = r.variants[car] < TRAIN_CONTAINER_VARIANTS ? r.variants[car] : 0;
+        container = m_apContainer[variant][index];
+    }
+    DrawCarModels(r.meshes[h], container, target.surface, detailed);
+    return target.texture;
+}
+
+void CTrainModelTable::DrawCarModels(CMeshEntry* const* meshes, CMeshEntry* container, IDirect3DSurface9* target,
+                                     int detailed)
+{
     CRenderTarget surface;
-    surface.m_pSurface = target.surface;
+    surface.m_pSurface = target;
     m_pRenderer->Begin(&surface);
-    CMeshEntry* const* meshes = r.meshes[h];
     const D3DCOLOR ambient = TimeOfDayAmbient();
     // The body in its own colours under the time-of-day light, day and
     // night; the glazing and lamp lenses lit from inside while the lights
@@ -324,25 +340,27 @@ IDirect3DTexture9* CTrainModelTable::RenderCar(int row, int car, const float ang
         m_pRenderer->DrawMesh(meshes[1], &m_matWorld);
     else
         m_pRenderer->DrawMeshWithTexture(meshes[1], &m_matWorld, m_pBlackTexture);
-
-    const int load = r.loads[car];
-    if (load == 1 || load == 2) {
-        int index = load - 1;
-        if (load == 1 && record.m_aiCarCapacity[0] == TRAIN_CAR_KIND_CONTAINER &&
-            record.m_aiCarCapacity[g_FormationCarTable[cars - 1][car]] == TRAIN_CAR_KIND_CONTAINER)
-            index = 2;
-        const int variant = r.variants[car] < TRAIN_CONTAINER_VARIANTS ? r.variants[car] : 0;
-        if (CMeshEntry* container = m_apContainer[variant][index]) {
-            m_pRenderer->EnableLight(ambient);
-            m_pRenderer->DrawMesh(container, &m_matWorld);
-            m_pRenderer->DisableLighting();
-        }
+    if (container) {
+        m_pRenderer->EnableLight(ambient);
+        m_pRenderer->DrawMesh(container, &m_matWorld);
+        m_pRenderer->DisableLighting();
     }
     if (detailed && meshes[2])
         m_pRenderer->DrawMesh(meshes[2], &m_matWorld);
     m_pRenderer->End();
     surface.m_pSurface = nullptr;
-    return target.texture;
+}
+
+BOOL CTrainModelTable::DrawRowAhead(int row, IDirect3DSurface9* target)
+{
+    if (row < 0 || row >= TRAIN_RENDER_SLOTS || !m_aRows[row].loaded || !m_pRenderer || !target)
+        return FALSE;
+    const TrainRenderRow& r = m_aRows[row];
+    D3DXMatrixIdentity(&m_matWorld);
+    for (int h = 0; h < r.typeRecord->m_iModelCount; ++h)
+        for (int detailed = 0; detailed < 2; ++detailed)
+            DrawCarModels(r.meshes[h], nullptr, target, detailed);
+    return TRUE;
 }
 
 IDirect3DTexture9* CTrainModelTable::GetCarTexture(int row, int car) const

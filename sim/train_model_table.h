@@ -70,6 +70,11 @@ public:
     // `detailed`: the train's lights are on. Returns the car's picture, or
     // null for a bad row/car, an empty row or a car without a model row.
     IDirect3DTexture9* RenderCar(int row, int car, const float angles[2], int detailed);
+    // Draws into `target` (a 128 x 128 A8R8G8B8 render-target surface) what
+    // RenderCar draws for any car of the row's type: each of its car models
+    // with the lights off and on. The row's own pictures stay as they are.
+    // FALSE for an empty row.
+    BOOL DrawRowAhead(int row, IDirect3DSurface9* target);
 
     // The model of a name in the row type's folder, else in the share
     // folder; null when neither loads.
@@ -100,6 +105,10 @@ private:
     void ReleaseContainerMeshes();
     // Every model named by the row's type; FALSE at the first one missing.
     BOOL LoadCarModels(TrainRenderRow& row);
+    // One car picture into `target` with the world matrix set: the model
+    // row's meshes (body, lit part, extra part), the container model when
+    // not null, the lit parts as lights when `detailed`.
+    void DrawCarModels(CMeshEntry* const* meshes, CMeshEntry* container, IDirect3DSurface9* target, int detailed);
 };
 
 // The shared container models in "train\share" by [variant][load]; null:

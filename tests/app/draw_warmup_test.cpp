@@ -1,9 +1,12 @@
 // Drawing the run ahead on a real device with the engine's world: nothing of
 // it reaches the back buffer, and the view, the windows, the map's hooks,
-// the device's state and the random series are as they were after it.
+// the device's state, the car pictures and the random series are as they
+// were after it; the car pictures of the loaded train types meet the
+// programs it built.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <vector>
 
@@ -12,12 +15,18 @@
 #include "core/bench_state.h"
 #include "datagen/map_scene.h"
 #include "datagen/test_land.h"
+#include "datagen/train_types.h"
 #include "graphics/d3d_device.h"
 #include "graphics/ui_tables.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "platform/rand.h"
+#include "sim/train_catalogue.h"
+#include "sim/train_model_table.h"
 #include "shell_fixture.h"
+#include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "world/land.h"
 
 namespace {
@@ -56,6 +65,34 @@ protected:
     {
         const auto* p = reinterpret_cast<const unsigned char*>(table);
         return std::vector<unsigned char>(p, p + sizeof(table));
+    }
+
+    // Level 0 of a render-target texture, as A8R8G8B8.
+    std::vector<DWORD> ReadTexture(IDirect3DTexture9* texture)
+    {
+        std::vector<DWORD> px;
+        IDirect3DSurface9* surface = nullptr;
+        IDirect3DSurface9* copy = nullptr;
+        D3DSURFACE_DESC desc{};
+        if (!texture || FAILED(texture->GetSurfaceLevel(0, &surface)))
+            return px;
+        surface->GetDesc(&desc);
+        if (SUCCEEDED(dev->CreateOffscreenPlainSurface(desc.Width, desc.Height, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                                       &copy, nullptr)) &&
+            SUCCEEDED(dev->GetRenderTargetData(surface, copy))) {
+            D3DLOCKED_RECT locked{};
+            if (SUCCEEDED(copy->LockRect(&locked, nullptr, D3DLOCK_READONLY))) {
+                px.resize(static_cast<size_t>(desc.Width) * desc.Height);
+                for (UINT y = 0; y < desc.Height; ++y)
+                    std::memcpy(&px[y * desc.Width], static_cast<BYTE*>(locked.pBits) + y * locked.Pitch,
+                                desc.Width * 4);
+                copy->UnlockRect();
+            }
+        }
+        if (copy)
+            copy->Release();
+        surface->Release();
+        return px;
     }
 
     IDirect3DDevice9* dev = nullptr;
@@ -150,6 +187,103 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     const ArgbImage after = MapPicture();
     EXPECT_EQ(after.pixels, before.pixels);
     clouds.Clear();
+}
+
+TEST_F(DrawWarmupTest, DrawsTheCarPicturesOfEveryLoadedTrainTypeAhead)
+{
+    ASSERT_NE(g_TrainModelTable, nullptr);
+    CTrainModelTable& table = *g_TrainModelTable;
+    // The train types and their models from the data tree, in place of
+    // the empty world's, for this test alone.
+    std::filesystem::current_path(home);
+    struct TrainData {
+        CTrainCatalogue catalogue;
+        CTrainCatalogue* saved = g_TrainCatalogue;
+        TrainData() { g_TrainCatalogue = &catalogue; }
+        ~TrainData()
+        {
+            for (int row = 0; row < TRAIN_RENDER_SLOTS; ++row)
+                g_TrainModelTable->FreeRow(row);
+            g_TrainCatalogue = saved;
+        }
+    } data;
+    ASSERT_GT(data.catalogue.GetSystemCount(), 0) << "the data tree's type file";
+    std::vector<const AuthoredTrainType*> types;
+    for (const AuthoredTrainType& t : GetAuthoredTrainTypes())
+        if (t.defined == 1 && types.size() < 2)
+            types.push_back(&t);
+    ASSERT_EQ(types.size(), 2u);
+    // Two types, the first in two rows.
+    struct Row {
+        int row;
+        const AuthoredTrainType* type;
+    };
+    const Row rows[] = {{0, types[0]}, {1, types[1]}, {5, types[0]}};
+    for (const Row& r : rows) {
+        table.FreeRow(r.row);
+        ASSERT_TRUE(table.LoadRow(r.row, r.type->typeId, r.type->stdCars));
+    }
+    const float angles[2] = {10.0f, 30.0f};
+    dev->BeginScene();
+    // A picture drawn before the warm-up is still there after it.
+    ASSERT_NE(table.RenderCar(1, 0, angles, 0), nullptr);
+    const std::vector<DWORD> picture = ReadTexture(table.GetCarTexture(1, 0));
+    ASSERT_FALSE(picture.empty());
+    StartDrawWarmup();
+    for (int steps = 0; IsDrawWarmupPending() && steps < 1000; ++steps)
+        StepDrawWarmup();
+    EXPECT_EQ(ReadTexture(table.GetCarTexture(1, 0)), picture) << "the warm-up drew over a car picture";
+
+    // Every car of every row, lights off and on, empty and with each load.
+    D3D9TestResetStats(dev);
+    for (const Row& r : rows)
+        for (int car = 0; car < r.type->stdCars; ++car)
+            for (int load = 0; load <= 2; ++load)
+                for (int lights = 0; lights <= 1; ++lights) {
+                    table.SetCarLoad(r.row, car, load);
+                    table.RenderCar(r.row, car, angles, lights);
+                }
+    dev->EndScene();
+    EXPECT_EQ(D3D9TestGetStats(dev).programs, 0u) << "car pictures made programs the warm-up did not";
+}
+
+TEST_F(DrawWarmupTest, DrawsTheRunWindowsAhead)
+{
+    const WindowControlHooks& hooks = GetWindowControlHooks();
+    ASSERT_NE(hooks.drawWindowContents, nullptr);
+    dev->BeginScene();
+    StartDrawWarmup();
+    for (int steps = 0; IsDrawWarmupPending() && steps < 1000; ++steps)
+        StepDrawWarmup();
+
+    // The HUD, the overview map, the frame-rate monitor and the logo as a
+    // run draws them: open after a draw that left blending on or off, and
+    // fading in or out.
+    struct Case {
+        int alpha;
+        BOOL blendBefore;
+        DWORD src, dest;
+    };
+    const Case cases[] = {
+        {255, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {255, FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {200, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+        {40, FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA},
+    };
+    for (const Case& c : cases) {
+        D3D9TestResetStats(dev);
+        for (int id : {1, 64, 74, 107}) {
+            dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blendBefore);
+            dev->SetRenderState(D3DRS_SRCBLEND, c.src);
+            dev->SetRenderState(D3DRS_DESTBLEND, c.dest);
+            hooks.drawWindowContents(id, g_WindowTable[id].m_iX, g_WindowTable[id].m_iY, c.alpha, 1.0f);
+        }
+        dev->EndScene();  // the batches end, and their programs are made
+        dev->BeginScene();
+        EXPECT_EQ(D3D9TestGetStats(dev).programs, 0u)
+            << "windows at alpha " << c.alpha << " after blending " << (c.blendBefore ? "on" : "off");
+    }
+    dev->EndScene();
 }
 
 TEST_F(DrawWarmupTest, ANewLoadStartsOverAndTheEnginesReleaseStopsIt)
