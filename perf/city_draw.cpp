@@ -19,9 +19,8 @@
 // frame_ms_painter_<case>, the ratios cpu_ratio_<case> and
 // frame_ratio_<case> (present way over in order), and
 // pixels_differing_<case>, the pixels whose colour the two ways differ in
-// (0 expected). Each case prints hidden_triangles_<case> and
-// hidden_cuts_<case>: the triangles left out and the quads cut to what
-// later draws do not cover.
+// (0 expected). Each case prints hidden_triangles_<case>: the triangles
+// left out, as later draws cover every pixel of them.
 #include <cstdio>
 
 #include "datagen/city_scene.h"

@@ -87,7 +87,6 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("trimmed_quads_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.trimmedQuads));
     std::printf("gl_cover_draws_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.coverDraws));
     std::printf("hidden_triangles_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.hiddenTriangles));
-    std::printf("hidden_cuts_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.hiddenCuts));
     // The drawing thread's CPU time inside OpenGL's draws (the driver
     // sorting triangles into tiles) and its wait in the present's swap for
     // the rasteriser to finish the frame.

@@ -696,21 +696,7 @@ private:
     // The target's pixels a later draw of the span covers: rows of bits.
     std::vector<uint64_t> m_hiddenBits;
     std::vector<uint8_t> m_keepTriangles;  // scratch
-    // Scratch of cutting quads: the rows of a quad's pixels not covered
-    // as bands ([x0, x1] x [y0, y1], `area` of them not covered), the
-    // triangles of each cut quad's further bands, and after which of the
-    // batch's triangles they go.
-    struct Band {
-        int x0, y0, x1, y1, area;
-    };
-    static constexpr size_t kMostBands = 8;
-    static constexpr size_t kMostStride = 256;
-    std::vector<Band> m_bands;
-    std::vector<uint32_t> m_bandIndices, m_spanIndices;
-    struct BandsAfter {
-        size_t triangle, first, count;
-    };
-    std::vector<BandsAfter> m_bandsAfter;
+    std::vector<uint32_t> m_spanIndices;  // scratch: a batch's indices of the triangles kept
     // Notes in m_quadOpaque the pixels a pre-transformed sprite quad
     // (4 vertices of `stride` bytes, blend kind `blend` with factors
     // `src`, `dst`) covers with texels of full alpha, or where it replaces
@@ -720,12 +706,6 @@ private:
     // later draw covers with texels that leave nothing showing.
     void LeaveOutHidden();
     struct SpanBatch;
-    // Cuts a quad draw of the span's batch to the rectangle of its pixels
-    // not covered (m_hiddenBits, `words` a row, of a target `width` x
-    // `height`): 1 when it still draws (cut or not), 0 when it draws
-    // nothing there, -1 when it is not an upright rectangle. Bands past the
-    // first take new vertices; their triangles go to m_bandIndices.
-    int CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t words, int width, int height);
     // A batch kept for drawing with its span: the states its OpenGL state
     // is made from, and its draws.
     struct SpanBatch {

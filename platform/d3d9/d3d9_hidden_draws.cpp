@@ -12,6 +12,9 @@
 // is covered is left out (its colour would be replaced before anything
 // reads it), then the draw's own rectangles join the covered pixels. The
 // rest is drawn in order as made: the pictures of drawing everything.
+// A triangle covered in part is drawn whole: cut to its uncovered part, its
+// pieces would take new corners, and linear sampling between new corners
+// lands a step of the last bit away from the old ones here and there.
 #include <algorithm>
 #include <cmath>
 
@@ -375,6 +378,7 @@ void D3D9Device::OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, flo
         open.swap(next);
     }
 }
+
 void D3D9Device::LeaveOutHidden()
 {
     if (!m_renderTarget || m_spanCount == 0)
@@ -392,23 +396,9 @@ void D3D9Device::LeaveOutHidden()
                            !(m_depthStencil && ((b.rs[D3DRS_ZENABLE] && b.rs[D3DRS_ZWRITEENABLE]) || b.rs[D3DRS_STENCILENABLE]));
         if (mayGo)
             m_keepTriangles.assign(b.indices.size() / 3, 1);
-        m_bandIndices.clear();
-        m_bandsAfter.clear();
         size_t dropped = 0;
         for (size_t d = b.draws.size(); d-- > 0;) {
             const BatchDraw& draw = b.draws[d];
-            if (mayGo && anyCovered && draw.vertexCount == 4 && draw.indexCount == 6) {
-                const size_t extraFrom = m_bandIndices.size();
-                const int kept = CutQuadToUncovered(b, draw, words, width, height);
-                if (m_bandIndices.size() > extraFrom)
-                    m_bandsAfter.push_back({draw.firstIndex / 3 + 1, extraFrom, m_bandIndices.size() - extraFrom});
-                if (kept == 0) {
-                    m_keepTriangles[draw.firstIndex / 3] = m_keepTriangles[draw.firstIndex / 3 + 1] = 0;
-                    dropped += 2;
-                }
-                if (kept >= 0)
-                    goto opaque;
-            }
             if (mayGo && anyCovered) {
                 for (size_t at = draw.firstIndex; at + 3 <= draw.firstIndex + draw.indexCount; at += 3) {
                     float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
@@ -435,7 +425,6 @@ void D3D9Device::LeaveOutHidden()
                     }
                 }
             }
-        opaque:
             for (uint32_t r = draw.firstOpaque; r < draw.firstOpaque + draw.opaqueCount; ++r) {
                 const D3D9PixelRect& q = b.opaque[r];
                 const int x0 = std::max(q.x0, 0), y0 = std::max(q.y0, 0);
@@ -446,170 +435,16 @@ void D3D9Device::LeaveOutHidden()
                 }
             }
         }
-        if (dropped == 0 && m_bandsAfter.empty())
+        if (dropped == 0)
             continue;
-        // The triangles kept, each cut quad's further bands after its own.
+        // The triangles kept.
         m_spanIndices.clear();
-        m_spanIndices.reserve(b.indices.size() + m_bandIndices.size());
-        auto extra = m_bandsAfter.rbegin();
-        for (size_t tri = 0; tri < m_keepTriangles.size(); ++tri) {
+        m_spanIndices.reserve(b.indices.size());
+        for (size_t tri = 0; tri < m_keepTriangles.size(); ++tri)
             if (m_keepTriangles[tri])
                 m_spanIndices.insert(m_spanIndices.end(), b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3),
                                      b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3 + 3));
-            for (; extra != m_bandsAfter.rend() && extra->triangle == tri; ++extra)
-                m_spanIndices.insert(m_spanIndices.end(), m_bandIndices.begin() + static_cast<std::ptrdiff_t>(extra->first),
-                                     m_bandIndices.begin() + static_cast<std::ptrdiff_t>(extra->first + extra->count));
-        }
         b.indices.swap(m_spanIndices);
         stats.hiddenTriangles += dropped;
     }
-}
-
-int D3D9Device::CutQuadToUncovered(SpanBatch& b, const BatchDraw& draw, size_t words, int width, int height)
-{
-    // Two triangles over corners 0, 1, 2 and 1, 2, 3 of the draw's own four
-    // vertices, an upright rectangle on the target.
-    const uint32_t v0 = draw.firstVertex;
-    for (int tri = 0; tri < 2; ++tri) {
-        unsigned seen = 0;
-        for (int k = 0; k < 3; ++k) {
-            const uint32_t i = b.indices[draw.firstIndex + static_cast<size_t>(tri * 3 + k)] - v0;
-            if (i > 3)
-                return -1;
-            seen |= 1u << i;
-        }
-        if (seen != (tri == 0 ? 0x7u : 0xEu))
-            return -1;
-    }
-    const FvfLayout& l = b.layout;
-    const size_t stride = b.stride;
-    BYTE* v = b.vertices.data() + static_cast<size_t>(v0) * stride;
-    float pos[4][4];
-    for (int i = 0; i < 4; ++i) {
-        std::memcpy(pos[i], v + static_cast<size_t>(i) * stride, sizeof(pos[i]));
-        for (float c : pos[i])
-            if (!std::isfinite(c) || std::fabs(c) > 1.0e6f)
-                return -1;
-    }
-    if (!Upright(pos[0], pos[1], pos[2], pos[3]))
-        return -1;
-    float lo[2] = {}, hi[2] = {};
-    for (int a = 0; a < 2; ++a) {
-        lo[a] = std::min(pos[0][a], pos[3][a]);
-        hi[a] = std::max(pos[0][a], pos[3][a]);
-    }
-    const int x0 = std::max(0, static_cast<int>(std::floor(lo[0])));
-    const int y0 = std::max(0, static_cast<int>(std::floor(lo[1])));
-    const int x1 = std::min(width, static_cast<int>(std::ceil(hi[0])) + 1);
-    const int y1 = std::min(height, static_cast<int>(std::ceil(hi[1])) + 1);
-    if (x0 >= x1 || y0 >= y1)
-        return 0;
-    // The rows' pixels not covered, gathered into bands of rows: a row
-    // joins the band above while the pixels the band's rectangle would
-    // cover needlessly cost less than a rectangle of its own.
-    m_bands.clear();
-    Band band{};
-    bool open = false;
-    for (int y = y0; y < y1; ++y) {
-        int first = 0, last = 0;
-        const bool any = ClearSpan(m_hiddenBits.data() + static_cast<size_t>(y) * words, x0, x1, first, last);
-        if (!any)
-            continue;
-        if (open) {
-            const int nx0 = std::min(band.x0, first), nx1 = std::max(band.x1, last);
-            const double grown = double(nx1 - nx0 + 1) * double(y - band.y0 + 1) - double(band.area + (last - first + 1));
-            if (grown <= kTrimRectPixels) {
-                band.x0 = nx0, band.x1 = nx1, band.y1 = y;
-                band.area += last - first + 1;
-                continue;
-            }
-            m_bands.push_back(band);
-        }
-        band = Band{first, y, last, y, last - first + 1};
-        open = true;
-    }
-    if (!open)
-        return 0;
-    m_bands.push_back(band);
-    if (m_bands.size() == 1 && m_bands[0].x0 == x0 && m_bands[0].x1 == x1 - 1 && m_bands[0].y0 == y0 &&
-        m_bands[0].y1 == y1 - 1)
-        return 1;
-    if (m_bands.size() > kMostBands)
-        return 1;
-    // Every part of a vertex but its position and coordinates the same at
-    // each corner (depth and 1/w too): those run evenly over the rectangle.
-    // Coordinates placed anew may differ from those the old corners give
-    // in their last bit, which moves a point sample on a texel's edge to
-    // the next texel but a linear one by nothing that shows: every stage
-    // samples linearly.
-    if (l.normalOffset >= 0 || l.weights > 0 || stride > kMostStride)
-        return 1;
-    for (int st = 0; st < 8 && b.tss[st][D3DTSS_COLOROP] != D3DTOP_DISABLE; ++st)
-        if (b.samp[st][D3DSAMP_MINFILTER] != D3DTEXF_LINEAR || b.samp[st][D3DSAMP_MAGFILTER] != D3DTEXF_LINEAR)
-            return 1;
-    for (int i = 1; i < 4; ++i) {
-        if (pos[i][2] != pos[0][2] || pos[i][3] != pos[0][3])
-            return 1;
-        for (int offset : {l.diffuseOffset, l.specularOffset})
-            if (offset >= 0 && std::memcmp(v + offset, v + static_cast<size_t>(i) * stride + offset, 4) != 0)
-                return 1;
-    }
-    BYTE corner[4][kMostStride];
-    for (int i = 0; i < 4; ++i)
-        std::memcpy(corner[i], v + static_cast<size_t>(i) * stride, stride);
-    const uint64_t state = b.states.size() > v0 ? b.states[v0] : 0;
-    const int sAxis = pos[1][0] != pos[0][0] ? 0 : 1, tAxis = 1 - sAxis;
-    for (size_t n = 0; n < m_bands.size(); ++n) {
-        const Band& r = m_bands[n];
-        // Its edges halfway between pixel centres, where they cut.
-        float edge[2][2] = {{lo[0], hi[0]}, {lo[1], hi[1]}};
-        const int keepLo[2] = {r.x0, r.y0}, keepHi[2] = {r.x1, r.y1};
-        for (int a = 0; a < 2; ++a) {
-            edge[a][0] = std::max(edge[a][0], static_cast<float>(keepLo[a]) - 0.5f);
-            edge[a][1] = std::min(edge[a][1], static_cast<float>(keepHi[a]) + 0.5f);
-        }
-        // Fractions along s (corner 0 to 1) and t (0 to 2) of its corners.
-        float fs[2], ft[2];
-        for (int k = 0; k < 2; ++k) {
-            fs[k] = D3D9Fraction(edge[sAxis][k], pos[0][sAxis], pos[1][sAxis]);
-            ft[k] = D3D9Fraction(edge[tAxis][k], pos[0][tAxis], pos[2][tAxis]);
-        }
-        const float s0 = std::min(fs[0], fs[1]), s1 = std::max(fs[0], fs[1]);
-        const float t0 = std::min(ft[0], ft[1]), t1 = std::max(ft[0], ft[1]);
-        // The first band takes the draw's own vertices, the others new ones
-        // after the batch's.
-        BYTE* out = v;
-        uint32_t first = v0;
-        if (n > 0) {
-            first = static_cast<uint32_t>(b.vertices.size() / stride);
-            b.vertices.resize(b.vertices.size() + 4 * stride);
-            v = b.vertices.data() + static_cast<size_t>(v0) * stride;
-            out = b.vertices.data() + static_cast<size_t>(first) * stride;
-            for (int c = 0; c < 4; ++c)
-                std::memcpy(out + static_cast<size_t>(c) * stride, corner[0], stride);
-            b.states.insert(b.states.end(), 4, state);
-            b.vertexCount += 4;
-            for (uint32_t i : {0u, 1u, 2u, 2u, 1u, 3u})
-                m_bandIndices.push_back(first + i);
-        }
-        // Each float the corners carry, placed anew from the old corners.
-        auto place = [&](int offset, int floats) {
-            for (int c = 0; c < 4; ++c) {
-                const float fs1 = c & 1 ? s1 : s0, ft1 = c >> 1 ? t1 : t0;
-                for (int f = 0; f < floats; ++f) {
-                    float a[4];
-                    for (int i = 0; i < 4; ++i)
-                        std::memcpy(&a[i], corner[i] + offset + f * 4, 4);
-                    const float value = D3D9Lerp(D3D9Lerp(a[0], a[1], fs1), D3D9Lerp(a[2], a[3], fs1), ft1);
-                    std::memcpy(out + static_cast<size_t>(c) * stride + offset + f * 4, &value, 4);
-                }
-            }
-        };
-        place(0, 2);
-        for (int i = 0; i < l.texCount; ++i)
-            place(l.texOffset[i], l.texSize[i]);
-        v = b.vertices.data() + static_cast<size_t>(v0) * stride;
-    }
-    ++stats.hiddenCuts;
-    return static_cast<int>(m_bands.size());
 }

@@ -50,7 +50,6 @@ struct D3D9TestStats {
     uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
     uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
-    uint64_t hiddenCuts = 0;       // sprite quads cut to the part later draws do not cover
     uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
     uint64_t uploadBytes = 0;     // the bytes of those writes
     uint64_t uploadLargestBytes = 0;  // the largest of them

@@ -6,8 +6,9 @@
 // pixel for pixel; and the first pass alone draws no texel that lets the
 // target show through. Drawing in order with the parts of draws left out
 // that later draws cover with texels of full alpha gives the same pixels
-// on the same scenes, and on sprites whose opaque bodies hold single
-// texels below full alpha.
+// on the same scenes, on sprites whose opaque bodies hold single texels
+// below full alpha, and on sprites partly hidden at fractions of pixels,
+// to the last bit of each colour.
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -34,6 +35,14 @@ DWORD TowerTexel(UINT, UINT x, UINT y)
     const int r = std::max(dx, dy);
     const DWORD a = r < 20 ? 0xFF : r < 26 ? DWORD(0xF0 - (r - 20) * 0x20) : (x + y) % 7 == 0 ? 0x30 : 0;
     return a << 24 | (x * 4) << 16 | (y * 4) << 8 | ((x ^ y) * 5 & 0xFF);
+}
+
+// 64 x 64, opaque, every texel a colour of its own: a sample moved by the
+// last bit of its coordinates shows in the blend of its four texels.
+DWORD NoisyTexel(UINT, UINT x, UINT y)
+{
+    const DWORD h = (x * 73856093u) ^ (y * 19349663u);
+    return 0xFF000000u | (h * 2654435761u >> 8 & 0xFFFFFF);
 }
 
 struct Blend {
@@ -248,9 +257,12 @@ TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
     EXPECT_GT(stats.depthSpans, 0u);
     EXPECT_GT(stats.coverDraws, 0u);
     D3D9TestResetStats(dev);
-    Draw(3, [&] { Towers(); });
+    Draw(3, [&] {
+        Towers();
+        Towers(kOff);  // the first hidden by its copy
+    });
     stats = D3D9TestGetStats(dev);
-    EXPECT_GT(stats.hiddenCuts, 0u);
+    EXPECT_GT(stats.hiddenTriangles, 0u);
 }
 
 TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
@@ -284,7 +296,7 @@ TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
     dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
     D3D9TestResetStats(dev);
     Draw(3, scene(20, 20, 64, 64));
-    EXPECT_GT(D3D9TestGetStats(dev).hiddenCuts + D3D9TestGetStats(dev).hiddenTriangles, 0u);
+    EXPECT_GT(D3D9TestGetStats(dev).hiddenTriangles, 0u);
     speckled->Release();
 }
 
@@ -317,4 +329,41 @@ TEST_F(D3D9DepthPasses, TheFirstPassDrawsOnlyTexelsThatHideTheTarget)
             }
         }
     EXPECT_GT(drawn, 1000);
+}
+
+TEST_F(D3D9DepthPasses, SpritesPartlyHiddenAtFractionsOfPixelsMatchDrawingInOrder)
+{
+    // Sprites at fractions of pixels, enlarged and shrunk by odd factors and
+    // sampled linearly, each hidden in part by a later opaque block on one
+    // side or in a corner: what shows of each is sampled as drawing every
+    // draw whole samples it, to the last bit of each colour.
+    IDirect3DTexture9* noisy = ArgbTexture(dev, 64, 64, 1, NoisyTexel);
+    ASSERT_NE(noisy, nullptr);
+    const auto scene = [&](float shift) {
+        return [=, this] {
+            for (int i = 0; i < 24; ++i) {
+                const float x = float(i % 6) * 41.0f + shift * float(i % 5), y = float(i / 6) * 46.0f + shift * float(i % 3);
+                const float w = 37.3f + float(i % 4) * 3.17f, h = 41.7f - float(i % 3) * 2.9f;
+                const float cx = x + w * (0.31f + 0.07f * float(i % 4)), cy = y + h * (0.27f + 0.05f * float(i % 5));
+                dev->SetTexture(0, noisy);
+                Sprite(x, y, w, h, 0xFFFFFFFF, kOver);
+                Sprite(cx + 3.3f, cy + 2.6f, 9.5f, 8.5f, 0xFFFFFFFF, kOver);  // hidden whole
+                dev->SetTexture(0, nullptr);
+                if (i % 3 == 0)
+                    Sprite(cx, y - 2.0f, w, h + 4.0f, 0xFF405060, kOff);  // the right side
+                else if (i % 3 == 1)
+                    Sprite(x - 2.0f, cy, w + 4.0f, h, 0xFF405060, kOff);  // the lower side
+                else
+                    Sprite(cx, cy, w, h, 0xFF405060, kOver);  // a corner
+            }
+        };
+    };
+    int differing = 0;
+    for (float shift : {0.0f, 0.137f, 0.25f, 0.381f, 0.5f, 0.619f, 0.75f, 0.873f})
+        differing += PixelsDiffering(scene(shift));
+    EXPECT_EQ(differing, 0);
+    D3D9TestResetStats(dev);
+    Draw(3, scene(0.381f));
+    EXPECT_GT(D3D9TestGetStats(dev).hiddenTriangles, 0u);
+    noisy->Release();
 }
