@@ -249,6 +249,11 @@ void StepDrawWarmup()
     g_Warmup.figures.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!IsDrawWarmupPending()) {
         Finish();
+        // The views placed textures loading had not (vehicles, cars,
+        // clouds, the overview's land), and their arrays grew ahead by
+        // doubling: they are remade at the size of their members now,
+        // before any frame of the run is measured.
+        dev->EvictManagedResources();
         ResetFrameClock();
     }
 }

@@ -33,8 +33,9 @@ void StartDrawWarmup();
 BOOL IsDrawWarmupPending();
 // Draws the next view (called once a frame, inside the frame's scene, on the
 // drawing thread; the frame that started the warm-up, the load's, draws
-// none); the last one lets go of the render texture and restarts the frame
-// clock, so the frames it took count for no clock.
+// none); the last one lets go of the render texture, has the device remake
+// the texture arrays the views grew at the size of their members, and
+// restarts the frame clock, so the frames it took count for no clock.
 void StepDrawWarmup();
 // Stops a warm-up under way and lets go of its render texture (device loss,
 // release of the world).

@@ -62,8 +62,15 @@ void CRoadTraffic::Init()
         m_DeliveryVehicles.push_back(new CDeliveryVehicle(this));
     m_uStepAccum = 0;
     if (g_pD3DDevice && m_pDevice) {
+        // To OpenGL now, with the world's textures, not in the first frame
+        // that draws a vehicle: the arrays are remade at the size of their
+        // members once loading ends, and a sheet placed after that would
+        // grow its array again by doubling.
         for (int i = 0; i < ROAD_TEXTURE_COUNT; ++i)
-            LoadTexture(g_RoadTextureFiles[i], g_pD3DDevice->m_AlphaTextureFormat, &m_apTexture[i], nullptr, nullptr);
+            if (SUCCEEDED(LoadTexture(g_RoadTextureFiles[i], g_pD3DDevice->m_AlphaTextureFormat, &m_apTexture[i],
+                                      nullptr, nullptr)) &&
+                m_apTexture[i])
+                m_apTexture[i]->PreLoad();
     }
     m_abPhase[0] = 1;
     m_abPhase[1] = 0;

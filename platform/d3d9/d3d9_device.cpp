@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <cmath>
+#include <limits>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_object.h"
@@ -619,6 +620,10 @@ HRESULT D3D9Device::EvictManagedResources()
     D3D9LockGuard g(m_lock);
     if (!OnGlThread())
         return D3DERR_INVALIDCALL;
+    // Textures still waiting in the upload queue take their layers first,
+    // so that the arrays are made tight with them in and none grows again
+    // when a later present places them.
+    DrainUploads(std::numeric_limits<double>::infinity());
     RepackArrays();
     return D3D_OK;
 }

@@ -126,8 +126,9 @@ public:
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
     HRESULT TestCooperativeLevel() override;
     UINT GetAvailableTextureMem() override;
-    // Remakes the managed textures' storage as tight as they fit (device
-    // thread only): see RepackArrays.
+    // Places every texture waiting in the upload queue, then remakes the
+    // managed textures' storage as tight as they fit (device thread only):
+    // see RepackArrays.
     HRESULT EvictManagedResources() override;
     HRESULT GetDirect3D(IDirect3D9** ppD3D9) override;
     HRESULT GetDeviceCaps(D3DCAPS9* pCaps) override;

@@ -54,7 +54,7 @@ struct D3D9TestStats {
     uint64_t uploadBytes = 0;     // the bytes of those writes
     uint64_t uploadLargestBytes = 0;  // the largest of them
     uint64_t readbacks = 0;       // CPU copies of managed textures read back from OpenGL
-    uint64_t queuedUploads = 0;   // of the uploads, those the upload queue made at a present
+    uint64_t queuedUploads = 0;   // of the uploads, those the upload queue made at a present or an eviction
     uint64_t glDrawMicros = 0;         // time inside OpenGL's draw calls (cover draws included)
     uint64_t glDrawLongestMicros = 0;  // the longest of them
     uint64_t glDrawCpuMicros = 0;      // the drawing thread's CPU time in them (the rest it waited)

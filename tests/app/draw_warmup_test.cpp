@@ -286,6 +286,48 @@ TEST_F(DrawWarmupTest, DrawsTheRunWindowsAhead)
     dev->EndScene();
 }
 
+// Arrays that grew ahead while the views were drawn are remade at the size
+// of their members when the last view is done, so that the run carries no
+// free layers made by doubling; the steps before the last leave them be.
+TEST_F(DrawWarmupTest, TheLastViewRemakesTheArraysAtTheSizeOfTheirMembers)
+{
+    auto runWarmup = [&](int stopBefore) {
+        dev->BeginScene();
+        StartDrawWarmup();
+        int steps = 0;
+        while (IsDrawWarmupPending() && steps < 1000 && !(stopBefore > 0 && steps == stopBefore)) {
+            StepDrawWarmup();
+            ++steps;
+        }
+        dev->EndScene();
+    };
+    // Everything the views draw is placed first.
+    runWarmup(0);
+    // Nine textures of a size nothing else has: their array doubles to
+    // sixteen layers, seven of them free (well over a megabyte).
+    constexpr UINT kSide = 248, kPlaced = 9;
+    const size_t layer = size_t{kSide} * kSide * 4;
+    std::vector<IDirect3DTexture9*> placed;
+    for (UINT i = 0; i < kPlaced; ++i) {
+        IDirect3DTexture9* t = nullptr;
+        ASSERT_EQ(dev->CreateTexture(kSide, kSide, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t, nullptr), D3D_OK);
+        t->PreLoad();
+        placed.push_back(t);
+    }
+    const D3D9TestArrayStats grown = D3D9TestGetArrayStats(dev);
+    ASSERT_GE(grown.storageBytes - grown.usedBytes, 7 * layer);
+
+    runWarmup(3);  // under way: nothing remade yet
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).storageBytes, grown.storageBytes);
+    runWarmup(0);
+    const D3D9TestArrayStats after = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(after.usedBytes, grown.usedBytes);
+    EXPECT_LE(after.storageBytes - after.usedBytes, grown.storageBytes - grown.usedBytes - 7 * layer)
+        << "the free layers of the grown array stayed";
+    for (IDirect3DTexture9* t : placed)
+        t->Release();
+}
+
 TEST_F(DrawWarmupTest, ANewLoadStartsOverAndTheEnginesReleaseStopsIt)
 {
     dev->BeginScene();

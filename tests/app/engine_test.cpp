@@ -27,6 +27,7 @@
 #include "graphics/d3d_device.h"
 #include "datagen/test_land.h"
 #include "saveload/save_file.h"
+#include "sim/road_traffic.h"
 #include "datagen/gen_palettes.h"
 #include "graphics/time_of_day.h"
 #include "graphics/ui_pictures.h"
@@ -219,6 +220,13 @@ TEST_F(EngineTest, ADeviceLostWhileTexturesWaitForUploadLoadsAgainWithAllUploade
             }
     EXPECT_GT(textures, 100);
     EXPECT_EQ(withCopy, 0);
+    // The road traffic's sheets went with them, though no frame has drawn
+    // a vehicle yet.
+    ASSERT_NE(g_RoadTraffic, nullptr);
+    for (int i = 0; i < ROAD_TEXTURE_COUNT; ++i) {
+        ASSERT_NE(g_RoadTraffic->m_apTexture[i], nullptr) << g_RoadTextureFiles[i];
+        EXPECT_FALSE(D3D9TestHasCpuCopy(g_RoadTraffic->m_apTexture[i])) << g_RoadTextureFiles[i];
+    }
 }
 
 TEST_F(EngineTest, AWorldThatCannotBeMadeEndsTheProgramWithAMessage)

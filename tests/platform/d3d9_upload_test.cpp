@@ -308,6 +308,35 @@ TEST_F(D3D9Upload, ATextureReleasedBeforeItsUploadLeavesTheQueue)
     kept->Release();
 }
 
+// An eviction (the program's, once a world has loaded) places the textures
+// still waiting in the queue before it remakes the arrays, so that none of
+// them grows an array after it; a present finds nothing left.
+TEST_F(D3D9Upload, AnEvictionPlacesTheQueuedTexturesBeforeItRepacks)
+{
+    constexpr UINT kSide = 256, kMade = 9;
+    std::vector<IDirect3DTexture9*> made(kMade, nullptr);
+    std::thread([&] {
+        for (UINT i = 0; i < kMade; ++i) {
+            made[i] = ArgbTexture(dev, kSide, kSide, 1, [i](UINT, UINT, UINT) { return 0xFF000000u | (i + 1) << 16; });
+            made[i]->PreLoad();
+        }
+    }).join();
+    ASSERT_EQ(D3D9TestQueuedUploads(dev), kMade);
+    ASSERT_EQ(dev->EvictManagedResources(), D3D_OK);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    const D3D9TestArrayStats stats = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(stats.usedBytes, kMade * kSide * kSide * 4);
+    EXPECT_LT(stats.storageBytes - stats.usedBytes, size_t{1} << 20) << "the arrays were not made tight";
+    for (UINT i = 0; i < kMade; ++i)
+        EXPECT_FALSE(D3D9TestHasCpuCopy(made[i])) << i;
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(D3D9TestGetStats(dev).queuedUploads, kMade) << "each went through the queue once";
+    for (UINT i = 0; i < kMade; ++i)
+        EXPECT_EQ(DrawnTexel(made[i], 1, 1), (i + 1) << 16) << i;
+    for (IDirect3DTexture9* t : made)
+        t->Release();
+}
+
 // The program uploads what is still queued when loading ends with a PreLoad
 // on the device's thread: those textures leave the queue then, so the first
 // frame's present finds none of them waiting.
