@@ -106,22 +106,6 @@ bool AlphaTestPassesFull(DWORD func, DWORD ref)
     }
 }
 
-// The first and last pixel of [x0, x1) of the row whose bit is clear;
-// false when every bit is set.
-bool ClearSpan(const uint64_t* row, int x0, int x1, int& first, int& last)
-{
-    first = -1;
-    for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w) {
-        const uint64_t clear = ~row[w] & WordMask(w, x0, x1);
-        if (!clear)
-            continue;
-        if (first < 0)
-            first = w * 64 + __builtin_ctzll(clear);
-        last = w * 64 + 63 - __builtin_clzll(clear);
-    }
-    return first >= 0;
-}
-
 }  // namespace
 
 const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
