@@ -127,6 +127,19 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
         if (passes == D3D9DepthPasses::CoverOnly)
             m_batchIndices.clear();
     }
+    TakeBatchState(b);
+    b.vertices.swap(m_batchVertices);
+    b.indices.swap(m_batchIndices);
+    b.states.swap(m_batchStates);
+    b.draws.swap(m_batchDraws);
+    b.opaque.swap(m_batchOpaque);
+    // A batch without steps is drawn as made, after everything before it.
+    if (!ordered && !hidden)
+        DrawSpan();
+}
+
+void D3D9Device::TakeBatchState(SpanBatch& b) const
+{
     std::memcpy(b.rs, m_rs, sizeof(m_rs));
     std::memcpy(b.tss, m_tss, sizeof(m_tss));
     std::memcpy(b.samp, m_samp, sizeof(m_samp));
@@ -137,9 +150,6 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     b.layout = m_batchLayout;
     b.stride = m_batchStride;
     b.vertexCount = m_batchVertexCount;
-    b.vertices.swap(m_batchVertices);
-    b.indices.swap(m_batchIndices);
-    b.states.swap(m_batchStates);
     std::copy(std::begin(m_batchStage), std::end(m_batchStage), std::begin(b.stage));
     b.state = m_batchState;
     b.mixed = m_batchMixed;
@@ -147,23 +157,15 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     b.blendKinds = m_batchBlendKinds;
     b.srcBlend = m_batchSrcBlend;
     b.destBlend = m_batchDestBlend;
-    b.draws.swap(m_batchDraws);
-    b.opaque.swap(m_batchOpaque);
-    // A batch without steps is drawn as made, after everything before it.
-    if (!ordered && !hidden)
-        DrawSpan();
 }
 
-void D3D9Device::SwapSpanBatch(SpanBatch& b, bool cover)
+void D3D9Device::PutBatchHeader(const SpanBatch& b)
 {
     m_batchMode = b.mode;
     m_batchFvf = b.fvf;
     m_batchLayout = b.layout;
     m_batchStride = b.stride;
     m_batchVertexCount = b.vertexCount;
-    m_batchVertices.swap(b.vertices);
-    m_batchIndices.swap(cover ? b.coverIndices : b.indices);
-    m_batchStates.swap(b.states);
     std::copy(std::begin(b.stage), std::end(b.stage), std::begin(m_batchStage));
     m_batchState = b.state;
     m_batchMixed = b.mixed;
@@ -171,6 +173,14 @@ void D3D9Device::SwapSpanBatch(SpanBatch& b, bool cover)
     m_batchBlendKinds = b.blendKinds;
     m_batchSrcBlend = b.srcBlend;
     m_batchDestBlend = b.destBlend;
+}
+
+void D3D9Device::SwapSpanBatch(SpanBatch& b, bool cover)
+{
+    PutBatchHeader(b);
+    m_batchVertices.swap(b.vertices);
+    m_batchIndices.swap(cover ? b.coverIndices : b.indices);
+    m_batchStates.swap(b.states);
 }
 
 void D3D9Device::DrawSpan()
@@ -189,23 +199,7 @@ void D3D9Device::DrawSpan()
     const size_t count = m_spanCount;
     // The recorded state stays as it is; each batch's is put in while it
     // is drawn, and so does the batch being recorded, if any.
-    std::memcpy(m_liveState.rs, m_rs, sizeof(m_rs));
-    std::memcpy(m_liveState.tss, m_tss, sizeof(m_tss));
-    std::memcpy(m_liveState.samp, m_samp, sizeof(m_samp));
-    m_liveState.viewport = m_viewport;
-    m_liveState.scissor = m_scissor;
-    m_liveState.mode = m_batchMode;
-    m_liveState.fvf = m_batchFvf;
-    m_liveState.layout = m_batchLayout;
-    m_liveState.stride = m_batchStride;
-    m_liveState.vertexCount = m_batchVertexCount;
-    std::copy(std::begin(m_batchStage), std::end(m_batchStage), std::begin(m_liveState.stage));
-    m_liveState.state = m_batchState;
-    m_liveState.mixed = m_batchMixed;
-    m_liveState.fused = m_batchFused;
-    m_liveState.blendKinds = m_batchBlendKinds;
-    m_liveState.srcBlend = m_batchSrcBlend;
-    m_liveState.destBlend = m_batchDestBlend;
+    TakeBatchState(m_liveState);
     bool ordered = false, opaque = false;
     for (size_t i = 0; i < count; ++i) {
         ordered |= m_span[i].ordered;
@@ -263,18 +257,7 @@ void D3D9Device::DrawSpan()
     std::memcpy(m_samp, m_liveState.samp, sizeof(m_samp));
     m_viewport = m_liveState.viewport;
     m_scissor = m_liveState.scissor;
-    m_batchMode = m_liveState.mode;
-    m_batchFvf = m_liveState.fvf;
-    m_batchLayout = m_liveState.layout;
-    m_batchStride = m_liveState.stride;
-    m_batchVertexCount = m_liveState.vertexCount;
-    std::copy(std::begin(m_liveState.stage), std::end(m_liveState.stage), std::begin(m_batchStage));
-    m_batchState = m_liveState.state;
-    m_batchMixed = m_liveState.mixed;
-    m_batchFused = m_liveState.fused;
-    m_batchBlendKinds = m_liveState.blendKinds;
-    m_batchSrcBlend = m_liveState.srcBlend;
-    m_batchDestBlend = m_liveState.destBlend;
+    PutBatchHeader(m_liveState);
     m_renderTarget = liveTarget;
     m_depthStencil = liveDepth;
     m_depthPass = 0;

@@ -736,6 +736,11 @@ private:
     // Moves the batch's draws and state between the device and a record
     // (`cover`: the covering triangles as its index list).
     void SwapSpanBatch(SpanBatch& b, bool cover);
+    // Copies the device's states and the pending batch's layout, stages
+    // and blend into a record (its lists stay as they are).
+    void TakeBatchState(SpanBatch& b) const;
+    // Puts a record's layout, stages and blend back as the pending batch's.
+    void PutBatchHeader(const SpanBatch& b);
     std::vector<SpanBatch> m_span;  // records kept between frames; the first m_spanCount are the span
     size_t m_spanCount = 0;
     uint64_t m_spanFirstSerial = 0;  // batch number of the span's first batch
