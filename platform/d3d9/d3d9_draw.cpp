@@ -1345,6 +1345,7 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
     GLuint names[8] = {};
     GLenum targets[8] = {};
     GLint layers[8] = {};
+    bool staleCopy = false;
     for (int s = 0; s < used && s < 8; ++s) {
         D3D9TextureBinding b;
         if (s < d3d9state::kStages) {
@@ -1352,12 +1353,19 @@ void D3D9Device::ApplyTextures(D3D9Program& prog)
             b.array = m_batchStage[s].array[0];
             b.layer = static_cast<UINT>((m_batchState >> d3d9state::kLayerShift[s]) & d3d9state::kLayerMask);
         } else if (m_textures[s]) {
-            b = static_cast<D3D9Texture*>(m_textures[s])->Binding();
+            auto* t = static_cast<D3D9Texture*>(m_textures[s]);
+            b = t->Binding();
+            staleCopy |= t->sampleCopy && t->copiedWrites != t->targetWrites;
         }
         names[s] = b.name ? b.name : m_whiteTexture;
         targets[s] = b.array ? GL_TEXTURE_2D_ARRAY : GL_TEXTURE_2D;
         layers[s] = static_cast<GLint>(b.layer);
     }
+    // A render-target texture at a stage bound with the draw (not carried
+    // by the batch) is first met here, after the copies were brought up to
+    // date for the batch: its copy is made now, before the draw samples it.
+    if (staleCopy)
+        RefreshSampleCopies();
     // Uploads and deletions since the last batch leave the units unknown.
     if (m_dirty & DirtyTextures) {
         std::fill(std::begin(m_boundTexture), std::end(m_boundTexture), 0u);

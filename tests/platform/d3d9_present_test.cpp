@@ -265,8 +265,11 @@ TEST_F(D3D9Present, DrawsSampleRenderTargetsAsTheyWereWhenDrawn)
     dev->SetDepthStencilSurface(nullptr);
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    // The first stages' textures travel with the batch's vertices; the
+    // later ones are bound as the draw is made.
+    for (const DWORD stage : {0u, 2u})
     for (const auto& w : kWays) {
-        SCOPED_TRACE(w.name);
+        SCOPED_TRACE(std::string(w.name) + " at stage " + std::to_string(stage));
         IDirect3DTexture9* picture = nullptr;
         ASSERT_EQ(dev->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &picture,
                                      nullptr),
@@ -310,11 +313,24 @@ TEST_F(D3D9Present, DrawsSampleRenderTargetsAsTheyWereWhenDrawn)
         };
         // Sampled in the middle of the texture, away from its edges.
         auto sample = [&](float x, float y) {
-            dev->SetTexture(0, picture);
+            if (stage != 0) {
+                // The stages before pass the diffuse colour on.
+                for (DWORD s = 0; s < stage; ++s)
+                    dev->SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+                dev->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+                dev->SetTextureStageState(stage, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+                dev->SetTextureStageState(stage, D3DTSS_TEXCOORDINDEX, 0);
+            }
+            dev->SetTexture(stage, picture);
             dev->BeginScene();
             Quad(x, y, 8, 8, 0xFFFFFFFFu, 0.25f, 0.25f, 0.75f, 0.75f);
             dev->EndScene();
-            dev->SetTexture(0, nullptr);
+            dev->SetTexture(stage, nullptr);
+            if (stage != 0) {
+                for (DWORD s = 1; s <= stage; ++s)
+                    dev->SetTextureStageState(s, D3DTSS_COLOROP, D3DTOP_DISABLE);
+                dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            }
         };
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
         write(0xFFFF0000u);
