@@ -45,7 +45,9 @@
 //                               (..._painter), the ratios (..._ratio, the present way over
 //                               the earlier), and pixels_differing: the map of the first
 //                               measured frame of each slice drawn again both ways, the
-//                               pixels whose colour differs (0 expected)
+//                               pixels whose colour differs (0 expected); each frame is then
+//                               shown at once, so that its CPU time holds its own rasterising
+//                               and not the frame before it, drawn the other way
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -398,9 +400,15 @@ int main(int argc, char** argv)
                        pictures);
     AddDrawingSwitches(commandLine);
     commandLine.Flag("--painter",
-                     "draws every other measured frame every draw in order, and compares the map drawn both ways",
+                     "draws every other measured frame every draw in order, and compares the map drawn both ways "
+                     "(each frame shown at once)",
                      g_comparePainter);
     commandLine.ReadOrExit(argc, argv);
+    // A frame shown while the next is made is rasterised in the next
+    // frame's time; with the two ways in turn each way's figures would hold
+    // the other's pixels.
+    if (g_comparePainter)
+        D3D9TestShowPresentsLater(false);
     const int presentWay = D3D9TestDepthPasses();
     bool painterFrame = false;  // the frame being drawn is drawn in order
     const auto start = Clock::now();

@@ -12,7 +12,8 @@
 // slowest frame and the mean draws over the day and night cases and over
 // the weather cases. "--frames <n>" times n frames a case; "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
-// clear (to compare); "--pixels" counts the pixels sprites cover.
+// clear (to compare); "--pixels" counts the pixels sprites cover (with
+// "--painter" both ways: sprite_pixels_<case> and sprite_pixels_painter_<case>).
 // "--painter" also draws each case the earlier way, every draw in order
 // and whole (not leaving out what later draws hide), frame by frame in turn
 // with the present way, and prints cpu_ms_painter_<case> and
@@ -75,6 +76,9 @@ PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCitySc
         std::printf("frame_ms_painter_%s: %.2f\n", name, r[1].frameMs);
         std::printf("frame_ms_median_painter_%s: %.2f\n", name, r[1].medianFrameMs);
         std::printf("gl_draw_calls_painter_%s: %llu\n", name, static_cast<unsigned long long>(r[1].stats.glDrawCalls));
+        if (r[1].stats.spritePixels)
+            std::printf("sprite_pixels_painter_%s: %llu\n", name,
+                        static_cast<unsigned long long>(r[1].stats.spritePixels));
         std::printf("cpu_ms_painter_%s: %.2f\n", name, cpuMs[1]);
         std::printf("draw_thread_cpu_ms_painter_%s: %.2f\n", name, threadMs[1]);
         std::printf("cpu_ratio_%s: %.3f\n", name, cpuMs[1] > 0 ? cpuMs[0] / cpuMs[1] : 0.0);
