@@ -13,6 +13,7 @@
 #include "mapview/ambient_objects.h"
 #include "mapview/map_view.h"
 #include "platform/rand.h"
+#include "platform/system/localheap.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/piece_type_table.h"
@@ -20,6 +21,7 @@
 namespace {
 
 constexpr size_t kGridCells = size_t(AMBIENT_GRID_LAYERS) * AMBIENT_GRID_SIZE * AMBIENT_GRID_SIZE;
+constexpr size_t kGridBytes = kGridCells * sizeof(AmbientGridCell);
 constexpr size_t kMarkCells = size_t(AMBIENT_GRID_SIZE) * AMBIENT_GRID_SIZE;
 constexpr float kDegrees = 0.017453292f;
 
@@ -73,7 +75,8 @@ CAmbientManager::~CAmbientManager() { CAmbientManager::DestroyObjects(); }
 
 void CAmbientManager::CreateObjects()
 {
-    m_pGrid.reset(new (std::nothrow) AmbientGridCell[kGridCells]());
+    PlatformFreeZeroPages(m_pGrid, kGridBytes);
+    m_pGrid = static_cast<AmbientGridCell*>(PlatformAllocZeroPages(kGridBytes));
     m_pMarks.reset(new (std::nothrow) uint16_t[kMarkCells]());
     m_Active.reserve(8);
     m_Effects.reserve(AMBIENT_MAX_EFFECTS);
@@ -92,7 +95,8 @@ void CAmbientManager::CreateObjects()
 
 void CAmbientManager::DestroyObjects()
 {
-    m_pGrid.reset();
+    PlatformFreeZeroPages(m_pGrid, kGridBytes);
+    m_pGrid = nullptr;
     m_pMarks.reset();
     m_Active.clear();
     for (auto& list : m_Kinds) {
@@ -447,7 +451,10 @@ void CAmbientManager::UpdateTerrainFlags(int x, int y, int width, int height)
     for (int row = std::max(y, 0); row < y + height && row < AMBIENT_GRID_SIZE; ++row)
         for (int col = std::max(x, 0); col < x + width && col < AMBIENT_GRID_SIZE; ++col)
             for (int layer = 0; layer < AMBIENT_GRID_LAYERS; ++layer) {
-                GridCell(layer, row, col)->flags &= 0xF2;
+                // A cell already clear is left unwritten, its page untouched.
+                AmbientGridCell* cell = GridCell(layer, row, col);
+                if (cell->flags & ~0xF2)
+                    cell->flags &= 0xF2;
                 ApplyTerrainRule(col, row, layer);
             }
 }
@@ -460,15 +467,11 @@ void CAmbientManager::RebuildGrid()
         for (CAmbientObject* object : list)
             if (object->m_iNodeCount > 0)
                 object->Stop();
-    std::memset(static_cast<void*>(m_pGrid.get()), 0, kGridCells * sizeof(AmbientGridCell));
+    PlatformClearZeroPages(m_pGrid, kGridBytes);
     const bool cells = g_pCellMap && g_pCellMap->m_pCells;
     for (int y = 0; y < AMBIENT_GRID_SIZE; ++y)
         for (int x = 0; x < AMBIENT_GRID_SIZE; ++x)
             for (int layer = 0; layer < AMBIENT_GRID_LAYERS; ++layer) {
-                AmbientGridCell* cell = GridCell(layer, y, x);
-                cell->x = int16_t(x);
-                cell->y = int16_t(y);
-                cell->layer = int16_t(layer);
                 if (cells && g_pCellMap->Cell(layer, x, y)[0] != CELL_EMPTY)
                     MarkHeightSpan(x, layer, y, 1);
                 ApplyTerrainRule(x, y, layer);

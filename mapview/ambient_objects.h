@@ -118,7 +118,6 @@ struct AmbientGridNode {
 struct AmbientGridCell {
     uint8_t flags;
     uint8_t count;          // nodes linked here
-    int16_t x, y, layer;
     AmbientGridNode* first;
     AmbientGridNode* last;
 };
@@ -362,7 +361,9 @@ public:
     int GetCurrentAirport() const;
 
     IDirect3DDevice9* m_pDevice = nullptr;
-    std::unique_ptr<AmbientGridCell[]> m_pGrid;
+    // [layer][y][x]; memory only for the pages of cells ever written (the
+    // ground and the few layers that buildings and flights reach).
+    AmbientGridCell* m_pGrid = nullptr;
     std::unique_ptr<uint16_t[]> m_pMarks;         // route-search marks, [y][x]
     std::vector<CAmbientObject*> m_Active;
     std::vector<CAmbientObject*> m_Kinds[AMBIENT_KIND_COUNT];

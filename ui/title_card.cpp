@@ -17,6 +17,7 @@
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
+#include "platform/system/localheap.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "sim/ship_manager.h"
@@ -146,6 +147,10 @@ void LoadPhase(int width, int height)
     g_iTitlePhase = TITLE_PHASE_SETTLE;
     g_bSceneSwitching = 1;
     const bool loaded = LoadBenchScenario() != 0;
+    // What the run before held and the load just replaced lies free in the
+    // heaps of the threads that made it: it goes back to the system here,
+    // in the frame that starts no measurement, not in the next run.
+    _heapmin();
     // The file brings its own draw order; a damaged or blank one (all
     // slots 0) would leave the card undrawn and the benchmark stalled here.
     // Every window it could file is closed below, so the order starts over.

@@ -61,6 +61,12 @@ void PlatformMapLargeBlocks() { mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); }
 
 bool PlatformTrimHeap() { return malloc_trim(0) != 0; }
 
+int _heapmin()
+{
+    malloc_trim(0);
+    return 0;
+}
+
 void* PlatformAllocZeroPages(size_t bytes)
 {
     if (bytes == 0)

@@ -35,6 +35,10 @@ void PlatformMapLargeBlocks();
 // Hands the whole free pages that the C heap holds after a large release
 // back to the system. Returns true when pages were given back.
 bool PlatformTrimHeap();
+// The C runtime's heap minimisation: the free memory of every thread's
+// heap goes back to the system (whole free pages, and the free top of each
+// heap). Returns 0 (it cannot fail); the heap stays usable as before.
+int _heapmin();
 
 // A block of `bytes` bytes that reads as zeros and holds memory only for
 // the pages written since (mapped from the system on its own, in small

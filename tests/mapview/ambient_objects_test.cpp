@@ -2,6 +2,10 @@
 // active list, path building, the steppers, sparkles, the grid and the save
 // section.
 #include <cstring>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "mapview/ambient_fixture.h"
 #include "world/land.h"
@@ -261,6 +265,46 @@ TEST_F(AmbientManagerTest, TerrainRuleMarksLandShoreAndTheLayersBelowTheGround)
         EXPECT_EQ(manager->GridCell(c.layer, 10, c.x)->flags, c.flags) << c.layer << "," << c.x;
     // Outside the rectangle nothing was touched.
     EXPECT_EQ(manager->GridCell(0, 13, 25)->flags, 0);
+}
+
+// A rebuilt grid holds memory for the layers it wrote alone: the ground
+// and the solid layers below the terrain top, not the empty sky above (or
+// what an earlier world left there).
+TEST_F(AmbientManagerTest, RebuiltGridHoldsMemoryOnlyForTheLayersItWrites)
+{
+    CLand land;
+    CLandGrid& grid = land.m_Grid;
+    for (int y = 0; y < LAND_CORNERS; ++y)
+        for (int x = 0; x < LAND_CORNERS; ++x)
+            grid.Height(x, y) = 12;  // (12 + 3) / 4 = 3: layers 0..2 solid everywhere
+    grid.DeriveAllCells();
+    g_Land = &land;
+    manager->GridCell(12, 40, 40)->flags = AMBIENT_CELL_OBJECT;
+    manager->RebuildGrid();
+
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t layerBytes = size_t(AMBIENT_GRID_SIZE) * AMBIENT_GRID_SIZE * sizeof(AmbientGridCell);
+    const size_t gridBytes = layerBytes * AMBIENT_GRID_LAYERS;
+    std::vector<unsigned char> in((gridBytes + page - 1) / page);
+    ASSERT_EQ(mincore(manager->GridCell(0, 0, 0), gridBytes, in.data()), 0);
+    size_t resident = 0;
+    for (unsigned char c : in)
+        resident += c & 1;
+    // Counted before the reads below, which map the pages they read.
+    EXPECT_LE(resident * page, 3 * layerBytes + page) << resident << " pages of " << in.size();
+
+    const struct {
+        int layer, y, x;
+        uint8_t flags;
+    } cases[] = {
+        {0, 0, 0, AMBIENT_CELL_SOLID},
+        {2, 255, 255, AMBIENT_CELL_SOLID},
+        {3, 128, 128, 0},
+        {12, 40, 40, 0},  // left by the world before
+        {15, 255, 255, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(manager->GridCell(c.layer, c.y, c.x)->flags, c.flags) << c.layer << "," << c.y << "," << c.x;
 }
 
 // ---- Save section ----

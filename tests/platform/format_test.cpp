@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <malloc.h>
@@ -183,6 +184,48 @@ TEST(LocalHeap, TrimmingGivesFreedPagesBack)
     EXPECT_GT(before - after, 24.0) << before << " MB before, " << after << " MB after";
     std::free(above);
 #endif
+}
+
+// What another thread freed below a block it keeps stays resident in that
+// thread's heap; the runtime's heap minimisation gives it back, reports
+// success, and the heap serves and keeps blocks as before.
+TEST(LocalHeap, HeapMinGivesBackWhatAnotherThreadFreedAndTheHeapStaysUsable)
+{
+    constexpr size_t kBlock = 64 * 1024;
+    constexpr int kBlocks = 512;  // 32 MiB
+    void* above = nullptr;
+    std::thread([&] {
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(std::malloc(kBlock));
+            std::memset(blocks.back(), i, kBlock);
+        }
+        above = std::malloc(kBlock);
+        std::memset(above, 1, kBlock);
+        for (void* b : blocks)
+            std::free(b);
+    }).join();
+    const double before = ResidentMb();
+    EXPECT_EQ(_heapmin(), 0);
+    const double after = ResidentMb();
+    EXPECT_GT(before - after, 24.0) << before << " MB before, " << after << " MB after";
+
+    std::thread([&] {
+        std::vector<unsigned char*> blocks;
+        for (int i = 0; i < kBlocks; ++i) {
+            blocks.push_back(static_cast<unsigned char*>(std::malloc(kBlock)));
+            ASSERT_NE(blocks.back(), nullptr);
+            std::memset(blocks.back(), i, kBlock);
+        }
+        for (int i = 0; i < kBlocks; ++i) {
+            EXPECT_EQ(blocks[size_t(i)][0], static_cast<unsigned char>(i));
+            EXPECT_EQ(blocks[size_t(i)][kBlock - 1], static_cast<unsigned char>(i));
+            std::free(blocks[size_t(i)]);
+        }
+    }).join();
+    EXPECT_EQ(static_cast<unsigned char*>(above)[kBlock - 1], 1);
+    std::free(above);
+    EXPECT_EQ(_heapmin(), 0);
 }
 
 // A large block freed does not draw the next large blocks into the heap:
