@@ -602,6 +602,11 @@ int main(int argc, char** argv)
                     i + 1, static_cast<double>(storeAfterRun[i].storageBytes) / (1 << 20), i + 1,
                     static_cast<double>(storeAfterRun[i].usedBytes) / (1 << 20), i + 1,
                     static_cast<double>(storeAfterRun[i].recordBytes) / (1 << 20), i + 1, storeAfterRun[i].spanRecords);
+    // The blocks of alpha the textures keep for trimming sprites and
+    // leaving out hidden draws.
+    for (int i = 0; i < runsEnded; ++i)
+        std::printf("texture_block_mb_after_run_%d: %.1f\n", i + 1,
+                    static_cast<double>(storeAfterRun[i].textureBlockBytes) / (1 << 20));
     // Textures that hold their first level alone, making the others when a
     // lock, a write or a draw with a mip filter needs them.
     for (int i = 0; i < runsEnded; ++i)

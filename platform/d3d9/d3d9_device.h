@@ -278,6 +278,8 @@ public:
     uint64_t lowerLevelsMade = 0, lowerLevelsFromFirst = 0, lowerLevelsKept = 0;
     // Live textures that make their levels below the first when needed.
     size_t TexturesMakingLowerLevels() const;
+    // The heap bytes the live textures' alpha and opaque blocks keep.
+    size_t TextureBlockBytes() const;
     size_t QueuedUploads() const { return m_uploadQueue.size(); }
     // A thread other than the device's needs a texture's CPU copy back:
     // waits, without the device lock, until the device's thread has read it

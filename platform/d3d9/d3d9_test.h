@@ -124,6 +124,9 @@ struct D3D9TestArrayStats {
     uint64_t lowerLevelsMade = 0;
     uint64_t lowerLevelsFromFirst = 0;
     uint64_t lowerLevelsKept = 0;
+    // The heap bytes of the blocks of alpha the live textures keep for
+    // the trimming of sprites and the leaving out of hidden draws.
+    size_t textureBlockBytes = 0;
 };
 // Bytes the lists of recorded draws keep between spans of batches, at
 // most (past that they let their storage go; one span may need more while
