@@ -171,6 +171,10 @@ struct RunFigures {
     long frames = 0;  // the frames that went into the average
     double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0, trimmedSum = 0, pixelsSum = 0;
     uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
+    // The most a counted frame wrote to the streaming buffers, and the most
+    // one batch of it did (vertices, indices).
+    uint64_t streamedVertexMax = 0, streamedIndexMax = 0, batchVertexMax = 0, batchIndexMax = 0;
+    uint64_t ringWaits = 0;  // waits of the streaming buffers for draws still reading them, over the counted frames
     double frameMsMax = 0;
     double frameMsMaxSettled = 0;  // after the first kSettleFrames
     long slowFrames = 0;
@@ -214,6 +218,11 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_d3d_draws_max: %llu\n", k, static_cast<unsigned long long>(r.d3dDrawsMax));
     std::printf("s%d_gl_draws_mean: %.1f\n", k, Mean(r.glDrawsSum, r.frames));
     std::printf("s%d_gl_draws_max: %llu\n", k, static_cast<unsigned long long>(r.glDrawsMax));
+    std::printf("s%d_streamed_vertex_kb_max: %.1f\ns%d_streamed_index_kb_max: %.1f\n", k,
+                static_cast<double>(r.streamedVertexMax) / 1024.0, k, static_cast<double>(r.streamedIndexMax) / 1024.0);
+    std::printf("s%d_batch_vertex_kb_max: %.1f\ns%d_batch_index_kb_max: %.1f\n", k,
+                static_cast<double>(r.batchVertexMax) / 1024.0, k, static_cast<double>(r.batchIndexMax) / 1024.0);
+    std::printf("s%d_ring_waits: %llu\n", k, static_cast<unsigned long long>(r.ringWaits));
     std::printf("s%d_frame_ms_mean: %.2f\n", k, Mean(r.frameMsSum, r.frames));
     std::printf("s%d_frame_ms_max: %.2f\n", k, r.frameMsMax);
     std::printf("s%d_frame_ms_max_after_%d: %.2f\n", k, kSettleFrames, r.frameMsMaxSettled);
@@ -488,6 +497,11 @@ int main(int argc, char** argv)
             r.glDrawsSum += static_cast<double>(stats.glDrawCalls);
             r.d3dDrawsMax = std::max(r.d3dDrawsMax, stats.drawCalls);
             r.glDrawsMax = std::max(r.glDrawsMax, stats.glDrawCalls);
+            r.streamedVertexMax = std::max(r.streamedVertexMax, stats.streamedVertexBytes);
+            r.streamedIndexMax = std::max(r.streamedIndexMax, stats.streamedIndexBytes);
+            r.batchVertexMax = std::max(r.batchVertexMax, stats.largestVertexWrite);
+            r.batchIndexMax = std::max(r.batchIndexMax, stats.largestIndexWrite);
+            r.ringWaits += stats.ringWaits;
             r.frameMsSum += frameMs;
             r.frameMsMax = std::max(r.frameMsMax, frameMs);
             if (r.frames > kSettleFrames) {
@@ -602,6 +616,11 @@ int main(int argc, char** argv)
                     i + 1, static_cast<double>(storeAfterRun[i].storageBytes) / (1 << 20), i + 1,
                     static_cast<double>(storeAfterRun[i].usedBytes) / (1 << 20), i + 1,
                     static_cast<double>(storeAfterRun[i].recordBytes) / (1 << 20), i + 1, storeAfterRun[i].spanRecords);
+    // The blocks of alpha the textures keep for trimming sprites and
+    // leaving out hidden draws.
+    for (int i = 0; i < runsEnded; ++i)
+        std::printf("texture_block_mb_after_run_%d: %.1f\n", i + 1,
+                    static_cast<double>(storeAfterRun[i].textureBlockBytes) / (1 << 20));
     // Textures that hold their first level alone, making the others when a
     // lock, a write or a draw with a mip filter needs them.
     for (int i = 0; i < runsEnded; ++i)

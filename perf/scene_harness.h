@@ -92,6 +92,14 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     // the rasteriser to finish the frame.
     std::printf("gl_draw_cpu_ms_%s: %.2f\n", name, static_cast<double>(r.stats.glDrawCpuMicros) / 1000.0);
     std::printf("swap_ms_%s: %.2f\n", name, static_cast<double>(r.stats.swapMicros) / 1000.0);
+    // What the frame wrote to the streaming buffers, and the most one
+    // batch of it wrote.
+    std::printf("streamed_vertex_kb_%s: %.1f\nstreamed_index_kb_%s: %.1f\n", name,
+                static_cast<double>(r.stats.streamedVertexBytes) / 1024.0, name,
+                static_cast<double>(r.stats.streamedIndexBytes) / 1024.0);
+    std::printf("batch_vertex_kb_max_%s: %.1f\nbatch_index_kb_max_%s: %.1f\n", name,
+                static_cast<double>(r.stats.largestVertexWrite) / 1024.0, name,
+                static_cast<double>(r.stats.largestIndexWrite) / 1024.0);
     if (r.stats.spritePixels)
         std::printf("sprite_pixels_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.spritePixels));
 }

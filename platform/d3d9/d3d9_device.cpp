@@ -258,6 +258,7 @@ D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
         st.lowerLevelsMade = Impl(device)->lowerLevelsMade;
         st.lowerLevelsFromFirst = Impl(device)->lowerLevelsFromFirst;
         st.lowerLevelsKept = Impl(device)->lowerLevelsKept;
+        st.textureBlockBytes = Impl(device)->TextureBlockBytes();
     }
     return st;
 }

@@ -110,9 +110,13 @@ constexpr double kUploadMsPerPresent = 20.0;
 constexpr size_t kTrimHeapBytes = 32u << 20;
 
 // Sizes of the streaming rings and the most one batch may put in them (a
-// batch fits in a segment).
-constexpr size_t kVertexRingBytes = 32u << 20;
-constexpr size_t kIndexRingBytes = 16u << 20;
+// batch fits in a segment; a single draw larger than that draws from
+// buffers of its own). The busiest frames of the benchmark and of the
+// city's views write about 3.4 MB of vertices and 0.4 MB of indices, their
+// largest batch 0.5 MB and 75 KB: a ring holds two such frames and more, so
+// that a segment is entered again long after the draws that read it.
+constexpr size_t kVertexRingBytes = 8u << 20;
+constexpr size_t kIndexRingBytes = 4u << 20;
 constexpr size_t kBatchVertexBytes = kVertexRingBytes / D3D9StreamRing::kSegments;
 constexpr size_t kBatchIndexBytes = kIndexRingBytes / D3D9StreamRing::kSegments;
 class D3D9Device final : public RefCountedObject<IDirect3DDevice9> {
@@ -278,6 +282,8 @@ public:
     uint64_t lowerLevelsMade = 0, lowerLevelsFromFirst = 0, lowerLevelsKept = 0;
     // Live textures that make their levels below the first when needed.
     size_t TexturesMakingLowerLevels() const;
+    // The heap bytes the live textures' alpha and opaque blocks keep.
+    size_t TextureBlockBytes() const;
     size_t QueuedUploads() const { return m_uploadQueue.size(); }
     // A thread other than the device's needs a texture's CPU copy back:
     // waits, without the device lock, until the device's thread has read it

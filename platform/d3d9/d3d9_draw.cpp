@@ -828,6 +828,8 @@ void D3D9Device::DrawBatch()
     const size_t sbytes = m_batchMixed ? m_batchStates.size() * sizeof(uint64_t) : 0;
     const GLsizei count = static_cast<GLsizei>(m_batchIndices.size());
     GLenum mode = m_batchMode == Mode::Points ? GL_POINTS : m_batchMode == Mode::Lines ? GL_LINES : GL_TRIANGLES;
+    stats.largestVertexWrite = std::max<uint64_t>({stats.largestVertexWrite, vbytes, sbytes});
+    stats.largestIndexWrite = std::max<uint64_t>(stats.largestIndexWrite, ibytes);
     if (vbytes > kBatchVertexBytes || ibytes > kBatchIndexBytes) {
         // A single draw too large for the rings goes through buffers of its
         // own, made and dropped here (its draws share one state).
@@ -865,6 +867,8 @@ void D3D9Device::DrawBatch()
         BindAttributes(voff, soff);
         m_boundFvf = ~0u;
     }
+    stats.streamedVertexBytes += vbytes + sbytes;
+    stats.streamedIndexBytes += ibytes;
     stats.ringWaits += m_vertexRing.Waits() + m_indexRing.Waits() - waits;
     stats.ringWaitMicros += m_vertexRing.WaitMicros() + m_indexRing.WaitMicros() - waitMicros;
     const auto drawStart = std::chrono::steady_clock::now();

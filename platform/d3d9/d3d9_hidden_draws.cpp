@@ -140,7 +140,7 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     static thread_local std::vector<uint32_t> columnCounts, leftCounts;
     columnCounts.resize(static_cast<size_t>(w));
     leftCounts.resize(static_cast<size_t>(w) + 1);
-    o.full.assign(static_cast<size_t>(o.columns) * static_cast<size_t>(o.rows), 0);
+    o.full.Reset(o.columns, o.rows);
     for (int by = 0; by < o.rows; ++by) {
         const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
         if (y0 < 0 || y1 > h)
@@ -159,14 +159,11 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
             const int x0 = bx * kD3D9AlphaBlock - kReachFull, x1 = (bx + 1) * kD3D9AlphaBlock + kReachFull;
             if (x0 < 0 || x1 > w)
                 continue;
-            o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)] =
-                leftCounts[static_cast<size_t>(x1)] == leftCounts[static_cast<size_t>(x0)] ? 1 : 0;
+            if (leftCounts[static_cast<size_t>(x1)] == leftCounts[static_cast<size_t>(x0)])
+                o.full.Set(bx, by);
         }
     }
-    // Full blocks above and left of each block corner.
-    o.fullSums.Build(o.columns, o.rows, [&o](int bx, int by) {
-        return uint32_t{o.full[static_cast<size_t>(by) * static_cast<size_t>(o.columns) + static_cast<size_t>(bx)]};
-    });
+    o.full.Settle();
     o.serial = serial;
     return &o;
 }
@@ -292,7 +289,7 @@ void D3D9Device::NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWOR
         const int by1 = std::min(blocks->rows - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
         if (bx0 > bx1 || by0 > by1)
             return;
-        if (blocks->fullSums.Sum(bx0, by0, bx1 + 1, by1 + 1) == 0)
+        if (!blocks->full.Any(bx0, by0, bx1 + 1, by1 + 1))
             return;
     }
     // The texels' rectangles of full blocks, as the quad was given them
@@ -336,14 +333,13 @@ void D3D9Device::OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, flo
     for (int by = by0; by <= by1 + 1; ++by) {
         next.clear();
         if (by <= by1) {
-            const uint8_t* row = blocks.full.data() + static_cast<size_t>(by) * static_cast<size_t>(blocks.columns);
             for (int bx = bx0; bx <= bx1;) {
-                if (!row[bx]) {
+                if (!blocks.full.At(bx, by)) {
                     ++bx;
                     continue;
                 }
                 const int first = bx;
-                while (bx <= bx1 && row[bx])
+                while (bx <= bx1 && blocks.full.At(bx, by))
                     ++bx;
                 next.push_back({first, bx - 1, by});
             }

@@ -460,6 +460,9 @@ void D3D9Texture::DropCpuCopy()
         AlphaBlocks(1);
     if (m_opaqueBlocks.serial != m_contentSerial.load())
         OpaqueBlocks();
+    // Blocks all of one value keep that value alone from now on.
+    m_alphaBlocks.used.Compact();
+    m_opaqueBlocks.full.Compact();
     for (auto& level : m_levels) {
         device->droppedCopyBytes += level.size();
         std::vector<BYTE, LargePageAllocator<BYTE>>().swap(level);
@@ -573,6 +576,11 @@ HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
 {
     return AnswerQuery(iid, ppv,
                        {&IID_IUnknown, &IID_IDirect3DResource9, &IID_IDirect3DBaseTexture9, &IID_IDirect3DTexture9});
+}
+
+size_t D3D9Texture::BlockBytes() const
+{
+    return m_alphaBlocks.used.Bytes() + m_opaqueBlocks.full.Bytes();
 }
 
 void D3D9Texture::DestroySelf()
@@ -766,6 +774,14 @@ size_t D3D9Device::TexturesMakingLowerLevels() const
 {
     return static_cast<size_t>(
         std::count_if(m_liveTextures.begin(), m_liveTextures.end(), [](const D3D9Texture* t) { return t->MakesLowerLevels(); }));
+}
+
+size_t D3D9Device::TextureBlockBytes() const
+{
+    size_t bytes = 0;
+    for (const D3D9Texture* t : m_liveTextures)
+        bytes += t->BlockBytes();
+    return bytes;
 }
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -98,64 +99,118 @@ private:
     BYTE* CpuBits(UINT& pitch);
 };
 
-// The sums of a grid's cells above and left of each of its corners, so
-// that any rectangle's sum is four look-ups. The sums are kept modulo
-// 65536 (half the memory of whole ones): the four look-ups give any sum
-// below that exactly, and a larger rectangle is summed in bands that each
-// stay below it. Building again keeps the storage: a grid kept for reuse
-// allocates only when it grows.
-class D3D9GridSums {
+// A grid of blocks, one bit each, that counts the blocks set in any
+// rectangle by its rows' words. A grid whose blocks are all one value
+// answers from that value; once compacted it keeps no bits at all. Building
+// again keeps the storage: a grid kept for reuse allocates only when it
+// grows (or after a compaction let its bits go).
+class D3D9BlockGrid {
 public:
-    // `cell(x, y)` (a count, 0 or more and below 65536) for columns
-    // [0, columns) of rows [0, rows).
-    template <class Cell>
-    void Build(int columns, int rows, Cell cell)
+    // Starts a grid of `columns` x `rows` blocks, none set.
+    void Reset(int columns, int rows)
     {
-        m_stride = static_cast<size_t>(columns) + 1;
-        m_sums.assign(m_stride * (static_cast<size_t>(rows) + 1), 0);
-        m_largestCell = 0;
-        for (int y = 0; y < rows; ++y) {
-            uint16_t* sum = m_sums.data() + (static_cast<size_t>(y) + 1) * m_stride;
-            const uint16_t* above = sum - m_stride;
-            uint16_t run = 0;
-            for (int x = 0; x < columns; ++x) {
-                const uint32_t c = cell(x, y);
-                m_largestCell = std::max(m_largestCell, c);
-                run = static_cast<uint16_t>(run + c);
-                sum[x + 1] = static_cast<uint16_t>(above[x + 1] + run);
-            }
-        }
+        m_columns = columns;
+        m_rows = rows;
+        m_words = (static_cast<size_t>(columns) + 63) / 64;
+        m_bits.assign(m_words * static_cast<size_t>(rows), 0);
+        m_uniform = -1;
     }
-    // The sum of cells [x0, x1) x [y0, y1), inside the grid.
-    uint32_t Sum(int x0, int y0, int x1, int y1) const
+    void Set(int x, int y) { m_bits[Word(x, y)] |= uint64_t{1} << (x & 63); }
+    // Sets row `y`'s blocks whose bits `row` (the grid's words of a row)
+    // sets.
+    void SetRow(int y, const uint64_t* row)
     {
-        const uint64_t width = static_cast<uint64_t>(std::max(0, x1 - x0));
-        if (width * static_cast<uint64_t>(std::max(0, y1 - y0)) * m_largestCell <= kExact)
-            return Wrapped(x0, y0, x1, y1);
-        // Bands of rows (of columns, where one row is too much) whose sums
-        // stay below the modulus.
-        const uint64_t perCell = std::max<uint64_t>(1, m_largestCell);
-        const int columnsPerBand = static_cast<int>(std::min<uint64_t>(width, std::max<uint64_t>(1, kExact / perCell)));
-        const int rowsPerBand =
-            static_cast<int>(std::max<uint64_t>(1, kExact / (perCell * static_cast<uint64_t>(columnsPerBand))));
-        uint32_t total = 0;
-        for (int y = y0; y < y1; y += rowsPerBand)
-            for (int x = x0; x < x1; x += columnsPerBand)
-                total += Wrapped(x, y, std::min(x1, x + columnsPerBand), std::min(y1, y + rowsPerBand));
-        return total;
+        uint64_t* to = m_bits.data() + static_cast<size_t>(y) * m_words;
+        for (size_t i = 0; i < m_words; ++i)
+            to[i] |= row[i];
+    }
+    // The words of one row.
+    size_t RowWords() const { return m_words; }
+    // Called once every block is set as it should be: notes whether all
+    // are one value.
+    void Settle()
+    {
+        size_t set = 0;
+        for (uint64_t w : m_bits)
+            set += static_cast<size_t>(std::popcount(w));
+        const size_t blocks = static_cast<size_t>(m_columns) * static_cast<size_t>(m_rows);
+        m_uniform = set == 0 ? 0 : set == blocks ? 1 : -1;
+    }
+    // Lets the bits go when every block is one value.
+    void Compact()
+    {
+        if (m_uniform >= 0)
+            std::vector<uint64_t>().swap(m_bits);
+    }
+    int Columns() const { return m_columns; }
+    int Rows() const { return m_rows; }
+    // 0 or 1 when every block is that value, else -1.
+    int Uniform() const { return m_uniform; }
+    size_t Bytes() const { return m_bits.capacity() * sizeof(uint64_t); }
+    bool At(int x, int y) const
+    {
+        if (m_uniform >= 0)
+            return m_uniform != 0;
+        return (m_bits[Word(x, y)] >> (x & 63)) & 1;
+    }
+    // The blocks set in [x0, x1) x [y0, y1), inside the grid.
+    uint32_t Count(int x0, int y0, int x1, int y1) const
+    {
+        if (x1 <= x0 || y1 <= y0)
+            return 0;
+        if (m_uniform >= 0)
+            return static_cast<uint32_t>(m_uniform) * static_cast<uint32_t>(x1 - x0) * static_cast<uint32_t>(y1 - y0);
+        uint32_t n = 0;
+        ScanRows(x0, y0, x1, y1, [&n](uint64_t w) {
+            n += static_cast<uint32_t>(std::popcount(w));
+            return false;
+        });
+        return n;
+    }
+    // True when a block of [x0, x1) x [y0, y1), inside the grid, is set.
+    bool Any(int x0, int y0, int x1, int y1) const
+    {
+        if (x1 <= x0 || y1 <= y0)
+            return false;
+        if (m_uniform >= 0)
+            return m_uniform != 0;
+        return ScanRows(x0, y0, x1, y1, [](uint64_t w) { return w != 0; });
     }
 
 private:
-    static constexpr uint64_t kExact = 0xFFFF;  // the largest sum four look-ups give exactly
-    uint16_t Wrapped(int x0, int y0, int x1, int y1) const
+    size_t Word(int x, int y) const
     {
-        const size_t a = static_cast<size_t>(y0) * m_stride, b = static_cast<size_t>(y1) * m_stride;
-        return static_cast<uint16_t>(m_sums[b + static_cast<size_t>(x1)] - m_sums[a + static_cast<size_t>(x1)] -
-                                     m_sums[b + static_cast<size_t>(x0)] + m_sums[a + static_cast<size_t>(x0)]);
+        return static_cast<size_t>(y) * m_words + static_cast<size_t>(x >> 6);
     }
-    std::vector<uint16_t> m_sums;
-    size_t m_stride = 1;
-    uint32_t m_largestCell = 0;
+    // Hands each row's words of the rectangle, the bits outside it masked
+    // off, to `take` until it returns true; true when it did.
+    template <class Take>
+    bool ScanRows(int x0, int y0, int x1, int y1, Take take) const
+    {
+        const size_t first = static_cast<size_t>(x0 >> 6), last = static_cast<size_t>((x1 - 1) >> 6);
+        const uint64_t firstMask = ~uint64_t{0} << (x0 & 63);
+        const uint64_t lastMask = ~uint64_t{0} >> (63 - ((x1 - 1) & 63));
+        for (int y = y0; y < y1; ++y) {
+            const uint64_t* row = m_bits.data() + static_cast<size_t>(y) * m_words;
+            if (first == last) {
+                if (take(row[first] & firstMask & lastMask))
+                    return true;
+                continue;
+            }
+            if (take(row[first] & firstMask))
+                return true;
+            for (size_t i = first + 1; i < last; ++i)
+                if (take(row[i]))
+                    return true;
+            if (take(row[last] & lastMask))
+                return true;
+        }
+        return false;
+    }
+    int m_columns = 0, m_rows = 0;
+    size_t m_words = 0;  // per row
+    std::vector<uint64_t> m_bits;
+    int m_uniform = 0;
 };
 
 // Which 4 x 4 blocks of a texture's texels a sample may reach a texel with
@@ -165,9 +220,7 @@ private:
 constexpr int kD3D9AlphaBlock = 4;
 struct D3D9AlphaBlocks {
     int columns = 0, rows = 0;
-    std::vector<uint8_t> used;
-    D3D9GridSums usedSums;  // of `used`
-    std::vector<uint8_t> rowReach;  // scratch: the block columns one texel row reaches
+    D3D9BlockGrid used;
     uint64_t serial = ~0ull;
     UINT levels = 0;  // the levels it was made from
 };
@@ -181,8 +234,7 @@ bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alph
 // target showing wherever they are sampled, for the content of `serial`.
 struct D3D9OpaqueBlocks {
     int columns = 0, rows = 0;
-    std::vector<uint8_t> full;
-    D3D9GridSums fullSums;  // of `full`
+    D3D9BlockGrid full;
     uint64_t serial = ~0ull;
 };
 
@@ -298,6 +350,9 @@ public:
     // columns, 1 where it does; null as for AlphaBlocks. Main thread,
     // device lock held.
     const D3D9OpaqueBlocks* OpaqueBlocks();
+    // The heap bytes the alpha blocks and opaque blocks keep, with their
+    // sums.
+    size_t BlockBytes() const;
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes: false when it cannot change now
     // (the levels below the first, made when needed, cannot be made first).

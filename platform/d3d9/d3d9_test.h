@@ -67,6 +67,10 @@ struct D3D9TestStats {
                                        // drawing into its other storage meanwhile)
     uint64_t ringWaits = 0;            // waits of the streaming buffers for draws still reading them
     uint64_t ringWaitMicros = 0;       // time in them
+    uint64_t streamedVertexBytes = 0;  // bytes written to the vertex streaming buffer (vertices and draw states)
+    uint64_t streamedIndexBytes = 0;   // bytes written to the index streaming buffer
+    uint64_t largestVertexWrite = 0;   // the most bytes of one batch's vertices (or draw states), in the rings or not
+    uint64_t largestIndexWrite = 0;    // the most bytes of one batch's indices, in the rings or not
 };
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -124,6 +128,9 @@ struct D3D9TestArrayStats {
     uint64_t lowerLevelsMade = 0;
     uint64_t lowerLevelsFromFirst = 0;
     uint64_t lowerLevelsKept = 0;
+    // The heap bytes of the blocks of alpha the live textures keep for
+    // the trimming of sprites and the leaving out of hidden draws.
+    size_t textureBlockBytes = 0;
 };
 // Bytes the lists of recorded draws keep between spans of batches, at
 // most (past that they let their storage go; one span may need more while

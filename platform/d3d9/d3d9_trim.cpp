@@ -124,7 +124,15 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
     D3D9AlphaBlocks& a = m_alphaBlocks;
     a.columns = static_cast<int>((width + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
     a.rows = static_cast<int>((height + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
-    a.used.assign(static_cast<size_t>(a.columns) * static_cast<size_t>(a.rows), 0);
+    a.used.Reset(a.columns, a.rows);
+    // The block columns one texel row reaches, as the grid's words of a row.
+    static thread_local std::vector<uint64_t> rowReach;
+    rowReach.resize(a.used.RowWords());
+    auto reachAll = [&a] {
+        std::fill(rowReach.begin(), rowReach.end(), ~uint64_t{0});
+        if (a.columns % 64)
+            rowReach.back() = ~uint64_t{0} >> (64 - a.columns % 64);
+    };
     const int w0 = static_cast<int>(width), h0 = static_cast<int>(height);
     for (UINT level = 0; level < levels; ++level) {
         UINT pitch = 0;
@@ -153,33 +161,29 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
                 while (x < w && hasAlpha(x))
                     ++x;
                 if (!any)
-                    a.rowReach.assign(static_cast<size_t>(a.columns), 0);
+                    std::fill(rowReach.begin(), rowReach.end(), uint64_t{0});
                 any = true;
                 // The first level's texels a sample may reach from the run
                 // (wrapping round: addressing may repeat the texture).
                 const int x0 = (first - 1) * sx - kReach, x1 = (x + 1) * sx + kReach - 1;
                 const int bx0 = FloorDiv(x0, kD3D9AlphaBlock), bx1 = FloorDiv(x1, kD3D9AlphaBlock);
-                if (bx1 - bx0 + 1 >= a.columns)
-                    std::fill(a.rowReach.begin(), a.rowReach.end(), uint8_t{1});
-                else
-                    for (int bx = bx0; bx <= bx1; ++bx)
-                        a.rowReach[static_cast<size_t>(Wrap(bx, a.columns))] = 1;
+                if (bx1 - bx0 + 1 >= a.columns) {
+                    reachAll();
+                } else {
+                    for (int bx = bx0; bx <= bx1; ++bx) {
+                        const int c = Wrap(bx, a.columns);
+                        rowReach[static_cast<size_t>(c >> 6)] |= uint64_t{1} << (c & 63);
+                    }
+                }
             }
             if (!any)
                 continue;
             const int y0 = (y - 1) * sy - kReach, y1 = (y + 2) * sy + kReach - 1;
-            for (int by = FloorDiv(y0, kD3D9AlphaBlock); by <= FloorDiv(y1, kD3D9AlphaBlock); ++by) {
-                uint8_t* used = a.used.data() + static_cast<size_t>(Wrap(by, a.rows)) * static_cast<size_t>(a.columns);
-                for (int bx = 0; bx < a.columns; ++bx)
-                    used[bx] |= a.rowReach[static_cast<size_t>(bx)];
-            }
+            for (int by = FloorDiv(y0, kD3D9AlphaBlock); by <= FloorDiv(y1, kD3D9AlphaBlock); ++by)
+                a.used.SetRow(Wrap(by, a.rows), rowReach.data());
         }
     }
-    // Used blocks above and left of each corner, for counting any
-    // rectangle's at once.
-    a.usedSums.Build(a.columns, a.rows, [&a](int bx, int by) {
-        return uint32_t{a.used[static_cast<size_t>(by) * static_cast<size_t>(a.columns) + static_cast<size_t>(bx)]};
-    });
+    a.used.Settle();
     a.serial = serial;
     a.levels = levels;
     return &a;
@@ -192,11 +196,11 @@ void D3D9Device::CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int 
     cover.rects.clear();
     // Even were its used blocks one rectangle, the quad would not save
     // enough.
-    const uint32_t usedBlocks = blocks.usedSums.Sum(bx0, by0, bx1 + 1, by1 + 1);
+    const uint32_t usedBlocks = blocks.used.Count(bx0, by0, bx1 + 1, by1 + 1);
     if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
         return;
     auto usedAt = [&](int bx, int by) {
-        return blocks.used[static_cast<size_t>(by) * static_cast<size_t>(blocks.columns) + static_cast<size_t>(bx)] != 0;
+        return blocks.used.At(bx, by);
     };
     // Rows of blocks or columns of blocks, whichever covers with less.
     std::vector<BlockRect>& rows = m_trimRows;

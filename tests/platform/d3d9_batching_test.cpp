@@ -9,6 +9,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/d3d9/d3d9_device.h"
 #include "platform/d3d9/d3d9_stream.h"
 #include "tests/platform/d3d9_test_util.h"
 
@@ -413,10 +414,12 @@ protected:
 
 void D3D9Batching::WrapTheRings()
 {
-    // Batches of 40,000 vertices (1.1 MB) one after another wrap the 32 MB
-    // vertex ring twice; each batch paints one column its own colour, and
-    // the last batch over a column wins.
+    // Batches of 40,000 vertices (1.1 MB) one after another wrap the
+    // vertex ring twice or more; each batch paints one column its own
+    // colour, and the last batch over a column wins.
     constexpr int kTriangles = 13334;
+    static_assert(kTriangles * 3 * sizeof(TlVertex) <= kBatchVertexBytes, "a batch fits in a segment");
+    static_assert(64 * kTriangles * 3 * sizeof(TlVertex) >= 2 * kVertexRingBytes, "the batches wrap twice");
     std::vector<TlVertex> v(kTriangles * 3);
     dev->SetTexture(0, nullptr);
     dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
@@ -444,6 +447,7 @@ void D3D9Batching::WrapTheRings()
 
     // One draw larger than a ring's segment (9.3 MB of vertices).
     std::vector<TlVertex> big(333336);
+    ASSERT_GT(big.size() * sizeof(TlVertex), kBatchVertexBytes);
     for (auto& p : big)
         p = {-10, -10, 0, 1, 0xFFFFFFFF, 0, 0};
     big[big.size() - 3] = {-0.5f, -0.5f, 0, 1, 0xFF00FF00, 0, 0};

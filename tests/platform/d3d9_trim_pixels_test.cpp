@@ -392,7 +392,7 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
         D3DFORMAT format;
         DWORD alphaBits;  // the texel bits that hold alpha
         UINT w, h;
-        int pattern;  // 0: sparse, 1: runs, 2: most texels, 3: long runs and full rows
+        int pattern;  // 0: sparse, 1: runs, 2: most texels, 3: long runs and full rows, 4: every texel, 5: none
     };
     const Case cases[] = {
         {"sparse argb", D3DFMT_A8R8G8B8, 0xFF000000u, 64, 32, 0},
@@ -400,6 +400,9 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
         {"most 1555", D3DFMT_A1R5G5B5, 0x8000u, 30, 42, 2},
         {"long runs 4444", D3DFMT_A4R4G4B4, 0xF000u, 128, 16, 3},
         {"long runs argb narrow", D3DFMT_A8R8G8B8, 0xFF000000u, 8, 64, 3},
+        // All blocks one value.
+        {"every texel argb", D3DFMT_A8R8G8B8, 0xFF000000u, 40, 24, 4},
+        {"no texel 1555", D3DFMT_A1R5G5B5, 0x8000u, 20, 12, 5},
     };
     for (const Case& c : cases) {
         // Alpha of each texel of each level, from a seeded generator.
@@ -411,7 +414,9 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
                 const bool fullRow = c.pattern == 3 && rng() % 5 == 0;
                 for (UINT x = 0; x < w;) {
                     const UINT run = c.pattern == 0 ? 1 : c.pattern == 3 ? 1 + rng() % (2 * w) : 1 + rng() % 6;
-                    const bool on = fullRow || (c.pattern == 0   ? rng() % 40 == 0
+                    const bool on = c.pattern == 4 || fullRow ||
+                                    (c.pattern == 5 ? false
+                                     : c.pattern == 0 ? rng() % 40 == 0
                                                 : c.pattern == 2 ? rng() % 8 != 0
                                                                  : rng() % 3 == 0);
                     for (UINT i = 0; i < run && x < w; ++i, ++x)
@@ -438,7 +443,24 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
         for (UINT over : {1u, levels}) {
             const D3D9AlphaBlocks* blocks = t->AlphaBlocks(over);
             ASSERT_NE(blocks, nullptr) << c.name;
-            EXPECT_EQ(blocks->used, ReachedBlocks(c.w, c.h, over, hasAlpha)) << c.name << ", levels " << over;
+            // As kept, and as kept once a grid of one value let its bits go.
+            D3D9BlockGrid compacted = blocks->used;
+            compacted.Compact();
+            // Blocks all of one value keep no bits once compacted.
+            if (c.pattern >= 4)
+                EXPECT_EQ(compacted.Bytes(), 0u) << c.name << ", levels " << over;
+            const std::vector<uint8_t> reached = ReachedBlocks(c.w, c.h, over, hasAlpha);
+            for (const D3D9BlockGrid* grid : {&blocks->used, static_cast<const D3D9BlockGrid*>(&compacted)}) {
+                ASSERT_EQ(static_cast<size_t>(grid->Columns()) * static_cast<size_t>(grid->Rows()), reached.size());
+                std::vector<uint8_t> used;
+                for (int y = 0; y < grid->Rows(); ++y)
+                    for (int x = 0; x < grid->Columns(); ++x)
+                        used.push_back(grid->At(x, y) ? 1 : 0);
+                EXPECT_EQ(used, reached) << c.name << ", levels " << over;
+                EXPECT_EQ(grid->Count(0, 0, grid->Columns(), grid->Rows()),
+                          static_cast<uint32_t>(std::count(reached.begin(), reached.end(), uint8_t{1})))
+                    << c.name << ", levels " << over;
+            }
         }
         tex->Release();
     }
