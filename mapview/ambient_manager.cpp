@@ -364,6 +364,17 @@ AmbientGridCell* CAmbientManager::GridCell(int layer, int y, int x) const
     return &m_pGrid[(size_t(layer) * AMBIENT_GRID_SIZE + size_t(y)) * AMBIENT_GRID_SIZE + size_t(x)];
 }
 
+AmbientGridCell* CAmbientManager::WrittenCell(int layer, int y, int x)
+{
+    AmbientGridCell* cell = GridCell(layer, y, x);
+    if (cell) {
+        cell->x = int16_t(x);
+        cell->y = int16_t(y);
+        cell->layer = int16_t(layer);
+    }
+    return cell;
+}
+
 int CAmbientManager::IsCellFree(int layer, int y, int x) const
 {
     const AmbientGridCell* cell = GridCell(layer, y, x);
@@ -388,7 +399,7 @@ void CAmbientManager::MarkHeightSpan(int x, int layer, int y, uint8_t set)
         height = GetPieceHeightClass(g_PieceTypeTable, ResolveCellType(layer, x, y, g_pCellMap),
                                      ResolveCellSubtype(layer, x, y, g_pCellMap));
     for (int j = 0; j < height && layer + j < AMBIENT_GRID_LAYERS; ++j) {
-        AmbientGridCell* g = GridCell(layer + j, y, x);
+        AmbientGridCell* g = WrittenCell(layer + j, y, x);
         g->flags = set ? uint8_t(g->flags | AMBIENT_CELL_OBJECT) : uint8_t(g->flags & ~AMBIENT_CELL_OBJECT);
     }
 }
@@ -417,7 +428,7 @@ void CAmbientManager::MarkShoreBlock(int layer, int x, int y)
 {
     for (int dy = -1; dy <= 1; ++dy)
         for (int dx = -1; dx <= 1; ++dx)
-            if (AmbientGridCell* cell = GridCell(layer, std::clamp(y + dy, 0, 255), std::clamp(x + dx, 0, 255)))
+            if (AmbientGridCell* cell = WrittenCell(layer, std::clamp(y + dy, 0, 255), std::clamp(x + dx, 0, 255)))
                 cell->flags |= AMBIENT_CELL_SHORE;
 }
 
@@ -431,16 +442,17 @@ void CAmbientManager::ApplyTerrainRule(int x, int y, int layer)
     const BYTE* land = grid.Cell(x, y);
     const int highest = std::max({grid.Height(x, y), grid.Height(x + 1, y), grid.Height(x + 1, y + 1),
                                   grid.Height(x, y + 1)});
-    AmbientGridCell* cell = GridCell(layer, y, x);
+    // Only the cells that take a flag are written: the layers above the
+    // ground stay unbacked.
     if (layer == 0) {
         if (!(land[LC_KIND] & LAND_KIND_WATER)) {
-            cell->flags |= AMBIENT_CELL_SOLID;
+            WrittenCell(layer, y, x)->flags |= AMBIENT_CELL_SOLID;
         } else if (ShowsCoast(land) || highest >= 3) {
-            cell->flags |= AMBIENT_CELL_SHORE;
+            WrittenCell(layer, y, x)->flags |= AMBIENT_CELL_SHORE;
             MarkShoreBlock(0, x, y);
         }
     } else if (layer < (highest + 3) / 4) {
-        cell->flags |= AMBIENT_CELL_SOLID;
+        WrittenCell(layer, y, x)->flags |= AMBIENT_CELL_SOLID;
     }
 }
 

@@ -604,7 +604,7 @@ void CAmbientObject::RegisterNodes(int cellX, int cellY, int level)
         node.y = int16_t(cellY + i / side - fp.radius);
         node.layer = int16_t(level);
         node.part = i;
-        AmbientGridCell* cell = m_pManager ? m_pManager->GridCell(level, node.y, node.x) : nullptr;
+        AmbientGridCell* cell = m_pManager ? m_pManager->WrittenCell(level, node.y, node.x) : nullptr;
         if (!cell || cell->count == 0xFF)
             continue;  // counted, but linked nowhere
         node.owner = this;

@@ -118,6 +118,7 @@ struct AmbientGridNode {
 struct AmbientGridCell {
     uint8_t flags;
     uint8_t count;          // nodes linked here
+    int16_t x, y, layer;    // the cell itself, once it is written
     AmbientGridNode* first;
     AmbientGridNode* last;
 };
@@ -349,6 +350,8 @@ public:
     int IsCellFree(int layer, int y, int x) const;
     int GetCellObjectCount(int layer, int y, int x) const;
     AmbientGridCell* GridCell(int layer, int y, int x) const;
+    // The cell to write into, its coordinates set (null outside the grid).
+    AmbientGridCell* WrittenCell(int layer, int y, int x);
     int PickObjectAt(int x, int y);
     void SetViewRotationAll(int rotation);
 

@@ -1,6 +1,7 @@
 // The ambient manager and the object base: step quanta, starts and the
 // active list, path building, the steppers, sparkles, the grid and the save
 // section.
+#include <array>
 #include <cstring>
 #include <vector>
 
@@ -209,7 +210,9 @@ TEST_F(AmbientManagerTest, PlacedObjectsMarkTheirHeightSpanAndAirportsRegister)
     BYTE* cell = map.Cell(2, 40, 50);
     cell[0] = CELL_HOUSES;
     manager->MarkCellObstacle(40, 2, 50);
-    EXPECT_EQ(manager->GridCell(2, 50, 40)->flags, AMBIENT_CELL_OBJECT);
+    const AmbientGridCell* marked = manager->GridCell(2, 50, 40);
+    EXPECT_EQ(marked->flags, AMBIENT_CELL_OBJECT);
+    EXPECT_EQ((std::array<int, 3>{marked->layer, marked->y, marked->x}), (std::array<int, 3>{2, 50, 40}));
     EXPECT_EQ(manager->IsCellFree(3, 50, 40), 1);  // no type table: one level high
     manager->UnmarkCellObstacle(40, 2, 50);
     EXPECT_EQ(manager->GridCell(2, 50, 40)->flags, 0);
@@ -303,8 +306,13 @@ TEST_F(AmbientManagerTest, RebuiltGridHoldsMemoryOnlyForTheLayersItWrites)
         {12, 40, 40, 0},  // left by the world before
         {15, 255, 255, 0},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(manager->GridCell(c.layer, c.y, c.x)->flags, c.flags) << c.layer << "," << c.y << "," << c.x;
+    for (const auto& c : cases) {
+        const AmbientGridCell* cell = manager->GridCell(c.layer, c.y, c.x);
+        EXPECT_EQ(cell->flags, c.flags) << c.layer << "," << c.y << "," << c.x;
+        // A cell written holds its own place.
+        if (c.flags)
+            EXPECT_EQ((std::array<int, 3>{cell->layer, cell->y, cell->x}), (std::array<int, 3>{c.layer, c.y, c.x}));
+    }
 }
 
 // ---- Save section ----
