@@ -415,7 +415,11 @@ TEST_F(TitleCardTest, TheLoadFrameGivesBackTheMemoryTheRunBeforeFreed)
     const double after = ResidentMb();
     EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_SETTLE);
     EXPECT_STREQ(g_szScenarioName, "Harbour Line");
+#ifndef TB_SANITIZED  // the sanitizer's allocator keeps freed blocks aside
     EXPECT_GT(before - after, 24.0) << before << " MB before, " << after << " MB after";
+#else
+    (void)before, (void)after;
+#endif
     std::free(kept);
 }
 
