@@ -14,6 +14,7 @@
 #include "platform/system/format.h"
 #include "platform/system/lasterror.h"
 #include "platform/system/localheap.h"
+#include "tests/support/freed_heap.h"
 
 TEST(FormatMessage, PatternTable)
 {
@@ -146,19 +147,6 @@ TEST(LocalHeap, BlocksKnowTheirSize)
 #endif
 #endif
 
-namespace {
-// The process's resident bytes, from /proc/self/statm.
-double ResidentMb()
-{
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    unsigned long long size = 0, resident = 0;
-    const bool read = f && std::fscanf(f, "%llu %llu", &size, &resident) == 2;
-    if (f)
-        std::fclose(f);
-    return read ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0.0;
-}
-}  // namespace
-
 // Blocks freed below one that lives on stay resident until the heap is
 // trimmed, which gives their pages back.
 TEST(LocalHeap, TrimmingGivesFreedPagesBack)
@@ -193,18 +181,7 @@ TEST(LocalHeap, HeapMinGivesBackWhatAnotherThreadFreedAndTheHeapStaysUsable)
 {
     constexpr size_t kBlock = 64 * 1024;
     constexpr int kBlocks = 512;  // 32 MiB
-    void* above = nullptr;
-    std::thread([&] {
-        std::vector<void*> blocks;
-        for (int i = 0; i < kBlocks; ++i) {
-            blocks.push_back(std::malloc(kBlock));
-            std::memset(blocks.back(), i, kBlock);
-        }
-        above = std::malloc(kBlock);
-        std::memset(above, 1, kBlock);
-        for (void* b : blocks)
-            std::free(b);
-    }).join();
+    void* above = FreeBelowAKeptBlockInAnotherThread(kBlock, kBlocks);
     const double before = ResidentMb();
     EXPECT_EQ(_heapmin(), 0);
     const double after = ResidentMb();

@@ -9,11 +9,8 @@
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
-
-#include <unistd.h>
 
 #include "bench/result_panel.h"
 #include "core/bench_holder.h"
@@ -37,6 +34,7 @@
 #include "world/env_layer.h"
 #include "world/land.h"
 #include "world/scenario_identity.h"
+#include "tests/support/freed_heap.h"
 
 namespace {
 
@@ -378,16 +376,6 @@ TEST_F(TitleCardTest, AFailedLoadIsReportedKeepsTheWorldAndMovesToTheNextScenari
     EXPECT_EQ(g_nRefreshes, 1);
 }
 
-double ResidentMb()
-{
-    std::FILE* f = std::fopen("/proc/self/statm", "r");
-    unsigned long long size = 0, resident = 0;
-    const bool read = f && std::fscanf(f, "%llu %llu", &size, &resident) == 2;
-    if (f)
-        std::fclose(f);
-    return read ? double(resident) * double(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0) : 0.0;
-}
-
 // The memory the run before freed (here 32 MiB that a worker thread freed
 // below a block it keeps, which its heap would hold on to) goes back to the
 // system in the frame that loads the next scenario.
@@ -397,19 +385,7 @@ TEST_F(TitleCardTest, TheLoadFrameGivesBackTheMemoryTheRunBeforeFreed)
     g_NewGameList.m_Entries = {EntryFor(0, kMissingFile), EntryFor(1, kMissingFile), EntryFor(2, scenarioFile.c_str())};
     g_fFpsHighest = 0.0f;
     FramesUntilPhase(TITLE_PHASE_LOAD, 100);
-    constexpr size_t kBlock = 64 * 1024;
-    void* kept = nullptr;
-    std::thread([&] {
-        std::vector<void*> blocks;
-        for (int i = 0; i < 512; ++i) {
-            blocks.push_back(std::malloc(kBlock));
-            std::memset(blocks.back(), i, kBlock);
-        }
-        kept = std::malloc(kBlock);
-        std::memset(kept, 1, kBlock);
-        for (void* b : blocks)
-            std::free(b);
-    }).join();
+    void* kept = FreeBelowAKeptBlockInAnotherThread(64 * 1024, 512);
     const double before = ResidentMb();
     Frame(100);
     const double after = ResidentMb();
