@@ -127,8 +127,8 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     if (!bits)
         return nullptr;
     const int w = static_cast<int>(width), h = static_cast<int>(height);
-    o.columns = (w + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
-    o.rows = (h + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
+    const int columns = (w + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
+    const int rows = (h + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
     // The blocks none of whose texels, nor those two beyond each edge (a
     // bilinear neighbour, and one more for the rounding of positions),
     // is below full alpha. A block whose texels so far reach past the
@@ -140,8 +140,8 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
     static thread_local std::vector<uint32_t> columnCounts, leftCounts;
     columnCounts.resize(static_cast<size_t>(w));
     leftCounts.resize(static_cast<size_t>(w) + 1);
-    o.full.Reset(o.columns, o.rows);
-    for (int by = 0; by < o.rows; ++by) {
+    o.full.Reset(columns, rows);
+    for (int by = 0; by < rows; ++by) {
         const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
         if (y0 < 0 || y1 > h)
             continue;
@@ -155,7 +155,7 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
         leftCounts[0] = 0;
         for (int x = 0; x < w; ++x)
             leftCounts[static_cast<size_t>(x) + 1] = leftCounts[static_cast<size_t>(x)] + columnCounts[static_cast<size_t>(x)];
-        for (int bx = 0; bx < o.columns; ++bx) {
+        for (int bx = 0; bx < columns; ++bx) {
             const int x0 = bx * kD3D9AlphaBlock - kReachFull, x1 = (bx + 1) * kD3D9AlphaBlock + kReachFull;
             if (x0 < 0 || x1 > w)
                 continue;
@@ -284,9 +284,9 @@ void D3D9Device::NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWOR
     // None of its blocks full (rain, snow, lights): nothing more to do.
     {
         const int bx0 = std::max(0, static_cast<int>(std::floor(tu0)) / kD3D9AlphaBlock);
-        const int bx1 = std::min(blocks->columns - 1, (static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock);
+        const int bx1 = std::min(blocks->full.Columns() - 1, (static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock);
         const int by0 = std::max(0, static_cast<int>(std::floor(tv0)) / kD3D9AlphaBlock);
-        const int by1 = std::min(blocks->rows - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
+        const int by1 = std::min(blocks->full.Rows() - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
         if (bx0 > bx1 || by0 > by1)
             return;
         if (!blocks->full.Any(bx0, by0, bx1 + 1, by1 + 1))
@@ -316,9 +316,9 @@ void D3D9Device::OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, flo
                                   std::vector<D3D9TexelRect>& out)
 {
     const int bx0 = std::max(0, static_cast<int>(std::floor(tu0)) / kD3D9AlphaBlock);
-    const int bx1 = std::min(blocks.columns - 1, (static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock);
+    const int bx1 = std::min(blocks.full.Columns() - 1, (static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock);
     const int by0 = std::max(0, static_cast<int>(std::floor(tv0)) / kD3D9AlphaBlock);
-    const int by1 = std::min(blocks.rows - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
+    const int by1 = std::min(blocks.full.Rows() - 1, (static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock);
     // Runs of full blocks in each row of blocks; a run over the same blocks
     // as one in the row above lengthens its rectangle.
     struct Run {

@@ -219,8 +219,7 @@ private:
 // `serial`.
 constexpr int kD3D9AlphaBlock = 4;
 struct D3D9AlphaBlocks {
-    int columns = 0, rows = 0;
-    D3D9BlockGrid used;
+    D3D9BlockGrid used;  // columns and rows of blocks
     uint64_t serial = ~0ull;
     UINT levels = 0;  // the levels it was made from
 };
@@ -233,8 +232,7 @@ bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alph
 // Which 4 x 4 blocks of a texture's first level leave nothing of the
 // target showing wherever they are sampled, for the content of `serial`.
 struct D3D9OpaqueBlocks {
-    int columns = 0, rows = 0;
-    D3D9BlockGrid full;
+    D3D9BlockGrid full;  // columns and rows of blocks
     uint64_t serial = ~0ull;
 };
 

@@ -122,16 +122,16 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
     if (m_cpuCopyGone)
         return nullptr;
     D3D9AlphaBlocks& a = m_alphaBlocks;
-    a.columns = static_cast<int>((width + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
-    a.rows = static_cast<int>((height + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
-    a.used.Reset(a.columns, a.rows);
+    const int columns = static_cast<int>((width + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
+    const int rows = static_cast<int>((height + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
+    a.used.Reset(columns, rows);
     // The block columns one texel row reaches, as the grid's words of a row.
     static thread_local std::vector<uint64_t> rowReach;
     rowReach.resize(a.used.RowWords());
-    auto reachAll = [&a] {
+    auto reachAll = [columns] {
         std::fill(rowReach.begin(), rowReach.end(), ~uint64_t{0});
-        if (a.columns % 64)
-            rowReach.back() = ~uint64_t{0} >> (64 - a.columns % 64);
+        if (columns % 64)
+            rowReach.back() = ~uint64_t{0} >> (64 - columns % 64);
     };
     const int w0 = static_cast<int>(width), h0 = static_cast<int>(height);
     for (UINT level = 0; level < levels; ++level) {
@@ -167,11 +167,11 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
                 // (wrapping round: addressing may repeat the texture).
                 const int x0 = (first - 1) * sx - kReach, x1 = (x + 1) * sx + kReach - 1;
                 const int bx0 = FloorDiv(x0, kD3D9AlphaBlock), bx1 = FloorDiv(x1, kD3D9AlphaBlock);
-                if (bx1 - bx0 + 1 >= a.columns) {
+                if (bx1 - bx0 + 1 >= columns) {
                     reachAll();
                 } else {
                     for (int bx = bx0; bx <= bx1; ++bx) {
-                        const int c = Wrap(bx, a.columns);
+                        const int c = Wrap(bx, columns);
                         rowReach[static_cast<size_t>(c >> 6)] |= uint64_t{1} << (c & 63);
                     }
                 }
@@ -180,7 +180,7 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
                 continue;
             const int y0 = (y - 1) * sy - kReach, y1 = (y + 2) * sy + kReach - 1;
             for (int by = FloorDiv(y0, kD3D9AlphaBlock); by <= FloorDiv(y1, kD3D9AlphaBlock); ++by)
-                a.used.SetRow(Wrap(by, a.rows), rowReach.data());
+                a.used.SetRow(Wrap(by, rows), rowReach.data());
         }
     }
     a.used.Settle();
@@ -281,10 +281,10 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     const float tu0 = std::min(uA, uB), tu1 = std::max(uA, uB), tv0 = std::min(vA, vB), tv1 = std::max(vA, vB);
     if (tu1 <= tu0 || tv1 <= tv0)
         return false;
-    const int bx0 = std::clamp(static_cast<int>(tu0) / kD3D9AlphaBlock, 0, blocks->columns - 1);
-    const int bx1 = std::clamp((static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock, bx0, blocks->columns - 1);
-    const int by0 = std::clamp(static_cast<int>(tv0) / kD3D9AlphaBlock, 0, blocks->rows - 1);
-    const int by1 = std::clamp((static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock, by0, blocks->rows - 1);
+    const int bx0 = std::clamp(static_cast<int>(tu0) / kD3D9AlphaBlock, 0, blocks->used.Columns() - 1);
+    const int bx1 = std::clamp((static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock, bx0, blocks->used.Columns() - 1);
+    const int by0 = std::clamp(static_cast<int>(tv0) / kD3D9AlphaBlock, 0, blocks->used.Rows() - 1);
+    const int by1 = std::clamp((static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock, by0, blocks->used.Rows() - 1);
     const double blockPixels = area / (double(tu1 - tu0) * double(tv1 - tv0)) * kD3D9AlphaBlock * kD3D9AlphaBlock;
     // The same texels over as many pixels are trimmed as before: most
     // quads of a frame were drawn the frame before.
