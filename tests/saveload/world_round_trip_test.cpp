@@ -112,7 +112,9 @@ protected:
         ASSERT_EQ(BuildNewGameList(&list, NEW_GAME_LIST_WINDOW), 1);
         ASSERT_EQ(list.GetCount(), 3);
         ConnectWindowSaveFields();
-        saved = "scratch_world_round_trip.qzd";
+        // One file a test: ctest runs the fixture's tests side by side.
+        saved = std::string("scratch_world_round_trip_") +
+                ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".qzd";
     }
     void TearDown() override
     {
