@@ -97,7 +97,9 @@ inline std::vector<uint32_t> ReadRenderTexture(IDirect3DDevice9* dev, IDirect3DT
 
 // The drawing switches a program takes on its command line: "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
-// clear (to compare); "--pixels" counts the pixels sprites cover.
+// clear (to compare); "--pixels" counts the pixels sprites cover, and of
+// them those of the costlier programs (picking arrays per draw, handing the
+// blender each draw's blend factors).
 inline void AddDrawingSwitches(PerfCommandLine& commandLine)
 {
     commandLine.Add("--untrimmed", nullptr, "draws sprite quads whole, not only their parts that are not clear",
@@ -105,10 +107,11 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
                         D3D9TestAllowTrimming(false);
                         return true;
                     });
-    commandLine.Add("--pixels", nullptr, "counts the pixels the sprites cover", [](const char*) {
-        D3D9TestCountSpritePixels(true);
-        return true;
-    });
+    commandLine.Add("--pixels", nullptr, "counts the pixels the sprites cover, and those of the costlier programs",
+                    [](const char*) {
+                        D3D9TestCountSpritePixels(true);
+                        return true;
+                    });
     commandLine.Add("--no-overlap", nullptr,
                     "shows each presented frame at once, waiting for the rasteriser, instead of while the next "
                     "frame is made",

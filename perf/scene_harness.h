@@ -100,8 +100,15 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     std::printf("batch_vertex_kb_max_%s: %.1f\nbatch_index_kb_max_%s: %.1f\n", name,
                 static_cast<double>(r.stats.largestVertexWrite) / 1024.0, name,
                 static_cast<double>(r.stats.largestIndexWrite) / 1024.0);
-    if (r.stats.spritePixels)
+    if (r.stats.spritePixels) {
         std::printf("sprite_pixels_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.spritePixels));
+        // Of them, those shaded by the costlier programs: picking an array
+        // per draw, handing the blender each draw's blend factors.
+        std::printf("sprite_pixels_picking_arrays_%s: %llu\n", name,
+                    static_cast<unsigned long long>(r.stats.spritePixelsPickingArrays));
+        std::printf("sprite_pixels_blend_factors_%s: %llu\n", name,
+                    static_cast<unsigned long long>(r.stats.spritePixelsBlendFactors));
+    }
 }
 
 // Figures over several cases: frame_ms_mean_<suffix> (the mean of the

@@ -821,6 +821,12 @@ void D3D9Device::DrawBatch()
                                 double(p[2][0] - p[0][0]) * double(p[1][1] - p[0][1])) / 2.0;
         }
         stats.spritePixels += static_cast<uint64_t>(pixels);
+        // The programs that shade a pixel at a higher cost: those picking
+        // an array per draw and those handing the blender its factors.
+        if (SlotStages() & ((1u << m_currentProgram->stages) - 1))
+            stats.spritePixelsPickingArrays += static_cast<uint64_t>(pixels);
+        if (BatchBlendsPerDraw())
+            stats.spritePixelsBlendFactors += static_cast<uint64_t>(pixels);
     }
 
     const size_t vbytes = m_batchVertices.size();

@@ -48,6 +48,9 @@ struct D3D9TestStats {
     uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
     uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
     uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
+    uint64_t spritePixelsPickingArrays = 0;  // of those, the pixels of batches picking a stage's array per draw
+    uint64_t spritePixelsBlendFactors = 0;   // of those, the pixels of batches handing each draw's blend factors
+                                             // to the blender
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
     uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
     uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
@@ -160,7 +163,7 @@ double D3D9TestCostlyBatchArea();
 // effect at once.
 void D3D9TestAllowTrimming(bool allow);
 // Devices count the pixels the triangles of their pre-transformed batches
-// cover, into spritePixels (true), or not (false, the default: it costs
+// cover, into spritePixels and by the program that shades them (true), or not (false, the default: it costs
 // the drawing thread time); takes effect at once.
 void D3D9TestCountSpritePixels(bool count);
 // How pre-transformed draws reach the target, for every device, from the

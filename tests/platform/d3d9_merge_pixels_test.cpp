@@ -532,3 +532,51 @@ TEST_F(D3D9MergePixels, ABatchPickingArraysPerDrawEndsWhenItsPixelsOutweighAnOpe
     DrawRun(steps, textures, false, draws);
     EXPECT_EQ(D3D9TestGetStats(dev).batchBreaks[kD3D9BreakCost], 1u);
 }
+
+class D3D9SpritePixelCounts : public D3D9MergePixels {
+protected:
+    void SetUp() override
+    {
+        D3D9MergePixels::SetUp();
+        D3D9TestCountSpritePixels(true);
+    }
+    void TearDown() override
+    {
+        D3D9TestCountSpritePixels(false);
+        D3D9MergePixels::TearDown();
+    }
+};
+
+TEST_F(D3D9SpritePixelCounts, ThePixelsOfTheCostlierProgramsAreCountedApart)
+{
+    // Six overlapping 24 x 20 quads merged into one batch, none hiding
+    // another: all their pixels are counted, and also as those of a program
+    // picking arrays per draw when two arrays take turns, and as those of a
+    // program handing the blender its factors when the blend changes from
+    // draw to draw.
+    const struct {
+        const char* what;
+        int textures[2];  // of even and odd draws
+        Blend blends[2];
+        bool pickingArrays, blendFactors;
+    } cases[] = {
+        {"one array, one blend", {0, 1}, {kOver, kOver}, false, false},
+        {"two arrays, one blend", {0, 2}, {kOver, kOver}, true, false},
+        {"one array, two blends", {0, 1}, {kOver, kAdd}, false, true},
+        {"two arrays, two blends", {0, 2}, {kAdd, kOver}, true, true},
+    };
+    constexpr uint64_t kPixels = 6 * 24 * 20;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<Step> steps;
+        for (int i = 0; i < 6; ++i)
+            steps.push_back({3.0f * i, 1.5f * i, 24, 20, kColourTex1, c.blends[i % 2], c.textures[i % 2]});
+        uint64_t glDraws = 0;
+        DrawRun(steps, textures, false, glDraws);
+        EXPECT_EQ(glDraws, 1u);
+        const D3D9TestStats stats = D3D9TestGetStats(dev);
+        EXPECT_EQ(stats.spritePixels, kPixels);
+        EXPECT_EQ(stats.spritePixelsPickingArrays, c.pickingArrays ? kPixels : 0u);
+        EXPECT_EQ(stats.spritePixelsBlendFactors, c.blendFactors ? kPixels : 0u);
+    }
+}
