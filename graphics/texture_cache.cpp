@@ -32,6 +32,18 @@ std::string WithoutExtension(const char* path)
     return s;
 }
 
+// The file LoadTexture reads for `path` in `format`.
+std::string FileToLoad(const char* path, D3DFORMAT format)
+{
+    std::string file = path;
+    if (format == D3DFMT_DXT5 || format == D3DFMT_DXT3) {
+        std::string dds = WithoutExtension(path) + ".dds";
+        if (FileExists(dds.c_str()))
+            file = dds;
+    }
+    return file;
+}
+
 }  // namespace
 
 HRESULT LoadTexture(const char* path, D3DFORMAT format, IDirect3DTexture9** texture, D3DXIMAGE_INFO* info,
@@ -39,14 +51,18 @@ HRESULT LoadTexture(const char* path, D3DFORMAT format, IDirect3DTexture9** text
 {
     if (!path)
         return D3DERR_INVALIDCALL;
-    std::string file = path;
-    if (format == D3DFMT_DXT5 || format == D3DFMT_DXT3) {
-        std::string dds = WithoutExtension(path) + ".dds";
-        if (FileExists(dds.c_str()))
-            file = dds;
-    }
+    const std::string file = FileToLoad(path, format);
     return D3DXCreateTextureFromFileExA(GetLoaderDevice(), file.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, format,
                                         D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, info, palette, texture);
+}
+
+HRESULT TextureLayoutOfFile(const char* path, D3DFORMAT format, D3D9TextureLayout* layout)
+{
+    if (!path)
+        return D3DERR_INVALIDCALL;
+    // LoadTexture's arguments.
+    return D3DXGetTextureLayoutFromFileExA(GetLoaderDevice(), FileToLoad(path, format).c_str(), D3DX_DEFAULT,
+                                           D3DX_DEFAULT, 0, 0, format, D3DPOOL_MANAGED, 0, layout);
 }
 
 HRESULT LoadTextureDefault(const char* path, IDirect3DTexture9** texture, D3DXIMAGE_INFO* info,

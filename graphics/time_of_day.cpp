@@ -342,14 +342,35 @@ void CTimeOfDayPalette::RecolourTexture(TimeOfDayTexture& rec, const uint32_t* p
     rec.pTexture->UnlockRect(0);
 }
 
-IDirect3DTexture9* CTimeOfDayPalette::RegisterTexture(const char* file, int32_t group, D3DXIMAGE_INFO* info)
+bool CTimeOfDayPalette::TakesFile(const char* file) const
 {
-    if (!m_bInitialised || !m_pDevice || !file || group < 0 || group > 4)
-        return nullptr;
+    if (!m_bInitialised || !m_pDevice || !file)
+        return false;
     const int32_t number = PaletteNumberOfFile(file);
     const char* dot = std::strrchr(file, '.');
-    if (number < 2 || number > 4 || !dot || strcasecmp(dot, ".tga") != 0)
+    return number >= 2 && number <= 4 && dot && strcasecmp(dot, ".tga") == 0;
+}
+
+bool CTimeOfDayPalette::TextureLayoutOfFile(const char* file, D3D9TextureLayout* layout) const
+{
+    if (!layout || !TakesFile(file))
+        return false;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeFile(file, bytes, 64u << 20) != ReadFileResult::Ok)
+        return false;
+    CpuImageInfo header;
+    if (!ReadImageInfo(bytes.data(), bytes.size(), header) || header.fileFormat != IMAGE_FILE_TGA || !header.indexed)
+        return false;
+    // As RegisterTexture makes it: the picture's size, one level.
+    *layout = {header.width, header.height, 1, ModeFormat()};
+    return true;
+}
+
+IDirect3DTexture9* CTimeOfDayPalette::RegisterTexture(const char* file, int32_t group, D3DXIMAGE_INFO* info)
+{
+    if (group < 0 || group > 4 || !TakesFile(file))
         return nullptr;
+    const int32_t number = PaletteNumberOfFile(file);
     std::vector<uint8_t> bytes;
     if (ReadWholeFile(file, bytes, 64u << 20) != ReadFileResult::Ok)
         return nullptr;

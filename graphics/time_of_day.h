@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/wintypes.h"
 
@@ -108,6 +109,9 @@ public:
     // several threads at once (the lists then hold the textures in the
     // order their loads ended).
     IDirect3DTexture9* RegisterTexture(const char* file, int32_t group, D3DXIMAGE_INFO* info);
+    // The texture RegisterTexture would make of the file, from its header
+    // alone; false when it would refuse the file by its name or header.
+    bool TextureLayoutOfFile(const char* file, D3D9TextureLayout* layout) const;
     // One frame with the game milliseconds of the frame, the current weather
     // and option 0 (time of day on) read from their globals, or given.
     // `colour` (g_pTimeOfDayColour) receives a blend when the weather
@@ -148,6 +152,9 @@ public:
     uint32_t m_uMsAccumulator = 0;
 
 private:
+    // The file's name marks it recolourable (palettes 2 to 4, a TGA file)
+    // and the palette can register it.
+    bool TakesFile(const char* file) const;
     uint32_t ConvertEntry(uint32_t argb) const;
     D3DFORMAT ModeFormat() const;
     void FreeTransitionTables();

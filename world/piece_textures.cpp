@@ -1,5 +1,8 @@
 #include "world/piece_textures.h"
 
+#include <vector>
+
+#include "core/parallel_jobs.h"
 #include "graphics/texture_cache.h"
 #include "graphics/time_of_day.h"
 
@@ -37,4 +40,63 @@ void ReleasePieceTexture(PieceTextureEntry* entry)
 {
     if (entry->texture && !entry->paletteOwned) entry->texture->Release();
     entry->texture = nullptr;
+}
+
+BOOL DescribePieceTexture(const char* path, D3D9TextureLayout* layout)
+{
+    // The loader's own order: the palette first, then the plain loader.
+    if (g_pTimeOfDayPalette && g_pTimeOfDayPalette->TextureLayoutOfFile(path, layout))
+        return TRUE;
+    return SUCCEEDED(TextureLayoutOfFile(path, GetDefaultTextureFormat(), layout)) ? TRUE : FALSE;
+}
+
+namespace {
+
+// Off the device's thread: pictures made at once, and made pictures that
+// may wait for the presents to upload them. Each loader holds its picture
+// and the memory it decodes into; the presents take each picture as it is
+// handed over, so a few waiting are enough to keep them busy.
+constexpr int kLoaders = 4;
+constexpr size_t kPicturesWaiting = 4;
+
+void ExpectPieceTextures(const char* const* paths, int count)
+{
+    IDirect3DDevice9* dev = GetLoaderDevice();
+    if (!dev || count <= 0)
+        return;
+    std::vector<D3D9TextureLayout> layouts(static_cast<size_t>(count));
+    std::vector<char> told(static_cast<size_t>(count), 0);
+    RunJobsInParallel(count, [&](int i) { told[i] = DescribePieceTexture(paths[i], &layouts[i]) ? 1 : 0; });
+    size_t n = 0;
+    for (size_t i = 0; i < layouts.size(); ++i)
+        if (told[i])
+            layouts[n++] = layouts[i];
+    D3D9ExpectTextures(dev, layouts.data(), n);
+}
+
+void HandOverPieceTexture(PieceTextureEntry* entry)
+{
+    IDirect3DDevice9* dev = GetLoaderDevice();
+    D3D9PreLoadExpected(entry->texture);
+    if (D3D9OnDeviceThread(dev)) {
+        D3D9UploadQueued(dev);
+        return;
+    }
+    D3D9AwaitUploadRoom(dev, kPicturesWaiting);
+}
+
+void EndPieceTextureLoads()
+{
+    if (IDirect3DDevice9* dev = GetLoaderDevice())
+        D3D9ForgetExpectedTextures(dev);
+}
+
+}  // namespace
+
+PieceTextureUploads PieceTextureUploadsOfDevice()
+{
+    // On the device's thread every core loads: that thread uploads what
+    // the others made each time it has made one.
+    return {ExpectPieceTextures, HandOverPieceTexture, EndPieceTextureLoads,
+            D3D9OnDeviceThread(GetLoaderDevice()) ? 0 : kLoaders};
 }

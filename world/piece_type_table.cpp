@@ -1,5 +1,7 @@
 #include "world/piece_type_table.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -44,9 +46,9 @@ void AddEntry(std::vector<TextureJob>& jobs, const std::string& name, PieceTextu
 
 }  // namespace
 
-void CPieceTypeTable::Load() { Load(LoadPieceTexture, ReleasePieceTexture); }
+void CPieceTypeTable::Load() { Load(LoadPieceTexture, ReleasePieceTexture, PieceTextureUploadsOfDevice()); }
 
-void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn release)
+void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn release, const PieceTextureUploads& uploads)
 {
     Release();
     m_pfnRelease = release;
@@ -70,7 +72,8 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
     // 3. Texture entries and sprites start empty (Release cleared them).
 
     // 4. Main groups: their entries, then every texture of the table loaded
-    // at once on the processor's cores, then what the sizes decide.
+    // on the processor's cores, each handed to OpenGL as it is made, then
+    // what the sizes decide.
     const PieceMainGroup* groups = GetPieceMainGroups();
     std::vector<TextureJob> jobs;
     int g = 0;
@@ -99,14 +102,34 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
     const char* const* alt = GetPieceAltGroupNames();
     for (int k = 0; alt[k] != nullptr && m_nMainGroups + k < PIECE_TEXTURE_GROUPS; ++k)
         AddEntry(jobs, alt[k], &m_Textures[m_nMainGroups + k][0]);
-    if (load)
-        RunJobsInParallel(static_cast<int>(jobs.size()), [&](int i) { load(jobs[i].path.c_str(), jobs[i].entry); });
-    // All of them go to OpenGL together (from another thread, through the
-    // device's upload queue), so that the device sees every texture of a
-    // size at once and makes room for them in one go rather than growing
-    // its storage texture by texture.
-    for (const TextureJob& job : jobs)
-        if (job.entry->texture) job.entry->texture->PreLoad();
+    if (load) {
+        // The device is told of every texture first, so that it makes room
+        // for those of a size in one go rather than growing its storage
+        // texture by texture; then each goes to OpenGL as soon as it is
+        // made (from another thread, through the device's upload queue),
+        // its CPU copy going with the upload, while the others are made.
+        if (uploads.expect) {
+            std::vector<const char*> paths;
+            paths.reserve(jobs.size());
+            for (const TextureJob& job : jobs)
+                paths.push_back(job.path.c_str());
+            uploads.expect(paths.data(), static_cast<int>(paths.size()));
+        }
+        const int count = static_cast<int>(jobs.size());
+        const int loaders = uploads.loaders > 0 ? std::min(uploads.loaders, count) : count;
+        std::atomic<int> next{0};
+        RunJobsInParallel(loaders, [&](int) {
+            for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
+                if (load(jobs[i].path.c_str(), jobs[i].entry) && jobs[i].entry->texture && uploads.handOver)
+                    uploads.handOver(jobs[i].entry);
+        });
+        // Any not handed over yet joins the queue now (or, on the device's
+        // thread, goes up now).
+        for (const TextureJob& job : jobs)
+            if (job.entry->texture) job.entry->texture->PreLoad();
+        if (uploads.done)
+            uploads.done();
+    }
     for (g = 0; g < m_nMainGroups; ++g) {
         const PieceMainGroup& mg = groups[g];
         for (int r = 0; r < m_nRecords; ++r) {

@@ -39,6 +39,17 @@ struct PieceTextureEntry {
 using PieceTextureLoadFn = BOOL (*)(const char* path, PieceTextureEntry* entry);
 // Releases what the loader made.
 using PieceTextureReleaseFn = void (*)(PieceTextureEntry* entry);
+// What the table tells the device around its loads (any may be null), so
+// that few loaded pictures wait for OpenGL at a time: before the loads,
+// every path to be loaded; after each load that made a texture, the entry
+// (its texture handed to OpenGL; returns once few enough wait); after all
+// of them, that they are done.
+struct PieceTextureUploads {
+    void (*expect)(const char* const* paths, int count) = nullptr;
+    void (*handOver)(PieceTextureEntry* entry) = nullptr;
+    void (*done)() = nullptr;
+    int loaders = 0;  // textures loaded at once (0: one per core)
+};
 
 constexpr int PIECE_INDEX_NONE = 0xFFFF;
 constexpr int PIECE_TEXTURE_GROUPS = 512;
@@ -56,7 +67,7 @@ public:
     // Builds the table with the textures of the data tree; with null
     // loaders no texture is loaded (the tables alone).
     void Load();
-    void Load(PieceTextureLoadFn load, PieceTextureReleaseFn release);
+    void Load(PieceTextureLoadFn load, PieceTextureReleaseFn release, const PieceTextureUploads& uploads = {});
     void Release();
 
     // Record number of (code, subtype), PIECE_INDEX_NONE when none.

@@ -96,7 +96,7 @@ void ClientSize(HWND hwnd, UINT* w, UINT* h)
 void D3D9TestSetLossState(IDirect3DDevice9* device, D3D9TestLossState state)
 {
     if (device)
-        Impl(device)->lossState = state;
+        Impl(device)->SetLossState(state);
 }
 
 D3D9TestStats D3D9TestGetStats(IDirect3DDevice9* device) { return device ? Impl(device)->stats : D3D9TestStats{}; }

@@ -21,6 +21,7 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_draw_state.h"
 #include "platform/d3d9/d3d9_formats.h"
+#include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3d9/d3d9_resources.h"
 #include "platform/d3d9/d3d9_stream.h"
 #include "platform/d3d9/d3d9_test.h"
@@ -236,8 +237,18 @@ public:
     void PlaceInArray(D3D9Texture* texture);
     void ReleaseLayer(D3D9Texture* texture, D3D9TextureArray* array, UINT layer);
     // Textures of the kind in the upload queue without a layer yet, but for
-    // `placing`.
-    UINT QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing) const;
+    // `placing`, and of them those told of ahead.
+    UINT QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing, UINT* expected = nullptr) const;
+    // Textures of the kind a loader said it is about to make (see
+    // D3D9ExpectTextures) that have not taken a layer yet.
+    UINT ExpectedOfKind(const D3D9ArrayClass& kind) const;
+    void ExpectTextures(const D3D9TextureLayout* layouts, size_t count);
+    void ForgetExpectedTextures();
+    // See D3D9AwaitUploadRoom (device lock not held).
+    bool AwaitUploadRoom(size_t most);
+    // The device is lost, or found again: a loader waiting for upload room
+    // stops waiting while it is lost.
+    void SetLossState(D3D9TestLossState state);
     // The layers an array of the kind may grow to.
     UINT MaxLayers(const D3D9ArrayClass& kind) const;
     // The layers of the new storage placing `placing`, of `kind`, takes:
@@ -308,7 +319,7 @@ public:
 
     D3D9TestStats stats;
     std::vector<std::vector<DWORD>> shownPictures;  // read back as shown (tests)
-    D3D9TestLossState lossState = D3D9TestLossState::None;
+    std::atomic<D3D9TestLossState> lossState{D3D9TestLossState::None};
 
 private:
     enum DirtyBits : uint32_t {
@@ -574,6 +585,25 @@ private:
     std::unordered_set<D3D9Surface*> m_liveSurfaces;
     std::mutex m_deadLock;
     std::deque<D3D9Texture*> m_uploadQueue;
+    // Loaders waiting for the queue to shrink (D3D9AwaitUploadRoom): the
+    // queue's length and the textures that left it so far, written under
+    // the device lock, read by the waiters under m_roomLock.
+    std::atomic<size_t> m_queuedCount{0};
+    std::atomic<uint64_t> m_leftQueue{0};
+    std::mutex m_roomLock;
+    std::condition_variable m_roomMade;
+    void NotifyUploadRoom();
+    // In a present's drain of the queue, with the queue empty: lets the
+    // device go until a texture is queued or `until`; true when one is.
+    bool AwaitQueuedUpload(std::chrono::steady_clock::time_point until);
+    // The kinds of textures expected and how many of each have not taken a
+    // layer yet; whether the device's thread said so (it uploads them as
+    // they come, so no loader waits for the presents).
+    std::vector<std::pair<D3D9ArrayClass, UINT>> m_expected;
+    std::atomic<bool> m_expectedUploadedHere{false};
+    // A wait for room found no texture leaving the queue for a long time:
+    // later waits end at once until the next textures are expected.
+    std::atomic<bool> m_roomStalled{false};
     bool m_store16Bit = true;  // 16-bit textures stored 16-bit in OpenGL
     // CPU copies other threads wait for (each texture counted while it
     // waits), served by the device's thread when it takes the device.

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 
 #include "platform/d3d9/d3d9_device.h"
 #include "platform/gdi/gdi.h"
@@ -530,8 +531,8 @@ BYTE* D3D9Texture::CpuLevelBits(UINT level, UINT& pitch)
 
 bool D3D9Texture::TakeLevelSource(std::unique_ptr<D3D9LevelSource> source)
 {
-    if (!source || !device || pool != D3DPOOL_MANAGED || IsRenderTarget() || m_levels.size() < 2 || IsLocked() ||
-        m_gl || m_array || m_cpuCopyGone || !D3D9IsColorFormat(format))
+    if (!source || !device || !D3D9MayMakeLowerLevelsWhenNeeded(pool, usage, format, static_cast<UINT>(m_levels.size())) ||
+        IsLocked() || m_gl || m_array || m_cpuCopyGone)
         return false;
     for (size_t i = 1; i < m_levels.size(); ++i)
         std::vector<BYTE, LargePageAllocator<BYTE>>().swap(m_levels[i]);
@@ -761,6 +762,11 @@ void D3D9Texture::CountUpload()
     device->stats.uploadLargestBytes = std::max<uint64_t>(device->stats.uploadLargestBytes, bytes);
 }
 
+bool D3D9MayMakeLowerLevelsWhenNeeded(D3DPOOL pool, DWORD usage, D3DFORMAT format, UINT levels)
+{
+    return pool == D3DPOOL_MANAGED && (usage & D3DUSAGE_RENDERTARGET) == 0 && levels >= 2 && D3D9IsColorFormat(format);
+}
+
 bool D3D9MakeLowerLevelsWhenNeeded(IDirect3DTexture9* texture, std::unique_ptr<D3D9LevelSource> source)
 {
     auto* t = static_cast<D3D9Texture*>(texture);
@@ -791,6 +797,26 @@ void D3D9Device::QueueUpload(D3D9Texture* texture)
 {
     texture->queuedForUpload = true;
     m_uploadQueue.push_back(texture);
+    m_queuedCount.store(m_uploadQueue.size());
+    // A present may be waiting for it.
+    if (!m_expected.empty())
+        NotifyUploadRoom();
+}
+
+bool D3D9Device::AwaitQueuedUpload(std::chrono::steady_clock::time_point until)
+{
+    // Only a present's own hold of the device may be let go, and only
+    // while a loader on another thread hands over textures told of ahead.
+    if (m_expected.empty() || m_expectedUploadedHere.load() || !m_lock.HeldOnceHere() ||
+        lossState.load() != D3D9TestLossState::None)
+        return false;
+    m_lock.unlock();
+    {
+        std::unique_lock<std::mutex> g(m_roomLock);
+        m_roomMade.wait_until(g, until, [this] { return m_queuedCount.load() > 0; });
+    }
+    m_lock.lock();
+    return !m_uploadQueue.empty();
 }
 
 void D3D9Device::LeaveUploadQueue(D3D9Texture* texture)
@@ -799,23 +825,71 @@ void D3D9Device::LeaveUploadQueue(D3D9Texture* texture)
         return;
     texture->queuedForUpload = false;
     m_uploadQueue.erase(std::find(m_uploadQueue.begin(), m_uploadQueue.end(), texture));
+    m_queuedCount.store(m_uploadQueue.size());
+    m_leftQueue.fetch_add(1);
+    NotifyUploadRoom();
+}
+
+void D3D9Device::NotifyUploadRoom()
+{
+    // Taken and let go, so that a waiter between its test and its wait
+    // sees the change or gets the notice.
+    { std::lock_guard<std::mutex> g(m_roomLock); }
+    m_roomMade.notify_all();
+}
+
+void D3D9Device::SetLossState(D3D9TestLossState state)
+{
+    lossState.store(state);
+    NotifyUploadRoom();
+}
+
+bool D3D9Device::AwaitUploadRoom(size_t most)
+{
+    std::unique_lock<std::mutex> g(m_roomLock);
+    auto room = [&] {
+        return m_queuedCount.load() <= most || lossState.load() != D3D9TestLossState::None ||
+               m_expectedUploadedHere.load() || m_roomStalled.load();
+    };
+    while (!room()) {
+        const uint64_t left = m_leftQueue.load();
+        // Long enough that only a device thread that stopped presenting
+        // reaches it.
+        if (!m_roomMade.wait_for(g, std::chrono::seconds(10), [&] { return room() || m_leftQueue.load() != left; })) {
+            m_roomStalled.store(true);
+            return false;
+        }
+    }
+    return !m_roomStalled.load();
 }
 
 void D3D9Device::DrainUploads(double budgetMs)
 {
     const auto start = std::chrono::steady_clock::now();
+    const bool timed = budgetMs < std::numeric_limits<double>::infinity();
+    const auto until = start + std::chrono::microseconds(timed ? static_cast<int64_t>(budgetMs * 1000.0) : 0);
     for (;;) {
         PrepareStorage();
-        if (m_uploadQueue.empty())
+        if (m_uploadQueue.empty()) {
+            // While a loader hands over textures told of ahead one by one,
+            // the rest of the budget takes them as they come.
+            if (timed && AwaitQueuedUpload(until))
+                continue;
             break;
+        }
         D3D9Texture* t = m_uploadQueue.front();
         m_uploadQueue.pop_front();
         t->queuedForUpload = false;
         // A texture being written waits for its next use.
-        if (t->IsLocked())
-            continue;
-        t->Upload();
-        ++stats.queuedUploads;
+        if (!t->IsLocked()) {
+            t->Upload();
+            ++stats.queuedUploads;
+        }
+        // Its CPU copy went with the upload: a loader waiting for room
+        // makes the next picture meanwhile.
+        m_queuedCount.store(m_uploadQueue.size());
+        m_leftQueue.fetch_add(1);
+        NotifyUploadRoom();
         if (std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() >= budgetMs)
             break;
     }
@@ -828,6 +902,54 @@ void D3D9Device::DrainUploads(double budgetMs)
         droppedCopyBytes = 0;
         malloc_trim(0);
     }
+}
+
+void D3D9ExpectTextures(IDirect3DDevice9* device, const D3D9TextureLayout* layouts, size_t count)
+{
+    if (!device || !layouts)
+        return;
+    auto* d = static_cast<D3D9Device*>(device);
+    D3D9LockGuard g(d->Lock());
+    d->ExpectTextures(layouts, count);
+}
+
+void D3D9ForgetExpectedTextures(IDirect3DDevice9* device)
+{
+    if (!device)
+        return;
+    auto* d = static_cast<D3D9Device*>(device);
+    D3D9LockGuard g(d->Lock());
+    d->ForgetExpectedTextures();
+}
+
+void D3D9PreLoadExpected(IDirect3DTexture9* texture)
+{
+    auto* t = static_cast<D3D9Texture*>(texture);
+    if (!t)
+        return;
+    if (t->device) {
+        D3D9LockGuard g(t->device->Lock());
+        t->expected = !t->HoldsLayer() && t->InArrayClass() && t->device->ExpectedOfKind(t->ArrayKind()) > 0;
+    }
+    t->PreLoad();
+}
+
+bool D3D9OnDeviceThread(IDirect3DDevice9* device) { return device && static_cast<D3D9Device*>(device)->OnGlThread(); }
+
+bool D3D9AwaitUploadRoom(IDirect3DDevice9* device, size_t most)
+{
+    if (!device || D3D9OnDeviceThread(device))
+        return true;
+    return static_cast<D3D9Device*>(device)->AwaitUploadRoom(most);
+}
+
+void D3D9UploadQueued(IDirect3DDevice9* device)
+{
+    if (!D3D9OnDeviceThread(device))
+        return;
+    auto* d = static_cast<D3D9Device*>(device);
+    D3D9LockGuard g(d->Lock());
+    d->DrainUploads(std::numeric_limits<double>::infinity());
 }
 
 bool D3D9Device::AwaitCpuCopy(D3D9Texture* texture)

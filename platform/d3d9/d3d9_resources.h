@@ -260,6 +260,7 @@ struct D3D9TextureArray {
     UINT maxLayers = 0;                 // what the array may grow to
     std::vector<D3D9Texture*> layers;   // owner of each layer; null when free
     UINT used = 0;
+    UINT reserved = 0;                  // free layers kept for textures told of ahead
 };
 // Where a texture's pixels are for drawing: a layer of an array, or a
 // texture of its own (render targets, textures too large for an array).
@@ -378,6 +379,7 @@ public:
     GLuint sampleCopy = 0;
     uint64_t targetWrites = 1, copiedWrites = 0;
     bool queuedForUpload = false;  // in the device's upload queue (device lock held)
+    bool expected = false;         // one of the textures a loader told of ahead, no layer yet (device lock held)
     bool copyRequested = false;    // a thread waits for the CPU copy (the device's copy lock held)
 
     D3D9Device* device;

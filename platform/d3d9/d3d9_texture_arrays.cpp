@@ -3,8 +3,9 @@
 // that a change of texture between draws does not end a batch. An array
 // starts with a few layers and doubles (the old storage's layers are copied
 // into the new one), or grows at once by the textures of its kind waiting
-// in the upload queue, up to a budget; a texture gets its layer on first use and gives
-// it back on release, and an array without members goes. A present makes
+// in the upload queue or that a loader said it is about to make, up to a
+// budget; a texture gets its layer on first use and gives it back on
+// release, and an array without members goes. A present makes
 // the storage the next queued texture needs with the device let go, so
 // that the loader does not wait while the driver clears it. Once a world
 // has loaded, arrays left with a megabyte or more of free layers (doubling
@@ -143,6 +144,20 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
         ++a->used;
         texture->SetLayer(a, layer);
         texture->MarkDirty();
+        // One of the textures told of ahead takes a layer kept for it.
+        if (!std::exchange(texture->expected, false))
+            return;
+        if (a->reserved > 0)
+            --a->reserved;
+        const auto it = std::find_if(m_expected.begin(), m_expected.end(), [&](const auto& e) { return e.first == kind; });
+        if (it != m_expected.end() && --it->second == 0)
+            m_expected.erase(it);
+    };
+    // The layers of new storage kept for the textures told of ahead: as
+    // many as are still to come (this one among them).
+    auto reserve = [&](D3D9TextureArray* a, UINT layers) {
+        if (texture->expected)
+            a->reserved += std::min(layers, ExpectedOfKind(kind));
     };
     D3D9TextureArray* array = nullptr;
     const UINT layers = StorageNeeded(kind, texture, &array);
@@ -160,6 +175,7 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
         array->capacity = layers;
         array->layers.resize(layers, nullptr);
         GrowStorage(*array, old);
+        reserve(array, layers - old);
         take(array, old);
         return;
     }
@@ -170,6 +186,7 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
     a->layers.assign(a->capacity, nullptr);
     a->name = ArrayStorage(kind, layers);
     MarkTexturesDirty();
+    reserve(a.get(), layers);
     take(a.get(), 0);
     m_arrays.push_back(std::move(a));
 }
@@ -185,8 +202,11 @@ UINT D3D9Device::MaxLayers(const D3D9ArrayClass& kind) const
 UINT D3D9Device::StorageNeeded(const D3D9ArrayClass& kind, const D3D9Texture* placing, D3D9TextureArray** array) const
 {
     *array = nullptr;
+    // A texture told of ahead takes any free layer of its kind; another
+    // one leaves those kept for them.
+    const bool expected = placing && placing->expected;
     for (const auto& a : m_arrays)
-        if (a->kind == kind && a->used < a->capacity) {
+        if (a->kind == kind && a->used < a->capacity && (expected || a->capacity - a->used > a->reserved)) {
             *array = a.get();
             return 0;
         }
@@ -194,10 +214,17 @@ UINT D3D9Device::StorageNeeded(const D3D9ArrayClass& kind, const D3D9Texture* pl
     // layers than the array it would replace, and no more than it may.
     const bool spareFits = m_spareStorage.name && m_spareStorage.kind == kind && m_spareStorage.keep16 == m_store16Bit;
     // An array grows to twice its layers, or to what the textures of the
-    // kind waiting in the upload queue need.
-    const UINT waiting = QueuedOfKind(kind, placing);
+    // kind waiting in the upload queue need, and for a texture told of
+    // ahead those told of with it still to come; another texture leaves
+    // those to the storage made for them, and grows no array that keeps
+    // layers for them.
+    UINT queuedExpected = 0;
+    const UINT queued = QueuedOfKind(kind, placing, &queuedExpected);
+    const UINT pending = ExpectedOfKind(kind);
+    const UINT toCome = pending > 1 + queuedExpected ? pending - 1 - queuedExpected : 0u;
+    const UINT waiting = expected ? queued + toCome : queued - queuedExpected;
     for (const auto& a : m_arrays)
-        if (a->kind == kind && a->capacity < a->maxLayers) {
+        if (a->kind == kind && a->capacity < a->maxLayers && (expected || a->reserved == 0)) {
             *array = a.get();
             if (spareFits && m_spareStorage.layers > a->capacity && m_spareStorage.layers <= a->maxLayers)
                 return m_spareStorage.layers;
@@ -214,13 +241,49 @@ UINT D3D9Device::StorageNeeded(const D3D9ArrayClass& kind, const D3D9Texture* pl
     return std::min(std::max(needed, std::min(kFirstLayers, needed + ahead)), maxLayers);
 }
 
-UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing) const
+UINT D3D9Device::QueuedOfKind(const D3D9ArrayClass& kind, const D3D9Texture* placing, UINT* expected) const
 {
-    UINT n = 0;
+    UINT n = 0, told = 0;
     for (const D3D9Texture* t : m_uploadQueue)
-        if (t != placing && !t->HoldsLayer() && t->InArrayClass() && t->ArrayKind() == kind)
+        if (t != placing && !t->HoldsLayer() && t->InArrayClass() && t->ArrayKind() == kind) {
             ++n;
+            told += t->expected ? 1 : 0;
+        }
+    if (expected)
+        *expected = told;
     return n;
+}
+
+UINT D3D9Device::ExpectedOfKind(const D3D9ArrayClass& kind) const
+{
+    for (const auto& [k, count] : m_expected)
+        if (k == kind)
+            return count;
+    return 0;
+}
+
+void D3D9Device::ExpectTextures(const D3D9TextureLayout* layouts, size_t count)
+{
+    for (size_t i = 0; i < count; ++i) {
+        const D3D9ArrayClass kind{layouts[i].width, layouts[i].height, layouts[i].levels, layouts[i].format};
+        const auto it = std::find_if(m_expected.begin(), m_expected.end(), [&](const auto& e) { return e.first == kind; });
+        if (it != m_expected.end())
+            ++it->second;
+        else
+            m_expected.emplace_back(kind, 1u);
+    }
+    m_expectedUploadedHere.store(OnGlThread());
+    m_roomStalled.store(false);
+    NotifyUploadRoom();
+}
+
+void D3D9Device::ForgetExpectedTextures()
+{
+    m_expected.clear();
+    for (const auto& a : m_arrays)
+        a->reserved = 0;
+    m_expectedUploadedHere.store(false);
+    m_roomStalled.store(false);
 }
 
 GLuint D3D9Device::ArrayStorage(const D3D9ArrayClass& kind, UINT layers)
@@ -323,6 +386,7 @@ void D3D9Device::RepackArrays()
         }
         a.layers = std::move(members);
         a.capacity = a.used;
+        a.reserved = 0;
         // The old storage goes now: the repack makes one new storage at a
         // time, so the memory never holds more than one array twice.
         DropFramebuffersUsing(old);

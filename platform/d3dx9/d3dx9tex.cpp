@@ -231,7 +231,7 @@ bool FormatHasAlpha(D3DFORMAT f)
 }
 
 // The texture format a file's own pixel layout loads into.
-D3DFORMAT FormatForSource(const CpuImage& img)
+D3DFORMAT FormatForSource(const CpuImageInfo& img)
 {
     switch (img.sourceFormat) {
     case IMAGE_SRC_A8R8G8B8: return D3DFMT_A8R8G8B8;
@@ -277,6 +277,33 @@ UINT ChooseSize(UINT requested, UINT fromFile)
     if (requested == D3DX_DEFAULT_NONPOW2 || requested == D3DX_FROM_FILE)
         return fromFile;
     return requested;
+}
+
+// The texture a picture of the header's size and layout becomes: its
+// size, levels and format as asked for (before the device may refuse the
+// format).
+struct TextureShape {
+    UINT width = 0, height = 0, levels = 0;
+    D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+HRESULT ChooseShape(const CpuImageInfo& info, UINT width, UINT height, UINT mipLevels, D3DFORMAT format,
+                    D3DCOLOR colorKey, TextureShape& shape)
+{
+    shape.width = ChooseSize(width, info.width);
+    shape.height = ChooseSize(height, info.height);
+    if (shape.width == 0 || shape.height == 0 || shape.width > IMAGE_MAX_EDGE || shape.height > IMAGE_MAX_EDGE)
+        return D3DERR_INVALIDCALL;
+    UINT fullChain = 1;
+    for (UINT m = std::max(shape.width, shape.height); m > 1; m >>= 1)
+        ++fullChain;
+    shape.levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? fullChain
+                   : mipLevels == D3DX_FROM_FILE                  ? 1
+                                                                  : std::min(mipLevels, fullChain);
+    shape.format = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FormatForSource(info) : format;
+    if (colorKey != 0 && !FormatHasAlpha(shape.format))
+        shape.format = WithAlpha(shape.format);
+    return D3D_OK;
 }
 
 HRESULT ReadFileForD3DX(LPCSTR file, std::vector<uint8_t>& bytes)
@@ -459,21 +486,14 @@ HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT
     if (!DecodeImageReusing(srcData, srcDataSize, img))
         return D3DXERR_INVALIDDATA;
 
-    const UINT w = ChooseSize(width, img.width);
-    const UINT h = ChooseSize(height, img.height);
-    if (w == 0 || h == 0 || w > IMAGE_MAX_EDGE || h > IMAGE_MAX_EDGE)
-        return D3DERR_INVALIDCALL;
-    UINT fullChain = 1;
-    for (UINT m = std::max(w, h); m > 1; m >>= 1)
-        ++fullChain;
-    UINT levels = (mipLevels == 0 || mipLevels == D3DX_DEFAULT) ? fullChain
-                  : mipLevels == D3DX_FROM_FILE                  ? 1
-                                                                 : std::min(mipLevels, fullChain);
-
+    TextureShape shape;
+    const HRESULT shaped = ChooseShape(CpuImageInfo{img.width, img.height, img.fileFormat, img.sourceFormat, img.hasAlpha},
+                                       width, height, mipLevels, format, colorKey, shape);
+    if (FAILED(shaped))
+        return shaped;
+    const UINT w = shape.width, h = shape.height, levels = shape.levels;
+    D3DFORMAT fmt = shape.format;
     ApplyColorKey(img.pixels, colorKey);
-    D3DFORMAT fmt = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FormatForSource(img) : format;
-    if (colorKey != 0 && !FormatHasAlpha(fmt))
-        fmt = WithAlpha(fmt);
 
     IDirect3DTexture9* tex = nullptr;
     HRESULT hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
@@ -566,6 +586,30 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
     return CreateTextureFromPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height, mipLevels,
                                     usage, format, pool, filter, mipFilter, colorKey, srcInfo, palette, texture,
                                     PictureOrigin{srcFile});
+}
+
+HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
+                                        UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                        D3DCOLOR colorKey, D3D9TextureLayout* layout)
+{
+    if (!device || !layout)
+        return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> bytes;
+    HRESULT hr = ReadFileForD3DX(srcFile, bytes);
+    if (FAILED(hr))
+        return hr;
+    CpuImageInfo info;
+    if (!ReadImageInfo(bytes.data(), bytes.size(), info))
+        return D3DXERR_INVALIDDATA;
+    TextureShape shape;
+    hr = ChooseShape(info, width, height, mipLevels, format, colorKey, shape);
+    if (FAILED(hr))
+        return hr;
+    // A texture from a file makes its levels below the first from the file
+    // when it needs them (see CreateTextureFromPicture).
+    const bool firstAlone = D3D9MayMakeLowerLevelsWhenNeeded(pool, usage, shape.format, shape.levels);
+    *layout = {shape.width, shape.height, firstAlone ? 1u : shape.levels, shape.format};
+    return D3D_OK;
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/d3d9_loading.h"
 #include "platform/wintypes.h"
 
 constexpr UINT D3DX_DEFAULT = 0xFFFFFFFFu;
@@ -59,6 +60,12 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
                                      UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD filter,
                                      DWORD mipFilter, D3DCOLOR colorKey, D3DXIMAGE_INFO* srcInfo,
                                      PALETTEENTRY* palette, IDirect3DTexture9** texture);
+// Not of D3DX: the texture D3DXCreateTextureFromFileExA would make of the
+// file with these arguments (filters aside), as OpenGL will hold it, from
+// the file's header alone.
+HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
+                                        UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                        D3DCOLOR colorKey, D3D9TextureLayout* layout);
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,

@@ -292,6 +292,7 @@ void FillTgaInfo(const TgaHeader& h, CpuImageInfo& info)
     bool alphaBits = (h.descriptor & 0x0F) != 0;
     if (IsMappedType(h.imageType)) {
         info.sourceFormat = IMAGE_SRC_P8;
+        info.indexed = h.bits == 8;
         info.hasAlpha = h.mapBits == 32 || (h.mapBits == 16 && alphaBits);
     } else if (IsTrueType(h.imageType)) {
         switch (h.bits) {
@@ -327,7 +328,7 @@ bool DecodeTgaInto(const void* data, size_t size, CpuImage& img)
         map = ReadTgaMap(p, h);
 
     StartImage(img, info, TexelStart::Unset);  // a file that runs short fails the decode
-    img.indexed = IsMappedType(h.imageType) && h.bits == 8;
+    img.indexed = info.indexed;
     if (img.indexed) {
         img.indices.resize(img.pixels.size());
         for (uint32_t i = 0; i < h.mapLength; ++i) {

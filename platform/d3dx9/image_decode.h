@@ -93,6 +93,7 @@ struct CpuImageInfo {
     uint32_t fileFormat = 0;
     uint32_t sourceFormat = 0;
     bool hasAlpha = false;
+    bool indexed = false;  // colour-mapped with one byte per texel (as CpuImage::indexed)
 };
 
 bool DecodeTga(const void* data, size_t size, CpuImage& out);

@@ -10,6 +10,7 @@
 
 #include "d3d9_test_util.h"
 #include "platform/com_object.h"
+#include "platform/d3d9/d3d9_loading.h"
 
 namespace {
 
@@ -411,6 +412,199 @@ TEST_F(D3D9Upload, ADeviceResetInTheMiddleOfLoadingKeepsTheQueue)
     for (int i = 0; i < kCount; ++i) {
         EXPECT_FALSE(D3D9TestHasCpuCopy(made[i])) << i;
         EXPECT_EQ(DrawnTexel(made[i], 2, 2), static_cast<DWORD>(0x203040 + i)) << i;
+        made[i]->Release();
+    }
+}
+
+// Textures the device was told of ahead, queued one by one by a loader
+// thread and each uploaded by a present before the next comes: the first
+// to take a layer makes its kind's storage for all of them (and, as for
+// any new array, free layers under a megabyte), which none of the others
+// grows. Kinds of small layers (which would start at four and double) and
+// of large ones (which would start at one and grow one by one), and a
+// count past an array's budget (64 MB), whose last texture makes a second
+// array. Another texture of the kind placed among them takes no layer kept
+// for them. Told of textures that are never made, then told to forget
+// them, the device makes the next array of their kind by the usual rule.
+TEST_F(D3D9Upload, TexturesToldOfAheadTakeOneStorageMadeForAllOfThem)
+{
+    struct Case {
+        UINT side, count;
+        D3DFORMAT format;
+        size_t arrays;
+    };
+    const Case cases[] = {{32, 11, D3DFMT_A8R8G8B8, 1}, {512, 3, D3DFMT_A4R4G4B4, 1}, {1024, 17, D3DFMT_A8R8G8B8, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.side);
+        const size_t layer = static_cast<size_t>(c.side) * c.side * TexelBytes(c.format);
+        const D3D9TestArrayStats before = D3D9TestGetArrayStats(dev);
+        const std::vector<D3D9TextureLayout> layouts(c.count, D3D9TextureLayout{c.side, c.side, 1, c.format});
+        D3D9ExpectTextures(dev, layouts.data(), layouts.size());
+        std::vector<IDirect3DTexture9*> made;
+        std::vector<size_t> storage;
+        for (UINT i = 0; i < c.count; ++i) {
+            std::thread([&] {
+                made.push_back(FormatTexture(dev, c.side, c.side, 1, c.format, [i](UINT, UINT, UINT) { return 0xF000u | i; }));
+                D3D9PreLoadExpected(made.back());
+            }).join();
+            ASSERT_EQ(D3D9TestQueuedUploads(dev), 1u);
+            ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+            ASSERT_FALSE(D3D9TestHasCpuCopy(made.back())) << i;
+            storage.push_back(D3D9TestGetArrayStats(dev).storageBytes - before.storageBytes);
+        }
+        const size_t inFirst = std::min<size_t>(c.count, (size_t{64} << 20) / layer);
+        EXPECT_GE(storage[0], inFirst * layer);
+        EXPECT_LT(storage[0], inFirst * layer + (size_t{1} << 20));
+        for (size_t i = 1; i < inFirst; ++i)
+            EXPECT_EQ(storage[i], storage[0]) << i;
+        EXPECT_EQ(storage.back(), storage[0] + (c.count - inFirst) * layer);
+        const D3D9TestArrayStats after = D3D9TestGetArrayStats(dev);
+        EXPECT_EQ(after.arrays - before.arrays, c.arrays);
+        EXPECT_EQ(after.usedBytes - before.usedBytes, c.count * layer);
+        D3D9ForgetExpectedTextures(dev);
+        for (IDirect3DTexture9* t : made)
+            t->Release();
+        D3D9TestFlush(dev);
+    }
+    // Another texture of the kind placed among them leaves the layers kept
+    // for them: it takes an array of its own, which none of them grows.
+    {
+        constexpr UINT kCount = 6;
+        const size_t layer = 48 * 48 * 4;
+        const D3D9TestArrayStats before = D3D9TestGetArrayStats(dev);
+        const std::vector<D3D9TextureLayout> layouts(kCount, D3D9TextureLayout{48, 48, 1, D3DFMT_A8R8G8B8});
+        D3D9ExpectTextures(dev, layouts.data(), layouts.size());
+        std::vector<IDirect3DTexture9*> made;
+        for (UINT i = 0; i < kCount; ++i) {
+            made.push_back(ArgbTexture(dev, 48, 48, 1, [i](UINT, UINT, UINT) { return 0xFF000000u | (i + 1); }));
+            D3D9PreLoadExpected(made.back());
+            if (i == 0) {
+                made.push_back(ArgbTexture(dev, 48, 48, 1, [](UINT, UINT, UINT) { return 0xFF00FF00u; }));
+                made.back()->PreLoad();
+            }
+        }
+        D3D9ForgetExpectedTextures(dev);
+        const D3D9TestArrayStats after = D3D9TestGetArrayStats(dev);
+        EXPECT_EQ(after.arrays - before.arrays, 2u);
+        EXPECT_EQ(after.storageBytes - before.storageBytes, (kCount + 4) * layer) << "its own first four layers";
+        EXPECT_EQ(DrawnTexel(made[1], 1, 1), 0x00FF00u);
+        EXPECT_EQ(DrawnTexel(made[kCount], 1, 1), static_cast<DWORD>(kCount));
+        for (IDirect3DTexture9* t : made)
+            t->Release();
+        D3D9TestFlush(dev);
+    }
+    const size_t before = D3D9TestGetArrayStats(dev).storageBytes;
+    const std::vector<D3D9TextureLayout> never(40, D3D9TextureLayout{64, 64, 1, D3DFMT_A8R8G8B8});
+    D3D9ExpectTextures(dev, never.data(), never.size());
+    D3D9ForgetExpectedTextures(dev);
+    IDirect3DTexture9* one = ArgbTexture(dev, 64, 64, 1, [](UINT, UINT, UINT) { return 0xFF123456u; });
+    one->PreLoad();
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).storageBytes - before, 4u * 64 * 64 * 4) << "the usual first four layers";
+    EXPECT_EQ(DrawnTexel(one, 1, 1), 0x123456u);
+    one->Release();
+}
+
+// A loader thread that waits for upload room after each texture it hands
+// over never finds more waiting than it allows, while the device's thread
+// presents only once two wait: each CPU copy goes as its upload ends, the
+// others still being made. Released, a texture leaves the queue and makes
+// room too; uploaded, every texture draws its own pixels.
+TEST_F(D3D9Upload, ALoaderWaitingForRoomKeepsFewCopiesWhileThePresentsUpload)
+{
+    constexpr int kCount = 16;
+    constexpr size_t kMost = 1;
+    std::vector<IDirect3DTexture9*> made(kCount, nullptr);
+    std::atomic<int> handed{0};
+    std::atomic<size_t> mostQueued{0}, mostCopies{0};
+    std::atomic<bool> allRoom{true};
+    auto loader = std::async(std::launch::async, [&] {
+        for (int i = 0; i < kCount; ++i) {
+            made[i] = ArgbTexture(dev, 16, 16, 1, [i](UINT, UINT, UINT) { return 0xFF000000u | static_cast<DWORD>(0x030201 * (i + 1)); });
+            made[i]->PreLoad();
+            handed.store(i + 1);
+            allRoom = D3D9AwaitUploadRoom(dev, kMost) && allRoom;
+            mostQueued = std::max(mostQueued.load(), D3D9TestQueuedUploads(dev));
+            size_t copies = 0;
+            for (int k = 0; k <= i; ++k)
+                copies += D3D9TestHasCpuCopy(made[k]) ? 1 : 0;
+            mostCopies = std::max(mostCopies.load(), copies);
+        }
+    });
+    while (loader.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        if (D3D9TestQueuedUploads(dev) > kMost)
+            ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        else
+            std::this_thread::yield();
+    }
+    loader.get();
+    EXPECT_TRUE(allRoom.load());
+    EXPECT_LE(mostQueued.load(), kMost);
+    EXPECT_LE(mostCopies.load(), kMost);
+    EXPECT_EQ(handed.load(), kCount);
+    // A released texture makes room: the waiter goes on without a present.
+    IDirect3DTexture9* first = ArgbTexture(dev, 16, 16, 1, [](UINT, UINT, UINT) { return 0xFF0000FFu; });
+    IDirect3DTexture9* second = ArgbTexture(dev, 16, 16, 1, [](UINT, UINT, UINT) { return 0xFF00FF00u; });
+    std::thread([&] {
+        first->PreLoad();
+        second->PreLoad();
+    }).join();
+    auto waiter = std::async(std::launch::async, [&] { return D3D9AwaitUploadRoom(dev, kMost); });
+    first->Release();
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(waiter.get());
+    while (D3D9TestQueuedUploads(dev) > 0)
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    for (int i = 0; i < kCount; ++i) {
+        EXPECT_EQ(DrawnTexel(made[i], 1, 1), static_cast<DWORD>(0x030201 * (i + 1))) << i;
+        made[i]->Release();
+    }
+    EXPECT_EQ(DrawnTexel(second, 1, 1), 0x00FF00u);
+    second->Release();
+}
+
+// A loader waiting for room while the device is lost goes on (the presents
+// that would upload fail until the reset): its textures stay queued, and
+// once the device is reset the presents upload them all. Textures expected
+// by the device's own thread (which uploads them itself as they come) keep
+// no helper thread waiting.
+TEST_F(D3D9Upload, ALoaderWaitingForRoomGoesOnWhenTheDeviceIsLostOrUploadsItself)
+{
+    auto queueTwo = [this](DWORD rgb, std::vector<IDirect3DTexture9*>& made) {
+        std::thread([&] {
+            for (int i = 0; i < 2; ++i) {
+                made.push_back(ArgbTexture(dev, 16, 16, 1, [rgb, i](UINT, UINT, UINT) { return 0xFF000000u | (rgb + i); }));
+                made.back()->PreLoad();
+            }
+        }).join();
+    };
+    std::vector<IDirect3DTexture9*> made;
+    queueTwo(0x102030, made);
+    auto waiter = std::async(std::launch::async, [&] { return D3D9AwaitUploadRoom(dev, 1); });
+    D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
+    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(waiter.get());
+    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 2u);
+    D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
+    D3DPRESENT_PARAMETERS pp = PresentParameters();
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+    StartStates();
+    while (D3D9TestQueuedUploads(dev) > 0)
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+
+    const D3D9TextureLayout layout{16, 16, 1, D3DFMT_A8R8G8B8};
+    D3D9ExpectTextures(dev, &layout, 1);
+    queueTwo(0x405060, made);
+    auto helper = std::async(std::launch::async, [&] { return D3D9AwaitUploadRoom(dev, 1); });
+    ASSERT_EQ(helper.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_TRUE(helper.get());
+    D3D9UploadQueued(dev);
+    D3D9ForgetExpectedTextures(dev);
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    const DWORD want[] = {0x102030, 0x102031, 0x405060, 0x405061};
+    for (size_t i = 0; i < made.size(); ++i) {
+        EXPECT_FALSE(D3D9TestHasCpuCopy(made[i])) << i;
+        EXPECT_EQ(DrawnTexel(made[i], 1, 1), want[i]) << i;
         made[i]->Release();
     }
 }

@@ -8,6 +8,7 @@
 #include "platform/d3d9_test_util.h"
 #include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/d3dx9/d3dx9tex.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -93,6 +94,61 @@ TEST_F(D3DXLoading, TextureSizesMipChainsAndImageInfo)
 
 // Rounding one edge up to a power of two resamples along that edge only:
 // each row (or column) of the other keeps its colour.
+// What a file's header says a load would make is what the load makes: the
+// size by the size rules, the format from the file or as asked (with alpha
+// for a colour key), and the levels OpenGL holds (the first alone for a
+// managed texture of more than one, whose others come from the file).
+TEST_F(D3DXLoading, TheLayoutToldFromAFileIsTheTextureItsLoadMakes)
+{
+    ScratchDir dir;
+    std::vector<uint8_t> opaque = Tga32(6, 2, std::vector<uint32_t>(12, 0xFF336699u));
+    opaque[16] = 24;  // the same header over three bytes a texel
+    opaque[17] = 0x20;
+    opaque.resize(18 + 12 * 3);
+    ScratchDir::WriteAll(dir / "alpha.tga", Tga32(6, 2, std::vector<uint32_t>(12, 0x80336699u)));
+    ScratchDir::WriteAll(dir / "opaque.tga", opaque);
+    struct Case {
+        const char* file;
+        UINT w, h, mips;
+        D3DFORMAT format;
+        D3DPOOL pool;
+        D3DCOLOR key;
+        D3D9TextureLayout want;
+    } cases[] = {
+        {"alpha.tga", D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, 0, {8, 2, 1, D3DFMT_A4R4G4B4}},
+        {"alpha.tga", D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2, 1, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0,
+         {6, 2, 1, D3DFMT_A8R8G8B8}},
+        {"alpha.tga", 4, 4, 2, D3DFMT_A1R5G5B5, D3DPOOL_SYSTEMMEM, 0, {4, 4, 2, D3DFMT_A1R5G5B5}},
+        {"opaque.tga", D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0,
+         {8, 2, 1, D3DFMT_X8R8G8B8}},
+        {"opaque.tga", D3DX_DEFAULT_NONPOW2, 16, 1, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0xFF336699u,
+         {6, 16, 1, D3DFMT_A8R8G8B8}},
+        {"opaque.tga", D3DX_DEFAULT, D3DX_DEFAULT, 0, D3DFMT_R5G6B5, D3DPOOL_MANAGED, 0xFF000000u,
+         {8, 2, 1, D3DFMT_A1R5G5B5}},
+    };
+    for (const Case& c : cases) {
+        const std::string path = dir / c.file;
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.w) + " " + std::to_string(c.format));
+        D3D9TextureLayout told;
+        ASSERT_EQ(D3DXGetTextureLayoutFromFileExA(dev, path.c_str(), c.w, c.h, c.mips, 0, c.format, c.pool, c.key,
+                                                  &told),
+                  D3D_OK);
+        EXPECT_EQ(told, c.want);
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileExA(dev, path.c_str(), c.w, c.h, c.mips, 0, c.format, c.pool, D3DX_DEFAULT,
+                                               D3DX_DEFAULT, c.key, nullptr, nullptr, &tex),
+                  D3D_OK);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(told, (D3D9TextureLayout{d.Width, d.Height, D3D9TestGlLevels(tex), d.Format}));
+        tex->Release();
+    }
+    D3D9TextureLayout told;
+    EXPECT_NE(D3DXGetTextureLayoutFromFileExA(dev, (dir / "missing.tga").c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 0, 0,
+                                              D3DFMT_UNKNOWN, D3DPOOL_MANAGED, 0, &told),
+              D3D_OK);
+}
+
 TEST_F(D3DXLoading, ResizingOneEdgeLeavesTheOtherAlone)
 {
     struct Case {

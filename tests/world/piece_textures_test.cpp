@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+#include <thread>
+
 #include "graphics/graphics_test_util.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "world/piece_type_table.h"
 #include "world/tile_sprite.h"
 
@@ -10,10 +15,34 @@ namespace {
 // a type's sprite drawn from them shows its picture.
 class PieceTexturesTest : public GraphicsFixture {};
 
+// The piece textures of the table, each once.
+std::vector<IDirect3DTexture9*> TableTextures(const CPieceTypeTable& types)
+{
+    std::vector<IDirect3DTexture9*> out;
+    for (int g = 0; g < PIECE_TEXTURE_GROUPS; ++g)
+        for (int s = 0; s < PIECE_TEXTURE_SLOTS; ++s)
+            if (const PieceTextureEntry* e = types.GetTextureEntry(g, s); e && e->texture)
+                out.push_back(e->texture);
+    return out;
+}
+
+// Loaded on the device's thread, every texture is with OpenGL by the end
+// of the load, none waiting and no CPU copy left; the device was told of
+// each ahead, so the arrays were made at the size of their members (the
+// layers they hold beyond them less than one large layer per kind).
 TEST_F(PieceTexturesTest, TableLoadsTheDataTreeTexturesAndDrawsASprite)
 {
     CPieceTypeTable types;
     types.Load();
+    EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
+    const std::vector<IDirect3DTexture9*> textures = TableTextures(types);
+    EXPECT_GT(textures.size(), 200u);
+    int withCopy = 0;
+    for (IDirect3DTexture9* t : textures)
+        withCopy += D3D9TestHasCpuCopy(t) ? 1 : 0;
+    EXPECT_EQ(withCopy, 0);
+    const D3D9TestArrayStats arrays = D3D9TestGetArrayStats(dev);
+    EXPECT_LT(arrays.storageBytes - arrays.usedBytes, arrays.arrays * (size_t{1} << 20));
     const char* const* alt = GetPieceAltGroupNames();
     for (int k = 0; alt[k]; ++k) {
         const PieceTextureEntry* e = types.GetTextureEntry(types.GetMainGroupCount() + k, 0);
@@ -65,6 +94,41 @@ TEST_F(PieceTexturesTest, TableLoadsTheDataTreeTexturesAndDrawsASprite)
     EXPECT_GT(green, 40);
     EXPECT_LT(lit, 32 * 43);
     EXPECT_EQ(At(px, 17, 14), 0u);
+}
+
+// Loaded on a loader thread while the device's thread presents (as the
+// program loads a world), the textures go to OpenGL as they are made:
+// before each present no more than the four loaders' pictures and the four
+// let wait are queued; once the load is done and the presents have
+// uploaded the rest, no CPU copy is left and the arrays are as tight as
+// when the device's thread loads.
+TEST_F(PieceTexturesTest, TableLoadedOnALoaderThreadKeepsFewPicturesWaiting)
+{
+    CPieceTypeTable types;
+    auto loader = std::async(std::launch::async, [&] { types.Load(); });
+    size_t mostQueued = 0;
+    int presents = 0;
+    while (loader.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+        const size_t queued = D3D9TestQueuedUploads(dev);
+        if (queued < 4) {
+            std::this_thread::yield();
+            continue;
+        }
+        mostQueued = std::max(mostQueued, queued);
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+        ++presents;
+    }
+    loader.get();
+    EXPECT_GT(presents, 0);
+    EXPECT_LE(mostQueued, 8u);
+    while (D3D9TestQueuedUploads(dev) > 0)
+        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    int withCopy = 0;
+    for (IDirect3DTexture9* t : TableTextures(types))
+        withCopy += D3D9TestHasCpuCopy(t) ? 1 : 0;
+    EXPECT_EQ(withCopy, 0);
+    const D3D9TestArrayStats arrays = D3D9TestGetArrayStats(dev);
+    EXPECT_LT(arrays.storageBytes - arrays.usedBytes, arrays.arrays * (size_t{1} << 20));
 }
 
 }  // namespace
