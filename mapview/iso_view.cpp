@@ -2,7 +2,9 @@
 #include "mapview/iso_view.h"
 
 #include <bit>
-#include <new>
+#include <cstddef>
+
+#include "platform/system/localheap.h"
 
 int32_t g_IsoScreenX[4][ISO_CELLS][ISO_CELLS];
 int32_t g_IsoScreenY[4][ISO_CELLS][ISO_CELLS];
@@ -13,6 +15,8 @@ IsoComplexAnchor g_FactoryAnchor = {0, 0, 100, 100, 0};
 IsoComplexAnchor g_AirportAnchor = {0, 0, 100, 100, 0};
 
 namespace {
+
+constexpr size_t kHeadBytes = sizeof(CIsoDrawNode*) * size_t(ISO_HEAD_COUNT);
 
 // Page position of (x, y) in a rotation, each term scaled by `s`.
 float ProjectXf(int rotation, float x, float y, float s)
@@ -89,11 +93,11 @@ CIsoView::~CIsoView() { Release(); }
 BOOL CIsoView::Init()
 {
     Release();
-    m_ppHeads = new (std::nothrow) CIsoDrawNode*[ISO_HEAD_COUNT];
-    if (m_ppHeads) {
+    // Zero pages read as empty lists: only the pages of cells that ever
+    // held a node take memory.
+    m_ppHeads = static_cast<CIsoDrawNode**>(PlatformAllocZeroPages(kHeadBytes));
+    if (m_ppHeads)
         m_nHeads = ISO_HEAD_COUNT;
-        ClearDrawLists();
-    }
     for (int r = 0; r < 4; ++r)
         for (int y = 0; y < ISO_CELLS; ++y)
             for (int x = 0; x < ISO_CELLS; ++x) {
@@ -107,7 +111,7 @@ BOOL CIsoView::Init()
 
 void CIsoView::Release()
 {
-    delete[] m_ppHeads;
+    PlatformFreeZeroPages(m_ppHeads, kHeadBytes);
     m_ppHeads = nullptr;
     m_nHeads = 0;
 }
@@ -244,10 +248,8 @@ void CIsoView::RemoveNode(int level, int x, int y, CIsoDrawNode* node)
 
 void CIsoView::ClearDrawLists()
 {
-    if (!m_ppHeads)
-        return;
-    for (int i = 0; i < m_nHeads; ++i)
-        m_ppHeads[i] = nullptr;
+    if (m_ppHeads)
+        PlatformClearZeroPages(m_ppHeads, kHeadBytes);
 }
 
 void GetPieceSpriteOrigin(int rotation, int x, int y, int level, int sizeA, int sizeB, int spriteHeight,

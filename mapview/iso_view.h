@@ -111,10 +111,14 @@ public:
     // filed in another list is taken out of that list instead, so that no
     // list keeps a link to it; afterwards both of its links are null.
     void RemoveNode(int level, int x, int y, CIsoDrawNode* node);
-    // Empties every list; the nodes are left to their owners.
+    // Empties every list, giving back the memory of the heads written; the
+    // nodes are left to their owners.
     void ClearDrawLists();
 
-    CIsoDrawNode** m_ppHeads = nullptr;  // ISO_HEAD_COUNT, owned
+    // ISO_HEAD_COUNT heads (8 MiB), owned: pages that read as null until a
+    // head on them is written, so memory goes to the pages of the cells
+    // that held nodes since the last clear.
+    CIsoDrawNode** m_ppHeads = nullptr;
     int32_t m_nHeads = 0;
     float m_fZoom = 1.0f;
     int32_t m_iRotation = 0;

@@ -438,7 +438,7 @@ int main(int argc, char** argv)
     RunFigures runs[kScenarios];
     int order[kScenarios] = {-1, -1, -1};
     int runsEnded = 0;
-    double rssAfterRun[kScenarios] = {};
+    double rssAfterRun[kScenarios] = {}, heapAfterRun[kScenarios] = {};
     D3D9TestArrayStats storeAfterRun[kScenarios] = {};
     double worldLoadMs = -1;
     // The loader thread starts in the first frame.
@@ -608,6 +608,7 @@ int main(int argc, char** argv)
             r.ended = true;
             order[runsEnded++] = scenario;
             rssAfterRun[runsEnded - 1] = PerfRssMb();
+            heapAfterRun[runsEnded - 1] = PerfHeapInUseMb();
             if (dev)
                 storeAfterRun[runsEnded - 1] = D3D9TestGetArrayStats(dev);
         }
@@ -616,7 +617,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runsEnded; ++i)
         PrintRun(order[i], runs[order[i]]);
     for (int i = 0; i < runsEnded; ++i)
-        std::printf("rss_mb_after_run_%d: %.1f\n", i + 1, rssAfterRun[i]);
+        std::printf("rss_mb_after_run_%d: %.1f\nheap_mb_after_run_%d: %.1f\n", i + 1, rssAfterRun[i], i + 1,
+                    heapAfterRun[i]);
     // The device's stores that stay from frame to frame: the texture
     // arrays' storage, and the lists of the records of a span of batches
     // (they keep the largest size they were filled to, up to the bound).

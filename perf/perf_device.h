@@ -2,6 +2,7 @@
 // the frame loop that times a scene and keeps the device's call counts.
 #pragma once
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
@@ -160,6 +161,14 @@ inline double PerfRssMb()
     std::fclose(f);
     return got == 2 ? static_cast<double>(resident) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0)
                     : 0.0;
+}
+// The bytes the C heap has handed out and not taken back, in megabytes: the
+// program's own memory and the OpenGL driver's, without what the allocator
+// keeps free.
+inline double PerfHeapInUseMb()
+{
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 inline double PerfPeakRssMb()
 {

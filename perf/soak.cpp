@@ -9,12 +9,18 @@
 // that the working file is gone. The process's resident memory is sampled
 // every ten seconds; its growth is measured from the end of the first
 // whole cycle (three scenario switches), once every scenario has been
-// loaded. Prints
+// loaded. At the end of every run it takes the heap in use, the resident
+// size and the memory of the device's records of batches, and compares each
+// with the end of the same scenario's run a cycle before. Prints
 //
 //   soak_minutes, device_losses, restores_ok, rss_mb_after_first_cycle,
-//   rss_mb_last, rss_growth_pct, scenario_switches, frames
+//   rss_mb_last, rss_growth_pct, scenario_switches, frames,
+//   scenario_of_run_<k>, heap_mb_after_run_<k>, rss_mb_after_run_<k>,
+//   draw_record_mb_after_run_<k>, heap_change_mb_run_<k>_over_run_<k-3>,
+//   draw_record_change_mb_run_<k>_over_run_<k-3>, draw_record_bound_mb
 //
-// and, on standard error, a line after every loss and any check that failed.
+// and, on standard error, a line after every loss, every run's end and any
+// check that failed.
 //
 //   soak [--minutes N] [--loss-every S] [--start S]   (--help says more)
 #include <algorithm>
@@ -51,6 +57,8 @@ using Clock = std::chrono::steady_clock;
 
 double MsSince(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
+Clock::time_point g_soakStart = Clock::now();
+
 constexpr double kSampleEveryMs = 10.0 * 1000.0;
 // A rebuild of the device and the world that has not ended after this long
 // counts as a failed restore.
@@ -81,10 +89,20 @@ double HeapInUseMb()
     return static_cast<double>(m.uordblks + m.hblkhd) / (1024.0 * 1024.0);
 }
 
+// Memory at the end of one run (the frame that chose the next scenario):
+// the heap in use, the resident size, and what of the heap the device's
+// records of a span of batches keep (they grow towards their bound as the
+// batches met grow).
+struct RunEndMemory {
+    int scenario = 0;
+    double minutes = 0, heapMb = 0, rssMb = 0, recordMb = 0;
+};
+
 struct SoakFigures {
     int losses = 0, restoresOk = 0, switches = 0;
     long frames = 0;
     double rssAfterFirstCycle = -1, rssLast = 0;
+    std::vector<RunEndMemory> runEnds;
 };
 
 // One engine frame, or the messages that wait; false once the program ends.
@@ -94,10 +112,22 @@ bool Step(CBenchApp& app, SoakFigures& figures)
     if (turn != ProgramTurn::Frame)
         return turn == ProgramTurn::Message;
     const int scenario = g_iScenarioIndex;
+    const int64_t runClock = g_nRunClockMs;
     app.m_pGameMain->Frame();
     ++figures.frames;
     if (g_iScenarioIndex != scenario)
         ++figures.switches;
+    if (RunEndedInFrame(scenario, runClock)) {
+        IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
+        const double recordMb =
+            dev ? static_cast<double>(D3D9TestGetArrayStats(dev).recordBytes) / (1024.0 * 1024.0) : 0.0;
+        const RunEndMemory m{scenario, MsSince(g_soakStart) / 60000.0, HeapInUseMb(), RssMb(), recordMb};
+        figures.runEnds.push_back(m);
+        std::fprintf(stderr,
+                     "soak: run %zu (scenario %d) ended at %.1f min, heap in use %.1f MB, rss %.1f MB, draw records "
+                     "%.1f MB\n",
+                     figures.runEnds.size(), m.scenario, m.minutes, m.heapMb, m.rssMb, m.recordMb);
+    }
     return true;
 }
 
@@ -208,6 +238,8 @@ int main(int argc, char** argv)
     SoakFigures figures;
     std::vector<BYTE> cells(CELLMAP_BYTES);
     const auto start = Clock::now();
+    g_soakStart = start;
+    figures.runEnds.reserve(static_cast<size_t>(minutes) + 8);
     const double endMs = minutes * 60.0 * 1000.0;
     double nextLossMs = lossEveryMs, nextSampleMs = kSampleEveryMs;
     bool ended = false;
@@ -246,6 +278,19 @@ int main(int argc, char** argv)
     std::printf("rss_growth_pct: %.2f\n", base > 0 ? (figures.rssLast - base) / base * 100.0 : 0.0);
     std::printf("scenario_switches: %d\n", figures.switches);
     std::printf("frames: %ld\n", figures.frames);
+    // The memory at each run's end, and how far it moved from the end of
+    // the same scenario's run a cycle before.
+    const std::vector<RunEndMemory>& ends = figures.runEnds;
+    for (size_t i = 0; i < ends.size(); ++i)
+        std::printf("scenario_of_run_%zu: %d\nheap_mb_after_run_%zu: %.1f\nrss_mb_after_run_%zu: %.1f\n"
+                    "draw_record_mb_after_run_%zu: %.1f\n",
+                    i + 1, ends[i].scenario, i + 1, ends[i].heapMb, i + 1, ends[i].rssMb, i + 1, ends[i].recordMb);
+    for (size_t i = kScenariosPerCycle; i < ends.size(); ++i)
+        std::printf("heap_change_mb_run_%zu_over_run_%zu: %.1f\ndraw_record_change_mb_run_%zu_over_run_%zu: %.1f\n",
+                    i + 1, i + 1 - kScenariosPerCycle, ends[i].heapMb - ends[i - kScenariosPerCycle].heapMb, i + 1,
+                    i + 1 - kScenariosPerCycle, ends[i].recordMb - ends[i - kScenariosPerCycle].recordMb);
+    // The most the records may keep between spans.
+    std::printf("draw_record_bound_mb: %.1f\n", static_cast<double>(D3D9TestRecordBudgetBytes()) / (1024.0 * 1024.0));
     std::fflush(stdout);
 
     CloseProgram(theApp);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "mapview/iso_view.h"
 
@@ -35,6 +39,20 @@ protected:
         CIsoDrawNode n;
         n.m_fDepth = depth;
         return n;
+    }
+
+    // Pages of the list heads that hold memory (counted before any read,
+    // since a read maps the page it reads).
+    size_t ResidentHeadPages() const
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        const size_t bytes = size_t(ISO_HEAD_COUNT) * sizeof(CIsoDrawNode*);
+        std::vector<unsigned char> in((bytes + page - 1) / page);
+        EXPECT_EQ(mincore(view->m_ppHeads, bytes, in.data()), 0);
+        size_t resident = 0;
+        for (unsigned char c : in)
+            resident += c & 1;
+        return resident;
     }
 
     std::unique_ptr<CIsoView> view;
@@ -128,6 +146,31 @@ TEST_F(IsoViewTest, NodesLeftOverFromClearedListsDoNotCorruptNewLists)
     EXPECT_EQ(List(0, 8, 8), (std::vector<const CIsoDrawNode*>{&d}));
     view->InsertNode(0, &c, 8, 8);  // stale next link of c must not be kept
     EXPECT_EQ(List(0, 8, 8), (std::vector<const CIsoDrawNode*>{&d, &c}));
+}
+
+// The heads take memory only for the pages of the cells that held nodes,
+// and a clear empties the lists by giving those pages back.
+TEST_F(IsoViewTest, HeadsHoldMemoryOnlyForCellsThatHeldNodesUntilCleared)
+{
+    EXPECT_EQ(ResidentHeadPages(), 0u) << "the heads of a new view hold memory";
+    const struct {
+        int level, x, y;
+    } cells[] = {{0, 0, 0}, {0, 255, 255}, {5, 128, 64}, {15, 255, 0}, {15, 0, 255}};
+    CIsoDrawNode nodes[std::size(cells)];
+    for (size_t i = 0; i < std::size(cells); ++i) {
+        nodes[i] = Node(float(i));
+        view->InsertNode(cells[i].level, &nodes[i], cells[i].x, cells[i].y);
+    }
+    const size_t written = ResidentHeadPages();
+    EXPECT_GE(written, 1u);
+    EXPECT_LE(written, std::size(cells));
+    view->ClearDrawLists();
+    EXPECT_EQ(ResidentHeadPages(), 0u) << "a clear kept the pages written";
+    for (const auto& c : cells)
+        EXPECT_EQ(view->GetHead(c.level, c.y, c.x), nullptr) << c.level << "," << c.x << "," << c.y;
+    CIsoDrawNode again = Node(1);
+    view->InsertNode(5, &again, 128, 64);
+    EXPECT_EQ(List(5, 128, 64), (std::vector<const CIsoDrawNode*>{&again}));
 }
 
 TEST_F(IsoViewTest, OutOfRangeCellsAndNullNodesAreIgnored)
