@@ -27,6 +27,22 @@ protected:
         dev->SetTexture(0, nullptr);
         return At(ReadBackBuffer(), x, y);
     }
+
+    // Loses the device with `queued` textures waiting for upload, checks
+    // that a lost device keeps them waiting, resets it and presents until
+    // every one has gone up.
+    void LoseResetAndUploadQueue(size_t queued)
+    {
+        D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
+        EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+        EXPECT_EQ(D3D9TestQueuedUploads(dev), queued);
+        D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
+        D3DPRESENT_PARAMETERS pp = PresentParameters();
+        ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+        StartStates();
+        while (D3D9TestQueuedUploads(dev) > 0)
+            ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    }
 };
 
 // A texel value of every 16-bit format that fills all of its bits.
@@ -400,15 +416,7 @@ TEST_F(D3D9Upload, ADeviceResetInTheMiddleOfLoadingKeepsTheQueue)
             made[i]->PreLoad();
         }
     }).join();
-    D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
-    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    EXPECT_EQ(D3D9TestQueuedUploads(dev), static_cast<size_t>(kCount));
-    D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
-    D3DPRESENT_PARAMETERS pp = PresentParameters();
-    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
-    StartStates();
-    while (D3D9TestQueuedUploads(dev) > 0)
-        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(LoseResetAndUploadQueue(static_cast<size_t>(kCount)));
     for (int i = 0; i < kCount; ++i) {
         EXPECT_FALSE(D3D9TestHasCpuCopy(made[i])) << i;
         EXPECT_EQ(DrawnTexel(made[i], 2, 2), static_cast<DWORD>(0x203040 + i)) << i;
@@ -583,14 +591,7 @@ TEST_F(D3D9Upload, ALoaderWaitingForRoomGoesOnWhenTheDeviceIsLostOrUploadsItself
     D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
     ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
     EXPECT_TRUE(waiter.get());
-    EXPECT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
-    EXPECT_EQ(D3D9TestQueuedUploads(dev), 2u);
-    D3D9TestSetLossState(dev, D3D9TestLossState::NotReset);
-    D3DPRESENT_PARAMETERS pp = PresentParameters();
-    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
-    StartStates();
-    while (D3D9TestQueuedUploads(dev) > 0)
-        ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_NO_FATAL_FAILURE(LoseResetAndUploadQueue(2u));
 
     const D3D9TextureLayout layout{16, 16, 1, D3DFMT_A8R8G8B8};
     D3D9ExpectTextures(dev, &layout, 1);
