@@ -15,7 +15,8 @@
 HRESULT LoadTexture(const char* path, D3DFORMAT format, IDirect3DTexture9** texture, D3DXIMAGE_INFO* info,
                     PALETTEENTRY* palette);
 // The texture LoadTexture would make of the file in `format`, as OpenGL
-// will hold it, from the file's header alone.
+// will hold it, from the file's header without decoding the picture
+// (the file is read whole).
 HRESULT TextureLayoutOfFile(const char* path, D3DFORMAT format, D3D9TextureLayout* layout);
 // LoadTexture with the device's default texture format.
 HRESULT LoadTextureDefault(const char* path, IDirect3DTexture9** texture, D3DXIMAGE_INFO* info,

@@ -12,7 +12,8 @@
 BOOL LoadPieceTexture(const char* path, PieceTextureEntry* entry);
 void ReleasePieceTexture(PieceTextureEntry* entry);
 // The texture LoadPieceTexture would make of the file, as OpenGL will hold
-// it, from the file's header alone; FALSE when it cannot be told.
+// it, from the file's header without decoding the picture (the file is
+// read whole); FALSE when it cannot be told.
 BOOL DescribePieceTexture(const char* path, D3D9TextureLayout* layout);
 // What CPieceTypeTable::Load tells the loader device (g_pD3DDevice) around
 // its loads: the layouts of every texture it is about to make, then each
