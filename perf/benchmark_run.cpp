@@ -33,8 +33,9 @@
 //                 [--start S]   the cycle starts with scenario S (default 2, as the program does)
 //                 [--png DIR]   writes the first measured frame of each slice as DIR/s<S>_t<seconds>.png
 //                 [--pixels]    counts the pixels the sprites of each frame cover, and of them
-//                               those shaded by programs picking arrays per draw and by programs
-//                               handing the blender each draw's blend factors
+//                               those shaded by programs picking arrays per draw (and of those,
+//                               picking among arrays of different sizes) and by programs handing
+//                               the blender each draw's blend factors
 //                 [--untrimmed] draws sprite quads whole (to compare)
 //                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
 //                               (to compare with showing it while the next frame is made)
@@ -173,8 +174,9 @@ struct RunFigures {
     long frames = 0;  // the frames that went into the average
     double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0, trimmedSum = 0, pixelsSum = 0;
     // Of the sprite pixels (with --pixels), those of batches picking arrays per
-    // draw and of batches handing the blender each draw's blend factors.
-    double arrayPixelsSum = 0, factorPixelsSum = 0;
+    // draw (of them, among arrays of different sizes) and of batches handing
+    // the blender each draw's blend factors.
+    double arrayPixelsSum = 0, sizesPixelsSum = 0, factorPixelsSum = 0;
     uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
     // The most a counted frame wrote to the streaming buffers, and the most
     // one batch of it did (vertices, indices).
@@ -325,6 +327,7 @@ void PrintRun(int k, const RunFigures& r)
     if (r.pixelsSum > 0) {
         std::printf("s%d_sprite_pixels_mean: %.0f\n", k, Mean(r.pixelsSum, r.frames));
         std::printf("s%d_sprite_pixels_picking_arrays_mean: %.0f\n", k, Mean(r.arrayPixelsSum, r.frames));
+        std::printf("s%d_sprite_pixels_picking_sizes_mean: %.0f\n", k, Mean(r.sizesPixelsSum, r.frames));
         std::printf("s%d_sprite_pixels_blend_factors_mean: %.0f\n", k, Mean(r.factorPixelsSum, r.frames));
     }
     for (int i = 0; i < kSlices; ++i) {
@@ -566,6 +569,7 @@ int main(int argc, char** argv)
             r.trimmedSum += static_cast<double>(stats.trimmedQuads);
             r.pixelsSum += static_cast<double>(stats.spritePixels);
             r.arrayPixelsSum += static_cast<double>(stats.spritePixelsPickingArrays);
+            r.sizesPixelsSum += static_cast<double>(stats.spritePixelsPickingSizes);
             r.factorPixelsSum += static_cast<double>(stats.spritePixelsBlendFactors);
             for (int c = 0; c < kD3D9BreakCauses; ++c)
                 r.batchBreaks[c] += stats.batchBreaks[c];

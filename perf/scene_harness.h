@@ -103,9 +103,12 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
     if (r.stats.spritePixels) {
         std::printf("sprite_pixels_%s: %llu\n", name, static_cast<unsigned long long>(r.stats.spritePixels));
         // Of them, those shaded by the costlier programs: picking an array
-        // per draw, handing the blender each draw's blend factors.
+        // per draw (of those, among arrays of different sizes), handing the
+        // blender each draw's blend factors.
         std::printf("sprite_pixels_picking_arrays_%s: %llu\n", name,
                     static_cast<unsigned long long>(r.stats.spritePixelsPickingArrays));
+        std::printf("sprite_pixels_picking_sizes_%s: %llu\n", name,
+                    static_cast<unsigned long long>(r.stats.spritePixelsPickingSizes));
         std::printf("sprite_pixels_blend_factors_%s: %llu\n", name,
                     static_cast<unsigned long long>(r.stats.spritePixelsBlendFactors));
     }

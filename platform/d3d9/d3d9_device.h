@@ -644,6 +644,10 @@ private:
     uint64_t DrawState(int stages) const;
     // Bit per per-vertex stage whose batch draws from more than one array.
     uint32_t SlotStages() const;
+    // True when a stage of `picking` (bit per stage picking its array per
+    // draw) picks among arrays of more than one size, not only of
+    // different levels or formats.
+    bool PicksArraysOfSizes(uint32_t picking) const;
     // The blending of a draw made now: one of the kinds, or the bit of a
     // blend of none of them; `src` and `dst` its blend factors (the "both"
     // factors spelt out).

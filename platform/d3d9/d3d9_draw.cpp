@@ -647,6 +647,25 @@ uint32_t D3D9Device::SlotStages() const
     return mask;
 }
 
+bool D3D9Device::PicksArraysOfSizes(uint32_t picking) const
+{
+    for (int s = 0; s < d3d9state::kStages; ++s) {
+        if (!(picking & (1u << s)))
+            continue;
+        const BatchStage& bs = m_batchStage[s];
+        const D3D9TextureArray* first = nullptr;
+        for (const D3D9TextureArray* a : bs.array) {
+            if (!a)
+                continue;
+            if (!first)
+                first = a;
+            else if (a->kind.width != first->kind.width || a->kind.height != first->kind.height)
+                return true;
+        }
+    }
+    return false;
+}
+
 uint32_t D3D9Device::DrawBlend(DWORD& src, DWORD& dst) const
 {
     src = m_rs[D3DRS_SRCBLEND];
@@ -822,9 +841,13 @@ void D3D9Device::DrawBatch()
         }
         stats.spritePixels += static_cast<uint64_t>(pixels);
         // The programs that shade a pixel at a higher cost: those picking
-        // an array per draw and those handing the blender its factors.
-        if (SlotStages() & ((1u << m_currentProgram->stages) - 1))
+        // an array per draw (apart, those picking among arrays of different
+        // sizes) and those handing the blender its factors.
+        const uint32_t picking = SlotStages() & ((1u << m_currentProgram->stages) - 1);
+        if (picking)
             stats.spritePixelsPickingArrays += static_cast<uint64_t>(pixels);
+        if (PicksArraysOfSizes(picking))
+            stats.spritePixelsPickingSizes += static_cast<uint64_t>(pixels);
         if (BatchBlendsPerDraw())
             stats.spritePixelsBlendFactors += static_cast<uint64_t>(pixels);
     }

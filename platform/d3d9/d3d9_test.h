@@ -49,6 +49,8 @@ struct D3D9TestStats {
     uint64_t fusedDraws = 0;      // blended second passes drawn in one pass with the draw before them
     uint64_t spritePixels = 0;    // pixels the triangles of pre-transformed batches cover, summed (when counted)
     uint64_t spritePixelsPickingArrays = 0;  // of those, the pixels of batches picking a stage's array per draw
+    uint64_t spritePixelsPickingSizes = 0;   // of those, the pixels of batches picking among arrays of more
+                                             // than one size (the rest differ in levels or format alone)
     uint64_t spritePixelsBlendFactors = 0;   // of those, the pixels of batches handing each draw's blend factors
                                              // to the blender
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes

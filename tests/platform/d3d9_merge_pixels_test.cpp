@@ -551,19 +551,24 @@ TEST_F(D3D9SpritePixelCounts, ThePixelsOfTheCostlierProgramsAreCountedApart)
 {
     // Six overlapping 24 x 20 quads merged into one batch, none hiding
     // another: all their pixels are counted, and also as those of a program
-    // picking arrays per draw when two arrays take turns, and as those of a
-    // program handing the blender its factors when the blend changes from
-    // draw to draw.
+    // picking arrays per draw when two arrays take turns (and as picking
+    // among sizes when the arrays' sizes differ, not their levels or format
+    // alone), and as those of a program handing the blender its factors
+    // when the blend changes from draw to draw.
     const struct {
         const char* what;
         int textures[2];  // of even and odd draws
         Blend blends[2];
-        bool pickingArrays, blendFactors;
+        bool pickingArrays, pickingSizes, blendFactors;
     } cases[] = {
-        {"one array, one blend", {0, 1}, {kOver, kOver}, false, false},
-        {"two arrays, one blend", {0, 2}, {kOver, kOver}, true, false},
-        {"one array, two blends", {0, 1}, {kOver, kAdd}, false, true},
-        {"two arrays, two blends", {0, 2}, {kAdd, kOver}, true, true},
+        {"one array, one blend", {0, 1}, {kOver, kOver}, false, false, false},
+        {"two arrays, one blend", {0, 2}, {kOver, kOver}, true, true, false},
+        {"one array, two blends", {0, 1}, {kOver, kAdd}, false, false, true},
+        {"two arrays, two blends", {0, 2}, {kAdd, kOver}, true, true, true},
+        {"two arrays of one size, one with levels", {0, 10}, {kOver, kOver}, true, false, false},
+        {"two arrays of one size and two formats", {4, 14}, {kOver, kOver}, true, false, false},
+        {"two arrays of one width", {0, 6}, {kOver, kOver}, true, true, false},
+        {"two arrays of one height", {3, 8}, {kOver, kOver}, true, true, false},
     };
     constexpr uint64_t kPixels = 6 * 24 * 20;
     for (const auto& c : cases) {
@@ -577,6 +582,7 @@ TEST_F(D3D9SpritePixelCounts, ThePixelsOfTheCostlierProgramsAreCountedApart)
         const D3D9TestStats stats = D3D9TestGetStats(dev);
         EXPECT_EQ(stats.spritePixels, kPixels);
         EXPECT_EQ(stats.spritePixelsPickingArrays, c.pickingArrays ? kPixels : 0u);
+        EXPECT_EQ(stats.spritePixelsPickingSizes, c.pickingSizes ? kPixels : 0u);
         EXPECT_EQ(stats.spritePixelsBlendFactors, c.blendFactors ? kPixels : 0u);
     }
 }
