@@ -301,20 +301,42 @@ HRESULT ChooseShape(const CpuImageInfo& info, UINT width, UINT height, UINT mipL
                    : mipLevels == D3DX_FROM_FILE                  ? 1
                                                                   : std::min(mipLevels, fullChain);
     shape.format = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FormatForSource(info) : format;
+    // A format no texture holds (block-compressed, say) loads as 32-bit.
+    if (!D3D9IsColorFormat(shape.format))
+        shape.format = D3DFMT_A8R8G8B8;
     if (colorKey != 0 && !FormatHasAlpha(shape.format))
         shape.format = WithAlpha(shape.format);
     return D3D_OK;
+}
+
+HRESULT ResultOfRead(ReadFileResult read)
+{
+    switch (read) {
+    case ReadFileResult::Ok: return D3D_OK;
+    case ReadFileResult::TooLarge: return E_OUTOFMEMORY;
+    default: return D3DERR_INVALIDCALL;
+    }
 }
 
 HRESULT ReadFileForD3DX(LPCSTR file, std::vector<uint8_t>& bytes)
 {
     if (!file)
         return D3DERR_INVALIDCALL;
-    switch (ReadWholeFile(file, bytes)) {
-    case ReadFileResult::Ok: return D3D_OK;
-    case ReadFileResult::TooLarge: return E_OUTOFMEMORY;
-    default: return D3DERR_INVALIDCALL;
-    }
+    return ResultOfRead(ReadWholeFile(file, bytes));
+}
+
+// The header of a picture file, read from the file's first bytes: the
+// answer ReadFileForD3DX and ReadImageInfo give for the whole file.
+HRESULT ReadImageInfoOfFile(LPCSTR file, CpuImageInfo& info)
+{
+    if (!file)
+        return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> start;
+    size_t size = 0;
+    const HRESULT hr = ResultOfRead(ReadFileStart(file, IMAGE_HEADER_BYTES, start, size));
+    if (FAILED(hr))
+        return hr;
+    return ReadImageInfoFromStart(start.data(), start.size(), size, info) ? D3D_OK : D3DXERR_INVALIDDATA;
 }
 
 uint32_t FileCrc(const void* data, size_t size)
@@ -498,7 +520,7 @@ HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT
     IDirect3DTexture9* tex = nullptr;
     HRESULT hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
     if (FAILED(hr) && fmt != D3DFMT_A8R8G8B8) {
-        // A format the device cannot hold (block-compressed, say) loads as 32-bit.
+        // A format this device refuses loads as 32-bit.
         fmt = D3DFMT_A8R8G8B8;
         hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
     }
@@ -583,6 +605,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
     HRESULT hr = ReadFileForD3DX(srcFile, bytes);
     if (FAILED(hr))
         return hr;
+    if (bytes.empty())
+        return D3DXERR_INVALIDDATA;  // no header: as its layout is refused
     return CreateTextureFromPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height, mipLevels,
                                     usage, format, pool, filter, mipFilter, colorKey, srcInfo, palette, texture,
                                     PictureOrigin{srcFile});
@@ -594,13 +618,10 @@ HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile
 {
     if (!device || !layout)
         return D3DERR_INVALIDCALL;
-    std::vector<uint8_t> bytes;
-    HRESULT hr = ReadFileForD3DX(srcFile, bytes);
+    CpuImageInfo info;
+    HRESULT hr = ReadImageInfoOfFile(srcFile, info);
     if (FAILED(hr))
         return hr;
-    CpuImageInfo info;
-    if (!ReadImageInfo(bytes.data(), bytes.size(), info))
-        return D3DXERR_INVALIDDATA;
     TextureShape shape;
     hr = ChooseShape(info, width, height, mipLevels, format, colorKey, shape);
     if (FAILED(hr))

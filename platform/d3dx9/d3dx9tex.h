@@ -62,8 +62,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
                                      PALETTEENTRY* palette, IDirect3DTexture9** texture);
 // Not of D3DX: the texture D3DXCreateTextureFromFileExA would make of the
 // file with these arguments (filters aside), as OpenGL will hold it, from
-// the file's header without decoding the picture (the file is read
-// whole, as the load reads it).
+// the file's header without decoding the picture: only the file's first
+// bytes are read, the rest weighed by the file's size as the load weighs it.
 HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
                                         UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                         D3DCOLOR colorKey, D3D9TextureLayout* layout);
