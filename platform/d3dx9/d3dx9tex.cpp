@@ -18,6 +18,22 @@ namespace {
 // Texels of decoding memory a thread keeps between loads (16 MB).
 constexpr size_t kKeptScratchTexels = 4u << 20;
 
+// Memory of one thread's loads kept for its next (fresh memory is slow to
+// touch: a page fault per page, most of the time a large picture takes),
+// each part let go when a load leaves it larger than kKeptScratchTexels.
+struct LoadScratch {
+    CpuImage img;             // the decoded picture
+    std::vector<float> a, b;  // resampling's working rows, four floats a texel
+};
+thread_local LoadScratch t_scratch;
+
+// Empties a vector and gives its memory back (assigning `{}` would keep it).
+template <class Vector>
+void LetGo(Vector& v)
+{
+    Vector().swap(v);
+}
+
 UINT RoundUpPow2(UINT v)
 {
     UINT p = 1;
@@ -75,18 +91,21 @@ TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh,
         return src;
     const DWORD kind = filter & 0xFF;
     const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
-    // Working rows kept from the last resampling on this thread (fresh
-    // memory is slow to touch), let go when they grew large.
-    thread_local std::vector<float> a, b;
+    // Working rows kept from the last resampling on this thread, let go
+    // when they grew large.
+    std::vector<float>& a = t_scratch.a;
+    std::vector<float>& b = t_scratch.b;
     struct ShrinkLarge {
+        std::vector<float>& a;
+        std::vector<float>& b;
         ~ShrinkLarge()
         {
             if (a.capacity() + b.capacity() > kKeptScratchTexels) {
-                a = {};
-                b = {};
+                LetGo(a);
+                LetGo(b);
             }
         }
-    } shrink;
+    } shrink{a, b};
     a.resize(src.size() * 4);
     for (size_t i = 0; i < src.size(); ++i)
         for (int c = 0; c < 4; ++c)
@@ -493,18 +512,18 @@ HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
     // Decoded pictures land in memory kept from the last load on this
-    // thread: fresh memory costs a page fault per page on first touch,
-    // which is most of the time a large picture takes.
-    thread_local CpuImage img;
+    // thread, let go when it grew large.
+    CpuImage& img = t_scratch.img;
     struct ShrinkLargeScratch {
+        CpuImage& img;
         ~ShrinkLargeScratch()
         {
             if (img.pixels.capacity() > kKeptScratchTexels) {
-                img.pixels = {};
-                img.indices = {};
+                LetGo(img.pixels);
+                LetGo(img.indices);
             }
         }
-    } shrink;
+    } shrink{img};
     if (!DecodeImageReusing(srcData, srcDataSize, img))
         return D3DXERR_INVALIDDATA;
 
@@ -631,6 +650,21 @@ HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile
     const bool firstAlone = D3D9MayMakeLowerLevelsWhenNeeded(pool, usage, shape.format, shape.levels);
     *layout = {shape.width, shape.height, firstAlone ? 1u : shape.levels, shape.format};
     return D3D_OK;
+}
+
+size_t D3DXLoadScratchBytes()
+{
+    const LoadScratch& s = t_scratch;
+    return s.img.pixels.capacity() * sizeof(TexelBuffer::value_type) + s.img.indices.capacity() +
+           (s.a.capacity() + s.b.capacity()) * sizeof(float);
+}
+
+void D3DXReleaseLoadScratch()
+{
+    LetGo(t_scratch.img.pixels);
+    LetGo(t_scratch.img.indices);
+    LetGo(t_scratch.a);
+    LetGo(t_scratch.b);
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture)

@@ -4,6 +4,8 @@
 // Direct3D stand-in with a box-filtered mip chain.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_loading.h"
 #include "platform/wintypes.h"
@@ -67,6 +69,11 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
 HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
                                         UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                         D3DCOLOR colorKey, D3D9TextureLayout* layout);
+// Not of D3DX: the bytes of decoding memory the calling thread keeps
+// between its loads of pictures (each part let go when a load leaves it
+// over 16 MB), and their release, for a thread done loading for a while.
+size_t D3DXLoadScratchBytes();
+void D3DXReleaseLoadScratch();
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,

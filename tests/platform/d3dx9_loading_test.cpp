@@ -205,6 +205,45 @@ TEST_F(D3DXLoading, TheLayoutOfAFileIsToldFromItsStartAndRefusedAsItsLoadIsRefus
     }
 }
 
+// A thread keeps the memory its loads decoded and resampled into for its
+// next load, each part let go when a load leaves it over 16 MB, and all of
+// it when the thread is done loading.
+TEST_F(D3DXLoading, DecodingMemoryIsKeptForTheNextLoadAndLetGoPastItsBound)
+{
+    D3DXReleaseLoadScratch();
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+    auto load = [&](UINT fileW, UINT fileH, UINT w, UINT h) {
+        const std::vector<uint8_t> file = Tga32(fileW, fileH, std::vector<uint32_t>(size_t(fileW) * fileH, 0xFF204080u));
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), w, h, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      nullptr, nullptr, &tex),
+                  D3D_OK);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Width, w == D3DX_DEFAULT_NONPOW2 ? fileW : w);
+        tex->Release();
+    };
+    // A small picture resampled: its picture and working rows are kept, and
+    // a second such load reuses them.
+    load(60, 60, 64, 64);
+    const size_t small = D3DXLoadScratchBytes();
+    EXPECT_GE(small, 60u * 60 * 4 + 64u * 64 * 16);
+    load(60, 60, 64, 64);
+    EXPECT_EQ(D3DXLoadScratchBytes(), small);
+    // Working rows past the bound go (the picture, under it, stays).
+    load(1100, 1000, 1024, 1024);
+    EXPECT_GE(D3DXLoadScratchBytes(), 1100u * 1000 * 4);
+    EXPECT_LT(D3DXLoadScratchBytes(), 1100u * 1000 * 4 + (1u << 20));
+    // A picture past the bound goes too.
+    load(2100, 2048, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2);
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+    load(60, 60, 64, 64);
+    EXPECT_EQ(D3DXLoadScratchBytes(), small);
+    D3DXReleaseLoadScratch();
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+}
+
 // Rounding one edge up to a power of two resamples along that edge only:
 // each row (or column) of the other keeps its colour.
 // What a file's header says a load would make is what the load makes: the
