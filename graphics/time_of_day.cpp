@@ -40,6 +40,9 @@ namespace {
 
 enum { DAY = 0, DUSK = 1, NIGHT = 2, DAWN = 3 };
 
+// The largest picture file the palette takes.
+constexpr size_t kLargestPicture = 64u << 20;
+
 uint32_t Lerp(uint32_t from, uint32_t to, float v)
 {
     return static_cast<uint32_t>((1.0f - v) * static_cast<float>(from) + v * static_cast<float>(to));
@@ -355,11 +358,15 @@ bool CTimeOfDayPalette::TextureLayoutOfFile(const char* file, D3D9TextureLayout*
 {
     if (!layout || !TakesFile(file))
         return false;
-    std::vector<uint8_t> bytes;
-    if (ReadWholeFile(file, bytes, 64u << 20) != ReadFileResult::Ok)
+    // The header alone, from the file's first bytes, found and refused as
+    // RegisterTexture's whole read finds and refuses the file.
+    std::vector<uint8_t> start;
+    size_t size = 0;
+    if (ReadFileStart(file, IMAGE_HEADER_BYTES, start, size, kLargestPicture) != ReadFileResult::Ok)
         return false;
     CpuImageInfo header;
-    if (!ReadImageInfo(bytes.data(), bytes.size(), header) || header.fileFormat != IMAGE_FILE_TGA || !header.indexed)
+    if (!ReadImageInfoFromStart(start.data(), start.size(), size, header) || header.fileFormat != IMAGE_FILE_TGA ||
+        !header.indexed)
         return false;
     // As RegisterTexture makes it: the picture's size, one level.
     *layout = {header.width, header.height, 1, ModeFormat()};
@@ -372,7 +379,7 @@ IDirect3DTexture9* CTimeOfDayPalette::RegisterTexture(const char* file, int32_t 
         return nullptr;
     const int32_t number = PaletteNumberOfFile(file);
     std::vector<uint8_t> bytes;
-    if (ReadWholeFile(file, bytes, 64u << 20) != ReadFileResult::Ok)
+    if (ReadWholeFile(file, bytes, kLargestPicture) != ReadFileResult::Ok)
         return nullptr;
     // The picture must be colour-mapped with one byte per texel; the decoder
     // checks the header, the map and every index against the file.

@@ -1,8 +1,8 @@
 #include "world/point_table.h"
 
 #include <cstring>
-#include <new>
 
+#include "platform/system/localheap.h"
 #include "world/cell_map.h"
 #include "world/raw_image.h"
 #include "world/station_timetables.h"
@@ -28,14 +28,16 @@ CPointTable::~CPointTable() { Destroy(); }
 
 BOOL CPointTable::Construct()
 {
+    // Zero pages read as free records: only the pages of records in use
+    // take memory (a world uses few of the 500).
     if (!m_pRecords)
-        m_pRecords = new (std::nothrow) PointRecord[POINT_RECORD_COUNT]();
+        m_pRecords = static_cast<PointRecord*>(PlatformAllocZeroPages(POINT_TABLE_BYTES));
     return m_pRecords != nullptr;
 }
 
 void CPointTable::Destroy()
 {
-    delete[] m_pRecords;
+    PlatformFreeZeroPages(m_pRecords, POINT_TABLE_BYTES);
     m_pRecords = nullptr;
 }
 
@@ -59,7 +61,7 @@ void FillPointRecord(PointRecord* record, int x, int y, int layer)
 void ResetPointTable(CPointTable* table)
 {
     if (table && table->m_pRecords)
-        std::memset(table->m_pRecords, 0, POINT_TABLE_BYTES);
+        PlatformClearZeroPages(table->m_pRecords, POINT_TABLE_BYTES);
 }
 
 int FindPointRecordNth(const CPointTable* table, int x, int y, int layer, int n)
@@ -203,7 +205,7 @@ BOOL WritePointSection(const CPointTable* table, BYTE* dest, size_t size)
 
 BOOL ReadPointSection(CPointTable* table, const BYTE* source, size_t size)
 {
-    return table ? ReadRawSection(table->m_pRecords, POINT_TABLE_BYTES, source, size) : FALSE;
+    return table ? ReadRawSectionIntoZeroPages(table->m_pRecords, POINT_TABLE_BYTES, source, size) : FALSE;
 }
 
 BOOL SavePointTableFile(const CPointTable* table, const char* path)
@@ -213,5 +215,5 @@ BOOL SavePointTableFile(const CPointTable* table, const char* path)
 
 BOOL LoadPointTableFile(CPointTable* table, const char* path)
 {
-    return table ? LoadRawImageFile(path, table->m_pRecords, POINT_TABLE_BYTES) : FALSE;
+    return table ? LoadRawImageFileIntoZeroPages(path, table->m_pRecords, POINT_TABLE_BYTES) : FALSE;
 }

@@ -19,3 +19,10 @@ BOOL SaveRawImageFile(const char* path, const void* table, size_t tableSize);
 // Reads a file of exactly the table's size into the table; FALSE (table
 // unchanged) when it cannot be opened or has another size.
 BOOL LoadRawImageFile(const char* path, void* table, size_t tableSize);
+
+// The same two reads into a table made of zero pages (PlatformAllocZeroPages):
+// the table is cleared, its pages given back, and only the pages of the
+// image that hold a byte other than zero are written, so a table mostly
+// empty holds memory only for the pages in use.
+BOOL ReadRawSectionIntoZeroPages(void* table, size_t tableSize, const BYTE* source, size_t size);
+BOOL LoadRawImageFileIntoZeroPages(const char* path, void* table, size_t tableSize);

@@ -18,6 +18,22 @@ namespace {
 // Texels of decoding memory a thread keeps between loads (16 MB).
 constexpr size_t kKeptScratchTexels = 4u << 20;
 
+// Memory of one thread's loads kept for its next (fresh memory is slow to
+// touch: a page fault per page, most of the time a large picture takes),
+// each part let go when a load leaves it larger than kKeptScratchTexels.
+struct LoadScratch {
+    CpuImage img;             // the decoded picture
+    std::vector<float> a, b;  // resampling's working rows, four floats a texel
+};
+thread_local LoadScratch t_scratch;
+
+// Empties a vector and gives its memory back (assigning `{}` would keep it).
+template <class Vector>
+void LetGo(Vector& v)
+{
+    Vector().swap(v);
+}
+
 UINT RoundUpPow2(UINT v)
 {
     UINT p = 1;
@@ -75,18 +91,21 @@ TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh,
         return src;
     const DWORD kind = filter & 0xFF;
     const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
-    // Working rows kept from the last resampling on this thread (fresh
-    // memory is slow to touch), let go when they grew large.
-    thread_local std::vector<float> a, b;
+    // Working rows kept from the last resampling on this thread, let go
+    // when they grew large.
+    std::vector<float>& a = t_scratch.a;
+    std::vector<float>& b = t_scratch.b;
     struct ShrinkLarge {
+        std::vector<float>& a;
+        std::vector<float>& b;
         ~ShrinkLarge()
         {
             if (a.capacity() + b.capacity() > kKeptScratchTexels) {
-                a = {};
-                b = {};
+                LetGo(a);
+                LetGo(b);
             }
         }
-    } shrink;
+    } shrink{a, b};
     a.resize(src.size() * 4);
     for (size_t i = 0; i < src.size(); ++i)
         for (int c = 0; c < 4; ++c)
@@ -301,20 +320,42 @@ HRESULT ChooseShape(const CpuImageInfo& info, UINT width, UINT height, UINT mipL
                    : mipLevels == D3DX_FROM_FILE                  ? 1
                                                                   : std::min(mipLevels, fullChain);
     shape.format = (format == D3DFMT_UNKNOWN || format == D3DFMT_FROM_FILE) ? FormatForSource(info) : format;
+    // A format no texture holds (block-compressed, say) loads as 32-bit.
+    if (!D3D9IsColorFormat(shape.format))
+        shape.format = D3DFMT_A8R8G8B8;
     if (colorKey != 0 && !FormatHasAlpha(shape.format))
         shape.format = WithAlpha(shape.format);
     return D3D_OK;
+}
+
+HRESULT ResultOfRead(ReadFileResult read)
+{
+    switch (read) {
+    case ReadFileResult::Ok: return D3D_OK;
+    case ReadFileResult::TooLarge: return E_OUTOFMEMORY;
+    default: return D3DERR_INVALIDCALL;
+    }
 }
 
 HRESULT ReadFileForD3DX(LPCSTR file, std::vector<uint8_t>& bytes)
 {
     if (!file)
         return D3DERR_INVALIDCALL;
-    switch (ReadWholeFile(file, bytes)) {
-    case ReadFileResult::Ok: return D3D_OK;
-    case ReadFileResult::TooLarge: return E_OUTOFMEMORY;
-    default: return D3DERR_INVALIDCALL;
-    }
+    return ResultOfRead(ReadWholeFile(file, bytes));
+}
+
+// The header of a picture file, read from the file's first bytes: the
+// answer ReadFileForD3DX and ReadImageInfo give for the whole file.
+HRESULT ReadImageInfoOfFile(LPCSTR file, CpuImageInfo& info)
+{
+    if (!file)
+        return D3DERR_INVALIDCALL;
+    std::vector<uint8_t> start;
+    size_t size = 0;
+    const HRESULT hr = ResultOfRead(ReadFileStart(file, IMAGE_HEADER_BYTES, start, size));
+    if (FAILED(hr))
+        return hr;
+    return ReadImageInfoFromStart(start.data(), start.size(), size, info) ? D3D_OK : D3DXERR_INVALIDDATA;
 }
 
 uint32_t FileCrc(const void* data, size_t size)
@@ -471,18 +512,18 @@ HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT
         return D3DERR_INVALIDCALL;
     *texture = nullptr;
     // Decoded pictures land in memory kept from the last load on this
-    // thread: fresh memory costs a page fault per page on first touch,
-    // which is most of the time a large picture takes.
-    thread_local CpuImage img;
+    // thread, let go when it grew large.
+    CpuImage& img = t_scratch.img;
     struct ShrinkLargeScratch {
+        CpuImage& img;
         ~ShrinkLargeScratch()
         {
             if (img.pixels.capacity() > kKeptScratchTexels) {
-                img.pixels = {};
-                img.indices = {};
+                LetGo(img.pixels);
+                LetGo(img.indices);
             }
         }
-    } shrink;
+    } shrink{img};
     if (!DecodeImageReusing(srcData, srcDataSize, img))
         return D3DXERR_INVALIDDATA;
 
@@ -498,7 +539,7 @@ HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT
     IDirect3DTexture9* tex = nullptr;
     HRESULT hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
     if (FAILED(hr) && fmt != D3DFMT_A8R8G8B8) {
-        // A format the device cannot hold (block-compressed, say) loads as 32-bit.
+        // A format this device refuses loads as 32-bit.
         fmt = D3DFMT_A8R8G8B8;
         hr = device->CreateTexture(w, h, levels, usage, fmt, pool, &tex, nullptr);
     }
@@ -583,6 +624,8 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
     HRESULT hr = ReadFileForD3DX(srcFile, bytes);
     if (FAILED(hr))
         return hr;
+    if (bytes.empty())
+        return D3DXERR_INVALIDDATA;  // no header: as its layout is refused
     return CreateTextureFromPicture(device, bytes.data(), static_cast<UINT>(bytes.size()), width, height, mipLevels,
                                     usage, format, pool, filter, mipFilter, colorKey, srcInfo, palette, texture,
                                     PictureOrigin{srcFile});
@@ -594,13 +637,10 @@ HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile
 {
     if (!device || !layout)
         return D3DERR_INVALIDCALL;
-    std::vector<uint8_t> bytes;
-    HRESULT hr = ReadFileForD3DX(srcFile, bytes);
+    CpuImageInfo info;
+    HRESULT hr = ReadImageInfoOfFile(srcFile, info);
     if (FAILED(hr))
         return hr;
-    CpuImageInfo info;
-    if (!ReadImageInfo(bytes.data(), bytes.size(), info))
-        return D3DXERR_INVALIDDATA;
     TextureShape shape;
     hr = ChooseShape(info, width, height, mipLevels, format, colorKey, shape);
     if (FAILED(hr))
@@ -610,6 +650,21 @@ HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile
     const bool firstAlone = D3D9MayMakeLowerLevelsWhenNeeded(pool, usage, shape.format, shape.levels);
     *layout = {shape.width, shape.height, firstAlone ? 1u : shape.levels, shape.format};
     return D3D_OK;
+}
+
+size_t D3DXLoadScratchBytes()
+{
+    const LoadScratch& s = t_scratch;
+    return s.img.pixels.capacity() * sizeof(TexelBuffer::value_type) + s.img.indices.capacity() +
+           (s.a.capacity() + s.b.capacity()) * sizeof(float);
+}
+
+void D3DXReleaseLoadScratch()
+{
+    LetGo(t_scratch.img.pixels);
+    LetGo(t_scratch.img.indices);
+    LetGo(t_scratch.a);
+    LetGo(t_scratch.b);
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice9* device, LPCSTR srcFile, IDirect3DTexture9** texture)

@@ -4,6 +4,8 @@
 // Direct3D stand-in with a box-filtered mip chain.
 #pragma once
 
+#include <cstddef>
+
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_loading.h"
 #include "platform/wintypes.h"
@@ -62,11 +64,16 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
                                      PALETTEENTRY* palette, IDirect3DTexture9** texture);
 // Not of D3DX: the texture D3DXCreateTextureFromFileExA would make of the
 // file with these arguments (filters aside), as OpenGL will hold it, from
-// the file's header without decoding the picture (the file is read
-// whole, as the load reads it).
+// the file's header without decoding the picture: only the file's first
+// bytes are read, the rest weighed by the file's size as the load weighs it.
 HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
                                         UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                         D3DCOLOR colorKey, D3D9TextureLayout* layout);
+// Not of D3DX: the bytes of decoding memory the calling thread keeps
+// between its loads of pictures (each part let go when a load leaves it
+// over 16 MB), and their release, for a thread done loading for a while.
+size_t D3DXLoadScratchBytes();
+void D3DXReleaseLoadScratch();
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,
                                           IDirect3DTexture9** texture);
 HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,

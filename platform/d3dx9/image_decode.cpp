@@ -855,7 +855,18 @@ bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch)
 
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(data);
+    return ReadImageInfoFromStart(data, size, size, out);
+}
+
+bool ReadImageInfoFromStart(const void* start, size_t startSize, size_t fileSize, CpuImageInfo& out)
+{
+    // The header checks read below IMAGE_HEADER_BYTES and weigh the rest
+    // of the file by its size alone.
+    if (!start || startSize < std::min(fileSize, IMAGE_HEADER_BYTES))
+        return false;
+    const uint8_t* p = static_cast<const uint8_t*>(start);
+    const void* data = start;
+    const size_t size = fileSize;
     switch (KindOf(data, size)) {
     case ImageKind::Dds: {
         DdsHeader h;

@@ -109,6 +109,16 @@ bool DecodeImage(const void* data, size_t size, CpuImage& out);
 bool DecodeImageReusing(const void* data, size_t size, CpuImage& scratch);
 bool ReadImageInfo(const void* data, size_t size, CpuImageInfo& out);
 
+// The most of a file's start that the header checks read (a DDS header is
+// the longest); what lies past it counts only by the file's size.
+constexpr size_t IMAGE_HEADER_BYTES = 128;
+
+// ReadImageInfo from the first `startSize` bytes of a file of `fileSize`
+// bytes: the same checks against the same size, so both give the same
+// answer for one file. Fails when `start` holds fewer than
+// min(fileSize, IMAGE_HEADER_BYTES) bytes.
+bool ReadImageInfoFromStart(const void* start, size_t startSize, size_t fileSize, CpuImageInfo& out);
+
 // Reads only the colour map of a colour-mapped TGA (types 1 and 9) as 256
 // ARGB entries indexed by the raw index value; entries the file's map does
 // not cover are 0. Fails on a file without a map or a map outside the file.

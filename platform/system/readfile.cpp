@@ -1,8 +1,15 @@
 #include "platform/system/readfile.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "platform/system/file.h"
 
-ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes)
+namespace {
+
+// Opens `path` and reads its first min(count, its size) bytes: the one
+// way both reads find, measure and refuse a file.
+ReadFileResult ReadStart(LPCSTR path, size_t count, std::vector<uint8_t>& out, size_t& fileSize, size_t maxBytes)
 {
     if (!path)
         return ReadFileResult::NotFound;
@@ -12,7 +19,7 @@ ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxB
     ULONGLONG length = file.GetLength();
     if (length > maxBytes)
         return ReadFileResult::TooLarge;
-    std::vector<uint8_t> data(static_cast<size_t>(length));
+    std::vector<uint8_t> data(std::min(static_cast<size_t>(length), count));
     size_t done = 0;
     while (done < data.size()) {
         UINT chunk = static_cast<UINT>(std::min<size_t>(data.size() - done, 1u << 30));
@@ -22,5 +29,20 @@ ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxB
         done += got;
     }
     out = std::move(data);
+    fileSize = static_cast<size_t>(length);
     return ReadFileResult::Ok;
+}
+
+}  // namespace
+
+ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes)
+{
+    size_t size = 0;
+    return ReadStart(path, SIZE_MAX, out, size, maxBytes);
+}
+
+ReadFileResult ReadFileStart(LPCSTR path, size_t count, std::vector<uint8_t>& out, size_t& fileSize,
+                             size_t maxBytes)
+{
+    return ReadStart(path, count, out, fileSize, maxBytes);
 }

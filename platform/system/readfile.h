@@ -1,4 +1,4 @@
-// Reads a whole file named by a Windows path into memory.
+// Reads a whole file named by a Windows path into memory, or its start.
 #pragma once
 
 #include <cstddef>
@@ -12,3 +12,9 @@ enum class ReadFileResult { Ok, NotFound, TooLarge, ReadError };
 // Files larger than `maxBytes` are refused (TooLarge) before anything is
 // allocated, so a huge file cannot exhaust memory.
 ReadFileResult ReadWholeFile(LPCSTR path, std::vector<uint8_t>& out, size_t maxBytes = 256u << 20);
+
+// Reads the first min(count, file size) bytes of a file into `out` and
+// tells the whole file's size, found and refused as ReadWholeFile finds
+// and refuses the file: a header read answers as the whole read would.
+ReadFileResult ReadFileStart(LPCSTR path, size_t count, std::vector<uint8_t>& out, size_t& fileSize,
+                             size_t maxBytes = 256u << 20);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,156 @@ TEST_F(D3DXLoading, TextureSizesMipChainsAndImageInfo)
     EXPECT_EQ(l1[1], 0xFF808000u);  // two red, two green texels
     EXPECT_EQ(l1[2], 0xFF00BF40u);  // three green, one blue
     tex->Release();
+}
+
+namespace {
+
+// A DDS file's 128-byte header for a `w` x `h` top level of DXT5 blocks
+// (`fourCC`) or 32-bit texels with alpha (0).
+std::vector<uint8_t> DdsHeader(uint32_t w, uint32_t h, uint32_t fourCC)
+{
+    std::vector<uint8_t> b(128, 0);
+    auto put = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+    std::memcpy(b.data(), "DDS ", 4);
+    put(4, 124);
+    put(8, 0x1007);
+    put(12, h);
+    put(16, w);
+    put(28, 1);
+    put(76, 32);
+    if (fourCC != 0) {
+        put(80, 0x4);
+        put(84, fourCC);
+    } else {
+        put(80, 0x41);
+        put(88, 32);
+        put(92, 0xFF0000);
+        put(96, 0xFF00);
+        put(100, 0xFF);
+        put(104, 0xFF000000u);
+    }
+    return b;
+}
+
+}  // namespace
+
+// The layout is told from a file's first bytes: for files longer than
+// their header it is still what the load makes, and a file the load
+// refuses (missing, too large to read, cut short, a header it does not
+// take) is refused with the load's own answer.
+TEST_F(D3DXLoading, TheLayoutOfAFileIsToldFromItsStartAndRefusedAsItsLoadIsRefused)
+{
+    ScratchDir dir;
+    std::vector<uint32_t> texels(40 * 20);
+    for (size_t i = 0; i < texels.size(); ++i)
+        texels[i] = 0xFF000000u | static_cast<uint32_t>(i * 2654435761u);
+    const std::vector<uint8_t> tga = Tga32(40, 20, texels);
+    std::vector<uint8_t> dds = DdsHeader(40, 20, 0);
+    for (uint32_t t : texels)
+        for (int k = 0; k < 4; ++k)
+            dds.push_back(static_cast<uint8_t>(t >> (8 * k)));
+    std::vector<uint8_t> dxt5 = DdsHeader(16, 8, 0x35545844u);  // 'DXT5'
+    dxt5.resize(dxt5.size() + 8 * 16, 0x6C);
+    std::vector<uint8_t> badType = tga;
+    badType[2] = 7;
+    const std::vector<uint8_t> cutTga(tga.begin(), tga.end() - 1);
+    const std::vector<uint8_t> cutDds(dds.begin(), dds.begin() + 128 + 40 * 4 * 19);
+    const std::vector<uint8_t> shortHeader(tga.begin(), tga.begin() + 10);
+    const std::vector<uint8_t> ddsHeaderOnly(dds.begin(), dds.begin() + 100);
+    struct File {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } files[] = {
+        {"picture.tga", tga},       {"picture.dds", dds},         {"blocks.dds", dxt5},
+        {"bad-type.tga", badType},  {"cut.tga", cutTga},          {"cut.dds", cutDds},
+        {"short.tga", shortHeader}, {"header-cut.dds", ddsHeaderOnly}, {"empty.tga", {}},
+    };
+    for (const File& f : files)
+        ScratchDir::WriteAll(dir / f.name, f.bytes);
+    {
+        // Larger than any picture file is read: refused before a byte is read.
+        std::ofstream(dir / "huge.tga", std::ios::binary).write(reinterpret_cast<const char*>(tga.data()), 18);
+        std::filesystem::resize_file(dir / "huge.tga", (256u << 20) + 1);
+    }
+    struct Case {
+        const char* file;
+        D3DFORMAT format;
+        HRESULT result;
+    } cases[] = {
+        {"picture.tga", D3DFMT_UNKNOWN, D3D_OK},
+        {"picture.tga", D3DFMT_R5G6B5, D3D_OK},
+        {"picture.dds", D3DFMT_UNKNOWN, D3D_OK},
+        {"blocks.dds", D3DFMT_DXT5, D3D_OK},
+        {"bad-type.tga", D3DFMT_UNKNOWN, D3DXERR_INVALIDDATA},
+        {"cut.tga", D3DFMT_UNKNOWN, D3DXERR_INVALIDDATA},
+        {"cut.dds", D3DFMT_UNKNOWN, D3DXERR_INVALIDDATA},
+        {"short.tga", D3DFMT_UNKNOWN, D3DXERR_INVALIDDATA},
+        {"header-cut.dds", D3DFMT_UNKNOWN, D3DXERR_INVALIDDATA},
+        {"empty.tga", D3DFMT_UNKNOWN, D3DXERR_INVALIDDATA},
+        {"missing.tga", D3DFMT_UNKNOWN, D3DERR_INVALIDCALL},
+        {"huge.tga", D3DFMT_UNKNOWN, E_OUTOFMEMORY},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.file) + " " + std::to_string(c.format));
+        const std::string path = dir / c.file;
+        D3D9TextureLayout told{};
+        EXPECT_EQ(D3DXGetTextureLayoutFromFileExA(dev, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, c.format,
+                                                  D3DPOOL_MANAGED, 0, &told),
+                  c.result);
+        IDirect3DTexture9* tex = nullptr;
+        EXPECT_EQ(D3DXCreateTextureFromFileExA(dev, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, 0, 0, c.format,
+                                               D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr, nullptr, &tex),
+                  c.result);
+        if (c.result != D3D_OK) {
+            EXPECT_EQ(tex, nullptr);
+            continue;
+        }
+        ASSERT_NE(tex, nullptr);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(told, (D3D9TextureLayout{d.Width, d.Height, D3D9TestGlLevels(tex), d.Format}));
+        EXPECT_EQ(told.width, c.file == std::string("blocks.dds") ? 16u : 64u);
+        tex->Release();
+    }
+}
+
+// A thread keeps the memory its loads decoded and resampled into for its
+// next load, each part let go when a load leaves it over 16 MB, and all of
+// it when the thread is done loading.
+TEST_F(D3DXLoading, DecodingMemoryIsKeptForTheNextLoadAndLetGoPastItsBound)
+{
+    D3DXReleaseLoadScratch();
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+    auto load = [&](UINT fileW, UINT fileH, UINT w, UINT h) {
+        const std::vector<uint8_t> file = Tga32(fileW, fileH, std::vector<uint32_t>(size_t(fileW) * fileH, 0xFF204080u));
+        IDirect3DTexture9* tex = nullptr;
+        ASSERT_EQ(D3DXCreateTextureFromFileInMemoryEx(dev, file.data(), static_cast<UINT>(file.size()), w, h, 1, 0,
+                                                      D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                      nullptr, nullptr, &tex),
+                  D3D_OK);
+        D3DSURFACE_DESC d{};
+        tex->GetLevelDesc(0, &d);
+        EXPECT_EQ(d.Width, w == D3DX_DEFAULT_NONPOW2 ? fileW : w);
+        tex->Release();
+    };
+    // A small picture resampled: its picture and working rows are kept, and
+    // a second such load reuses them.
+    load(60, 60, 64, 64);
+    const size_t small = D3DXLoadScratchBytes();
+    EXPECT_GE(small, 60u * 60 * 4 + 64u * 64 * 16);
+    load(60, 60, 64, 64);
+    EXPECT_EQ(D3DXLoadScratchBytes(), small);
+    // Working rows past the bound go (the picture, under it, stays).
+    load(1100, 1000, 1024, 1024);
+    EXPECT_GE(D3DXLoadScratchBytes(), 1100u * 1000 * 4);
+    EXPECT_LT(D3DXLoadScratchBytes(), 1100u * 1000 * 4 + (1u << 20));
+    // A picture past the bound goes too.
+    load(2100, 2048, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2);
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+    load(60, 60, 64, 64);
+    EXPECT_EQ(D3DXLoadScratchBytes(), small);
+    D3DXReleaseLoadScratch();
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
 }
 
 // Rounding one edge up to a power of two resamples along that edge only:

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "platform/system/file.h"
+#include "platform/system/readfile.h"
 #include "support/scratch_dir.h"
 
 TEST(CFileTest, WriteSeekResizeAndReadBack)
@@ -150,4 +153,56 @@ TEST(CFileTest, StatusCarriesReadOnlyAndHiddenBits)
 
     ASSERT_TRUE(CFile::GetStatus(dir.Win("DATA").c_str(), status));
     EXPECT_EQ(status.m_attribute, CFile::directory);
+}
+
+// A file's start is read as its whole is: the same file found, the same
+// refusals, the whole size told beside the bytes; a start longer than the
+// file is the whole file.
+TEST(ReadFileTest, TheStartOfAFileIsFoundAndRefusedAsTheWholeFileIs)
+{
+    ScratchDir dir;
+    std::string text(300, '\0');
+    for (size_t i = 0; i < text.size(); ++i)
+        text[i] = static_cast<char>(i * 7 + 1);
+    dir.Write("Data/picture.dat", text);
+    dir.Write("Data/empty.dat", "");
+    dir.MakeFolder("Data/Folder");
+    struct Case {
+        const char* name;
+        size_t count, maxBytes;
+        ReadFileResult result;
+        size_t bytes, size;  // what a successful read gives
+    } cases[] = {
+        {"Data\\picture.dat", 128, 1000, ReadFileResult::Ok, 128, 300},
+        {"Data\\picture.dat", 299, 1000, ReadFileResult::Ok, 299, 300},
+        {"Data\\picture.dat", 301, 1000, ReadFileResult::Ok, 300, 300},
+        {"Data\\picture.dat", 0, 1000, ReadFileResult::Ok, 0, 300},
+        {"Data\\picture.dat", 128, 300, ReadFileResult::Ok, 128, 300},
+        {"Data\\picture.dat", 128, 299, ReadFileResult::TooLarge, 0, 0},
+        {"Data\\empty.dat", 128, 1000, ReadFileResult::Ok, 0, 0},
+        {"Data\\missing.dat", 128, 1000, ReadFileResult::NotFound, 0, 0},
+        {"Data\\Folder", 128, 1000, ReadFileResult::NotFound, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " " + std::to_string(c.count) + " of at most " +
+                     std::to_string(c.maxBytes));
+        const std::string path = dir.Win(c.name);
+        std::vector<uint8_t> start = {1, 2, 3}, whole = {1, 2, 3};
+        size_t size = 12345;
+        EXPECT_EQ(ReadFileStart(path.c_str(), c.count, start, size, c.maxBytes), c.result);
+        EXPECT_EQ(ReadWholeFile(path.c_str(), whole, c.maxBytes), c.result);
+        if (c.result != ReadFileResult::Ok) {
+            // A refused read leaves the caller's bytes and size as they were.
+            EXPECT_EQ(start, (std::vector<uint8_t>{1, 2, 3}));
+            EXPECT_EQ(size, 12345u);
+            continue;
+        }
+        EXPECT_EQ(size, c.size);
+        ASSERT_EQ(whole.size(), c.size);
+        ASSERT_EQ(start.size(), c.bytes);
+        EXPECT_TRUE(std::equal(start.begin(), start.end(), whole.begin()));
+    }
+    std::vector<uint8_t> none;
+    size_t size = 0;
+    EXPECT_EQ(ReadFileStart(nullptr, 128, none, size), ReadFileResult::NotFound);
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -663,4 +664,92 @@ TEST(ImageDecode, HeadersPromisingMoreThanTheFileHoldsAreRefusedBeforeAllocating
         EXPECT_EQ(scratch.pixels.capacity(), 0u);
         EXPECT_EQ(scratch.width, 0u);
     }
+}
+// The header told from a file's first bytes and its size is the header
+// told from the whole file, for every kind and every length a file may be
+// cut to (so every refusal of a file too short for what its header
+// promises too). The bytes past the start are handed over changed: a
+// check that read them would answer otherwise, and the start lies in a
+// block of its own length, so a sanitizer sees any read past it.
+TEST(ImageDecode, TheHeaderToldFromAFilesStartIsTheHeaderOfTheWholeFile)
+{
+    const uint32_t argbMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000u};
+    const uint32_t none[4] = {0, 0, 0, 0};
+    struct File {
+        std::string label;
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<File> files;
+    for (const TgaSpec& s : kSpecs)
+        files.push_back({std::string("TGA ") + s.label, EncodeTga(s)});
+    for (int bits : {1, 4, 8, 24, 32})
+        for (bool topDown : {false, true})
+            files.push_back({"BMP " + std::to_string(bits) + (topDown ? " top-down" : ""), EncodeBmp(bits, topDown)});
+    files.push_back({"run-length BMP", RleBmp(8, 4, 2, {0x04, 0x01, 0x04, 0x02, 0x00, 0x01})});
+    std::vector<uint8_t> dds = DdsHeaderBytes(kW, kH, 0x41, 0, 32, argbMasks);
+    for (uint32_t c : kRef)
+        PutN(dds, c, 4);
+    files.push_back({"DDS", dds});
+    std::vector<uint8_t> dxt = DdsHeaderBytes(8, 4, 0x4, IMAGE_SRC_DXT5, 0, none);
+    dxt.resize(dxt.size() + 2 * 16, 0x5A);
+    files.push_back({"DXT5 DDS", dxt});
+    // Longer files: what follows the picture changes nothing.
+    for (size_t i = 0, n = files.size(); i < n; ++i) {
+        File longer = files[i];
+        longer.label += " with 300 bytes after";
+        for (int k = 0; k < 300; ++k)
+            longer.bytes.push_back(static_cast<uint8_t>(k * 13));
+        files.push_back(longer);
+    }
+
+    int told = 0, refused = 0;
+    for (const File& f : files) {
+        SCOPED_TRACE(f.label);
+        for (size_t n = 0; n <= f.bytes.size(); ++n) {
+            CpuImageInfo whole;
+            const bool wholeOk = ReadImageInfo(f.bytes.data(), n, whole);
+            const size_t startSize = std::min(n, IMAGE_HEADER_BYTES);
+            std::unique_ptr<uint8_t[]> start(new uint8_t[std::max<size_t>(startSize, 1)]);
+            std::memcpy(start.get(), f.bytes.data(), startSize);
+            CpuImageInfo fromStart;
+            ASSERT_EQ(ReadImageInfoFromStart(start.get(), startSize, n, fromStart), wholeOk) << n << " bytes";
+            // The same start with the rest of the file changed after it.
+            std::vector<uint8_t> changed(f.bytes.begin(), f.bytes.begin() + static_cast<ptrdiff_t>(n));
+            for (size_t k = startSize; k < n; ++k)
+                changed[k] = static_cast<uint8_t>(~changed[k]);
+            CpuImageInfo changedInfo;
+            ASSERT_EQ(ReadImageInfo(changed.data(), n, changedInfo), wholeOk) << n << " bytes";
+            if (!wholeOk) {
+                ++refused;
+                continue;
+            }
+            ++told;
+            for (const CpuImageInfo* got : {&fromStart, &changedInfo}) {
+                EXPECT_EQ(got->width, whole.width) << n;
+                EXPECT_EQ(got->height, whole.height) << n;
+                EXPECT_EQ(got->fileFormat, whole.fileFormat) << n;
+                EXPECT_EQ(got->sourceFormat, whole.sourceFormat) << n;
+                EXPECT_EQ(got->hasAlpha, whole.hasAlpha) << n;
+                EXPECT_EQ(got->indexed, whole.indexed) << n;
+            }
+        }
+        // Whole, each file is a picture.
+        CpuImageInfo info;
+        EXPECT_TRUE(ReadImageInfo(f.bytes.data(), f.bytes.size(), info));
+    }
+    EXPECT_GT(told, 0);
+    EXPECT_GT(refused, 0);
+
+    // A start shorter than the header's bytes (or the whole of a shorter
+    // file) tells nothing, whatever the size says.
+    const std::vector<uint8_t>& longDds = files.back().bytes;
+    ASSERT_GT(longDds.size(), IMAGE_HEADER_BYTES);
+    CpuImageInfo info;
+    EXPECT_TRUE(ReadImageInfoFromStart(longDds.data(), IMAGE_HEADER_BYTES, longDds.size(), info));
+    EXPECT_FALSE(ReadImageInfoFromStart(longDds.data(), IMAGE_HEADER_BYTES - 1, longDds.size(), info));
+    const std::vector<uint8_t> tga = EncodeTga(kSpecs[0]);
+    ASSERT_LT(tga.size(), IMAGE_HEADER_BYTES);
+    EXPECT_TRUE(ReadImageInfoFromStart(tga.data(), tga.size(), tga.size(), info));
+    EXPECT_FALSE(ReadImageInfoFromStart(tga.data(), tga.size() - 1, tga.size(), info));
+    EXPECT_FALSE(ReadImageInfoFromStart(nullptr, 0, 0, info));
 }

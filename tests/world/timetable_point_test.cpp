@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "world/cell_map.h"
 #include "world/point_table.h"
@@ -135,6 +140,26 @@ struct PointTableFixture : ::testing::Test {
         ASSERT_TRUE(table.Construct());
         ResetPointTable(&table);
     }
+
+    // Pages of the records that hold memory (counted before any read,
+    // since a read maps the page it reads).
+    size_t ResidentPages() const
+    {
+        const size_t page = size_t(sysconf(_SC_PAGESIZE));
+        std::vector<unsigned char> in((POINT_TABLE_BYTES + page - 1) / page);
+        EXPECT_EQ(mincore(table.m_pRecords, POINT_TABLE_BYTES, in.data()), 0);
+        size_t resident = 0;
+        for (unsigned char c : in)
+            resident += c & 1;
+        return resident;
+    }
+
+    std::vector<BYTE> Image() const
+    {
+        std::vector<BYTE> image(POINT_TABLE_BYTES);
+        EXPECT_TRUE(WritePointSection(&table, image.data(), image.size()));
+        return image;
+    }
 };
 
 TEST_F(PointTableFixture, RecordsByPosition)
@@ -242,6 +267,59 @@ TEST_F(PointTableFixture, SectionAndFileRefuseWrongSizes)
     ResetPointTable(&table);
     EXPECT_FALSE(LoadPointTableFile(&table, path));
     EXPECT_EQ(CountFreePointRecords(&table), 500);
+    std::remove(path);
+}
+
+// The records take memory only for the pages of records in use: a new or
+// reset table holds none, and a section or file read in writes only the
+// pages that hold something, after clearing what the table held before.
+TEST_F(PointTableFixture, OnlyThePagesOfRecordsInUseHoldMemory)
+{
+    EXPECT_EQ(ResidentPages(), 0u) << "a new table holds memory";
+    // Three records in use: the first, one in the middle and the last, each
+    // with its first and last minute byte set (the last the table's last byte).
+    std::vector<BYTE> sparse(POINT_TABLE_BYTES, 0);
+    for (int i : {0, 250, POINT_RECORD_COUNT - 1}) {
+        BYTE* r = sparse.data() + size_t(i) * sizeof(PointRecord);
+        r[0] = 1;
+        r[2] = 64;
+        r[4] = BYTE(i);
+        r[offsetof(PointRecord, minutes)] = 0x80;
+        r[sizeof(PointRecord) - 1] = 0x01;
+    }
+    const std::vector<BYTE> busy(POINT_TABLE_BYTES, 0x5A);
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t mostPages = 3 * ((sizeof(PointRecord) + page - 1) / page + 1);
+    const char* path = "point_table_pages_test.bin";
+    {
+        FILE* f = std::fopen(path, "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(sparse.data(), 1, sparse.size(), f);
+        std::fclose(f);
+    }
+    struct Read {
+        const char* how;
+        BOOL (*read)(CPointTable*, const std::vector<BYTE>&, const char*);
+    } reads[] = {
+        {"section", [](CPointTable* t, const std::vector<BYTE>& image, const char*) {
+             return ReadPointSection(t, image.data(), image.size());
+         }},
+        {"file", [](CPointTable* t, const std::vector<BYTE>&, const char* file) { return LoadPointTableFile(t, file); }},
+    };
+    for (const Read& r : reads) {
+        SCOPED_TRACE(r.how);
+        ASSERT_TRUE(ReadPointSection(&table, busy.data(), busy.size()));
+        EXPECT_GT(ResidentPages(), mostPages);
+        ASSERT_TRUE(r.read(&table, sparse, path));
+        const size_t resident = ResidentPages();
+        EXPECT_GE(resident, 3u);
+        EXPECT_LE(resident, mostPages);
+        EXPECT_TRUE(Image() == sparse) << "the table is not the image read in";
+        EXPECT_EQ(CountFreePointRecords(&table), POINT_RECORD_COUNT - 3);
+        ResetPointTable(&table);
+        EXPECT_EQ(ResidentPages(), 0u) << "a reset kept the pages written";
+        EXPECT_EQ(CountFreePointRecords(&table), POINT_RECORD_COUNT);
+    }
     std::remove(path);
 }
 
