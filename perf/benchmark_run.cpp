@@ -35,7 +35,11 @@
 //                 [--pixels]    counts the pixels the sprites of each frame cover, and of them
 //                               those shaded by programs picking arrays per draw (and of those,
 //                               picking among arrays of different sizes) and by programs handing
-//                               the blender each draw's blend factors
+//                               the blender each draw's blend factors, and the sprite quads'
+//                               pixels by what their texel blocks do to the target
+//                               (s<S>_sprite_pixels_<clear|full|mixed|added|unknown>_mean), with
+//                               those left out as hidden and those drawn though later draws
+//                               cover them (..._left_out_mean, ..._covered_drawn_mean)
 //                 [--untrimmed] draws sprite quads whole (to compare)
 //                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
 //                               (to compare with showing it while the next frame is made)
@@ -177,6 +181,8 @@ struct RunFigures {
     // draw (of them, among arrays of different sizes) and of batches handing
     // the blender each draw's blend factors.
     double arrayPixelsSum = 0, sizesPixelsSum = 0, factorPixelsSum = 0;
+    // And by what the texels under them do to the target (D3D9TestSpritePixelClasses).
+    double classPixelsSum[kD3D9TestPixelClasses] = {};
     uint64_t d3dDrawsMax = 0, glDrawsMax = 0;
     // The most a counted frame wrote to the streaming buffers, and the most
     // one batch of it did (vertices, indices).
@@ -329,6 +335,9 @@ void PrintRun(int k, const RunFigures& r)
         std::printf("s%d_sprite_pixels_picking_arrays_mean: %.0f\n", k, Mean(r.arrayPixelsSum, r.frames));
         std::printf("s%d_sprite_pixels_picking_sizes_mean: %.0f\n", k, Mean(r.sizesPixelsSum, r.frames));
         std::printf("s%d_sprite_pixels_blend_factors_mean: %.0f\n", k, Mean(r.factorPixelsSum, r.frames));
+        const auto classes = D3D9TestSpritePixelClasses(D3D9TestStats{});
+        for (size_t c = 0; c < classes.size(); ++c)
+            std::printf("s%d_sprite_pixels_%s_mean: %.0f\n", k, classes[c].name, Mean(r.classPixelsSum[c], r.frames));
     }
     for (int i = 0; i < kSlices; ++i) {
         const SliceFigures& f = r.slices[i];
@@ -571,6 +580,9 @@ int main(int argc, char** argv)
             r.arrayPixelsSum += static_cast<double>(stats.spritePixelsPickingArrays);
             r.sizesPixelsSum += static_cast<double>(stats.spritePixelsPickingSizes);
             r.factorPixelsSum += static_cast<double>(stats.spritePixelsBlendFactors);
+            const auto classes = D3D9TestSpritePixelClasses(stats);
+            for (size_t c = 0; c < classes.size(); ++c)
+                r.classPixelsSum[c] += static_cast<double>(classes[c].pixels);
             for (int c = 0; c < kD3D9BreakCauses; ++c)
                 r.batchBreaks[c] += stats.batchBreaks[c];
             if (f.frames == 0 && !pictures.empty()) {

@@ -111,6 +111,9 @@ inline void PrintFrameFigures(const char* name, const PerfFrameResult& r)
                     static_cast<unsigned long long>(r.stats.spritePixelsPickingSizes));
         std::printf("sprite_pixels_blend_factors_%s: %llu\n", name,
                     static_cast<unsigned long long>(r.stats.spritePixelsBlendFactors));
+        // And by what the texels under them do to the target.
+        for (const auto& [what, pixels] : D3D9TestSpritePixelClasses(r.stats))
+            std::printf("sprite_pixels_%s_%s: %llu\n", what, name, static_cast<unsigned long long>(pixels));
     }
 }
 

@@ -690,6 +690,10 @@ private:
     // triangle list in m_trimIndices (empty: nothing to draw). False when
     // the quad is drawn as it is (d3d9_trim.cpp).
     bool TrimQuad(const BYTE* vertices, UINT stride, uint32_t blend);
+    // Counts (into the sprite pixels' classes of the stats) the pixels of a
+    // pre-transformed quad drawn now with blending `blend` (`src`, `dst`)
+    // by what the texel blocks under them do to the target (d3d9_trim.cpp).
+    void CountQuadTexels(const BYTE* vertices, UINT stride, uint32_t blend, DWORD src, DWORD dst);
     // How the quad over blocks [bx0, bx1] x [by0, by1] of `blocks`, each
     // `blockPixels` screen pixels of its `area`, is trimmed (d3d9_trim.cpp).
     void CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels, double area,
@@ -831,6 +835,8 @@ private:
     // texture's content was given (D3D9Device::NoteOpaqueQuad).
     std::unordered_map<D3D9TrimKey, std::vector<D3D9TexelRect>, D3D9TrimKeyHash> m_opaqueCovers;
     // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
+    // The window pixels of the span batch's triangle from index `at`.
+    static double TriangleArea(const SpanBatch& b, size_t at);
     static void OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
                                  std::vector<D3D9TexelRect>& out);
     // Lines becoming quads: the scratch of one draw.

@@ -379,12 +379,17 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     // A sprite quad whose texture is clear over much of it: the parts that
     // are not.
     bool trimmed = false;
-    if (type == D3DPT_TRIANGLESTRIP && count == 2 && !indices && numVertices == 4 &&
-        TrimQuad(vertices, stride, blend)) {
+    const bool quad = type == D3DPT_TRIANGLESTRIP && count == 2 && !indices && numVertices == 4;
+    if (quad && TrimQuad(vertices, stride, blend)) {
+        if (g_d3d9CountSpritePixels.load(std::memory_order_relaxed))
+            for (size_t at = 0; at + 4 * stride <= m_trimVertices.size(); at += 4 * stride)
+                CountQuadTexels(m_trimVertices.data() + at, stride, blend, srcBlend, destBlend);
         if (m_trimIndices.empty())
             return D3D_OK;
         drawTriangles(m_trimVertices, m_trimIndices);
         trimmed = true;
+    } else if (quad && g_d3d9CountSpritePixels.load(std::memory_order_relaxed)) {
+        CountQuadTexels(vertices, stride, blend, srcBlend, destBlend);
     }
     // A draw of another format joins the batch's vertices in a format
     // holding both.

@@ -16,6 +16,7 @@
 // pieces would take new corners, and linear sampling between new corners
 // lands a step of the last bit away from the old ones here and there.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/d3d9/d3d9_device.h"
@@ -43,6 +44,18 @@ bool AllSet(const std::vector<uint64_t>& bits, size_t words, int x0, int y0, int
                 return false;
     }
     return true;
+}
+
+// The rectangle's pixels that have their bit.
+uint64_t SetCount(const std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
+{
+    uint64_t n = 0;
+    for (int y = y0; y < y1; ++y) {
+        const uint64_t* row = bits.data() + static_cast<size_t>(y) * words;
+        for (int w = x0 >> 6; w <= (x1 - 1) >> 6; ++w)
+            n += static_cast<uint64_t>(std::popcount(row[w] & WordMask(w, x0, x1)));
+    }
+    return n;
 }
 
 void SetRect(std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
@@ -107,6 +120,16 @@ bool AlphaTestPassesFull(DWORD func, DWORD ref)
 }
 
 }  // namespace
+
+double D3D9Device::TriangleArea(const SpanBatch& b, size_t at)
+{
+    float p[3][2];
+    for (int k = 0; k < 3; ++k)
+        std::memcpy(p[k], b.vertices.data() + static_cast<size_t>(b.indices[at + static_cast<size_t>(k)]) * b.stride,
+                    sizeof(p[k]));
+    return std::fabs(double(p[1][0] - p[0][0]) * double(p[2][1] - p[0][1]) -
+                     double(p[2][0] - p[0][0]) * double(p[1][1] - p[0][1])) / 2.0;
+}
 
 const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
 {
@@ -367,6 +390,7 @@ void D3D9Device::LeaveOutHidden()
     const size_t words = (static_cast<size_t>(width) + 63) / 64;
     m_hiddenBits.assign(words * static_cast<size_t>(height), 0);
     bool anyCovered = false;
+    const bool counting = g_d3d9CountSpritePixels.load(std::memory_order_relaxed);
     for (size_t i = m_spanCount; i-- > 0;) {
         SpanBatch& b = m_span[i];
         // Triangles of pre-transformed batches that leave the depth and
@@ -402,6 +426,14 @@ void D3D9Device::LeaveOutHidden()
                     if (x0 >= x1 || y0 >= y1 || AllSet(m_hiddenBits, words, x0, y0, x1, y1)) {
                         m_keepTriangles[at / 3] = 0;
                         ++dropped;
+                        if (counting)
+                            stats.spritePixelsLeftOut += static_cast<uint64_t>(TriangleArea(b, at));
+                    } else if (counting) {
+                        // The covered pixels of its box, by its share of the box.
+                        const double box = double(hi[0] - lo[0]) * double(hi[1] - lo[1]);
+                        if (box > 0)
+                            stats.spritePixelsCoveredDrawn += static_cast<uint64_t>(
+                                double(SetCount(m_hiddenBits, words, x0, y0, x1, y1)) * TriangleArea(b, at) / box);
                     }
                 }
             }

@@ -1,6 +1,7 @@
 // Hooks of the Direct3D 9 stand-in for tests and benchmark programs.
 #pragma once
 
+#include <array>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -53,6 +54,22 @@ struct D3D9TestStats {
                                              // than one size (the rest differ in levels or format alone)
     uint64_t spritePixelsBlendFactors = 0;   // of those, the pixels of batches handing each draw's blend factors
                                              // to the blender
+    // Of the sprite pixels (when counted), those of sprite quads as recorded (after trimming, before hidden
+    // draws go), by what the 4 x 4 texel blocks under them do to the target, each block's pixels its share of
+    // the quad's area: blocks no sample of which reaches a texel with alpha under a blend that keeps the
+    // target at alpha 0 (clear), blocks of full alpha under "over" blending or any block with blending off
+    // (full), the rest (mixed); quads drawn with one added to the other (ONE/ONE, whatever their texels); and
+    // blended quads whose texels are not known (not an upright part of a texture whose blocks are kept).
+    uint64_t spritePixelsClear = 0;
+    uint64_t spritePixelsFull = 0;
+    uint64_t spritePixelsMixed = 0;
+    uint64_t spritePixelsAdded = 0;
+    uint64_t spritePixelsUnknown = 0;
+    // Of the pixels of triangles a span could leave out (when counted): those of the triangles left out, and
+    // those of the triangles kept (covered in part) that later draws cover, each triangle's covered pixels of
+    // its bounding box scaled by its share of the box.
+    uint64_t spritePixelsLeftOut = 0;
+    uint64_t spritePixelsCoveredDrawn = 0;
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
     uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
     uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
@@ -77,6 +94,24 @@ struct D3D9TestStats {
     uint64_t largestVertexWrite = 0;   // the most bytes of one batch's vertices (or draw states), in the rings or not
     uint64_t largestIndexWrite = 0;    // the most bytes of one batch's indices, in the rings or not
 };
+
+// The sprite pixels' classes by what their texels do to the target, named ("clear", "full", ...), in the
+// order of the stats.
+struct D3D9TestPixelClass {
+    const char* name;
+    uint64_t pixels;
+};
+constexpr size_t kD3D9TestPixelClasses = 7;
+inline std::array<D3D9TestPixelClass, kD3D9TestPixelClasses> D3D9TestSpritePixelClasses(const D3D9TestStats& s)
+{
+    return {{{"clear", s.spritePixelsClear},
+             {"full", s.spritePixelsFull},
+             {"mixed", s.spritePixelsMixed},
+             {"added", s.spritePixelsAdded},
+             {"unknown", s.spritePixelsUnknown},
+             {"left_out", s.spritePixelsLeftOut},
+             {"covered_drawn", s.spritePixelsCoveredDrawn}}};
+}
 
 // Device loss never happens on OpenGL; tests make it happen.
 enum class D3D9TestLossState {

@@ -340,3 +340,85 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     ++stats.trimmedQuads;
     return true;
 }
+
+void D3D9Device::CountQuadTexels(const BYTE* v, UINT stride, uint32_t blend, DWORD src, DWORD dst)
+{
+    const FvfLayout& l = m_fvfLayout;
+    if (!l.pretransformed)
+        return;
+    float pos[4][4], uv[4][2] = {};
+    for (int i = 0; i < 4; ++i)
+        std::memcpy(pos[i], v + i * stride, sizeof(pos[i]));
+    const double area = std::fabs(double(pos[1][0] - pos[0][0]) * double(pos[2][1] - pos[0][1]) -
+                                  double(pos[2][0] - pos[0][0]) * double(pos[1][1] - pos[0][1]));
+    if (!(area > 0.0) || !std::isfinite(area))
+        return;
+    // Blending off replaces the target wherever the quad draws.
+    if (blend == d3d9state::kBlendOff) {
+        stats.spritePixelsFull += static_cast<uint64_t>(area);
+        return;
+    }
+    const DWORD set = m_tss[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
+    D3D9Texture* t = nullptr;
+    bool sAlongU = false, known = l.texCount >= 1 && set < static_cast<DWORD>(l.texCount) && l.texSize[set] >= 2 &&
+                                  m_textures[0] && m_textures[0]->GetType() == D3DRTYPE_TEXTURE;
+    if (known) {
+        t = static_cast<D3D9Texture*>(m_textures[0]);
+        for (int i = 0; i < 4; ++i) {
+            std::memcpy(uv[i], v + i * stride + l.texOffset[set], sizeof(uv[i]));
+            for (int k = 0; k < 2; ++k)
+                known = known && uv[i][k] >= 0.0f && uv[i][k] <= 1.0f;
+        }
+        sAlongU = uv[1][1] == uv[0][1] && uv[2][0] == uv[0][0];
+        known = known && (sAlongU || (uv[1][0] == uv[0][0] && uv[2][1] == uv[0][1]));
+    }
+    // Added draws change the target wherever a texel is not black; their
+    // colours are not kept by blocks.
+    if (blend == d3d9state::kBlendAdd && src == D3DBLEND_ONE && dst == D3DBLEND_ONE) {
+        stats.spritePixelsAdded += static_cast<uint64_t>(area);
+        return;
+    }
+    const float W = known ? static_cast<float>(t->width) : 1.0f, H = known ? static_cast<float>(t->height) : 1.0f;
+    const float uA = uv[0][0] * W, uB = (sAlongU ? uv[1][0] : uv[2][0]) * W;
+    const float vA = uv[0][1] * H, vB = (sAlongU ? uv[2][1] : uv[1][1]) * H;
+    const float tu0 = std::min(uA, uB), tu1 = std::max(uA, uB), tv0 = std::min(vA, vB), tv1 = std::max(vA, vB);
+    if (!known || tu1 <= tu0 || tv1 <= tv0) {
+        stats.spritePixelsUnknown += static_cast<uint64_t>(area);
+        return;
+    }
+    const double pixelsPerTexel = area / (double(tu1 - tu0) * double(tv1 - tv0));
+    const int columns = (static_cast<int>(t->width) + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
+    const int rows = (static_cast<int>(t->height) + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock;
+    const int bx0 = std::clamp(static_cast<int>(tu0) / kD3D9AlphaBlock, 0, columns - 1);
+    const int bx1 = std::clamp((static_cast<int>(std::ceil(tu1)) - 1) / kD3D9AlphaBlock, bx0, columns - 1);
+    const int by0 = std::clamp(static_cast<int>(tv0) / kD3D9AlphaBlock, 0, rows - 1);
+    const int by1 = std::clamp((static_cast<int>(std::ceil(tv1)) - 1) / kD3D9AlphaBlock, by0, rows - 1);
+    // The quad's pixels over block (bx, by).
+    auto blockPixels = [&](int bx, int by) {
+        const double w = std::min<double>(tu1, (bx + 1) * kD3D9AlphaBlock) - std::max<double>(tu0, bx * kD3D9AlphaBlock);
+        const double h = std::min<double>(tv1, (by + 1) * kD3D9AlphaBlock) - std::max<double>(tv0, by * kD3D9AlphaBlock);
+        return w > 0 && h > 0 ? w * h * pixelsPerTexel : 0.0;
+    };
+    const bool keeps = ZeroAlphaKeepsTarget(blend) && AlphaZeroWhere(AlphaSource::Texture0);
+    const bool over = blend == d3d9state::kBlendOver && src == D3DBLEND_SRCALPHA && dst == D3DBLEND_INVSRCALPHA;
+    const D3D9AlphaBlocks* used = keeps ? t->AlphaBlocks(m_samp[0][D3DSAMP_MIPFILTER] == D3DTEXF_NONE ? 1 : ~0u) : nullptr;
+    const D3D9OpaqueBlocks* full = over ? t->OpaqueBlocks() : nullptr;
+    if (!used && !full) {
+        stats.spritePixelsUnknown += static_cast<uint64_t>(area);
+        return;
+    }
+    double clear = 0, opaque = 0, mixed = 0;
+    for (int by = by0; by <= by1; ++by)
+        for (int bx = bx0; bx <= bx1; ++bx) {
+            const double p = blockPixels(bx, by);
+            if (used && !used->used.At(bx, by))
+                clear += p;
+            else if (full && full->full.At(bx, by))
+                opaque += p;
+            else
+                mixed += p;
+        }
+    stats.spritePixelsClear += static_cast<uint64_t>(clear);
+    stats.spritePixelsFull += static_cast<uint64_t>(opaque);
+    stats.spritePixelsMixed += static_cast<uint64_t>(mixed);
+}

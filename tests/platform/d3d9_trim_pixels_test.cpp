@@ -117,11 +117,14 @@ protected:
         dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
         sprite = SparseTexture(dev);
         ASSERT_NE(sprite, nullptr);
+        dev->GetRenderState(D3DRS_ZENABLE, &zEnable);
     }
 
     void TearDown() override
     {
         D3D9TestAllowTrimming(true);
+        D3D9TestCountSpritePixels(false);
+        dev->SetRenderState(D3DRS_ZENABLE, zEnable);
         dev->SetTexture(0, nullptr);
         if (sprite)
             sprite->Release();
@@ -210,6 +213,7 @@ protected:
 
     IDirect3DSurface9* target = nullptr;
     IDirect3DTexture9* sprite = nullptr;
+    DWORD zEnable = 0;
 };
 
 TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
@@ -344,6 +348,94 @@ TEST_F(D3D9TrimPixels, AQuadDrawnAgainIsTrimmedAsBeforeOnlyWhileItsTextureIsTheS
     });
     ASSERT_NE(sprite, nullptr);
     EXPECT_EQ(ExpectSamePixels(quads), quads.size());
+}
+
+TEST_F(D3D9TrimPixels, SpritePixelsAreCountedByWhatTheirTexelsDoToTheTarget)
+{
+    // 64 x 64 texels: a band of full alpha over columns [16, 48), all 0
+    // (black and clear) on either side. Alpha reaches a block from one
+    // texel beyond a texel's bilinear neighbours: columns of blocks [3, 12]
+    // (10), the other 6 clear; a block is full where the texels two beyond
+    // it are: columns [5, 10] of rows [1, 14] (84 blocks).
+    IDirect3DTexture9* band = ArgbTexture(dev, 64, 64, 1, [](UINT, UINT x, UINT) {
+        return x >= 16 && x < 48 ? 0xFF8040C0u : 0u;
+    });
+    ASSERT_NE(band, nullptr);
+    dev->SetRenderState(D3DRS_ZENABLE, FALSE);
+    D3D9TestCountSpritePixels(true);
+    auto quad = [&](float x, float y, float w, float h) {
+        const SpriteQuad q = Upright(x, y, w, h);
+        TlVertex v[4];
+        const float u[4] = {q.u0, q.u1, q.u0, q.u1}, t[4] = {q.v0, q.v0, q.v1, q.v1};
+        for (int i = 0; i < 4; ++i)
+            v[i] = {q.x[i], q.y[i], 0, 1, q.colour, u[i], t[i]};
+        dev->SetFVF(kTlFvf);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+    };
+    struct Case {
+        const char* name;
+        BOOL blending;
+        DWORD src, dst;
+        bool trim;
+        // Pixels: clear, full, mixed, added.
+        uint64_t clear, full, mixed, added;
+    };
+    const Case cases[] = {
+        {"over, whole", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, 1536, 1344, 1216, 0},
+        {"over, trimmed to its blocks with alpha", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, true, 0, 1344, 1216, 0},
+        {"source alpha added: nothing hides", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, false, 1536, 0, 2560, 0},
+        {"blending off: everything replaced", FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, 0, 4096, 0, 0},
+        {"one added to the other", TRUE, D3DBLEND_ONE, D3DBLEND_ONE, false, 0, 0, 0, 4096},
+    };
+    for (const Case& c : cases) {
+        D3D9TestAllowTrimming(c.trim);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, c.blending);
+        dev->SetRenderState(D3DRS_SRCBLEND, c.src);
+        dev->SetRenderState(D3DRS_DESTBLEND, c.dst);
+        dev->SetTexture(0, band);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        // Texel for pixel, and the same texels over twice the pixels each way.
+        quad(-0.5f, -0.5f, 64, 64);
+        quad(63.5f, -0.5f, 128, 128);
+        D3D9TestFlush(dev);
+        const D3D9TestStats s = D3D9TestGetStats(dev);
+        EXPECT_EQ(s.trimmedQuads, c.trim ? 2u : 0u) << c.name;
+        EXPECT_EQ(s.spritePixelsClear, 5 * c.clear) << c.name;
+        EXPECT_EQ(s.spritePixelsFull, 5 * c.full) << c.name;
+        EXPECT_EQ(s.spritePixelsMixed, 5 * c.mixed) << c.name;
+        EXPECT_EQ(s.spritePixelsAdded, 5 * c.added) << c.name;
+        EXPECT_EQ(s.spritePixelsUnknown, 0u) << c.name;
+    }
+    D3D9TestAllowTrimming(false);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    // The band's quad, then a quad replacing the target over its left half,
+    // or over all of it: the band's triangles covered in part are drawn, and
+    // their covered pixels counted (each triangle's share of its box's, 1024
+    // each); those covered wholly are left out.
+    const struct {
+        float coverWidth;
+        uint64_t coveredDrawn, leftOut;
+    } covers[] = {{32, 2048, 0}, {72, 0, 4096}};
+    for (const auto& c : covers) {
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        dev->SetTexture(0, band);
+        quad(-0.5f, -0.5f, 64, 64);
+        dev->SetTexture(0, nullptr);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+        quad(c.coverWidth == 32 ? -0.5f : -4.5f, c.coverWidth == 32 ? -0.5f : -4.5f, c.coverWidth, c.coverWidth == 32 ? 64 : 72);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        D3D9TestFlush(dev);
+        const D3D9TestStats s = D3D9TestGetStats(dev);
+        EXPECT_EQ(s.spritePixelsCoveredDrawn, c.coveredDrawn) << c.coverWidth;
+        EXPECT_EQ(s.spritePixelsLeftOut, c.leftOut) << c.coverWidth;
+        EXPECT_EQ(s.hiddenTriangles, c.leftOut ? 2u : 0u) << c.coverWidth;
+    }
+    dev->SetTexture(0, nullptr);
+    band->Release();
 }
 
 namespace {
