@@ -83,6 +83,7 @@
 #include "perf/program_harness.h"
 #include "platform/window/afxwin.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "platform/window/window.h"
 #include "ui/title_card.h"
 #include "ui/window_state.h"
@@ -451,6 +452,8 @@ int main(int argc, char** argv)
     int order[kScenarios] = {-1, -1, -1};
     int runsEnded = 0;
     double rssAfterRun[kScenarios] = {}, heapAfterRun[kScenarios] = {};
+    // The decoding memory the program's thread keeps for its next picture.
+    double loadScratchAfterRun[kScenarios] = {};
     D3D9TestArrayStats storeAfterRun[kScenarios] = {};
     double worldLoadMs = -1;
     // The loader thread starts in the first frame.
@@ -625,6 +628,7 @@ int main(int argc, char** argv)
             order[runsEnded++] = scenario;
             rssAfterRun[runsEnded - 1] = PerfRssMb();
             heapAfterRun[runsEnded - 1] = PerfHeapInUseMb();
+            loadScratchAfterRun[runsEnded - 1] = static_cast<double>(D3DXLoadScratchBytes()) / (1 << 20);
             if (dev)
                 storeAfterRun[runsEnded - 1] = D3D9TestGetArrayStats(dev);
         }
@@ -633,8 +637,8 @@ int main(int argc, char** argv)
     for (int i = 0; i < runsEnded; ++i)
         PrintRun(order[i], runs[order[i]]);
     for (int i = 0; i < runsEnded; ++i)
-        std::printf("rss_mb_after_run_%d: %.1f\nheap_mb_after_run_%d: %.1f\n", i + 1, rssAfterRun[i], i + 1,
-                    heapAfterRun[i]);
+        std::printf("rss_mb_after_run_%d: %.1f\nheap_mb_after_run_%d: %.1f\nload_scratch_mb_after_run_%d: %.1f\n",
+                    i + 1, rssAfterRun[i], i + 1, heapAfterRun[i], i + 1, loadScratchAfterRun[i]);
     // The device's stores that stay from frame to frame: the texture
     // arrays' storage, and the lists of the records of a span of batches
     // (they keep the largest size they were filled to, up to the bound).

@@ -89,9 +89,6 @@ void EndPieceTextureLoads()
 {
     if (IDirect3DDevice9* dev = GetLoaderDevice())
         D3D9ForgetExpectedTextures(dev);
-    // This thread loaded beside the others: what it kept for its next
-    // picture would stay for the program's life.
-    D3DXReleaseLoadScratch();
 }
 
 }  // namespace

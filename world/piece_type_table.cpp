@@ -8,6 +8,7 @@
 
 #include "core/parallel_jobs.h"
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "platform/rand.h"
 #include "world/piece_textures.h"
 #include "world/tile_sprite.h"
@@ -119,6 +120,8 @@ void CPieceTypeTable::Load(PieceTextureLoadFn load, PieceTextureReleaseFn releas
         const int loaders = uploads.loaders > 0 ? std::min(uploads.loaders, count) : count;
         std::atomic<int> next{0};
         RunJobsInParallel(loaders, [&](int) {
+            // Each loader keeps its decoding memory from picture to picture.
+            D3DXLoadScratchKept kept;
             for (int i = next.fetch_add(1); i < count; i = next.fetch_add(1))
                 if (load(jobs[i].path.c_str(), jobs[i].entry) && jobs[i].entry->texture && uploads.handOver)
                     uploads.handOver(jobs[i].entry);

@@ -18,12 +18,15 @@ namespace {
 // Texels of decoding memory a thread keeps between loads (16 MB).
 constexpr size_t kKeptScratchTexels = 4u << 20;
 
-// Memory of one thread's loads kept for its next (fresh memory is slow to
-// touch: a page fault per page, most of the time a large picture takes),
-// each part let go when a load leaves it larger than kKeptScratchTexels.
+// Memory of one thread's loads kept for its next while the thread keeps
+// it (fresh memory is slow to touch: a page fault per page, most of the
+// time a large picture takes), each part let go when a load leaves it
+// larger than kKeptScratchTexels, and all of it after each load on a
+// thread that does not keep it.
 struct LoadScratch {
     CpuImage img;             // the decoded picture
     std::vector<float> a, b;  // resampling's working rows, four floats a texel
+    int kept = 0;             // D3DXLoadScratchKept alive on the thread
 };
 thread_local LoadScratch t_scratch;
 
@@ -100,7 +103,7 @@ TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh,
         std::vector<float>& b;
         ~ShrinkLarge()
         {
-            if (a.capacity() + b.capacity() > kKeptScratchTexels) {
+            if (t_scratch.kept == 0 || a.capacity() + b.capacity() > kKeptScratchTexels) {
                 LetGo(a);
                 LetGo(b);
             }
@@ -518,7 +521,7 @@ HRESULT CreateTextureFromPicture(IDirect3DDevice9* device, LPCVOID srcData, UINT
         CpuImage& img;
         ~ShrinkLargeScratch()
         {
-            if (img.pixels.capacity() > kKeptScratchTexels) {
+            if (t_scratch.kept == 0 || img.pixels.capacity() > kKeptScratchTexels) {
                 LetGo(img.pixels);
                 LetGo(img.indices);
             }
@@ -657,6 +660,14 @@ size_t D3DXLoadScratchBytes()
     const LoadScratch& s = t_scratch;
     return s.img.pixels.capacity() * sizeof(TexelBuffer::value_type) + s.img.indices.capacity() +
            (s.a.capacity() + s.b.capacity()) * sizeof(float);
+}
+
+D3DXLoadScratchKept::D3DXLoadScratchKept() { ++t_scratch.kept; }
+
+D3DXLoadScratchKept::~D3DXLoadScratchKept()
+{
+    if (--t_scratch.kept == 0)
+        D3DXReleaseLoadScratch();
 }
 
 void D3DXReleaseLoadScratch()

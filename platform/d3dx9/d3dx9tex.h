@@ -69,9 +69,19 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, U
 HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile, UINT width, UINT height,
                                         UINT mipLevels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
                                         D3DCOLOR colorKey, D3D9TextureLayout* layout);
-// Not of D3DX: the bytes of decoding memory the calling thread keeps
-// between its loads of pictures (each part let go when a load leaves it
-// over 16 MB), and their release, for a thread done loading for a while.
+// Not of D3DX: while one lives on a thread, the thread keeps the memory
+// its loads of pictures decode and resample into for its next load (each
+// part let go when a load leaves it over 16 MB), for a thread loading many
+// pictures in a row; the last to end gives the memory back. A thread
+// without one gives it back after each load.
+struct D3DXLoadScratchKept {
+    D3DXLoadScratchKept();
+    ~D3DXLoadScratchKept();
+    D3DXLoadScratchKept(const D3DXLoadScratchKept&) = delete;
+    D3DXLoadScratchKept& operator=(const D3DXLoadScratchKept&) = delete;
+};
+// Not of D3DX: the bytes of that memory the calling thread holds, and
+// their release.
 size_t D3DXLoadScratchBytes();
 void D3DXReleaseLoadScratch();
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice9* device, LPCVOID srcData, UINT srcDataSize,

@@ -205,9 +205,10 @@ TEST_F(D3DXLoading, TheLayoutOfAFileIsToldFromItsStartAndRefusedAsItsLoadIsRefus
     }
 }
 
-// A thread keeps the memory its loads decoded and resampled into for its
-// next load, each part let go when a load leaves it over 16 MB, and all of
-// it when the thread is done loading.
+// A thread that keeps its decoding memory keeps what its loads decoded and
+// resampled into for its next load, each part let go when a load leaves it
+// over 16 MB, and all of it when it stops keeping it; a thread that does
+// not keep it gives it back after each load.
 TEST_F(D3DXLoading, DecodingMemoryIsKeptForTheNextLoadAndLetGoPastItsBound)
 {
     D3DXReleaseLoadScratch();
@@ -224,24 +225,39 @@ TEST_F(D3DXLoading, DecodingMemoryIsKeptForTheNextLoadAndLetGoPastItsBound)
         EXPECT_EQ(d.Width, w == D3DX_DEFAULT_NONPOW2 ? fileW : w);
         tex->Release();
     };
-    // A small picture resampled: its picture and working rows are kept, and
-    // a second such load reuses them.
     load(60, 60, 64, 64);
-    const size_t small = D3DXLoadScratchBytes();
-    EXPECT_GE(small, 60u * 60 * 4 + 64u * 64 * 16);
-    load(60, 60, 64, 64);
-    EXPECT_EQ(D3DXLoadScratchBytes(), small);
-    // Working rows past the bound go (the picture, under it, stays).
-    load(1100, 1000, 1024, 1024);
-    EXPECT_GE(D3DXLoadScratchBytes(), 1100u * 1000 * 4);
-    EXPECT_LT(D3DXLoadScratchBytes(), 1100u * 1000 * 4 + (1u << 20));
-    // A picture past the bound goes too.
-    load(2100, 2048, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2);
-    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
-    load(60, 60, 64, 64);
-    EXPECT_EQ(D3DXLoadScratchBytes(), small);
-    D3DXReleaseLoadScratch();
-    EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u) << "a thread that does not keep it kept it";
+    size_t small = 0;
+    {
+        D3DXLoadScratchKept kept;
+        // A small picture resampled: its picture and working rows are kept,
+        // and a second such load reuses them.
+        load(60, 60, 64, 64);
+        small = D3DXLoadScratchBytes();
+        EXPECT_GE(small, 60u * 60 * 4 + 64u * 64 * 16);
+        {
+            D3DXLoadScratchKept inner;
+            load(60, 60, 64, 64);
+        }
+        EXPECT_EQ(D3DXLoadScratchBytes(), small) << "an inner keeper let it go";
+        // Working rows past the bound go (the picture, under it, stays).
+        load(1100, 1000, 1024, 1024);
+        EXPECT_GE(D3DXLoadScratchBytes(), 1100u * 1000 * 4);
+        EXPECT_LT(D3DXLoadScratchBytes(), 1100u * 1000 * 4 + (1u << 20));
+        // A picture past the bound goes too.
+        load(2100, 2048, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2);
+        EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+        load(60, 60, 64, 64);
+        EXPECT_EQ(D3DXLoadScratchBytes(), small);
+    }
+    EXPECT_EQ(D3DXLoadScratchBytes(), 0u) << "the last keeper did not give it back";
+    {
+        D3DXLoadScratchKept kept;
+        load(60, 60, 64, 64);
+        EXPECT_EQ(D3DXLoadScratchBytes(), small);
+        D3DXReleaseLoadScratch();
+        EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
+    }
 }
 
 // Rounding one edge up to a power of two resamples along that edge only:
