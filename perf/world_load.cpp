@@ -28,6 +28,7 @@
 #include "perf/perf_device.h"
 #include "platform/d3d9/d3d9.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "platform/system/localheap.h"
 #include "platform/window/window.h"
 #include "world/piece_textures.h"
 #include "world/piece_type_table.h"
@@ -104,6 +105,10 @@ int main(int argc, char** argv)
         "Times world creation from the data tree step by step on a loader thread while loading frames upload\n"
         "the piece textures, then the first frame that draws them (run from the build folder).")
         .ReadOrExit(argc, argv);
+    // The heap as the program sets it: large blocks mapped on their own,
+    // so that the peak is the program's and not the C library's choice of
+    // where a large block goes after one was freed.
+    PlatformMapLargeBlocks();
     if (!PlatformVideoInit())
         return 1;
     HWND hwnd = PlatformCreateWindow("world_load", 1024, 768, FALSE);
