@@ -360,12 +360,9 @@ bool CTimeOfDayPalette::TextureLayoutOfFile(const char* file, D3D9TextureLayout*
         return false;
     // The header alone, from the file's first bytes, found and refused as
     // RegisterTexture's whole read finds and refuses the file.
-    std::vector<uint8_t> start;
-    size_t size = 0;
-    if (ReadFileStart(file, IMAGE_HEADER_BYTES, start, size, kLargestPicture) != ReadFileResult::Ok)
-        return false;
     CpuImageInfo header;
-    if (!ReadImageInfoFromStart(start.data(), start.size(), size, header) || header.fileFormat != IMAGE_FILE_TGA ||
+    ReadFileResult read = ReadFileResult::Ok;
+    if (!ReadImageInfoOfFile(file, kLargestPicture, header, read) || header.fileFormat != IMAGE_FILE_TGA ||
         !header.indexed)
         return false;
     // As RegisterTexture makes it: the picture's size, one level.

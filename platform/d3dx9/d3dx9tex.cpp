@@ -349,16 +349,14 @@ HRESULT ReadFileForD3DX(LPCSTR file, std::vector<uint8_t>& bytes)
 
 // The header of a picture file, read from the file's first bytes: the
 // answer ReadFileForD3DX and ReadImageInfo give for the whole file.
-HRESULT ReadImageInfoOfFile(LPCSTR file, CpuImageInfo& info)
+HRESULT ReadImageInfoForD3DX(LPCSTR file, CpuImageInfo& info)
 {
     if (!file)
         return D3DERR_INVALIDCALL;
-    std::vector<uint8_t> start;
-    size_t size = 0;
-    const HRESULT hr = ResultOfRead(ReadFileStart(file, IMAGE_HEADER_BYTES, start, size));
-    if (FAILED(hr))
-        return hr;
-    return ReadImageInfoFromStart(start.data(), start.size(), size, info) ? D3D_OK : D3DXERR_INVALIDDATA;
+    ReadFileResult read = ReadFileResult::Ok;
+    if (ReadImageInfoOfFile(file, READ_FILE_MAX_BYTES, info, read))
+        return D3D_OK;
+    return read == ReadFileResult::Ok ? D3DXERR_INVALIDDATA : ResultOfRead(read);
 }
 
 uint32_t FileCrc(const void* data, size_t size)
@@ -641,7 +639,7 @@ HRESULT D3DXGetTextureLayoutFromFileExA(IDirect3DDevice9* device, LPCSTR srcFile
     if (!device || !layout)
         return D3DERR_INVALIDCALL;
     CpuImageInfo info;
-    HRESULT hr = ReadImageInfoOfFile(srcFile, info);
+    HRESULT hr = ReadImageInfoForD3DX(srcFile, info);
     if (FAILED(hr))
         return hr;
     TextureShape shape;

@@ -891,3 +891,11 @@ bool ReadImageInfoFromStart(const void* start, size_t startSize, size_t fileSize
     FillTgaInfo(h, out);
     return true;
 }
+
+bool ReadImageInfoOfFile(const char* path, size_t maxBytes, CpuImageInfo& out, ReadFileResult& read)
+{
+    std::vector<uint8_t> start;
+    size_t size = 0;
+    read = ReadFileStart(path, IMAGE_HEADER_BYTES, start, size, maxBytes);
+    return read == ReadFileResult::Ok && ReadImageInfoFromStart(start.data(), start.size(), size, out);
+}

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/system/readfile.h"
+
 // File kinds as the image-info record reports them.
 constexpr uint32_t IMAGE_FILE_BMP = 0;
 constexpr uint32_t IMAGE_FILE_TGA = 2;
@@ -118,6 +120,11 @@ constexpr size_t IMAGE_HEADER_BYTES = 128;
 // answer for one file. Fails when `start` holds fewer than
 // min(fileSize, IMAGE_HEADER_BYTES) bytes.
 bool ReadImageInfoFromStart(const void* start, size_t startSize, size_t fileSize, CpuImageInfo& out);
+
+// ReadImageInfoFromStart of the picture file at `path` (files over
+// `maxBytes` refused as ReadWholeFile refuses them); `read` tells how the
+// file was found, and the header is read only when that is Ok.
+bool ReadImageInfoOfFile(const char* path, size_t maxBytes, CpuImageInfo& out, ReadFileResult& read);
 
 // Reads only the colour map of a colour-mapped TGA (types 1 and 9) as 256
 // ARGB entries indexed by the raw index value; entries the file's map does
