@@ -705,8 +705,8 @@ private:
     // changes there, which it then leaves only where the colour's alpha is
     // 0 as well (d3d9_trim.cpp).
     bool BlackKeepsTarget(uint32_t blend, bool& alphaToo) const;
-    // True when the stages give colour 0 wherever the first stage's texture
-    // is black (d3d9_trim.cpp).
+    // True when pre-transformed vertices of the format set now are given
+    // colour 0 wherever the first stage's texture is black (d3d9_trim.cpp).
     bool ColourZeroWhereTexture0() const;
     // Takes the triangles from index `first` on whose three vertices have
     // diffuse alpha 0 out of the batch.

@@ -319,8 +319,10 @@ bool D3D9Device::ColourZeroWhereTexture0() const
         }
         (t[D3DTSS_RESULTARG] == D3DTA_TEMP ? tmp : cur) = c;
     }
-    // The specular colour is added after the stages.
-    return stages > 0 && cur == kZero && !m_rs[D3DRS_SPECULARENABLE];
+    // The specular colour is added after the stages: pre-transformed
+    // vertices without one have it black.
+    const bool specularAdded = m_rs[D3DRS_SPECULARENABLE] && m_fvfLayout.specularOffset >= 0;
+    return stages > 0 && cur == kZero && !specularAdded;
 }
 
 bool D3D9Device::BlackKeepsTarget(uint32_t blend, bool& alphaToo) const

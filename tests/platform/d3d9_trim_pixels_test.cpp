@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -213,12 +214,25 @@ protected:
         dev->SetTexture(0, texture);
         D3D9TestFlush(dev);
         D3D9TestResetStats(dev);
+        // Vertices with a specular colour when one is set.
+        struct SpecularVertex {
+            float x, y, z, rhw;
+            DWORD colour, specular;
+            float u, v;
+        };
+        dev->SetFVF(specularColour ? kTlFvf | D3DFVF_SPECULAR : kTlFvf);
         for (const SpriteQuad& q : quads) {
             TlVertex v[4];
+            SpecularVertex sv[4];
             const float u[4] = {q.u0, q.u1, q.u0, q.u1}, t[4] = {q.v0, q.v0, q.v1, q.v1};
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
                 v[i] = {q.x[i], q.y[i], 0, 1, q.colour, u[i], t[i]};
-            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+                sv[i] = {q.x[i], q.y[i], 0, 1, q.colour, specularColour.value_or(0), u[i], t[i]};
+            }
+            if (specularColour)
+                EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, sv, sizeof(SpecularVertex)), D3D_OK);
+            else
+                EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
         }
         D3D9TestFlush(dev);
         trimmed = D3D9TestGetStats(dev).trimmedQuads;
@@ -261,6 +275,8 @@ protected:
     IDirect3DTexture9* sprite = nullptr;
     DWORD zEnable = 0;
     bool compareAlpha = false;  // the target keeps alpha: it must match too
+    // The quads' vertices' specular colour (none: their format has none).
+    std::optional<DWORD> specularColour;
 };
 
 TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
@@ -370,23 +386,30 @@ TEST_F(D3D9TrimPixels, AddedQuadsAreTrimmedToTheirTexelsWithColour)
         DWORD colorOp, colorArg2;  // arg1 is the texture
         DWORD alphaOp;             // arg1 the texture, arg2 the diffuse colour
         DWORD mipFilter;
+        BOOL specularEnable;            // added after the stages,
+        std::optional<DWORD> specular;  // from vertices that have it
         bool trimmed;
     };
     const Case cases[] = {
-        {"tinted", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, true},
-        {"texture alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTEXF_NONE,
+        {"tinted", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, true},
+        {"texture alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {},
          true},
-        {"doubled", D3DFMT_X8R8G8B8, D3DTOP_MODULATE2X, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, true},
-        {"mipmapped", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_LINEAR, false},
-        {"target with alpha, alpha 0 where clear", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
-         D3DTEXF_NONE, true},
-        {"target with alpha, alpha from the diffuse colour", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE,
-         D3DTOP_SELECTARG2, D3DTEXF_NONE, false},
-        {"diffuse added", D3DFMT_X8R8G8B8, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, false},
-        {"diffuse alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE,
+        {"doubled", D3DFMT_X8R8G8B8, D3DTOP_MODULATE2X, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, true},
+        {"mipmapped", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_LINEAR, FALSE, {},
          false},
+        {"target with alpha, alpha 0 where clear", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTEXF_NONE, FALSE, {}, true},
+        {"target with alpha, alpha from the diffuse colour", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE,
+         D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {}, false},
+        {"diffuse added", D3DFMT_X8R8G8B8, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, false},
+        {"diffuse alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {},
+         false},
+        {"specular enabled, vertices without it", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTEXF_NONE, TRUE, {}, true},
+        {"specular added", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, TRUE,
+         0xFF302010u, false},
         {"texture's alpha as colour", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE,
-         D3DTOP_MODULATE, D3DTEXF_NONE, false},
+         D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, false},
     };
     dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
     dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
@@ -399,6 +422,8 @@ TEST_F(D3D9TrimPixels, AddedQuadsAreTrimmedToTheirTexelsWithColour)
         dev->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
         dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
         dev->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
+        dev->SetRenderState(D3DRS_SPECULARENABLE, c.specularEnable);
+        specularColour = c.specular;
         IDirect3DTexture9* texture = c.mipFilter == D3DTEXF_NONE ? night : nightMipmapped;
         const uint64_t trimmed = ExpectSamePixels(upright, texture);
         const uint64_t turnedTrimmed = ExpectSamePixels(turned, texture, true);
@@ -409,6 +434,8 @@ TEST_F(D3D9TrimPixels, AddedQuadsAreTrimmedToTheirTexelsWithColour)
         EXPECT_EQ(trimmed, c.trimmed ? upright.size() : 0u) << c.name;
         EXPECT_EQ(turnedTrimmed, c.trimmed ? turned.size() : 0u) << c.name;
     }
+    specularColour.reset();
+    dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
     dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
     dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
     dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
