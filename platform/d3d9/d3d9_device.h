@@ -694,10 +694,20 @@ private:
     // pre-transformed quad drawn now with blending `blend` (`src`, `dst`)
     // by what the texel blocks under them do to the target (d3d9_trim.cpp).
     void CountQuadTexels(const BYTE* vertices, UINT stride, uint32_t blend, DWORD src, DWORD dst);
-    // How the quad over blocks [bx0, bx1] x [by0, by1] of `blocks`, each
-    // `blockPixels` screen pixels of its `area`, is trimmed (d3d9_trim.cpp).
-    void CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels, double area,
-                   D3D9TrimCover& cover);
+    // How the quad over blocks [bx0, bx1] x [by0, by1] of `used` (with
+    // those of `alsoUsed`, when given), each `blockPixels` screen pixels of
+    // its `area`, is trimmed (d3d9_trim.cpp).
+    void CoverQuad(const D3D9BlockGrid& used, const D3D9BlockGrid* alsoUsed, int bx0, int bx1, int by0, int by1,
+                   double blockPixels, double area, D3D9TrimCover& cover);
+    // True when a draw made now with blending `blend` leaves the target as
+    // it is where the first stage's texture is black, so far as its colour
+    // goes; `alphaToo` is set when the target keeps an alpha the draw
+    // changes there, which it then leaves only where the colour's alpha is
+    // 0 as well (d3d9_trim.cpp).
+    bool BlackKeepsTarget(uint32_t blend, bool& alphaToo) const;
+    // True when pre-transformed vertices of the format set now are given
+    // colour 0 wherever the first stage's texture is black (d3d9_trim.cpp).
+    bool ColourZeroWhereTexture0() const;
     // Takes the triangles from index `first` on whose three vertices have
     // diffuse alpha 0 out of the batch.
     void DropClearTriangles(size_t first);

@@ -455,14 +455,18 @@ void D3D9Texture::DropCpuCopy()
     if (m_cpuCopyGone || m_keepCpuCopy || pool != D3DPOOL_MANAGED || IsRenderTarget() || IsLocked() ||
         m_dirty.load() || !device || !ReadsBackExactly(format) || (!m_gl && !m_array))
         return;
-    // The trimming of sprites reads the alpha blocks of the first level and
-    // the leaving out of hidden draws its opaque blocks; both need the copy.
+    // The trimming of sprites reads the alpha and colour blocks of the
+    // first level and the leaving out of hidden draws its opaque blocks;
+    // all need the copy.
     if (m_alphaBlocks.serial != m_contentSerial.load())
         AlphaBlocks(1);
+    if (m_colourBlocks.serial != m_contentSerial.load())
+        ColourBlocks(1);
     if (m_opaqueBlocks.serial != m_contentSerial.load())
         OpaqueBlocks();
     // Blocks all of one value keep that value alone from now on.
     m_alphaBlocks.used.Compact();
+    m_colourBlocks.used.Compact();
     m_opaqueBlocks.full.Compact();
     for (auto& level : m_levels) {
         device->droppedCopyBytes += level.size();
@@ -581,7 +585,7 @@ HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
 
 size_t D3D9Texture::BlockBytes() const
 {
-    return m_alphaBlocks.used.Bytes() + m_opaqueBlocks.full.Bytes();
+    return m_alphaBlocks.used.Bytes() + m_colourBlocks.used.Bytes() + m_opaqueBlocks.full.Bytes();
 }
 
 void D3D9Texture::DestroySelf()

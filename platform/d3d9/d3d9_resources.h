@@ -216,7 +216,8 @@ private:
 // Which 4 x 4 blocks of a texture's texels a sample may reach a texel with
 // alpha from (a sample anywhere else reads alpha 0), over its first levels;
 // rows of columns, 1 where it may. Kept by the texture for the content of
-// `serial`.
+// `serial`. The texture keeps a second map of the same form for the texels
+// whose colour is not black (a sample anywhere else reads colour 0).
 constexpr int kD3D9AlphaBlock = 4;
 struct D3D9AlphaBlocks {
     D3D9BlockGrid used;  // columns and rows of blocks
@@ -228,6 +229,10 @@ struct D3D9AlphaBlocks {
 // bits there (8, or the top 4 or 1 of a 16-bit texel's high byte); false
 // for a format without alpha the sprite maps use.
 bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask);
+// Where a texel of the format keeps its colour: its size and the bits of
+// the texel (read as a little-endian number) that hold red, green and
+// blue; false for a format the sprite maps do not read.
+bool D3D9ColourBits(D3DFORMAT format, int& texelBytes, uint32_t& colourMask);
 
 // Which 4 x 4 blocks of a texture's first level leave nothing of the
 // target showing wherever they are sampled, for the content of `serial`.
@@ -344,12 +349,17 @@ public:
     // device lock held); null for a format other than A8R8G8B8, A4R4G4B4
     // and A1R5G5B5, a render target or a locked texture.
     const D3D9AlphaBlocks* AlphaBlocks(UINT levels);
+    // The blocks of the first level that samples of the first `levels`
+    // levels may read a colour other than black from, as AlphaBlocks; null
+    // for a format D3D9ColourBits does not know, a render target or a
+    // locked texture.
+    const D3D9AlphaBlocks* ColourBlocks(UINT levels);
     // The 4 x 4 blocks of the first level where a sample (with its
     // bilinear neighbours) reads only texels of full alpha: rows of
     // columns, 1 where it does; null as for AlphaBlocks. Main thread,
     // device lock held.
     const D3D9OpaqueBlocks* OpaqueBlocks();
-    // The heap bytes the alpha blocks and opaque blocks keep, with their
+    // The heap bytes the alpha, colour and opaque blocks keep, with their
     // sums.
     size_t BlockBytes() const;
     BYTE* LevelBits(UINT level, UINT& pitch);
@@ -400,6 +410,7 @@ private:
     std::atomic<bool> m_dirty{true};
     std::atomic<uint64_t> m_contentSerial{0};  // counts changes of the CPU copy
     D3D9AlphaBlocks m_alphaBlocks;
+    D3D9AlphaBlocks m_colourBlocks;
     D3D9OpaqueBlocks m_opaqueBlocks;
     D3D9TextureArray* m_array = nullptr;  // set by the device while the texture holds a layer
     UINT m_layer = 0;
@@ -419,6 +430,11 @@ private:
     // when blocks of it may be known now: false for a format without it, a
     // render target, a locked texture or one without levels.
     bool AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask) const;
+    // Makes `map` (when it is not for the content as it is and `levels`
+    // levels) the blocks a sample may reach a texel from whose bits `mask`
+    // (of a little-endian texel of `texelBytes`) are not all 0; null when
+    // the CPU copy went before it was made.
+    const D3D9AlphaBlocks* ReachBlocks(D3D9AlphaBlocks& map, UINT levels, int texelBytes, uint32_t mask);
     // Reads level `level` from OpenGL in the CPU format into `out`.
     void ReadLevelFromGl(UINT level, BYTE* out);
     // Adds the upload of the whole CPU copy to the device's counters.

@@ -7,9 +7,14 @@
 // with alpha that a sample there can reach (8-bit alpha, or the 4 or 1 alpha
 // bits of the 16-bit formats the map pictures are kept in); a quad is drawn
 // as the rectangles of its blocks that do, when that saves enough pixels to
-// pay for the further triangles.
+// pay for the further triangles. A quad added to the target (the lit
+// windows of a building at night, black wherever nothing shines) changes it
+// only where its texture is not black: each texture keeps a second map, of
+// the blocks a sample may read colour from, and such quads are drawn as
+// the rectangles of those.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "platform/d3d9/d3d9_device.h"
 
@@ -100,6 +105,29 @@ bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alph
     }
 }
 
+bool D3D9ColourBits(D3DFORMAT format, int& texelBytes, uint32_t& colourMask)
+{
+    switch (format) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+        texelBytes = 4, colourMask = 0x00FFFFFF;
+        return true;
+    case D3DFMT_A4R4G4B4:
+    case D3DFMT_X4R4G4B4:
+        texelBytes = 2, colourMask = 0x0FFF;
+        return true;
+    case D3DFMT_A1R5G5B5:
+    case D3DFMT_X1R5G5B5:
+        texelBytes = 2, colourMask = 0x7FFF;
+        return true;
+    case D3DFMT_R5G6B5:
+        texelBytes = 2, colourMask = 0xFFFF;
+        return true;
+    default:
+        return false;
+    }
+}
+
 bool D3D9Texture::AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask) const
 {
     return D3D9AlphaBits(format, texelBytes, alphaByte, alphaMask) && !IsRenderTarget() && !IsLocked() &&
@@ -108,20 +136,33 @@ bool D3D9Texture::AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask
 
 const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
 {
-    // Samples reach the levels OpenGL holds.
-    levels = std::clamp<UINT>(levels, 1, GlLevels());
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
     if (!AlphaReadable(texelBytes, alphaByte, alphaMask))
         return nullptr;
+    return ReachBlocks(m_alphaBlocks, levels, texelBytes, uint32_t{alphaMask} << (8 * alphaByte));
+}
+
+const D3D9AlphaBlocks* D3D9Texture::ColourBlocks(UINT levels)
+{
+    int texelBytes = 4;
+    uint32_t colourMask = 0;
+    if (!D3D9ColourBits(format, texelBytes, colourMask) || IsRenderTarget() || IsLocked() || m_levels.empty())
+        return nullptr;
+    return ReachBlocks(m_colourBlocks, levels, texelBytes, colourMask);
+}
+
+const D3D9AlphaBlocks* D3D9Texture::ReachBlocks(D3D9AlphaBlocks& a, UINT levels, int texelBytes, uint32_t mask)
+{
+    // Samples reach the levels OpenGL holds.
+    levels = std::clamp<UINT>(levels, 1, GlLevels());
     const uint64_t serial = m_contentSerial.load();
-    if (m_alphaBlocks.serial == serial && m_alphaBlocks.levels == levels)
-        return &m_alphaBlocks;
+    if (a.serial == serial && a.levels == levels)
+        return &a;
     // Without the CPU copy only the blocks made before it went are known
     // (the quad is then drawn whole).
     if (m_cpuCopyGone)
         return nullptr;
-    D3D9AlphaBlocks& a = m_alphaBlocks;
     const int columns = static_cast<int>((width + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
     const int rows = static_cast<int>((height + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
     a.used.Reset(columns, rows);
@@ -143,22 +184,31 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
         // A texel of this level stands for `sx` x `sy` texels of the first.
         const int sx = std::max(1, w0 / w), sy = std::max(1, h0 / h);
         for (int y = 0; y < h; ++y) {
-            // The block columns the row's texels with alpha reach, then
-            // the block rows the row reaches.
-            const BYTE* row = bits + static_cast<size_t>(y) * pitch + alphaByte;
-            auto hasAlpha = [row, texelBytes, alphaMask](int x) {
-                return (row[static_cast<size_t>(x) * static_cast<size_t>(texelBytes)] & alphaMask) != 0;
+            // The block columns the row's texels with `mask` bits reach,
+            // then the block rows the row reaches.
+            const BYTE* row = bits + static_cast<size_t>(y) * pitch;
+            auto marked = [row, texelBytes, mask](int x) {
+                // Little-endian, as the formats keep their texels.
+                const BYTE* at = row + static_cast<size_t>(x) * static_cast<size_t>(texelBytes);
+                if (texelBytes == 4) {
+                    uint32_t texel;
+                    std::memcpy(&texel, at, 4);
+                    return (texel & mask) != 0;
+                }
+                uint16_t texel;
+                std::memcpy(&texel, at, 2);
+                return (texel & mask) != 0;
             };
             bool any = false;
             for (int x = 0; x < w;) {
-                if (!hasAlpha(x)) {
+                if (!marked(x)) {
                     ++x;
                     continue;
                 }
-                // A run of texels with alpha, [first, x): the reaches of
+                // A run of marked texels, [first, x): the reaches of
                 // neighbouring texels overlap, so the run reaches one span.
                 const int first = x;
-                while (x < w && hasAlpha(x))
+                while (x < w && marked(x))
                     ++x;
                 if (!any)
                     std::fill(rowReach.begin(), rowReach.end(), uint64_t{0});
@@ -189,18 +239,20 @@ const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
     return &a;
 }
 
-void D3D9Device::CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int by0, int by1, double blockPixels,
-                           double area, D3D9TrimCover& cover)
+void D3D9Device::CoverQuad(const D3D9BlockGrid& used, const D3D9BlockGrid* alsoUsed, int bx0, int bx1, int by0,
+                           int by1, double blockPixels, double area, D3D9TrimCover& cover)
 {
     cover.trimmed = false;
     cover.rects.clear();
     // Even were its used blocks one rectangle, the quad would not save
-    // enough.
-    const uint32_t usedBlocks = blocks.used.Count(bx0, by0, bx1 + 1, by1 + 1);
+    // enough (the blocks of either map are no more than those of both).
+    uint32_t usedBlocks = used.Count(bx0, by0, bx1 + 1, by1 + 1);
+    if (alsoUsed)
+        usedBlocks = std::max(usedBlocks, alsoUsed->Count(bx0, by0, bx1 + 1, by1 + 1));
     if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
         return;
     auto usedAt = [&](int bx, int by) {
-        return blocks.used.At(bx, by);
+        return used.At(bx, by) || (alsoUsed && alsoUsed->At(bx, by));
     };
     // Rows of blocks or columns of blocks, whichever covers with less.
     std::vector<BlockRect>& rows = m_trimRows;
@@ -220,20 +272,106 @@ void D3D9Device::CoverQuad(const D3D9AlphaBlocks& blocks, int bx0, int bx1, int 
     cover.rects = rects;
 }
 
+bool D3D9Device::ColourZeroWhereTexture0() const
+{
+    // The colour the stages give, followed as "0 where the texture is
+    // black" or anything else, the way the generated program computes it:
+    // a product keeps a factor's 0, a sum only when both terms are 0, and
+    // every other operation may make colour from black.
+    enum Colour { kZero, kAny };
+    Colour cur = kAny, tmp = kAny;  // the diffuse colour, and the temporary
+    auto arg = [&](DWORD a, int stage) {
+        if (a & (D3DTA_COMPLEMENT | D3DTA_ALPHAREPLICATE))
+            return kAny;
+        switch (a & D3DTA_SELECTMASK) {
+        case D3DTA_TEXTURE:
+            return stage == 0 ? kZero : kAny;
+        case D3DTA_CURRENT:
+            return cur;
+        case D3DTA_TEMP:
+            return tmp;
+        default:
+            return kAny;
+        }
+    };
+    const int stages = UsedStages();
+    for (int s = 0; s < stages; ++s) {
+        const DWORD* t = m_tss[s];
+        const Colour a1 = arg(t[D3DTSS_COLORARG1], s), a2 = arg(t[D3DTSS_COLORARG2], s);
+        Colour c = kAny;
+        switch (t[D3DTSS_COLOROP]) {
+        case D3DTOP_SELECTARG1:
+            c = a1;
+            break;
+        case D3DTOP_SELECTARG2:
+            c = a2;
+            break;
+        case D3DTOP_MODULATE:
+        case D3DTOP_MODULATE2X:
+        case D3DTOP_MODULATE4X:
+            c = a1 == kZero || a2 == kZero ? kZero : kAny;
+            break;
+        case D3DTOP_ADD:
+            c = a1 == kZero && a2 == kZero ? kZero : kAny;
+            break;
+        default:
+            break;
+        }
+        (t[D3DTSS_RESULTARG] == D3DTA_TEMP ? tmp : cur) = c;
+    }
+    // The specular colour is added after the stages: pre-transformed
+    // vertices without one have it black.
+    const bool specularAdded = m_rs[D3DRS_SPECULARENABLE] && m_fvfLayout.specularOffset >= 0;
+    return stages > 0 && cur == kZero && !specularAdded;
+}
+
+bool D3D9Device::BlackKeepsTarget(uint32_t blend, bool& alphaToo) const
+{
+    // One added to the other adds nothing to red, green and blue where the
+    // colour is 0, when nothing else is written (depth, stencil).
+    alphaToo = false;
+    if (blend != d3d9state::kBlendAdd || m_rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || m_rs[D3DRS_SEPARATEALPHABLENDENABLE])
+        return false;
+    if (m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]))
+        return false;
+    if (!ColourZeroWhereTexture0())
+        return false;
+    // It adds the colour's alpha to the target's too, and a black texel
+    // may have any alpha. A target format without alpha keeps none: its
+    // OpenGL storage has no alpha channel (blending reads its alpha as 1)
+    // and reading it back, copying it to a texture or taking a picture of
+    // it gives alpha 1 whatever was drawn. There, and where alpha is not
+    // written, black texels change nothing. A target with alpha is left
+    // as it is only where the colour's alpha is 0 as well.
+    alphaToo = (m_rs[D3DRS_COLORWRITEENABLE] & D3DCOLORWRITEENABLE_ALPHA) && m_renderTarget &&
+               D3D9FormatHasAlpha(m_renderTarget->format);
+    return !alphaToo || AlphaZeroWhere(AlphaSource::Texture0);
+}
+
 bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
 {
     const FvfLayout& l = m_fvfLayout;
     if (!g_d3d9AllowTrimming.load(std::memory_order_relaxed))
         return false;
-    if (!l.pretransformed || l.texCount < 1 || !ZeroAlphaKeepsTarget(blend))
+    if (!l.pretransformed || l.texCount < 1)
         return false;
+    // Trimmed to the blocks with alpha under blends that keep the target
+    // where alpha is 0, or to those with colour (and alpha, when the
+    // target keeps it) when one is added to the other.
+    bool byColour = false, alphaToo = false;
+    if (!ZeroAlphaKeepsTarget(blend)) {
+        if (!BlackKeepsTarget(blend, alphaToo))
+            return false;
+        byColour = true;
+    }
     const DWORD set = m_tss[0][D3DTSS_TEXCOORDINDEX] & 0xFFFF;
     if (set >= static_cast<DWORD>(l.texCount) || l.texSize[set] < 2)
         return false;
     for (DWORD a : {m_samp[0][D3DSAMP_ADDRESSU], m_samp[0][D3DSAMP_ADDRESSV]})
         if (a == D3DTADDRESS_BORDER)
             return false;
-    if (!m_textures[0] || m_textures[0]->GetType() != D3DRTYPE_TEXTURE || !AlphaZeroWhere(AlphaSource::Texture0))
+    if (!m_textures[0] || m_textures[0]->GetType() != D3DRTYPE_TEXTURE ||
+        (!byColour && !AlphaZeroWhere(AlphaSource::Texture0)))
         return false;
     auto* t = static_cast<D3D9Texture*>(m_textures[0]);
     // A parallelogram on the screen and an upright rectangle of the
@@ -269,8 +407,10 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     if (area < 2.0 * kTrimRectPixels)
         return false;
     // Without a mip filter only the first level is sampled.
-    const D3D9AlphaBlocks* blocks = t->AlphaBlocks(m_samp[0][D3DSAMP_MIPFILTER] == D3DTEXF_NONE ? 1 : ~0u);
-    if (!blocks)
+    const UINT levels = m_samp[0][D3DSAMP_MIPFILTER] == D3DTEXF_NONE ? 1 : ~0u;
+    const D3D9AlphaBlocks* blocks = byColour ? t->ColourBlocks(levels) : t->AlphaBlocks(levels);
+    const D3D9AlphaBlocks* alphaBlocks = alphaToo ? t->AlphaBlocks(levels) : nullptr;
+    if (!blocks || (alphaToo && !alphaBlocks))
         return false;
 
     // The quad's texels: u from uA (its first corner) to uB, v from vA to
@@ -288,13 +428,15 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     const double blockPixels = area / (double(tu1 - tu0) * double(tv1 - tv0)) * kD3D9AlphaBlock * kD3D9AlphaBlock;
     // The same texels over as many pixels are trimmed as before: most
     // quads of a frame were drawn the frame before.
-    const D3D9TrimKey key{t->uid, blocks->serial, blocks->levels, tu0, tu1, tv0, tv1, area};
+    const UINT maps = byColour ? (alphaToo ? kD3D9TrimByColourAndAlpha : kD3D9TrimByColour) : kD3D9TrimByAlpha;
+    const D3D9TrimKey key{t->uid, blocks->serial, blocks->levels, tu0, tu1, tv0, tv1, area, maps};
     auto found = m_trimCovers.find(key);
     if (found == m_trimCovers.end()) {
         if (m_trimCovers.size() >= kTrimCovers)
             m_trimCovers.clear();
         found = m_trimCovers.emplace(key, D3D9TrimCover{}).first;
-        CoverQuad(*blocks, bx0, bx1, by0, by1, blockPixels, area, found->second);
+        CoverQuad(blocks->used, alphaBlocks ? &alphaBlocks->used : nullptr, bx0, bx1, by0, by1, blockPixels, area,
+                  found->second);
     }
     const D3D9TrimCover& cover = found->second;
     if (!cover.trimmed)
@@ -372,8 +514,8 @@ void D3D9Device::CountQuadTexels(const BYTE* v, UINT stride, uint32_t blend, DWO
         sAlongU = uv[1][1] == uv[0][1] && uv[2][0] == uv[0][0];
         known = known && (sAlongU || (uv[1][0] == uv[0][0] && uv[2][1] == uv[0][1]));
     }
-    // Added draws change the target wherever a texel is not black; their
-    // colours are not kept by blocks.
+    // Added draws change the target wherever a texel is not black (those
+    // trimmed to their blocks with colour count what they draw).
     if (blend == d3d9state::kBlendAdd && src == D3DBLEND_ONE && dst == D3DBLEND_ONE) {
         stats.spritePixelsAdded += static_cast<uint64_t>(area);
         return;

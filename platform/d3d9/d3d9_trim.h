@@ -28,13 +28,17 @@ struct D3D9TrimRect {
 };
 
 // How a sprite quad showing texels [tu0, tu1) x [tv0, tv1) of a texture's
-// content (`serial`, first `levels` levels) over `area` pixels is trimmed:
+// content (`serial`, first `levels` levels, by its `maps`) over `area`
+// pixels is trimmed:
 // the same quad drawn again (elsewhere, or next frame) is trimmed the same.
+// The maps of blocks a quad is trimmed by.
+enum : UINT { kD3D9TrimByAlpha, kD3D9TrimByColour, kD3D9TrimByColourAndAlpha };
 struct D3D9TrimKey {
     uint64_t texture, serial;
     UINT levels;
     float tu0, tu1, tv0, tv1;
     double area;
+    UINT maps = kD3D9TrimByAlpha;  // kD3D9TrimBy...: blocks with alpha, with colour, or either
     bool operator==(const D3D9TrimKey&) const = default;
 };
 struct D3D9TrimKeyHash {
@@ -50,6 +54,7 @@ struct D3D9TrimKeyHash {
         std::memcpy(&a, &k.area, sizeof(a));
         mix(a);
         mix(k.levels);
+        mix(k.maps);
         return static_cast<size_t>(h);
     }
 };

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -65,6 +66,29 @@ IDirect3DTexture9* SparseTexture16(IDirect3DDevice9* dev, D3DFORMAT format)
     return tex;
 }
 
+// 128 x 128 picture of a building's lights at night: the building's day
+// alpha over its box but for a clear margin (columns [0, 20), rows
+// [0, 16)), black wherever nothing shines, with a few windows lit (one
+// texel wide, some a texel apart) and a soft lamp. Lower levels are the
+// same picture at their scale.
+DWORD NightTexel(UINT level, UINT x, UINT y)
+{
+    const UINT X = x << level, Y = y << level;
+    const DWORD alpha = X < 20 || Y < 16 ? 0 : 0x60 + ((X + Y) & 0x7F);
+    const float dx = float(X) - 100.0f, dy = float(Y) - 30.0f;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    DWORD colour = 0;
+    if (X >= 40 && X < 90 && Y >= 60 && Y < 64 && X % 6 < 3)
+        colour = 0xF0C060 + (X & 7);  // a row of windows
+    else if (X == 33 && Y >= 90 && Y < 97)
+        colour = 0x80A0FF;  // one lit slit
+    else if ((X == 70 || X == 72) && Y >= 100 && Y < 104)
+        colour = 0xFFFFFF;  // two windows a texel apart
+    else if (r < 6.0f)
+        colour = static_cast<DWORD>(200.0f * (1.0f - r / 6.0f)) * 0x010101u;  // a lamp
+    return alpha << 24 | colour;
+}
+
 // One quad: its four corners on the target (strip order) and the texture
 // rectangle it shows.
 struct SpriteQuad {
@@ -103,10 +127,8 @@ protected:
     void SetUp() override
     {
         D3D9Fixture::SetUp();
-        ASSERT_EQ(dev->CreateRenderTarget(kTargetW, kTargetH, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target,
-                                          nullptr),
-                  D3D_OK);
-        dev->SetRenderTarget(0, target);
+        UseTarget(D3DFMT_X8R8G8B8);
+        ASSERT_NE(target, nullptr);
         dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
         dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
@@ -138,6 +160,18 @@ protected:
         D3D9Fixture::TearDown();
     }
 
+    // Draws into a new target of `format` from now on.
+    void UseTarget(D3DFORMAT format)
+    {
+        if (target)
+            target->Release();
+        target = nullptr;
+        EXPECT_EQ(dev->CreateRenderTarget(kTargetW, kTargetH, format, D3DMULTISAMPLE_NONE, 0, FALSE, &target, nullptr),
+                  D3D_OK);
+        dev->SetRenderTarget(0, target);
+        compareAlpha = format == D3DFMT_A8R8G8B8;
+    }
+
     // Draws the quads over a patterned background, trimmed or whole, and
     // returns the target's pixels; `trimmed` receives the quads trimmed.
     std::vector<DWORD> Draw(const std::vector<SpriteQuad>& quads, IDirect3DTexture9* texture, bool trim,
@@ -154,9 +188,19 @@ protected:
         }();
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
         dev->SetTexture(0, nullptr);
+        // In the vertices' colours alone, whatever the stages are set to
+        // for the quads.
+        const D3DTEXTURESTAGESTATETYPE kept[] = {D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1};
+        DWORD stage[4] = {};
+        for (int i = 0; i < 4; ++i)
+            dev->GetTextureStageState(0, kept[i], &stage[i]);
+        for (int i = 0; i < 4; ++i)
+            dev->SetTextureStageState(0, kept[i], i % 2 ? D3DTA_DIFFUSE : D3DTOP_SELECTARG1);
         for (UINT y = 0; y < kTargetH; y += 16)
             for (UINT x = 0; x < kTargetW; x += 16) {
-                const DWORD c = 0xFF000000u | ((x * 5 + y) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 | ((x ^ y) & 0xFF);
+                // Alpha below full too, for a target that keeps it.
+                const DWORD c = ((x + 2 * y) & 0x7F) << 24 | ((x * 5 + y) & 0xFF) << 16 | ((y * 3) & 0xFF) << 8 |
+                                ((x ^ y) & 0xFF);
                 TlVertex v[4] = {{float(x) - 0.5f, float(y) - 0.5f, 0, 1, c, 0, 0},
                                  {float(x) + 15.5f, float(y) - 0.5f, 0, 1, c ^ 0x00402010u, 0, 0},
                                  {float(x) - 0.5f, float(y) + 15.5f, 0, 1, c ^ 0x00104020u, 0, 0},
@@ -164,16 +208,31 @@ protected:
                 dev->SetFVF(kTlFvf);
                 dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex));
             }
+        for (int i = 0; i < 4; ++i)
+            dev->SetTextureStageState(0, kept[i], stage[i]);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, blend);
         dev->SetTexture(0, texture);
         D3D9TestFlush(dev);
         D3D9TestResetStats(dev);
+        // Vertices with a specular colour when one is set.
+        struct SpecularVertex {
+            float x, y, z, rhw;
+            DWORD colour, specular;
+            float u, v;
+        };
+        dev->SetFVF(specularColour ? kTlFvf | D3DFVF_SPECULAR : kTlFvf);
         for (const SpriteQuad& q : quads) {
             TlVertex v[4];
+            SpecularVertex sv[4];
             const float u[4] = {q.u0, q.u1, q.u0, q.u1}, t[4] = {q.v0, q.v0, q.v1, q.v1};
-            for (int i = 0; i < 4; ++i)
+            for (int i = 0; i < 4; ++i) {
                 v[i] = {q.x[i], q.y[i], 0, 1, q.colour, u[i], t[i]};
-            EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+                sv[i] = {q.x[i], q.y[i], 0, 1, q.colour, specularColour.value_or(0), u[i], t[i]};
+            }
+            if (specularColour)
+                EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, sv, sizeof(SpecularVertex)), D3D_OK);
+            else
+                EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
         }
         D3D9TestFlush(dev);
         trimmed = D3D9TestGetStats(dev).trimmedQuads;
@@ -192,11 +251,12 @@ protected:
         const std::vector<DWORD> b = Draw(quads, texture, true, trimmed);
         EXPECT_EQ(whole, 0u);
         int differing = 0, rounded = 0;
+        const DWORD mask = compareAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
         for (size_t i = 0; i < a.size(); ++i) {
-            if ((a[i] & 0xFFFFFF) == (b[i] & 0xFFFFFF))
+            if ((a[i] & mask) == (b[i] & mask))
                 continue;
             int most = 0;
-            for (int shift = 0; shift < 24; shift += 8)
+            for (int shift = 0; shift < (compareAlpha ? 32 : 24); shift += 8)
                 most = std::max(most, std::abs(int((a[i] >> shift) & 0xFF) - int((b[i] >> shift) & 0xFF)));
             if (roundings && most == 1) {
                 ++rounded;
@@ -214,6 +274,9 @@ protected:
     IDirect3DSurface9* target = nullptr;
     IDirect3DTexture9* sprite = nullptr;
     DWORD zEnable = 0;
+    bool compareAlpha = false;  // the target keeps alpha: it must match too
+    // The quads' vertices' specular colour (none: their format has none).
+    std::optional<DWORD> specularColour;
 };
 
 TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
@@ -295,6 +358,94 @@ TEST_F(D3D9TrimPixels, DrawsThatChangeClearTexelsAreDrawnWhole)
     ExpectSamePixels({Upright(10.5f, 10.5f, 64, 64), Upright(70.5f, 10.5f, 150, 150)}, mipmapped);
     dev->SetTexture(0, nullptr);
     mipmapped->Release();
+}
+
+TEST_F(D3D9TrimPixels, AddedQuadsAreTrimmedToTheirTexelsWithColour)
+{
+    // A building's lights added over it, tinted grey: texel for pixel,
+    // enlarged at fractions of a pixel, shrunk, mirrored, a part of the
+    // texture, and turned. Black texels keep the building's alpha; a
+    // target that keeps alpha would take it, and there the quads are
+    // trimmed only where alpha is 0 as well, or not at all.
+    IDirect3DTexture9* night = ArgbTexture(dev, 128, 128, 1, NightTexel);
+    IDirect3DTexture9* nightMipmapped = ArgbTexture(dev, 128, 128, 0, NightTexel);
+    ASSERT_NE(night, nullptr);
+    ASSERT_NE(nightMipmapped, nullptr);
+    const std::vector<SpriteQuad> upright = {
+        Upright(-0.5f, -0.5f, 128, 128, 0, 0, 1, 1, 0xFFA0A0A0),
+        Upright(70.25f, 3.6f, 170.8f, 150.8f, 0, 0, 1, 1, 0xFF808080),
+        Upright(3.3f, 60.7f, 97.4f, 83.1f, 0, 0, 1, 1, 0xFFFFFFFF),
+        Upright(100.5f, 50.5f, 150, 130, 1, 1, 0, 0, 0xFF606060),
+        Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f, 0x80C0C0C0),
+    };
+    const std::vector<SpriteQuad> turned = {Turned(100, 90, 150, 140, 0.3f, 0xFF909090),
+                                            Turned(160, 110, 120, 170, -0.2f, 0xFFFFFFFF)};
+    struct Case {
+        const char* name;
+        D3DFORMAT target;
+        DWORD colorOp, colorArg2;  // arg1 is the texture
+        DWORD alphaOp;             // arg1 the texture, arg2 the diffuse colour
+        DWORD mipFilter;
+        BOOL specularEnable;            // added after the stages,
+        std::optional<DWORD> specular;  // from vertices that have it
+        bool trimmed;
+    };
+    const Case cases[] = {
+        {"tinted", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, true},
+        {"texture alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {},
+         true},
+        {"doubled", D3DFMT_X8R8G8B8, D3DTOP_MODULATE2X, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, true},
+        {"mipmapped", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_LINEAR, FALSE, {},
+         false},
+        {"target with alpha, alpha 0 where clear", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTEXF_NONE, FALSE, {}, true},
+        {"target with alpha, alpha from the diffuse colour", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE,
+         D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {}, false},
+        {"diffuse added", D3DFMT_X8R8G8B8, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, false},
+        {"diffuse alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {},
+         false},
+        {"specular enabled, vertices without it", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
+         D3DTEXF_NONE, TRUE, {}, true},
+        {"specular added", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, TRUE,
+         0xFF302010u, false},
+        {"texture's alpha as colour", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE,
+         D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, false},
+    };
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    for (const Case& c : cases) {
+        UseTarget(c.target);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
+        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
+        dev->SetRenderState(D3DRS_SPECULARENABLE, c.specularEnable);
+        specularColour = c.specular;
+        IDirect3DTexture9* texture = c.mipFilter == D3DTEXF_NONE ? night : nightMipmapped;
+        const uint64_t trimmed = ExpectSamePixels(upright, texture);
+        const uint64_t turnedTrimmed = ExpectSamePixels(turned, texture, true);
+        // A mip filter reads levels whose blocks went with the CPU copy:
+        // the quads may be drawn whole, never wrongly.
+        if (c.mipFilter != D3DTEXF_NONE)
+            continue;
+        EXPECT_EQ(trimmed, c.trimmed ? upright.size() : 0u) << c.name;
+        EXPECT_EQ(turnedTrimmed, c.trimmed ? turned.size() : 0u) << c.name;
+    }
+    specularColour.reset();
+    dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+    dev->SetTexture(0, nullptr);
+    night->Release();
+    nightMipmapped->Release();
 }
 
 TEST_F(D3D9TrimPixels, ATextureChangedAfterItsFirstDrawIsTrimmedByItsNewTexels)
@@ -386,6 +537,7 @@ TEST_F(D3D9TrimPixels, SpritePixelsAreCountedByWhatTheirTexelsDoToTheTarget)
         {"source alpha added: nothing hides", TRUE, D3DBLEND_SRCALPHA, D3DBLEND_ONE, false, 1536, 0, 2560, 0},
         {"blending off: everything replaced", FALSE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, false, 0, 4096, 0, 0},
         {"one added to the other", TRUE, D3DBLEND_ONE, D3DBLEND_ONE, false, 0, 0, 0, 4096},
+        {"one added to the other, trimmed to its colour", TRUE, D3DBLEND_ONE, D3DBLEND_ONE, true, 0, 0, 0, 2560},
     };
     for (const Case& c : cases) {
         D3D9TestAllowTrimming(c.trim);
@@ -471,10 +623,11 @@ std::vector<uint8_t> ReachedBlocks(UINT w0, UINT h0, UINT levels, const std::fun
 }  // namespace
 
 // The blocks of alpha a texture keeps for trimming are those its texels
-// with alpha reach, texel by texel: for sparse texels, runs of them, rows
-// full of them and long runs wider than the texture's blocks wrap round,
-// in each format with alpha, at sizes not a multiple of the block, over
-// the first level and over every level.
+// with alpha reach, texel by texel, and its blocks of colour those its
+// texels not black reach (black texels with alpha beside them): for
+// sparse texels, runs of them, rows full of them and long runs wider than
+// the texture's blocks wrap round, in each format, at sizes not a multiple
+// of the block, over the first level and over every level.
 class D3D9BlocksOfAlpha : public D3D9Fixture {};
 
 TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
@@ -482,22 +635,29 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
     struct Case {
         const char* name;
         D3DFORMAT format;
-        DWORD alphaBits;  // the texel bits that hold alpha
+        DWORD bits;   // the texel bits that hold alpha (or colour)
+        bool colour;  // the map of colour, else of alpha
         UINT w, h;
         int pattern;  // 0: sparse, 1: runs, 2: most texels, 3: long runs and full rows, 4: every texel, 5: none
     };
     const Case cases[] = {
-        {"sparse argb", D3DFMT_A8R8G8B8, 0xFF000000u, 64, 32, 0},
-        {"runs argb 4444", D3DFMT_A4R4G4B4, 0xF000u, 36, 20, 1},
-        {"most 1555", D3DFMT_A1R5G5B5, 0x8000u, 30, 42, 2},
-        {"long runs 4444", D3DFMT_A4R4G4B4, 0xF000u, 128, 16, 3},
-        {"long runs argb narrow", D3DFMT_A8R8G8B8, 0xFF000000u, 8, 64, 3},
+        {"sparse argb", D3DFMT_A8R8G8B8, 0xFF000000u, false, 64, 32, 0},
+        {"runs argb 4444", D3DFMT_A4R4G4B4, 0xF000u, false, 36, 20, 1},
+        {"most 1555", D3DFMT_A1R5G5B5, 0x8000u, false, 30, 42, 2},
+        {"long runs 4444", D3DFMT_A4R4G4B4, 0xF000u, false, 128, 16, 3},
+        {"long runs argb narrow", D3DFMT_A8R8G8B8, 0xFF000000u, false, 8, 64, 3},
+        {"colour sparse argb", D3DFMT_A8R8G8B8, 0x00FFFFFFu, true, 64, 32, 0},
+        {"colour runs 4444", D3DFMT_A4R4G4B4, 0x0FFFu, true, 36, 20, 1},
+        {"colour most 1555", D3DFMT_A1R5G5B5, 0x7FFFu, true, 30, 42, 2},
+        {"colour long runs 565", D3DFMT_R5G6B5, 0xFFFFu, true, 128, 16, 3},
         // All blocks one value.
-        {"every texel argb", D3DFMT_A8R8G8B8, 0xFF000000u, 40, 24, 4},
-        {"no texel 1555", D3DFMT_A1R5G5B5, 0x8000u, 20, 12, 5},
+        {"every texel argb", D3DFMT_A8R8G8B8, 0xFF000000u, false, 40, 24, 4},
+        {"no texel 1555", D3DFMT_A1R5G5B5, 0x8000u, false, 20, 12, 5},
+        {"colour in no texel argb", D3DFMT_A8R8G8B8, 0x00FFFFFFu, true, 20, 12, 5},
     };
     for (const Case& c : cases) {
-        // Alpha of each texel of each level, from a seeded generator.
+        // The map's bits of each texel of each level, set or not, from a
+        // seeded generator.
         std::mt19937 rng(c.w * 131u + c.h + static_cast<unsigned>(c.pattern));
         std::vector<std::vector<uint8_t>> alpha;
         for (UINT level = 0, w = c.w, h = c.h;; ++level, w = std::max(1u, w / 2), h = std::max(1u, h / 2)) {
@@ -519,21 +679,23 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
             if (w == 1 && h == 1)
                 break;
         }
-        auto hasAlpha = [&](UINT level, UINT x, UINT y) {
+        auto marked = [&](UINT level, UINT x, UINT y) {
             const UINT w = std::max(1u, c.w >> level);
             return alpha[level][static_cast<size_t>(y) * w + x] != 0;
         };
+        const DWORD texelBits = TexelBytes(c.format) == 2 ? 0xFFFFu : 0xFFFFFFFFu;
         IDirect3DTexture9* tex = FormatTexture(dev, c.w, c.h, 0, c.format, [&](UINT level, UINT x, UINT y) {
-            // Colour bits everywhere; some alpha, not always all of it.
-            const DWORD colour = (x * 7u + y * 13u + level) & ~c.alphaBits;
-            const DWORD part = c.alphaBits & (c.alphaBits << 1);
-            return hasAlpha(level, x, y) ? colour | (x % 2 || !part ? c.alphaBits : part) : colour;
+            // The other bits set everywhere; some of the map's bits, not
+            // always all of them (the top of alpha, the bottom of blue).
+            const DWORD other = (x * 7u + y * 13u + level) * 0x01010101u & texelBits & ~c.bits;
+            const DWORD part = c.colour ? c.bits & ~(c.bits << 1) : c.bits & (c.bits << 1);
+            return marked(level, x, y) ? other | (x % 2 || !part ? c.bits : part) : other;
         });
         ASSERT_NE(tex, nullptr) << c.name;
         auto* t = static_cast<D3D9Texture*>(tex);
         const UINT levels = tex->GetLevelCount();
         for (UINT over : {1u, levels}) {
-            const D3D9AlphaBlocks* blocks = t->AlphaBlocks(over);
+            const D3D9AlphaBlocks* blocks = c.colour ? t->ColourBlocks(over) : t->AlphaBlocks(over);
             ASSERT_NE(blocks, nullptr) << c.name;
             // As kept, and as kept once a grid of one value let its bits go.
             D3D9BlockGrid compacted = blocks->used;
@@ -541,7 +703,7 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
             // Blocks all of one value keep no bits once compacted.
             if (c.pattern >= 4)
                 EXPECT_EQ(compacted.Bytes(), 0u) << c.name << ", levels " << over;
-            const std::vector<uint8_t> reached = ReachedBlocks(c.w, c.h, over, hasAlpha);
+            const std::vector<uint8_t> reached = ReachedBlocks(c.w, c.h, over, marked);
             for (const D3D9BlockGrid* grid : {&blocks->used, static_cast<const D3D9BlockGrid*>(&compacted)}) {
                 ASSERT_EQ(static_cast<size_t>(grid->Columns()) * static_cast<size_t>(grid->Rows()), reached.size());
                 std::vector<uint8_t> used;
