@@ -100,8 +100,12 @@ D3D9PixelRect Intersect(const D3D9PixelRect& a, const D3D9PixelRect& b)
 
 // A draw whose rectangle saves fewer of its pixels than this draws without
 // one: the rectangle costs up to two OpenGL draws more (the draws before it
-// in the batch and those after it are runs of their own).
-constexpr double kScissorMinPixels = 1024;
+// in the batch and those after it are runs of their own), each a few
+// microseconds of the drawing thread, and the software rasteriser's work
+// on a change of scissor rectangle. (In the benchmark's first scenario, 1024
+// took about 430 OpenGL draws more a frame, 2048 about 280, 4096 about 125;
+// 1024 and 2048 saved the same share of the process's time, 4096 less.)
+constexpr double kScissorMinPixels = 2048;
 
 void SetRect(std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
 {

@@ -421,7 +421,7 @@ TEST_F(D3D9DepthPasses, SpritesPartlyHiddenDrawnWithinRectanglesOfTheirOwnMatchD
             for (int i = 0; i < 12; ++i) {
                 const float x = c.dx + float(i % 4) * 64.0f + c.shift * float(i % 5);
                 const float y = c.dy + float(i / 4) * 62.0f + c.shift * float(i % 3);
-                const float w = 61.3f + float(i % 4) * 3.17f, h = 63.7f - float(i % 3) * 2.9f;
+                const float w = 91.3f + float(i % 4) * 3.17f, h = 93.7f - float(i % 3) * 2.9f;
                 const float cx = x + w * (0.31f + 0.07f * float(i % 4)), cy = y + h * (0.27f + 0.05f * float(i % 5));
                 dev->SetTexture(0, noisy[c.twoTextures ? i % 2 : 0]);
                 Sprite(x, y, w, h, 0xFFFFFFFF, c.blend);
@@ -458,8 +458,43 @@ TEST_F(D3D9DepthPasses, SpritesPartlyHiddenDrawnWithinRectanglesOfTheirOwnMatchD
         Draw(3, scene);
         const D3D9TestStats stats = D3D9TestGetStats(dev);
         EXPECT_GE(stats.scissoredDraws, 3u);
-        EXPECT_GE(stats.scissorRangeDraws, stats.scissoredDraws);
+        // Each rectangle takes at most two OpenGL draws more (the draws
+        // before and after it in its batch).
+        EXPECT_GT(stats.scissorRangeDraws, 0u);
+        EXPECT_LE(stats.scissorRangeDraws, 2 * stats.scissoredDraws);
     }
     for (IDirect3DTexture9* t : noisy)
         t->Release();
+}
+
+TEST_F(D3D9DepthPasses, TheCoveredPixelsRectanglesTakeOffAreCountedApartFromThoseDrawn)
+{
+    // Sprites hidden on their right half by later blocks: with rectangles,
+    // the covered pixels they still draw and those the rectangles took off
+    // add up to the covered pixels drawn without them (each triangle's
+    // figure rounded down apart), and the rectangles took off most of them.
+    const auto scene = [&] {
+        for (int i = 0; i < 4; ++i) {
+            const float x = 10.25f + float(i % 2) * 128.0f, y = 6.5f + float(i / 2) * 96.0f;
+            dev->SetTexture(0, tower);
+            Sprite(x, y, 90.0f, 80.0f, 0xFFFFFFFF, kOver);
+            dev->SetTexture(0, nullptr);
+            Sprite(x + 45.0f, y - 3.0f, 50.0f, 86.0f, 0xFF405060, kOff);
+        }
+    };
+    D3D9TestCountSpritePixels(true);
+    D3D9TestResetStats(dev);
+    Draw(3, scene);
+    const D3D9TestStats cut = D3D9TestGetStats(dev);
+    D3D9TestAllowDrawScissors(dev, false);
+    D3D9TestResetStats(dev);
+    Draw(3, scene);
+    const D3D9TestStats whole = D3D9TestGetStats(dev);
+    D3D9TestCountSpritePixels(false);
+    EXPECT_EQ(cut.scissoredDraws, 4u);
+    EXPECT_EQ(whole.scissoredDraws, 0u);
+    EXPECT_EQ(whole.spritePixelsScissoredOut, 0u);
+    EXPECT_GT(cut.spritePixelsScissoredOut, 4u * 45u * 80u * 3u / 4u);
+    EXPECT_LE(cut.spritePixelsCoveredDrawn + cut.spritePixelsScissoredOut, whole.spritePixelsCoveredDrawn + 8u);
+    EXPECT_GE(cut.spritePixelsCoveredDrawn + cut.spritePixelsScissoredOut + 8u, whole.spritePixelsCoveredDrawn);
 }
