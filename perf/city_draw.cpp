@@ -21,8 +21,13 @@
 // frame_ratio_<case> (present way over in order), and
 // pixels_differing_<case>, the pixels whose colour the two ways differ in
 // (0 expected). Each case prints hidden_triangles_<case>: the triangles
-// left out, as later draws cover every pixel of them.
+// left out, as later draws cover every pixel of them. "--trim-sweep
+// <n,n,...>" draws each case with a further rectangle of a trimmed sprite
+// quad reckoned at each of those pixels in turn, frame by frame, and prints
+// the case's figures for each as <figure>_<case>_trim<n>.
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 
 #include "datagen/city_scene.h"
 #include "graphics/ui_pictures.h"
@@ -38,6 +43,22 @@ constexpr int kFrames = 8;
 constexpr float kZooms[4] = {0.25f, 0.5f, 1.0f, 1.5f};
 
 bool g_comparePainter = false;  // "--painter"
+std::vector<double> g_trimSweep;  // "--trim-sweep"
+
+// "n,n,...": each a number of pixels over 0.
+bool ReadTrimSweep(const char* text)
+{
+    g_trimSweep.clear();
+    for (const char* p = text; *p;) {
+        char* end = nullptr;
+        const double n = std::strtod(p, &end);
+        if (end == p || !(n > 0 && n <= 1e6) || (*end != ',' && *end != '\0'))
+            return false;
+        g_trimSweep.push_back(n);
+        p = *end ? end + 1 : end;
+    }
+    return !g_trimSweep.empty();
+}
 
 // One case: its figures, and the CPU time a frame took, which a busy
 // machine inflates far less than the wall time; with "--painter" the same
@@ -45,28 +66,44 @@ bool g_comparePainter = false;  // "--painter"
 // compared.
 PerfFrameResult MeasureCase(const char* name, IDirect3DDevice9* dev, CTestCityScene& city, int frames)
 {
-    const int ways = g_comparePainter ? 2 : 1;
+    // The ways drawn in turn: the present way and the earlier one, or the
+    // present way at each rectangle cost swept.
+    const int ways = !g_trimSweep.empty() ? static_cast<int>(g_trimSweep.size()) : g_comparePainter ? 2 : 1;
     const int passes = D3D9TestDepthPasses();
-    double cpuMs[2] = {}, threadMs[2] = {};
-    int calls[2] = {};
+    const double rectPixels = D3D9TestTrimRectPixels();
+    std::vector<double> cpuMs(static_cast<size_t>(ways)), threadMs(static_cast<size_t>(ways));
+    std::vector<int> calls(static_cast<size_t>(ways));
     std::vector<std::function<void()>> draws;
     for (int way = 0; way < ways; ++way)
         draws.push_back([&, way] {
-            const bool warmUp = calls[way]++ == 0;
+            const bool warmUp = calls[size_t(way)]++ == 0;
             if (g_comparePainter)
                 D3D9TestSetDepthPasses(way == 0 ? passes : 0);
+            if (!g_trimSweep.empty())
+                D3D9TestSetTrimRectPixels(g_trimSweep[size_t(way)]);
             const double cpu0 = PerfProcessCpuMs(), thread0 = PerfThreadCpuMs();
             city.Map().DrawFrame();
             D3D9TestFinish(dev);
             if (!warmUp) {
-                cpuMs[way] += PerfProcessCpuMs() - cpu0;
-                threadMs[way] += PerfThreadCpuMs() - thread0;
+                cpuMs[size_t(way)] += PerfProcessCpuMs() - cpu0;
+                threadMs[size_t(way)] += PerfThreadCpuMs() - thread0;
             }
         });
     const std::vector<PerfFrameResult> r = TimeDrawsInTurn(dev, frames, 1, draws);
     for (int way = 0; way < ways; ++way) {
-        cpuMs[way] /= double(frames);
-        threadMs[way] /= double(frames);
+        cpuMs[size_t(way)] /= double(frames);
+        threadMs[size_t(way)] /= double(frames);
+    }
+    if (!g_trimSweep.empty()) {
+        D3D9TestSetTrimRectPixels(rectPixels);
+        for (int way = 0; way < ways; ++way) {
+            char swept[96];
+            std::snprintf(swept, sizeof swept, "%s_trim%g", name, g_trimSweep[size_t(way)]);
+            PrintFrameFigures(swept, r[size_t(way)]);
+            std::printf("cpu_ms_%s: %.2f\n", swept, cpuMs[size_t(way)]);
+            std::printf("draw_thread_cpu_ms_%s: %.2f\n", swept, threadMs[size_t(way)]);
+        }
+        return r[0];
     }
     PrintFrameFigures(name, r[0]);
     PrintBreakCauses(name, r[0].stats);
@@ -158,6 +195,14 @@ int main(int argc, char** argv)
     commandLine.Flag("--painter",
                      "also draws each case every draw in order, in turn with the present way, and compares the pictures",
                      g_comparePainter);
+    commandLine.Add("--trim-sweep", "<n,n,...>",
+                    "draws each case with a further rectangle of a trimmed sprite quad reckoned at each of those "
+                    "pixels in turn, frame by frame, and prints the figures of each (not with --painter)",
+                    ReadTrimSweep);
     commandLine.ReadOrExit(argc, argv);
+    if (g_comparePainter && !g_trimSweep.empty()) {
+        std::fprintf(stderr, "city_draw: --trim-sweep and --painter draw in turn each their own ways; give one\n");
+        return 2;
+    }
     return RunCityScenePerf(options, kWidth, kHeight, &Measure);
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -98,7 +99,8 @@ inline std::vector<uint32_t> ReadRenderTexture(IDirect3DDevice9* dev, IDirect3DT
 
 // The drawing switches a program takes on its command line: "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
-// clear (to compare); "--pixels" counts the pixels sprites cover, and of
+// clear (to compare); "--trim-rect-pixels" sets what a further rectangle of
+// a trimmed quad is reckoned to cost; "--pixels" counts the pixels sprites cover, and of
 // them those of the costlier programs (picking arrays per draw, handing the
 // blender each draw's blend factors).
 inline void AddDrawingSwitches(PerfCommandLine& commandLine)
@@ -106,6 +108,16 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
     commandLine.Add("--untrimmed", nullptr, "draws sprite quads whole, not only their parts that are not clear",
                     [](const char*) {
                         D3D9TestAllowTrimming(false);
+                        return true;
+                    });
+    commandLine.Add("--trim-rect-pixels", "<n>",
+                    "reckons a further rectangle of a trimmed sprite quad at n pixels (to compare)",
+                    [](const char* v) {
+                        char* end = nullptr;
+                        const double n = std::strtod(v, &end);
+                        if (end == v || *end != '\0' || !(n > 0 && n <= 1e6))
+                            return false;
+                        D3D9TestSetTrimRectPixels(n);
                         return true;
                     });
     commandLine.Add("--pixels", nullptr, "counts the pixels the sprites cover, and those of the costlier programs",

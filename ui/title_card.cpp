@@ -17,6 +17,7 @@
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
+#include "platform/d3dx9/d3dx9tex.h"
 #include "platform/system/localheap.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
@@ -146,7 +147,13 @@ void LoadPhase(int width, int height)
     g_iCloudRequest = 0;
     g_iTitlePhase = TITLE_PHASE_SETTLE;
     g_bSceneSwitching = 1;
-    const bool loaded = LoadBenchScenario() != 0;
+    bool loaded = false;
+    {
+        // The load's pictures are decoded one after another on this thread
+        // into the same memory, given back when the load is done.
+        D3DXLoadScratchKept kept;
+        loaded = LoadBenchScenario() != 0;
+    }
     // What the run before held and the load just replaced lies free in the
     // heaps of the threads that made it: it goes back to the system here,
     // in the frame that starts no measurement, not in the next run.

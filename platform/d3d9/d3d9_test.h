@@ -208,6 +208,12 @@ double D3D9TestCostlyBatchArea();
 // where that is cheaper (true, the default), or whole (false); takes
 // effect at once.
 void D3D9TestAllowTrimming(bool allow);
+// The pixels a further rectangle of a trimmed sprite quad is reckoned to
+// cost (more: fewer, looser rectangles; less: more of them, closer to the
+// texels that are not clear), for every device, from the next quad on (0
+// or less: the default).
+void D3D9TestSetTrimRectPixels(double pixels);
+double D3D9TestTrimRectPixels();
 // Devices count the pixels the triangles of their pre-transformed batches
 // cover, into spritePixels and by the program that shades them (true), or not (false, the default: it costs
 // the drawing thread time); takes effect at once.

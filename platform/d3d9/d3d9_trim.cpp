@@ -88,6 +88,10 @@ int Wrap(int i, int n) { return ((i % n) + n) % n; }
 
 }  // namespace
 
+std::atomic<double> g_d3d9TrimRectPixels{kTrimRectPixels};
+void D3D9TestSetTrimRectPixels(double pixels) { g_d3d9TrimRectPixels.store(pixels > 0 ? pixels : kTrimRectPixels); }
+double D3D9TestTrimRectPixels() { return g_d3d9TrimRectPixels.load(); }
+
 bool D3D9AlphaBits(D3DFORMAT format, int& texelBytes, int& alphaByte, BYTE& alphaMask)
 {
     switch (format) {
@@ -244,12 +248,13 @@ void D3D9Device::CoverQuad(const D3D9BlockGrid& used, const D3D9BlockGrid* alsoU
 {
     cover.trimmed = false;
     cover.rects.clear();
+    const double rectPixels = g_d3d9TrimRectPixels.load(std::memory_order_relaxed);
     // Even were its used blocks one rectangle, the quad would not save
     // enough (the blocks of either map are no more than those of both).
     uint32_t usedBlocks = used.Count(bx0, by0, bx1 + 1, by1 + 1);
     if (alsoUsed)
         usedBlocks = std::max(usedBlocks, alsoUsed->Count(bx0, by0, bx1 + 1, by1 + 1));
-    if (usedBlocks > 0 && double(usedBlocks) * blockPixels + kTrimRectPixels > area)
+    if (usedBlocks > 0 && double(usedBlocks) * blockPixels + rectPixels > area)
         return;
     auto usedAt = [&](int bx, int by) {
         return used.At(bx, by) || (alsoUsed && alsoUsed->At(bx, by));
@@ -257,14 +262,14 @@ void D3D9Device::CoverQuad(const D3D9BlockGrid& used, const D3D9BlockGrid* alsoU
     // Rows of blocks or columns of blocks, whichever covers with less.
     std::vector<BlockRect>& rows = m_trimRows;
     std::vector<BlockRect>& columns = m_trimColumns;
-    const double byRows = CoverLines(by0, by1, bx0, bx1, blockPixels, kTrimRectPixels,
+    const double byRows = CoverLines(by0, by1, bx0, bx1, blockPixels, rectPixels,
                                      [&](int line, int b) { return usedAt(b, line); }, rows, m_trimRuns);
-    const double byColumns = CoverLines(bx0, bx1, by0, by1, blockPixels, kTrimRectPixels,
+    const double byColumns = CoverLines(bx0, bx1, by0, by1, blockPixels, rectPixels,
                                         [&](int line, int b) { return usedAt(line, b); }, columns, m_trimRuns);
-    const bool useRows = byRows + double(rows.size()) * kTrimRectPixels <=
-                         byColumns + double(columns.size()) * kTrimRectPixels;
+    const bool useRows =
+        byRows + double(rows.size()) * rectPixels <= byColumns + double(columns.size()) * rectPixels;
     const std::vector<BlockRect>& rects = useRows ? rows : columns;
-    const double cost = (useRows ? byRows : byColumns) + double(rects.size()) * kTrimRectPixels;
+    const double cost = (useRows ? byRows : byColumns) + double(rects.size()) * rectPixels;
     if (!rects.empty() && cost > area)
         return;
     cover.trimmed = true;
@@ -404,7 +409,8 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
                 return false;
     const double area = std::fabs(double(pos[1][0] - pos[0][0]) * double(pos[2][1] - pos[0][1]) -
                                   double(pos[2][0] - pos[0][0]) * double(pos[1][1] - pos[0][1]));
-    if (area < 2.0 * kTrimRectPixels)
+    const double rectPixels = g_d3d9TrimRectPixels.load(std::memory_order_relaxed);
+    if (area < 2.0 * rectPixels)
         return false;
     // Without a mip filter only the first level is sampled.
     const UINT levels = m_samp[0][D3DSAMP_MIPFILTER] == D3DTEXF_NONE ? 1 : ~0u;
@@ -429,7 +435,7 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     // The same texels over as many pixels are trimmed as before: most
     // quads of a frame were drawn the frame before.
     const UINT maps = byColour ? (alphaToo ? kD3D9TrimByColourAndAlpha : kD3D9TrimByColour) : kD3D9TrimByAlpha;
-    const D3D9TrimKey key{t->uid, blocks->serial, blocks->levels, tu0, tu1, tv0, tv1, area, maps};
+    const D3D9TrimKey key{t->uid, blocks->serial, blocks->levels, tu0, tu1, tv0, tv1, area, maps, rectPixels};
     auto found = m_trimCovers.find(key);
     if (found == m_trimCovers.end()) {
         if (m_trimCovers.size() >= kTrimCovers)

@@ -29,8 +29,9 @@ struct D3D9TrimRect {
 
 // How a sprite quad showing texels [tu0, tu1) x [tv0, tv1) of a texture's
 // content (`serial`, first `levels` levels, by its `maps`) over `area`
-// pixels is trimmed:
-// the same quad drawn again (elsewhere, or next frame) is trimmed the same.
+// pixels is trimmed, a further rectangle reckoned at `rectPixels` (0 for
+// keys of parts that do not depend on it): the same quad drawn again
+// (elsewhere, or next frame) is trimmed the same.
 // The maps of blocks a quad is trimmed by.
 enum : UINT { kD3D9TrimByAlpha, kD3D9TrimByColour, kD3D9TrimByColourAndAlpha };
 struct D3D9TrimKey {
@@ -39,6 +40,7 @@ struct D3D9TrimKey {
     float tu0, tu1, tv0, tv1;
     double area;
     UINT maps = kD3D9TrimByAlpha;  // kD3D9TrimBy...: blocks with alpha, with colour, or either
+    double rectPixels = 0;
     bool operator==(const D3D9TrimKey&) const = default;
 };
 struct D3D9TrimKeyHash {
@@ -50,9 +52,11 @@ struct D3D9TrimKeyHash {
         std::memcpy(f, &k.tu0, sizeof(f));
         for (uint32_t v : f)
             mix(v);
-        uint64_t a;
-        std::memcpy(&a, &k.area, sizeof(a));
-        mix(a);
+        for (double d : {k.area, k.rectPixels}) {
+            uint64_t a;
+            std::memcpy(&a, &d, sizeof(a));
+            mix(a);
+        }
         mix(k.levels);
         mix(k.maps);
         return static_cast<size_t>(h);
@@ -78,8 +82,11 @@ struct D3D9TrimCover {
 
 // The pixels a further triangle pair costs the drawing thread and the
 // rasteriser's set-up, about: a sprite quad is drawn as the rectangles of
-// its texture that are not clear only where that leaves out more.
+// its texture that are not clear only where that leaves out more. The
+// default of g_d3d9TrimRectPixels, which benchmark programs and tests set
+// to compare.
 constexpr double kTrimRectPixels = 256.0;
+extern std::atomic<double> g_d3d9TrimRectPixels;
 // Trimmed quads kept for drawing again, at most (the whole set is dropped
 // when full).
 constexpr size_t kTrimCovers = 8192;

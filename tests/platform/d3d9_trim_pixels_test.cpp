@@ -3,7 +3,9 @@
 // quads once with that trimming and once without, on a render target
 // larger than the window, and compares: pixel for pixel for upright quads;
 // a turned quad's parts interpolate its coordinates from other corners,
-// whose rounding may move a rare pixel by one step of one channel.
+// whose rounding may move a rare pixel by one step of one channel. The
+// trimmed quads are drawn at the default cost of a further rectangle and
+// at smaller ones, which cut them into more, closer parts.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +20,10 @@
 namespace {
 
 constexpr UINT kTargetW = 256, kTargetH = 192;
+
+// The costs of a further rectangle that trimmed quads are drawn at besides
+// the default: the picture is the same at any.
+constexpr double kFinerRectPixels[] = {32, 16};
 
 // 128 x 128 texture, clear but for thin upright streaks, a soft disc and a
 // block of opaque texels in a corner; every texel with alpha differs.
@@ -140,11 +146,13 @@ protected:
         sprite = SparseTexture(dev);
         ASSERT_NE(sprite, nullptr);
         dev->GetRenderState(D3DRS_ZENABLE, &zEnable);
+        rectPixels = D3D9TestTrimRectPixels();
     }
 
     void TearDown() override
     {
         D3D9TestAllowTrimming(true);
+        D3D9TestSetTrimRectPixels(rectPixels);
         D3D9TestCountSpritePixels(false);
         dev->SetRenderState(D3DRS_ZENABLE, zEnable);
         dev->SetTexture(0, nullptr);
@@ -240,16 +248,29 @@ protected:
     }
 
     // The quads trimmed and whole give the same pixels (with `roundings`,
-    // pixels one step apart in a channel, at most one in a thousand);
-    // returns the quads trimmed.
+    // pixels one step apart in a channel, at most one in a thousand), at
+    // the default cost of a further rectangle and at the finer ones;
+    // returns the quads trimmed at the default.
     uint64_t ExpectSamePixels(const std::vector<SpriteQuad>& quads, IDirect3DTexture9* texture = nullptr,
                               bool roundings = false)
     {
         texture = texture ? texture : sprite;
         uint64_t whole = 0, trimmed = 0;
         const std::vector<DWORD> a = Draw(quads, texture, false, whole);
-        const std::vector<DWORD> b = Draw(quads, texture, true, trimmed);
         EXPECT_EQ(whole, 0u);
+        ExpectSameAs(a, Draw(quads, texture, true, trimmed), roundings);
+        for (double finer : kFinerRectPixels) {
+            SCOPED_TRACE(testing::Message() << "a further rectangle at " << finer << " pixels");
+            D3D9TestSetTrimRectPixels(finer);
+            uint64_t trimmedFiner = 0;
+            ExpectSameAs(a, Draw(quads, texture, true, trimmedFiner), roundings);
+            D3D9TestSetTrimRectPixels(rectPixels);
+        }
+        return trimmed;
+    }
+
+    void ExpectSameAs(const std::vector<DWORD>& a, const std::vector<DWORD>& b, bool roundings)
+    {
         int differing = 0, rounded = 0;
         const DWORD mask = compareAlpha ? 0xFFFFFFFFu : 0xFFFFFFu;
         for (size_t i = 0; i < a.size(); ++i) {
@@ -268,7 +289,6 @@ protected:
         }
         EXPECT_EQ(differing, 0);
         EXPECT_LE(rounded * 1000, static_cast<int>(a.size()));
-        return trimmed;
     }
 
     IDirect3DSurface9* target = nullptr;
@@ -277,6 +297,7 @@ protected:
     bool compareAlpha = false;  // the target keeps alpha: it must match too
     // The quads' vertices' specular colour (none: their format has none).
     std::optional<DWORD> specularColour;
+    double rectPixels = 0;  // the cost of a further rectangle as the test found it
 };
 
 TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
@@ -293,6 +314,33 @@ TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
         Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f),
     };
     EXPECT_EQ(ExpectSamePixels(quads), quads.size());
+}
+
+TEST_F(D3D9TrimPixels, ACheaperRectangleCutsAQuadCloserToItsTexels)
+{
+    // The texture texel for pixel, a further rectangle reckoned at more
+    // than the quad's pixels, then ever less, then as before: each cost
+    // trims by its own rectangles, not by those another cost made of the
+    // same quad.
+    D3D9TestCountSpritePixels(true);
+    const std::vector<SpriteQuad> quads = {Upright(-0.5f, -0.5f, 128, 128)};
+    const double costs[] = {1e6, 2048, 64, 16, 2048};
+    std::vector<uint64_t> pixels, trimmed;
+    for (double cost : costs) {
+        D3D9TestSetTrimRectPixels(cost);
+        uint64_t t = 0;
+        Draw(quads, sprite, true, t);
+        trimmed.push_back(t);
+        pixels.push_back(D3D9TestGetStats(dev).spritePixels);
+    }
+    EXPECT_EQ(trimmed[0], 0u);
+    EXPECT_EQ(pixels[0], 128u * 128u);
+    for (size_t i = 1; i < trimmed.size(); ++i)
+        EXPECT_EQ(trimmed[i], 1u) << costs[i];
+    EXPECT_LT(pixels[1], pixels[0]);
+    EXPECT_LT(pixels[2], pixels[1]);
+    EXPECT_LT(pixels[3], pixels[2]);
+    EXPECT_EQ(pixels[4], pixels[1]);
 }
 
 TEST_F(D3D9TrimPixels, TurnedQuadsAsTheRainFalls)
