@@ -436,7 +436,7 @@ int main(int argc, char** argv)
                        pictures);
     AddDrawingSwitches(commandLine);
     commandLine.Flag("--painter",
-                     "draws every other measured frame every draw in order, and compares the map drawn both ways "
+                     "draws every other measured frame every draw in order and whole (added quads too), and compares the map drawn both ways "
                      "(each frame shown at once)",
                      g_comparePainter);
     commandLine.ReadOrExit(argc, argv);

@@ -15,7 +15,8 @@
 // clear (to compare); "--pixels" counts the pixels sprites cover (with
 // "--painter" both ways: sprite_pixels_<case> and sprite_pixels_painter_<case>).
 // "--painter" also draws each case the earlier way, every draw in order
-// and whole (not leaving out what later draws hide), frame by frame in turn
+// and whole (not leaving out what later draws hide, nor the black parts of
+// quads added to the target), frame by frame in turn
 // with the present way, and prints cpu_ms_painter_<case> and
 // frame_ms_painter_<case>, the ratios cpu_ratio_<case> and
 // frame_ratio_<case> (present way over in order), and

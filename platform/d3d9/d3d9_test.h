@@ -224,8 +224,9 @@ void D3D9TestCountSpritePixels(bool count);
 // full alpha; 1 in two passes, the texels that hide the target first,
 // front to back, then every draw in order where nothing nearer hides it;
 // both give the pictures of drawing in order; 0 in the order they were
-// made, each whole; 2 the first of the two passes alone (tests: what it
-// draws).
+// made, each whole (added quads too, not cut to their blocks with colour;
+// quads are still cut to their blocks with alpha); 2 the first of the two
+// passes alone (tests: what it draws).
 void D3D9TestSetDepthPasses(int passes);
 int D3D9TestDepthPasses();
 // Lets the device draw a draw with blending off and its blended second

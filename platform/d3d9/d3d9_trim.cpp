@@ -365,7 +365,11 @@ bool D3D9Device::TrimQuad(const BYTE* v, UINT stride, uint32_t blend)
     // target keeps it) when one is added to the other.
     bool byColour = false, alphaToo = false;
     if (!ZeroAlphaKeepsTarget(blend)) {
-        if (!BlackKeepsTarget(blend, alphaToo))
+        // Drawing every draw in order and whole (the way to compare with)
+        // draws added quads whole too, as the device drew them before it
+        // knew their black blocks.
+        if (g_d3d9DepthPasses.load(std::memory_order_relaxed) == static_cast<int>(D3D9DepthPasses::Painter) ||
+            !BlackKeepsTarget(blend, alphaToo))
             return false;
         byColour = true;
     }

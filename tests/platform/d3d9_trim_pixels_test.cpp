@@ -607,6 +607,25 @@ TEST_F(D3D9TrimPixels, SpritePixelsAreCountedByWhatTheirTexelsDoToTheTarget)
         EXPECT_EQ(s.spritePixelsAdded, 5 * c.added) << c.name;
         EXPECT_EQ(s.spritePixelsUnknown, 0u) << c.name;
     }
+    // Drawn every draw in order and whole (the way the benchmark programs
+    // compare with), added quads are drawn whole; those with alpha are
+    // still cut to their blocks with alpha.
+    const int passes = D3D9TestDepthPasses();
+    D3D9TestSetDepthPasses(0);
+    D3D9TestAllowTrimming(true);
+    for (const DWORD src : {D3DBLEND_ONE, D3DBLEND_SRCALPHA}) {
+        const bool added = src == D3DBLEND_ONE;
+        dev->SetRenderState(D3DRS_SRCBLEND, src);
+        dev->SetRenderState(D3DRS_DESTBLEND, added ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
+        D3D9TestFlush(dev);
+        D3D9TestResetStats(dev);
+        quad(-0.5f, -0.5f, 64, 64);
+        D3D9TestFlush(dev);
+        const D3D9TestStats s = D3D9TestGetStats(dev);
+        EXPECT_EQ(s.trimmedQuads, added ? 0u : 1u) << src;
+        EXPECT_EQ(s.spritePixelsAdded, added ? 4096u : 0u) << src;
+    }
+    D3D9TestSetDepthPasses(passes);
     D3D9TestAllowTrimming(false);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
     dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
