@@ -39,8 +39,7 @@
 //                               pixels by what their texel blocks do to the target
 //                               (s<S>_sprite_pixels_<clear|full|mixed|added|unknown>_mean), with
 //                               those left out as hidden and those drawn though later draws
-//                               cover them (..._left_out_mean, ..._covered_drawn_mean), and
-//                               those a draw's own scissor rectangle took off (..._scissored_out_mean)
+//                               cover them (..._left_out_mean, ..._covered_drawn_mean)
 //                 [--untrimmed] draws sprite quads whole (to compare)
 //                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
 //                               (to compare with showing it while the next frame is made)
@@ -179,9 +178,6 @@ struct RunFigures {
     int grade = 0;
     long frames = 0;  // the frames that went into the average
     double d3dDrawsSum = 0, glDrawsSum = 0, frameMsSum = 0, trimmedSum = 0, pixelsSum = 0;
-    // Draws covered in part drawn under scissor rectangles of their own, and
-    // the OpenGL draws that took beyond one a batch.
-    double scissoredDrawsSum = 0, scissorExtraDrawsSum = 0;
     // Of the sprite pixels (with --pixels), those of batches picking arrays per
     // draw (of them, among arrays of different sizes) and of batches handing
     // the blender each draw's blend factors.
@@ -236,8 +232,6 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_d3d_draws_max: %llu\n", k, static_cast<unsigned long long>(r.d3dDrawsMax));
     std::printf("s%d_gl_draws_mean: %.1f\n", k, Mean(r.glDrawsSum, r.frames));
     std::printf("s%d_gl_draws_max: %llu\n", k, static_cast<unsigned long long>(r.glDrawsMax));
-    std::printf("s%d_scissored_draws_mean: %.1f\n", k, Mean(r.scissoredDrawsSum, r.frames));
-    std::printf("s%d_scissor_extra_gl_draws_mean: %.1f\n", k, Mean(r.scissorExtraDrawsSum, r.frames));
     std::printf("s%d_streamed_vertex_kb_max: %.1f\ns%d_streamed_index_kb_max: %.1f\n", k,
                 static_cast<double>(r.streamedVertexMax) / 1024.0, k, static_cast<double>(r.streamedIndexMax) / 1024.0);
     std::printf("s%d_batch_vertex_kb_max: %.1f\ns%d_batch_index_kb_max: %.1f\n", k,
@@ -524,8 +518,6 @@ int main(int argc, char** argv)
             ++r.frames;
             r.d3dDrawsSum += static_cast<double>(stats.drawCalls);
             r.glDrawsSum += static_cast<double>(stats.glDrawCalls);
-            r.scissoredDrawsSum += static_cast<double>(stats.scissoredDraws);
-            r.scissorExtraDrawsSum += static_cast<double>(stats.scissorRangeDraws);
             r.d3dDrawsMax = std::max(r.d3dDrawsMax, stats.drawCalls);
             r.glDrawsMax = std::max(r.glDrawsMax, stats.glDrawCalls);
             r.streamedVertexMax = std::max(r.streamedVertexMax, stats.streamedVertexBytes);

@@ -133,7 +133,6 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     b.states.swap(m_batchStates);
     b.draws.swap(m_batchDraws);
     b.opaque.swap(m_batchOpaque);
-    b.ranges.clear();
     // A batch without steps is drawn as made, after everything before it.
     if (!ordered && !hidden)
         DrawSpan();
@@ -234,7 +233,6 @@ void D3D9Device::DrawSpan()
         m_scissor = b.scissor;
         const bool cover = pass == 1;
         SwapSpanBatch(b, cover);
-        m_batchRanges = pass == 0 && !b.ranges.empty() ? &b.ranges : nullptr;
         m_depthPass = pass;
         if (!same) {
             m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
@@ -242,7 +240,6 @@ void D3D9Device::DrawSpan()
         }
         if (!m_batchIndices.empty())
             DrawBatch();
-        m_batchRanges = nullptr;
         SwapSpanBatch(b, cover);
     };
     if (ordered && m_renderTarget) {
@@ -276,7 +273,6 @@ void D3D9Device::DrawSpan()
             std::vector<uint32_t>().swap(b.coverIndices);
             std::vector<BatchDraw>().swap(b.draws);
             std::vector<D3D9PixelRect>().swap(b.opaque);
-            std::vector<ScissorRange>().swap(b.ranges);
         }
 }
 
@@ -301,7 +297,7 @@ size_t D3D9Device::RecordBytes(size_t* records) const
     size_t bytes = 0;
     for (const SpanBatch& b : m_span)
         bytes += held(b.vertices) + held(b.indices) + held(b.states) + held(b.coverIndices) + held(b.draws) +
-                 held(b.opaque) + held(b.ranges);
+                 held(b.opaque);
     if (records)
         *records = m_span.size();
     return bytes;

@@ -230,14 +230,6 @@ UINT D3D9TestGlLevels(IDirect3DTexture9* texture)
 
 void D3D9TestAllowArraysPerDraw(bool allow) { g_allowTextureSlots.store(allow); }
 
-void D3D9TestAllowDrawScissors(IDirect3DDevice9* device, bool allow)
-{
-    if (device) {
-        D3D9LockGuard g(Impl(device)->Lock());
-        Impl(device)->AllowDrawScissors(allow);
-    }
-}
-
 void D3D9TestAllowPairFusion(IDirect3DDevice9* device, bool allow)
 {
     if (device) {

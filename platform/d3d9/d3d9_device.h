@@ -316,13 +316,6 @@ public:
         m_fusePairs = allow && m_fuseSupported;
     }
     bool FusesPairs() const { return m_fusePairs; }
-    // Lets draws covered in part take scissor rectangles of their own
-    // (tests switch it).
-    void AllowDrawScissors(bool allow)
-    {
-        FlushBatch();
-        m_drawScissorsAllowed = allow;
-    }
 
     D3D9TestStats stats;
     std::vector<std::vector<DWORD>> shownPictures;  // read back as shown (tests)
@@ -471,9 +464,6 @@ private:
     // line, moving its end).
     bool WindowPosition(const float* pos, float out[2]) const;
     void ApplyFixedState();
-    // The pixels drawing may reach by the recorded state: the viewport's,
-    // and the scissor rectangle's when enabled.
-    D3D9PixelRect ScissorOfState() const;
     void ApplyTarget();
     void ApplyTextures(D3D9Program& prog);
     // Bit per stage whose texture of the batch is a layer of an array.
@@ -768,35 +758,9 @@ private:
     // the target whatever its alpha.
     void NoteOpaqueQuad(const BYTE* v, UINT stride, uint32_t blend, DWORD src, DWORD dst);
     // Leaves out of the span's batches the triangles whose every pixel a
-    // later draw covers with texels that leave nothing showing, and gives a
-    // draw covered in part a scissor rectangle around the pixels of it that
-    // show, where that saves enough of them.
+    // later draw covers with texels that leave nothing showing.
     void LeaveOutHidden();
     struct SpanBatch;
-    // A run of a span batch's draws drawn as one OpenGL draw: its indices,
-    // and the scissor rectangle of its one draw that has one of its own
-    // (window pixels, inside the batch's viewport and scissor rectangle;
-    // x0 > x1: the batch's own).
-    struct ScissorRange {
-        size_t firstIndex, indexCount;
-        D3D9PixelRect rect;
-    };
-    // Cuts a span batch into the runs of its draws drawn under one
-    // scissor rectangle, by the rectangles in m_drawScissors (none where
-    // x0 > x1).
-    void MakeScissorRanges(SpanBatch& b);
-    // The kept triangles of the draw being walked: pixel box, area and box
-    // area (scratch of LeaveOutHidden).
-    struct KeptTriangle {
-        int x0, y0, x1, y1;
-        double area, box;
-    };
-    std::vector<KeptTriangle> m_keptTriangles;
-    std::vector<D3D9PixelRect> m_drawScissors;  // scratch: each draw's rectangle of a batch
-    bool m_drawScissorsAllowed = true;  // draws covered in part may take rectangles of their own
-    // The runs of the batch being drawn (null: one OpenGL draw under the
-    // batch's scissor rectangle).
-    const std::vector<ScissorRange>* m_batchRanges = nullptr;
     // A batch kept for drawing with its span: the states its OpenGL state
     // is made from, and its draws.
     struct SpanBatch {
@@ -815,7 +779,6 @@ private:
         std::vector<uint32_t> coverIndices;  // the covering draws' triangles, last draw first
         std::vector<BatchDraw> draws;
         std::vector<D3D9PixelRect> opaque;
-        std::vector<ScissorRange> ranges;  // with draws of scissor rectangles of their own: its OpenGL draws
         BatchStage stage[d3d9state::kStages];
         uint64_t state;
         bool mixed, fused;

@@ -907,35 +907,16 @@ void D3D9Device::DrawBatch()
     stats.ringWaitMicros += m_vertexRing.WaitMicros() + m_indexRing.WaitMicros() - waitMicros;
     const auto drawStart = std::chrono::steady_clock::now();
     const uint64_t cpuStart = D3D9ThreadCpuMicros();
-    if (!sbytes && (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride)) {
-        glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
-        BindAttributes(0, SIZE_MAX);
-        m_boundFvf = m_batchFvf;
-        m_boundStride = m_batchStride;
-    }
-    // Indices [first, first + n) of the batch.
-    auto drawIndices = [&](size_t first, size_t n) {
-        const void* at = static_cast<const char*>(indexAt) + first * sizeof(uint32_t);
-        if (sbytes)
-            glDrawElements(mode, static_cast<GLsizei>(n), GL_UNSIGNED_INT, at);
-        else
-            glDrawElementsBaseVertex(mode, static_cast<GLsizei>(n), GL_UNSIGNED_INT, at,
-                                     static_cast<GLint>(voff / m_batchStride));
-    };
-    if (m_batchRanges) {
-        // A run of draws at a time, each under its rectangle; then the
-        // batch's own again.
-        const D3D9PixelRect own = ScissorOfState();
-        for (const ScissorRange& r : *m_batchRanges) {
-            const D3D9PixelRect& q = r.rect.x0 <= r.rect.x1 ? r.rect : own;
-            glScissor(q.x0, q.y0, std::max(0, q.x1 - q.x0), std::max(0, q.y1 - q.y0));
-            drawIndices(r.firstIndex, r.indexCount);
-        }
-        glScissor(own.x0, own.y0, std::max(0, own.x1 - own.x0), std::max(0, own.y1 - own.y0));
-        stats.scissorRangeDraws += m_batchRanges->size() - 1;
-        stats.glDrawCalls += m_batchRanges->size() - 1;
+    if (sbytes) {
+        glDrawElements(mode, count, GL_UNSIGNED_INT, indexAt);
     } else {
-        drawIndices(0, m_batchIndices.size());
+        if (m_boundFvf != m_batchFvf || m_boundStride != m_batchStride) {
+            glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
+            BindAttributes(0, SIZE_MAX);
+            m_boundFvf = m_batchFvf;
+            m_boundStride = m_batchStride;
+        }
+        glDrawElementsBaseVertex(mode, count, GL_UNSIGNED_INT, indexAt, static_cast<GLint>(voff / m_batchStride));
     }
     CountDrawTime(drawStart, cpuStart);
     ++(m_depthPass == 1 ? stats.coverDraws : stats.glDrawCalls);
@@ -1059,10 +1040,13 @@ void D3D9Device::ApplyTarget()
     m_dirty |= DirtyFixed;
 }
 
-D3D9PixelRect D3D9Device::ScissorOfState() const
+void D3D9Device::ApplyFixedState()
 {
-    // The viewport clips; the scissor rectangle clips further when enabled.
+    m_dirty &= ~static_cast<uint32_t>(DirtyFixed);
     const D3DVIEWPORT9& vp = m_viewport;
+    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
+               static_cast<GLsizei>(vp.Height));
+    // The viewport clips; the scissor rectangle clips further when enabled.
     LONG x0 = static_cast<LONG>(vp.X), y0 = static_cast<LONG>(vp.Y);
     LONG x1 = x0 + static_cast<LONG>(vp.Width), y1 = y0 + static_cast<LONG>(vp.Height);
     if (m_rs[D3DRS_SCISSORTESTENABLE]) {
@@ -1071,18 +1055,8 @@ D3D9PixelRect D3D9Device::ScissorOfState() const
         x1 = std::min(x1, m_scissor.right);
         y1 = std::min(y1, m_scissor.bottom);
     }
-    return {static_cast<int>(x0), static_cast<int>(y0), static_cast<int>(x1), static_cast<int>(y1)};
-}
-
-void D3D9Device::ApplyFixedState()
-{
-    m_dirty &= ~static_cast<uint32_t>(DirtyFixed);
-    const D3DVIEWPORT9& vp = m_viewport;
-    glViewport(static_cast<GLint>(vp.X), static_cast<GLint>(vp.Y), static_cast<GLsizei>(vp.Width),
-               static_cast<GLsizei>(vp.Height));
-    const D3D9PixelRect q = ScissorOfState();
     glEnable(GL_SCISSOR_TEST);
-    glScissor(q.x0, q.y0, std::max(0, q.x1 - q.x0), std::max(0, q.y1 - q.y0));
+    glScissor(x0, y0, std::max(0, x1 - x0), std::max(0, y1 - y0));
 
     if (m_depthPass) {
         // The first pass keeps the nearest covering texel's step; the

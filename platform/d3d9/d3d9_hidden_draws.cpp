@@ -14,14 +14,7 @@
 // rest is drawn in order as made: the pictures of drawing everything.
 // A triangle covered in part is drawn whole: cut to its uncovered part, its
 // pieces would take new corners, and linear sampling between new corners
-// lands a step of the last bit away from the old ones here and there. A
-// scissor rectangle takes no corner: the rasteriser makes a triangle's
-// planes from its own corners and the rectangle only limits the pixels it
-// visits. So a draw whose kept triangles show only within a rectangle of
-// their pixels (the rest covered later) is drawn under that rectangle, as an
-// OpenGL draw of its own, where that saves enough pixels. (The vertex
-// program stays the batch's: one picking a viewport per vertex runs its
-// positions through other arithmetic, a step of the last bit apart.)
+// lands a step of the last bit away from the old ones here and there.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -64,48 +57,6 @@ uint64_t SetCount(const std::vector<uint64_t>& bits, size_t words, int x0, int y
     }
     return n;
 }
-
-// Grows `r` to hold the rectangle's pixels without their bit.
-void GrowByClear(const std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1, D3D9PixelRect& r)
-{
-    const int w0 = x0 >> 6, w1 = (x1 - 1) >> 6;
-    for (int y = y0; y < y1; ++y) {
-        const uint64_t* row = bits.data() + static_cast<size_t>(y) * words;
-        int w = w0;
-        uint64_t clear = 0;
-        for (; w <= w1; ++w)
-            if ((clear = ~row[w] & WordMask(w, x0, x1)) != 0)
-                break;
-        if (w > w1)
-            continue;
-        r.x0 = std::min(r.x0, w * 64 + std::countr_zero(clear));
-        r.y0 = std::min(r.y0, y);
-        r.y1 = std::max(r.y1, y + 1);
-        for (w = w1; w >= w0; --w)
-            if ((clear = ~row[w] & WordMask(w, x0, x1)) != 0)
-                break;
-        r.x1 = std::max(r.x1, w * 64 + 64 - std::countl_zero(clear));
-    }
-}
-
-int64_t RectArea(const D3D9PixelRect& r)
-{
-    return r.x0 < r.x1 && r.y0 < r.y1 ? int64_t{r.x1 - r.x0} * (r.y1 - r.y0) : 0;
-}
-
-D3D9PixelRect Intersect(const D3D9PixelRect& a, const D3D9PixelRect& b)
-{
-    return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
-}
-
-// A draw whose rectangle saves fewer of its pixels than this draws without
-// one: the rectangle costs up to two OpenGL draws more (the draws before it
-// in the batch and those after it are runs of their own), each a few
-// microseconds of the drawing thread, and the software rasteriser's work
-// on a change of scissor rectangle. (In the benchmark's first scenario, 1024
-// took about 430 OpenGL draws more a frame, 2048 about 280, 4096 about 125;
-// 1024 and 2048 saved the same share of the process's time, 4096 less.)
-constexpr double kScissorMinPixels = 2048;
 
 void SetRect(std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, int y1)
 {
@@ -440,41 +391,19 @@ void D3D9Device::LeaveOutHidden()
     m_hiddenBits.assign(words * static_cast<size_t>(height), 0);
     bool anyCovered = false;
     const bool counting = g_d3d9CountSpritePixels.load(std::memory_order_relaxed);
-    constexpr D3D9PixelRect kNone{1, 1, 0, 0};
     for (size_t i = m_spanCount; i-- > 0;) {
         SpanBatch& b = m_span[i];
-        b.ranges.clear();
         // Triangles of pre-transformed batches that leave the depth and
         // stencil buffers alone may go.
         const bool mayGo = b.mode == Mode::Triangles && b.layout.pretransformed &&
                            b.layout.positionSize == 4 &&
                            !(m_depthStencil && ((b.rs[D3DRS_ZENABLE] && b.rs[D3DRS_ZWRITEENABLE]) || b.rs[D3DRS_STENCILENABLE]));
-        // Its draws may take rectangles of their own when it goes through
-        // the streaming buffers.
-        const bool mayCut = mayGo && m_drawScissorsAllowed && b.vertices.size() <= kBatchVertexBytes &&
-                            b.indices.size() * sizeof(uint32_t) <= kBatchIndexBytes;
-        // The pixels the batch may draw: the target's, the viewport's and
-        // the scissor rectangle's.
-        D3D9PixelRect clip{static_cast<int>(b.viewport.X), static_cast<int>(b.viewport.Y),
-                           static_cast<int>(b.viewport.X + b.viewport.Width),
-                           static_cast<int>(b.viewport.Y + b.viewport.Height)};
-        if (b.rs[D3DRS_SCISSORTESTENABLE])
-            clip = Intersect(clip, {static_cast<int>(b.scissor.left), static_cast<int>(b.scissor.top),
-                                    static_cast<int>(b.scissor.right), static_cast<int>(b.scissor.bottom)});
-        clip = Intersect(clip, {0, 0, width, height});
         if (mayGo)
             m_keepTriangles.assign(b.indices.size() / 3, 1);
-        if (mayCut)
-            m_drawScissors.assign(b.draws.size(), kNone);
-        size_t dropped = 0, cut = 0;
+        size_t dropped = 0;
         for (size_t d = b.draws.size(); d-- > 0;) {
             const BatchDraw& draw = b.draws[d];
             if (mayGo && anyCovered) {
-                // The box of the pixels of its kept triangles that show
-                // (none when one of them is not bounded).
-                D3D9PixelRect shows{width, height, 0, 0};
-                bool bounded = true;
-                m_keptTriangles.clear();
                 for (size_t at = draw.firstIndex; at + 3 <= draw.firstIndex + draw.indexCount; at += 3) {
                     float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
                     bool finite = true;
@@ -487,10 +416,8 @@ void D3D9Device::LeaveOutHidden()
                             hi[a] = std::max(hi[a], p[a]);
                         }
                     }
-                    if (!finite || lo[0] < -1.0e6f || lo[1] < -1.0e6f || hi[0] > 1.0e6f || hi[1] > 1.0e6f) {
-                        bounded = false;
+                    if (!finite || lo[0] < -1.0e6f || lo[1] < -1.0e6f || hi[0] > 1.0e6f || hi[1] > 1.0e6f)
                         continue;
-                    }
                     // Every pixel whose centre may lie inside, on the target.
                     const int x0 = std::max(0, static_cast<int>(std::floor(lo[0])));
                     const int y0 = std::max(0, static_cast<int>(std::floor(lo[1])));
@@ -501,50 +428,14 @@ void D3D9Device::LeaveOutHidden()
                         ++dropped;
                         if (counting)
                             stats.spritePixelsLeftOut += static_cast<uint64_t>(TriangleArea(b, at));
-                        continue;
-                    }
-                    if (mayCut)
-                        GrowByClear(m_hiddenBits, words, x0, y0, x1, y1, shows);
-                    if (mayCut || counting)
-                        m_keptTriangles.push_back({x0, y0, x1, y1, TriangleArea(b, at),
-                                                   double(hi[0] - lo[0]) * double(hi[1] - lo[1])});
-                }
-                // Its rectangle, when it saves enough: the pixels of each
-                // triangle's box the batch may draw outside it, by the
-                // triangle's share of the box.
-                D3D9PixelRect rect = kNone;
-                if (mayCut && bounded && !m_keptTriangles.empty()) {
-                    const D3D9PixelRect r = Intersect(shows, clip);
-                    double saved = 0;
-                    for (const KeptTriangle& t : m_keptTriangles) {
-                        const D3D9PixelRect box{t.x0, t.y0, t.x1, t.y1};
-                        saved += t.area * double(RectArea(Intersect(box, clip)) - RectArea(Intersect(box, r))) /
-                                 double(RectArea(box));
-                    }
-                    if (saved >= kScissorMinPixels) {
-                        rect = r.x0 < r.x1 && r.y0 < r.y1 ? r : D3D9PixelRect{clip.x0, clip.y0, clip.x0, clip.y0};
-                        m_drawScissors[d] = rect;
-                        ++cut;
+                    } else if (counting) {
+                        // The covered pixels of its box, by its share of the box.
+                        const double box = double(hi[0] - lo[0]) * double(hi[1] - lo[1]);
+                        if (box > 0)
+                            stats.spritePixelsCoveredDrawn += static_cast<uint64_t>(
+                                double(SetCount(m_hiddenBits, words, x0, y0, x1, y1)) * TriangleArea(b, at) / box);
                     }
                 }
-                // The covered pixels of each triangle's box drawn (inside
-                // its rectangle) and left to the rectangle, by its share of
-                // the box.
-                if (counting)
-                    for (const KeptTriangle& t : m_keptTriangles) {
-                        if (t.box <= 0)
-                            continue;
-                        const double share = t.area / t.box;
-                        const uint64_t covered = SetCount(m_hiddenBits, words, t.x0, t.y0, t.x1, t.y1);
-                        uint64_t inside = covered;
-                        if (rect.x0 <= rect.x1) {
-                            const D3D9PixelRect in = Intersect({t.x0, t.y0, t.x1, t.y1}, rect);
-                            inside = in.x0 < in.x1 && in.y0 < in.y1 ? SetCount(m_hiddenBits, words, in.x0, in.y0, in.x1, in.y1)
-                                                                    : 0;
-                        }
-                        stats.spritePixelsCoveredDrawn += static_cast<uint64_t>(double(inside) * share);
-                        stats.spritePixelsScissoredOut += static_cast<uint64_t>(double(covered - inside) * share);
-                    }
             }
             for (uint32_t r = draw.firstOpaque; r < draw.firstOpaque + draw.opaqueCount; ++r) {
                 const D3D9PixelRect& q = b.opaque[r];
@@ -556,43 +447,16 @@ void D3D9Device::LeaveOutHidden()
                 }
             }
         }
-        if (dropped > 0) {
-            // The triangles kept; each draw's indices among them.
-            m_spanIndices.clear();
-            m_spanIndices.reserve(b.indices.size());
-            for (BatchDraw& draw : b.draws) {
-                const size_t first = m_spanIndices.size();
-                for (size_t at = draw.firstIndex; at + 3 <= draw.firstIndex + draw.indexCount; at += 3)
-                    if (m_keepTriangles[at / 3])
-                        m_spanIndices.insert(m_spanIndices.end(), b.indices.begin() + static_cast<std::ptrdiff_t>(at),
-                                             b.indices.begin() + static_cast<std::ptrdiff_t>(at + 3));
-                draw.firstIndex = first;
-                draw.indexCount = m_spanIndices.size() - first;
-            }
-            b.indices.swap(m_spanIndices);
-            stats.hiddenTriangles += dropped;
-        }
-        if (cut > 0) {
-            stats.scissoredDraws += cut;
-            MakeScissorRanges(b);
-        }
-    }
-}
-
-void D3D9Device::MakeScissorRanges(SpanBatch& b)
-{
-    b.ranges.clear();
-    for (size_t d = 0; d < b.draws.size(); ++d) {
-        const BatchDraw& draw = b.draws[d];
-        const D3D9PixelRect& rect = m_drawScissors[d];
-        const bool own = rect.x0 <= rect.x1;
-        if (draw.indexCount == 0)
+        if (dropped == 0)
             continue;
-        // A draw of its own rectangle is a run of its own; the draws
-        // between them run under the batch's.
-        if (own || b.ranges.empty() || b.ranges.back().rect.x0 <= b.ranges.back().rect.x1)
-            b.ranges.push_back({draw.firstIndex, 0, rect});
-        ScissorRange& r = b.ranges.back();
-        r.indexCount = draw.firstIndex + draw.indexCount - r.firstIndex;
+        // The triangles kept.
+        m_spanIndices.clear();
+        m_spanIndices.reserve(b.indices.size());
+        for (size_t tri = 0; tri < m_keepTriangles.size(); ++tri)
+            if (m_keepTriangles[tri])
+                m_spanIndices.insert(m_spanIndices.end(), b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3),
+                                     b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3 + 3));
+        b.indices.swap(m_spanIndices);
+        stats.hiddenTriangles += dropped;
     }
 }

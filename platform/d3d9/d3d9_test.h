@@ -67,14 +67,9 @@ struct D3D9TestStats {
     uint64_t spritePixelsUnknown = 0;
     // Of the pixels of triangles a span could leave out (when counted): those of the triangles left out, and
     // those of the triangles kept (covered in part) that later draws cover, each triangle's covered pixels of
-    // its bounding box scaled by its share of the box: inside its draw's scissor rectangle (drawn), and
-    // outside it (left to the rectangle; a draw without one draws them all).
+    // its bounding box scaled by its share of the box.
     uint64_t spritePixelsLeftOut = 0;
     uint64_t spritePixelsCoveredDrawn = 0;
-    uint64_t spritePixelsScissoredOut = 0;
-    uint64_t scissoredDraws = 0;     // draws covered in part drawn within a scissor rectangle of their own
-    uint64_t scissorRangeDraws = 0;  // OpenGL draws batches took beyond one for those rectangles (counted in
-                                     // glDrawCalls too)
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
     uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
     uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
@@ -106,7 +101,7 @@ struct D3D9TestPixelClass {
     const char* name;
     uint64_t pixels;
 };
-constexpr size_t kD3D9TestPixelClasses = 8;
+constexpr size_t kD3D9TestPixelClasses = 7;
 inline std::array<D3D9TestPixelClass, kD3D9TestPixelClasses> D3D9TestSpritePixelClasses(const D3D9TestStats& s)
 {
     return {{{"clear", s.spritePixelsClear},
@@ -115,8 +110,7 @@ inline std::array<D3D9TestPixelClass, kD3D9TestPixelClasses> D3D9TestSpritePixel
              {"added", s.spritePixelsAdded},
              {"unknown", s.spritePixelsUnknown},
              {"left_out", s.spritePixelsLeftOut},
-             {"covered_drawn", s.spritePixelsCoveredDrawn},
-             {"scissored_out", s.spritePixelsScissoredOut}}};
+             {"covered_drawn", s.spritePixelsCoveredDrawn}}};
 }
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -195,9 +189,6 @@ void D3D9TestAllowBufferStorage(bool allow);
 // (true, the default), or one array per stage as on plain OpenGL 3.3
 // (false).
 void D3D9TestAllowArraysPerDraw(bool allow);
-// Lets draws covered in part by later draws of a span take scissor
-// rectangles of their own around what shows of them (true, the default).
-void D3D9TestAllowDrawScissors(IDirect3DDevice9* device, bool allow);
 // Devices created after the call end a batch whose program picks arrays
 // per draw once its draws may cover more than `pixels`
 // (default: what merging saves on the software rasteriser).

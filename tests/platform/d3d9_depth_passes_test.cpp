@@ -8,9 +8,7 @@
 // that later draws cover with texels of full alpha gives the same pixels
 // on the same scenes, on sprites whose opaque bodies hold single texels
 // below full alpha, and on sprites partly hidden at fractions of pixels,
-// to the last bit of each colour; so does drawing such sprites within
-// scissor rectangles of their own around what shows of them, however many
-// one batch holds and whatever viewport and scissor rectangle it has.
+// to the last bit of each colour.
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -46,8 +44,6 @@ DWORD NoisyTexel(UINT, UINT x, UINT y)
     const DWORD h = (x * 73856093u) ^ (y * 19349663u);
     return 0xFF000000u | (h * 2654435761u >> 8 & 0xFFFFFF);
 }
-
-DWORD OtherNoisyTexel(UINT level, UINT x, UINT y) { return NoisyTexel(level, y, x) ^ 0x00A5C3E1u; }
 
 struct Blend {
     BOOL on;
@@ -86,7 +82,6 @@ protected:
     void TearDown() override
     {
         D3D9TestSetDepthPasses(savedPasses);
-        D3D9TestAllowDrawScissors(dev, true);
         dev->SetTexture(0, nullptr);
         if (tower)
             tower->Release();
@@ -371,130 +366,4 @@ TEST_F(D3D9DepthPasses, SpritesPartlyHiddenAtFractionsOfPixelsMatchDrawingInOrde
     Draw(3, scene(0.381f));
     EXPECT_GT(D3D9TestGetStats(dev).hiddenTriangles, 0u);
     noisy->Release();
-}
-
-TEST_F(D3D9DepthPasses, SpritesPartlyHiddenDrawnWithinRectanglesOfTheirOwnMatchDrawingInOrder)
-{
-    // Rows of sprites each hidden on one side, on two or in a corner by a
-    // later block (blending off) or by the opaque body of a later tower
-    // sprite; those hidden on a side are drawn within a rectangle around
-    // what shows of them. Sprites at whole pixels and at fractions, partly
-    // off the target, drawn blended and with blending off, of one texture
-    // (a batch of one draw state) or of two sharing an array, under a
-    // scissor rectangle of the program's and in a viewport smaller than the
-    // target: the pixels are those of drawing everything in order.
-    IDirect3DTexture9* noisy[2] = {ArgbTexture(dev, 64, 64, 1, NoisyTexel), ArgbTexture(dev, 64, 64, 1, OtherNoisyTexel)};
-    ASSERT_NE(noisy[0], nullptr);
-    ASSERT_NE(noisy[1], nullptr);
-    const struct Case {
-        const char* name;
-        float shift;
-        Blend blend;
-        bool twoTextures, programScissor, smallViewport;
-        float dx, dy;  // the rows' offset (off the target's edges)
-        bool points = false;  // points of the same states after each sprite, all over the target
-    } cases[] = {
-        {"whole pixels, blended", 0.0f, kOver, false, false, false, 0.0f, 0.0f},
-        {"points after each sprite", 0.381f, kOff, false, true, false, 0.0f, 0.0f, true},
-        {"fractions, blended", 0.381f, kOver, false, false, false, 0.0f, 0.0f},
-        {"fractions, blending off", 0.619f, kOff, false, false, false, 0.0f, 0.0f},
-        {"whole pixels, blending off, two textures", 0.0f, kOff, true, false, false, 0.0f, 0.0f},
-        {"fractions, blended, two textures", 0.137f, kOver, true, false, false, 0.0f, 0.0f},
-        {"off the left and top edges", 0.25f, kOver, true, false, false, -23.0f, -19.0f},
-        {"off the right and bottom edges", 0.873f, kOff, false, false, false, 31.0f, 17.0f},
-        {"a scissor rectangle of the program's", 0.25f, kOver, true, true, false, 0.0f, 0.0f},
-        {"a viewport smaller than the target", 0.5f, kOff, false, false, true, 0.0f, 0.0f},
-        {"both", 0.75f, kOver, true, true, true, -7.0f, 5.0f},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const auto scene = [&, c] {
-            if (c.programScissor) {
-                const RECT r{23, 17, 219, 161};
-                dev->SetScissorRect(&r);
-                dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
-            }
-            if (c.smallViewport) {
-                const D3DVIEWPORT9 vp{9, 14, 201, 151, 0.0f, 1.0f};
-                dev->SetViewport(&vp);
-            }
-            for (int i = 0; i < 12; ++i) {
-                const float x = c.dx + float(i % 4) * 64.0f + c.shift * float(i % 5);
-                const float y = c.dy + float(i / 4) * 62.0f + c.shift * float(i % 3);
-                const float w = 91.3f + float(i % 4) * 3.17f, h = 93.7f - float(i % 3) * 2.9f;
-                const float cx = x + w * (0.31f + 0.07f * float(i % 4)), cy = y + h * (0.27f + 0.05f * float(i % 5));
-                dev->SetTexture(0, noisy[c.twoTextures ? i % 2 : 0]);
-                Sprite(x, y, w, h, 0xFFFFFFFF, c.blend);
-                dev->SetTexture(0, nullptr);
-                if (c.points) {
-                    TlVertex p[16];
-                    for (int k = 0; k < 16; ++k)
-                        p[k] = {float((k * 37 + i * 11) % 250) + 2.0f, float((k * 23 + i * 7) % 180) + 5.0f, 0, 1,
-                                0xFFFF8000u | DWORD(k * 16), 0, 0};
-                    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_POINTLIST, 16, p, sizeof(TlVertex)), D3D_OK);
-                }
-                switch (i % 4) {
-                case 0:  // the right side
-                    Sprite(cx, y - 2.0f, w, h + 4.0f, 0xFF405060, kOff);
-                    break;
-                case 1:  // the lower side
-                    Sprite(x - 2.0f, cy, w + 4.0f, h, 0xFF405060, kOff);
-                    break;
-                case 2:  // the left and lower sides, by the body of a tower
-                    dev->SetTexture(0, tower);
-                    Sprite(x - 0.6f * w - 8.0f, y + 0.2f * h, 1.6f * w, 1.6f * h, 0xFFFFFFFF, kOver);
-                    break;
-                default:  // a corner
-                    Sprite(cx, cy, w, h, 0xFF405060, kOff);
-                    break;
-                }
-            }
-            dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
-            const D3DVIEWPORT9 full{0, 0, kTargetW, kTargetH, 0.0f, 1.0f};
-            dev->SetViewport(&full);
-        };
-        EXPECT_EQ(PixelsDiffering(scene), 0);
-        D3D9TestResetStats(dev);
-        Draw(3, scene);
-        const D3D9TestStats stats = D3D9TestGetStats(dev);
-        EXPECT_GE(stats.scissoredDraws, 3u);
-        // Each rectangle takes at most two OpenGL draws more (the draws
-        // before and after it in its batch).
-        EXPECT_GT(stats.scissorRangeDraws, 0u);
-        EXPECT_LE(stats.scissorRangeDraws, 2 * stats.scissoredDraws);
-    }
-    for (IDirect3DTexture9* t : noisy)
-        t->Release();
-}
-
-TEST_F(D3D9DepthPasses, TheCoveredPixelsRectanglesTakeOffAreCountedApartFromThoseDrawn)
-{
-    // Sprites hidden on their right half by later blocks: with rectangles,
-    // the covered pixels they still draw and those the rectangles took off
-    // add up to the covered pixels drawn without them (each triangle's
-    // figure rounded down apart), and the rectangles took off most of them.
-    const auto scene = [&] {
-        for (int i = 0; i < 4; ++i) {
-            const float x = 10.25f + float(i % 2) * 128.0f, y = 6.5f + float(i / 2) * 96.0f;
-            dev->SetTexture(0, tower);
-            Sprite(x, y, 90.0f, 80.0f, 0xFFFFFFFF, kOver);
-            dev->SetTexture(0, nullptr);
-            Sprite(x + 45.0f, y - 3.0f, 50.0f, 86.0f, 0xFF405060, kOff);
-        }
-    };
-    D3D9TestCountSpritePixels(true);
-    D3D9TestResetStats(dev);
-    Draw(3, scene);
-    const D3D9TestStats cut = D3D9TestGetStats(dev);
-    D3D9TestAllowDrawScissors(dev, false);
-    D3D9TestResetStats(dev);
-    Draw(3, scene);
-    const D3D9TestStats whole = D3D9TestGetStats(dev);
-    D3D9TestCountSpritePixels(false);
-    EXPECT_EQ(cut.scissoredDraws, 4u);
-    EXPECT_EQ(whole.scissoredDraws, 0u);
-    EXPECT_EQ(whole.spritePixelsScissoredOut, 0u);
-    EXPECT_GT(cut.spritePixelsScissoredOut, 4u * 45u * 80u * 3u / 4u);
-    EXPECT_LE(cut.spritePixelsCoveredDrawn + cut.spritePixelsScissoredOut, whole.spritePixelsCoveredDrawn + 8u);
-    EXPECT_GE(cut.spritePixelsCoveredDrawn + cut.spritePixelsScissoredOut + 8u, whole.spritePixelsCoveredDrawn);
 }
