@@ -705,6 +705,9 @@ private:
     // changes there, which it then leaves only where the colour's alpha is
     // 0 as well (d3d9_trim.cpp).
     bool BlackKeepsTarget(uint32_t blend, bool& alphaToo) const;
+    // True when the blend set now adds its two terms, alpha as colour, and
+    // nothing but the target is written (no depth, no stencil).
+    bool AddsColourAlone() const;
     // True when pre-transformed vertices of the format set now are given
     // colour 0 wherever the first stage's texture is black (d3d9_trim.cpp).
     bool ColourZeroWhereTexture0() const;

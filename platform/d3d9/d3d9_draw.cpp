@@ -542,16 +542,17 @@ bool D3D9Device::ZeroAlphaDrawsNothing(uint32_t blend) const
            AlphaZeroWhere(AlphaSource::Diffuse);
 }
 
+bool D3D9Device::AddsColourAlone() const
+{
+    return m_rs[D3DRS_BLENDOP] == D3DBLENDOP_ADD && !m_rs[D3DRS_SEPARATEALPHABLENDENABLE] &&
+           !(m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]));
+}
+
 bool D3D9Device::ZeroAlphaKeepsTarget(uint32_t blend) const
 {
     // A source alpha of 0 keeps the target as it is under "over" and under
-    // "source alpha added", the alpha channel included, when nothing else
-    // is written (depth, stencil).
-    if (blend != d3d9state::kBlendOver && blend != d3d9state::kBlendAlphaAdd)
-        return false;
-    if (m_rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || m_rs[D3DRS_SEPARATEALPHABLENDENABLE])
-        return false;
-    return !(m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]));
+    // "source alpha added", the alpha channel included.
+    return (blend == d3d9state::kBlendOver || blend == d3d9state::kBlendAlphaAdd) && AddsColourAlone();
 }
 
 bool D3D9Device::AlphaZeroWhere(AlphaSource source) const

@@ -333,13 +333,9 @@ bool D3D9Device::ColourZeroWhereTexture0() const
 bool D3D9Device::BlackKeepsTarget(uint32_t blend, bool& alphaToo) const
 {
     // One added to the other adds nothing to red, green and blue where the
-    // colour is 0, when nothing else is written (depth, stencil).
+    // colour is 0.
     alphaToo = false;
-    if (blend != d3d9state::kBlendAdd || m_rs[D3DRS_BLENDOP] != D3DBLENDOP_ADD || m_rs[D3DRS_SEPARATEALPHABLENDENABLE])
-        return false;
-    if (m_depthStencil && ((m_rs[D3DRS_ZENABLE] && m_rs[D3DRS_ZWRITEENABLE]) || m_rs[D3DRS_STENCILENABLE]))
-        return false;
-    if (!ColourZeroWhereTexture0())
+    if (blend != d3d9state::kBlendAdd || !AddsColourAlone() || !ColourZeroWhereTexture0())
         return false;
     // It adds the colour's alpha to the target's too, and a black texel
     // may have any alpha. A target format without alpha keeps none: its
