@@ -27,7 +27,6 @@
 // quad reckoned at each of those pixels in turn, frame by frame, and prints
 // the case's figures for each as <figure>_<case>_trim<n>.
 #include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "datagen/city_scene.h"
@@ -51,9 +50,9 @@ bool ReadTrimSweep(const char* text)
 {
     g_trimSweep.clear();
     for (const char* p = text; *p;) {
-        char* end = nullptr;
-        const double n = std::strtod(p, &end);
-        if (end == p || !(n > 0 && n <= 1e6) || (*end != ',' && *end != '\0'))
+        const char* end = nullptr;
+        double n = 0;
+        if (!ReadRectPixels(p, end, n) || (*end != ',' && *end != '\0'))
             return false;
         g_trimSweep.push_back(n);
         p = *end ? end + 1 : end;

@@ -97,6 +97,16 @@ inline std::vector<uint32_t> ReadRenderTexture(IDirect3DDevice9* dev, IDirect3DT
     return px;
 }
 
+// A number of pixels a trimmed quad's further rectangle is reckoned at,
+// read from `text` (over 0, at most a million); `end` is left after it.
+inline bool ReadRectPixels(const char* text, const char*& end, double& pixels)
+{
+    char* after = nullptr;
+    pixels = std::strtod(text, &after);
+    end = after;
+    return after != text && pixels > 0 && pixels <= 1e6;
+}
+
 // The drawing switches a program takes on its command line: "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
 // clear (to compare); "--trim-rect-pixels" sets what a further rectangle of
@@ -113,9 +123,9 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
     commandLine.Add("--trim-rect-pixels", "<n>",
                     "reckons a further rectangle of a trimmed sprite quad at n pixels (to compare)",
                     [](const char* v) {
-                        char* end = nullptr;
-                        const double n = std::strtod(v, &end);
-                        if (end == v || *end != '\0' || !(n > 0 && n <= 1e6))
+                        const char* end = nullptr;
+                        double n = 0;
+                        if (!ReadRectPixels(v, end, n) || *end != '\0')
                             return false;
                         D3D9TestSetTrimRectPixels(n);
                         return true;
