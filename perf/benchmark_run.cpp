@@ -39,7 +39,12 @@
 //                               pixels by what their texel blocks do to the target
 //                               (s<S>_sprite_pixels_<clear|full|mixed|added|unknown>_mean), with
 //                               those left out as hidden and those drawn though later draws
-//                               cover them (..._left_out_mean, ..._covered_drawn_mean)
+//                               cover them (..._left_out_mean, ..._covered_drawn_mean), the
+//                               pixels the rasteriser reached (..._reached_mean, those a depth
+//                               test rejected left out) and those written into depth as
+//                               hidden by later draws (..._cover_depth_mean)
+//                 [--no-cover-depth] draws what later draws hide in part whole, without the
+//                               depth test that rejects its hidden pixels (to compare)
 //                 [--untrimmed] draws sprite quads whole (to compare)
 //                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
 //                               (to compare with showing it while the next frame is made)

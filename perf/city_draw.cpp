@@ -12,8 +12,11 @@
 // slowest frame and the mean draws over the day and night cases and over
 // the weather cases. "--frames <n>" times n frames a case; "--untrimmed"
 // draws sprite quads whole, not as the parts of their texture that are not
-// clear (to compare); "--pixels" counts the pixels sprites cover (with
-// "--painter" both ways: sprite_pixels_<case> and sprite_pixels_painter_<case>).
+// clear (to compare); "--no-cover-depth" draws what later draws hide in
+// part whole, without the depth test that rejects its hidden pixels (to
+// compare); "--pixels" counts the pixels sprites cover (with
+// "--painter" both ways: sprite_pixels_<case> and sprite_pixels_painter_<case>),
+// and the pixels the rasteriser reached (sprite_pixels_reached_<case>).
 // "--painter" also draws each case the earlier way, every draw in order
 // and whole (not leaving out what later draws hide, nor the black parts of
 // quads added to the target), frame by frame in turn

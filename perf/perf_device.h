@@ -149,6 +149,12 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
                         D3D9TestKeepSpanAside(false);
                         return true;
                     });
+    commandLine.Add("--no-cover-depth", nullptr,
+                    "draws what later draws hide in part whole, not rejecting its hidden pixels by depth",
+                    [](const char*) {
+                        D3D9TestSetDepthPasses(3);
+                        return true;
+                    });
     commandLine.Add("--no-target-copies", nullptr,
                     "draws sample render-target textures themselves, not copies made after they were drawn into",
                     [](const char*) {

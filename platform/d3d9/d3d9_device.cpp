@@ -410,6 +410,10 @@ D3D9Device::~D3D9Device()
         ProcessDeferredDeletes();
         for (auto& [key, prog] : m_programs)
             glDeleteProgram(prog.program);
+        if (m_coverProgram)
+            glDeleteProgram(m_coverProgram);
+        if (m_pixelsQuery)
+            glDeleteQueries(1, &m_pixelsQuery);
         for (auto& [key, fbo] : m_framebuffers)
             glDeleteFramebuffers(1, &fbo);
         for (auto& [key, s] : m_samplers)

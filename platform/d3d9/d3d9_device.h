@@ -83,7 +83,11 @@ constexpr double kCostlyBatchArea = 262144.0;
 // Or in order with the draws (parts of draws) left out whose every pixel a
 // later draw covers with texels that leave nothing of the target showing
 // (see D3D9Device::LeaveOutHidden).
-enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden = 3 };
+enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden = 3, HiddenCovered = 4 };
+// Draws hidden by later draws are left out (those two ways).
+// Compiles and links a program (0, with the log on stderr, when that fails).
+GLuint D3D9LinkProgram(const std::string& vertex, const std::string& fragment);
+inline bool D3D9LeavesOutHidden(D3D9DepthPasses p) { return p == D3D9DepthPasses::Hidden || p == D3D9DepthPasses::HiddenCovered; }
 extern std::atomic<int> g_d3d9DepthPasses;
 // Draws of one span, at most: each takes its own depth step.
 constexpr uint32_t kSpanOrders = 1u << 20;
@@ -437,6 +441,13 @@ private:
     // the ended batch in the span, or draws it (and the span before it)
     // where it cannot take depth steps.
     void StoreBatch(D3D9DepthPasses passes);
+    // Writes the depth step of each ordered draw of the span into the pixels
+    // it hides the target in (d3d9_hidden_draws.cpp); false when none does.
+    bool DrawCoverDepth();
+    GLuint m_coverProgram = 0;  // depth alone, at target pixels' edges
+    GLint m_coverSize = -1;
+    std::vector<float> m_coverVertices;  // scratch: x, y, depth of each corner
+    GLuint m_pixelsQuery = 0;            // counting the pixels a span's draws reach
     // Draws the span's batches: the texels that hide the target front to
     // back, then every batch in order, tested against them.
     void DrawSpan();

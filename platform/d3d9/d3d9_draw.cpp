@@ -162,6 +162,33 @@ GLuint Compile(GLenum type, const std::string& src)
 
 }  // namespace
 
+GLuint D3D9LinkProgram(const std::string& vertex, const std::string& fragment)
+{
+    GLuint program = 0;
+    GLuint vs = Compile(GL_VERTEX_SHADER, vertex);
+    GLuint fs = Compile(GL_FRAGMENT_SHADER, fragment);
+    if (vs && fs) {
+        program = glCreateProgram();
+        glAttachShader(program, vs);
+        glAttachShader(program, fs);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            char log[2048];
+            glGetProgramInfoLog(program, sizeof(log), nullptr, log);
+            std::fprintf(stderr, "d3d9: program link failed: %s\n", log);
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    if (vs)
+        glDeleteShader(vs);
+    if (fs)
+        glDeleteShader(fs);
+    return program;
+}
+
 // ---------------------------------------------------------------------------
 // Recording
 
@@ -373,7 +400,7 @@ HRESULT D3D9Device::Record(D3DPRIMITIVETYPE type, UINT count, const BYTE* vertic
     // What a sprite quad hides, while it is the whole quad.
     const auto passes = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed));
     m_quadOpaque.clear();
-    if (passes == D3D9DepthPasses::Hidden && type == D3DPT_TRIANGLESTRIP && count == 2 && !indices &&
+    if (D3D9LeavesOutHidden(passes) && type == D3DPT_TRIANGLESTRIP && count == 2 && !indices &&
         numVertices == 4)
         NoteOpaqueQuad(vertices, stride, blend, srcBlend, destBlend);
     // A sprite quad whose texture is clear over much of it: the parts that
@@ -1196,27 +1223,7 @@ D3D9Program* D3D9Device::ProgramForState()
     std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
     D3D9ShaderSource src = D3D9GenerateShaders(k);
     D3D9Program prog;
-    GLuint vs = Compile(GL_VERTEX_SHADER, src.vertex);
-    GLuint fs = Compile(GL_FRAGMENT_SHADER, src.fragment);
-    if (vs && fs) {
-        prog.program = glCreateProgram();
-        glAttachShader(prog.program, vs);
-        glAttachShader(prog.program, fs);
-        glLinkProgram(prog.program);
-        GLint ok = 0;
-        glGetProgramiv(prog.program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            char log[2048];
-            glGetProgramInfoLog(prog.program, sizeof(log), nullptr, log);
-            std::fprintf(stderr, "d3d9: program link failed: %s\n", log);
-            glDeleteProgram(prog.program);
-            prog.program = 0;
-        }
-    }
-    if (vs)
-        glDeleteShader(vs);
-    if (fs)
-        glDeleteShader(fs);
+    prog.program = D3D9LinkProgram(src.vertex, src.fragment);
     if (prog.program) {
         GLuint p = prog.program;
         glUseProgram(p);

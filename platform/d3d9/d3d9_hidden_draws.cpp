@@ -15,6 +15,12 @@
 // A triangle covered in part is drawn whole: cut to its uncovered part, its
 // pieces would take new corners, and linear sampling between new corners
 // lands a step of the last bit away from the old ones here and there.
+// Its covered pixels are rejected by depth instead: each draw takes a depth
+// step (later draws nearer), the larger rectangles it hides the target in
+// are written into a depth renderbuffer of the span's own at that step, and
+// the span is drawn in order with the depth test on, so that a pixel a
+// later draw hides costs a depth compare in place of its shading. The
+// geometry is as made, and the pictures are those of drawing everything.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -459,4 +465,108 @@ void D3D9Device::LeaveOutHidden()
         b.indices.swap(m_spanIndices);
         stats.hiddenTriangles += dropped;
     }
+}
+
+namespace {
+
+// A rectangle written into depth costs the rasteriser its setup and
+// binning whatever its size, and saves only what earlier draws would shade
+// under it: smaller ones are left out (at 64 pixels or more the process
+// spent 7 % more than at 256 in the night city at zoom 1.0, at 512 about
+// the same).
+constexpr int kCoverRectPixels = 256;
+
+}  // namespace
+
+bool D3D9Device::DrawCoverDepth()
+{
+    // The rectangles each ordered draw hides the target in, at its depth
+    // step moved half a step away (a step is 8 units of the 24-bit depth;
+    // the draw's own depth may round a unit or two apart from the
+    // rectangle's): its own texels pass the second pass's test there, those
+    // of earlier draws fail it and cost the rasteriser a depth compare in
+    // place of their sampling and blending. Last draw first, so that the
+    // rasteriser rejects what a nearer rectangle has already written.
+    const int width = static_cast<int>(m_renderTarget->width), height = static_cast<int>(m_renderTarget->height);
+    constexpr float kHalfStep = 1.0f / static_cast<float>(kSpanOrders * 4);
+    m_coverVertices.clear();
+    uint64_t pixels = 0;
+    for (size_t i = m_spanCount; i-- > 0;) {
+        const SpanBatch& b = m_span[i];
+        if (!b.ordered)
+            continue;
+        for (size_t d = b.draws.size(); d-- > 0;) {
+            const BatchDraw& draw = b.draws[d];
+            if (draw.opaqueCount == 0 || draw.vertexCount == 0)
+                continue;
+            float z;
+            std::memcpy(&z, b.vertices.data() + static_cast<size_t>(draw.firstVertex) * b.stride + 2 * sizeof(float),
+                        sizeof(z));
+            z += kHalfStep;
+            for (uint32_t r = draw.firstOpaque; r < draw.firstOpaque + draw.opaqueCount; ++r) {
+                const D3D9PixelRect& q = b.opaque[r];
+                const int x0 = std::max(q.x0, 0), y0 = std::max(q.y0, 0);
+                const int x1 = std::min(q.x1, width), y1 = std::min(q.y1, height);
+                if (x0 >= x1 || y0 >= y1 || (x1 - x0) * (y1 - y0) < kCoverRectPixels)
+                    continue;
+                pixels += static_cast<uint64_t>(x1 - x0) * static_cast<uint64_t>(y1 - y0);
+                const float fx0 = static_cast<float>(x0), fy0 = static_cast<float>(y0);
+                const float fx1 = static_cast<float>(x1), fy1 = static_cast<float>(y1);
+                const float corners[6][3] = {{fx0, fy0, z}, {fx1, fy0, z}, {fx0, fy1, z},
+                                             {fx0, fy1, z}, {fx1, fy0, z}, {fx1, fy1, z}};
+                m_coverVertices.insert(m_coverVertices.end(), &corners[0][0], &corners[0][0] + 18);
+            }
+        }
+    }
+    if (m_coverVertices.empty())
+        return false;
+    if (!m_coverProgram) {
+        // Target pixels' edges at whole coordinates; nothing but depth.
+        static const char* const kVertex =
+            "#version 330 core\n"
+            "layout(location = 0) in vec3 aPos;\n"
+            "uniform vec2 uSize;\n"
+            "void main() { gl_Position = vec4(aPos.xy / uSize * 2.0 - 1.0, aPos.z * 2.0 - 1.0, 1.0); }\n";
+        static const char* const kFragment = "#version 330 core\nvoid main() {}\n";
+        m_coverProgram = D3D9LinkProgram(kVertex, kFragment);
+        if (!m_coverProgram)
+            return false;
+        m_coverSize = glGetUniformLocation(m_coverProgram, "uSize");
+    }
+    m_depthPass = 1;
+    ApplyTarget();
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_STENCIL_TEST);
+    glDepthMask(GL_TRUE);
+    glClearDepth(1.0);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    ++stats.depthSpans;
+    glViewport(0, 0, width, height);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glUseProgram(m_coverProgram);
+    glUniform2f(m_coverSize, static_cast<float>(width), static_cast<float>(height));
+    glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
+    for (GLuint a = 0; a <= d3d9state::kStateAttribute; ++a)
+        glDisableVertexAttribArray(a);
+    glEnableVertexAttribArray(0);
+    constexpr size_t kVertexBytes = 3 * sizeof(float);
+    constexpr size_t kChunk = kBatchVertexBytes / (6 * kVertexBytes) * 6;  // whole rectangles
+    const size_t vertices = m_coverVertices.size() / 3;
+    for (size_t first = 0; first < vertices; first += kChunk) {
+        const size_t n = std::min(kChunk, vertices - first);
+        const size_t at = m_vertexRing.Write(m_coverVertices.data() + first * 3, n * kVertexBytes, kVertexBytes);
+        glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kVertexBytes),
+                              reinterpret_cast<const void*>(static_cast<uintptr_t>(at)));
+        glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+        ++stats.coverDraws;
+    }
+    stats.streamedVertexBytes += vertices * kVertexBytes;
+    stats.coverPixels += pixels;
+    m_boundFvf = ~0u;
+    m_currentProgram = nullptr;
+    m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+    ++m_uniformSerial;
+    return true;
 }

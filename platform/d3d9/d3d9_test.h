@@ -71,6 +71,11 @@ struct D3D9TestStats {
     uint64_t spritePixelsLeftOut = 0;
     uint64_t spritePixelsCoveredDrawn = 0;
     uint64_t depthSpans = 0;      // spans of batches drawn in two passes
+    // When counted: the pixels the draws of spans reached by the rasteriser's own count (those a depth test
+    // rejected left out), and the pixels of the rectangles written into the depth of spans, each draw's own
+    // step where it hides the target.
+    uint64_t spanPixelsReached = 0;
+    uint64_t coverPixels = 0;
     uint64_t hiddenTriangles = 0;  // triangles left out, since later draws covered every pixel of them
     uint64_t uploads = 0;         // textures (or array layers) written to OpenGL from their CPU copy
     uint64_t uploadBytes = 0;     // the bytes of those writes
@@ -96,12 +101,12 @@ struct D3D9TestStats {
 };
 
 // The sprite pixels' classes by what their texels do to the target, named ("clear", "full", ...), in the
-// order of the stats.
+// order of the stats, and beside them the pixels the rasteriser reached and those written into depth.
 struct D3D9TestPixelClass {
     const char* name;
     uint64_t pixels;
 };
-constexpr size_t kD3D9TestPixelClasses = 7;
+constexpr size_t kD3D9TestPixelClasses = 9;
 inline std::array<D3D9TestPixelClass, kD3D9TestPixelClasses> D3D9TestSpritePixelClasses(const D3D9TestStats& s)
 {
     return {{{"clear", s.spritePixelsClear},
@@ -110,7 +115,9 @@ inline std::array<D3D9TestPixelClass, kD3D9TestPixelClasses> D3D9TestSpritePixel
              {"added", s.spritePixelsAdded},
              {"unknown", s.spritePixelsUnknown},
              {"left_out", s.spritePixelsLeftOut},
-             {"covered_drawn", s.spritePixelsCoveredDrawn}}};
+             {"covered_drawn", s.spritePixelsCoveredDrawn},
+             {"reached", s.spanPixelsReached},
+             {"cover_depth", s.coverPixels}}};
 }
 
 // Device loss never happens on OpenGL; tests make it happen.
@@ -210,7 +217,9 @@ double D3D9TestTrimRectPixels();
 // the drawing thread time); takes effect at once.
 void D3D9TestCountSpritePixels(bool count);
 // How pre-transformed draws reach the target, for every device, from the
-// next batch on: 3 (the default) in the order they were made, leaving out
+// next batch on: 4 (the default) as 3, and the pixels of the draws kept
+// that later draws cover with such texels are rejected by a depth test
+// before they are shaded; 3 in the order they were made, leaving out
 // the parts of draws whose pixels later draws all cover with texels of
 // full alpha; 1 in two passes, the texels that hide the target first,
 // front to back, then every draw in order where nothing nearer hides it;

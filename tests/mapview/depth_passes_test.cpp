@@ -1,7 +1,8 @@
 // The map drawn in two passes (the texels that hide the target first, front
 // to back, then every draw in order where nothing nearer hides it), and the
 // map drawn in order with the parts of draws left out that later draws
-// hide, give the frames of drawing every draw in order, pixel for pixel: a dense city in
+// hide (with or without the covered pixels of the draws kept rejected by
+// depth), give the frames of drawing every draw in order, pixel for pixel: a dense city in
 // every rotation by day and by night, its lights, rain and snow over its
 // buildings, the cut view, a sub-view over the main view and a picture
 // rendered into a target and drawn on the map.
@@ -57,20 +58,21 @@ protected:
     SkyState savedSky{};
 
     // The frame drawn by `draw` in order (passes 0) against in two passes
-    // (1) and with hidden parts left out (3): the pixels that differ, in
-    // either.
+    // (1), with hidden parts left out (3) and with the covered pixels of the
+    // draws kept rejected by depth too (4): the pixels that differ, in any.
     int PixelsDiffering(const std::function<void()>& draw)
     {
-        const int ways[3] = {0, 1, 3};
-        ArgbImage frames[3];
-        for (int way = 0; way < 3; ++way) {
+        constexpr int kWays = 4;
+        const int ways[kWays] = {0, 1, 3, 4};
+        ArgbImage frames[kWays];
+        for (int way = 0; way < kWays; ++way) {
             D3D9TestSetDepthPasses(ways[way]);
             draw();
             frames[way] = city.Map().ReadBackBuffer();
         }
         EXPECT_EQ(frames[0].pixels.size(), static_cast<size_t>(kW) * kH);
         int differing = 0;
-        for (int way = 1; way < 3; ++way) {
+        for (int way = 1; way < kWays; ++way) {
             EXPECT_EQ(frames[0].pixels.size(), frames[way].pixels.size());
             for (size_t i = 0; i < frames[0].pixels.size() && i < frames[way].pixels.size(); ++i)
                 differing += (frames[0].pixels[i] & 0xFFFFFF) != (frames[way].pixels[i] & 0xFFFFFF);

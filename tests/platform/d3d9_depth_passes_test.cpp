@@ -8,7 +8,9 @@
 // that later draws cover with texels of full alpha gives the same pixels
 // on the same scenes, on sprites whose opaque bodies hold single texels
 // below full alpha, and on sprites partly hidden at fractions of pixels,
-// to the last bit of each colour.
+// to the last bit of each colour; so does rejecting by depth the pixels of
+// the draws kept that later draws cover, which the rasteriser then does
+// not reach.
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -82,6 +84,7 @@ protected:
     void TearDown() override
     {
         D3D9TestSetDepthPasses(savedPasses);
+        D3D9TestCountSpritePixels(false);
         dev->SetTexture(0, nullptr);
         if (tower)
             tower->Release();
@@ -117,7 +120,8 @@ protected:
     }
 
     // The target after `draw`, drawn in order (passes 0), in two passes (1),
-    // the first pass alone (2) or with hidden parts left out (3).
+    // the first pass alone (2), with hidden parts left out (3) or that and
+    // the pixels later draws cover rejected by depth (4).
     std::vector<DWORD> Draw(int passes, const std::function<void()>& draw)
     {
         D3D9TestSetDepthPasses(passes);
@@ -128,13 +132,14 @@ protected:
         return ReadTarget(target);
     }
 
-    // The pixels two-pass drawing and leaving out hidden parts (`passes`
-    // 1 and 3) change against drawing in order.
+    // The pixels two-pass drawing, leaving out hidden parts and that with
+    // the covered pixels rejected by depth (`passes` 1, 3 and 4) change
+    // against drawing in order.
     int PixelsDiffering(const std::function<void()>& draw)
     {
         const std::vector<DWORD> painter = Draw(0, draw);
         int differing = 0;
-        for (int passes : {1, 3}) {
+        for (int passes : {1, 3, 4}) {
             const std::vector<DWORD> other = Draw(passes, draw);
             for (size_t i = 0; i < painter.size(); ++i)
                 if ((painter[i] & 0xFFFFFF) != (other[i] & 0xFFFFFF) && differing++ < 3)
@@ -161,7 +166,7 @@ TEST_F(D3D9DepthPasses, RecordsPastTheBudgetLetTheirStorageGo)
         Towers(kAdd);
         Towers(kOff);
     };
-    for (int passes : {1, 3}) {
+    for (int passes : {1, 3, 4}) {
         SCOPED_TRACE(passes);
         D3D9TestSetRecordBudgetBytes(savedBudget);
         Draw(passes, frame);
@@ -263,6 +268,24 @@ TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
     });
     stats = D3D9TestGetStats(dev);
     EXPECT_GT(stats.hiddenTriangles, 0u);
+}
+
+// The draws kept, each covered in part by later ones: with the covered
+// pixels rejected by depth the rasteriser reaches far fewer pixels (its own
+// count), with the pictures of drawing in order (above).
+TEST_F(D3D9DepthPasses, PixelsLaterDrawsCoverAreRejectedBeforeTheyAreShaded)
+{
+    D3D9TestCountSpritePixels(true);
+    D3D9TestStats stats[2];
+    for (int way = 0; way < 2; ++way) {
+        D3D9TestResetStats(dev);
+        Draw(way == 0 ? 3 : 4, [&] { Towers(); });
+        stats[way] = D3D9TestGetStats(dev);
+    }
+    EXPECT_EQ(stats[0].coverPixels, 0u);
+    EXPECT_GT(stats[1].coverPixels, 0u);
+    EXPECT_GT(stats[0].spanPixelsReached, 0u);
+    EXPECT_LT(stats[1].spanPixelsReached, stats[0].spanPixelsReached * 3 / 4);
 }
 
 TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
