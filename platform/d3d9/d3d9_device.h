@@ -486,7 +486,8 @@ private:
     // Counts an OpenGL draw call that started at `start` (with the thread's
     // CPU time `cpuStart`) into the stats.
     void CountDrawTime(std::chrono::steady_clock::time_point start, uint64_t cpuStart);
-    std::string ProgramKey() const;
+    void ProgramKey(std::string& key) const;
+    std::string m_programKey;  // the last key made
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
     GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);
     void ProcessDeferredDeletes();
@@ -682,6 +683,7 @@ private:
     }
     // Lays the batch's vertices out again in the format `fvf`.
     void RelayBatch(DWORD fvf);
+    std::vector<BYTE> m_relaidVertices;  // scratch of RelayBatch
     // The pixels a draw of `count` vertices made now may cover (its
     // bounding box in the viewport).
     double DrawArea(const BYTE* vertices, UINT count, UINT stride) const;

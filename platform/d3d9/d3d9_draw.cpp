@@ -732,10 +732,13 @@ bool D3D9Device::BlendsMix() const
 
 void D3D9Device::RelayBatch(DWORD fvf)
 {
+    // Laid out again into storage kept for it, which then keeps the old
+    // vertices' storage for the next time: neither is made anew.
     const FvfLayout to = D3D9DescribeFvf(fvf);
-    std::vector<BYTE> laid(static_cast<size_t>(m_batchVertexCount) * to.size);
-    D3D9ConvertVertices(m_batchVertices.data(), m_batchVertexCount, m_batchStride, m_batchLayout, to, laid.data());
-    m_batchVertices.swap(laid);
+    m_relaidVertices.resize(static_cast<size_t>(m_batchVertexCount) * to.size);
+    D3D9ConvertVertices(m_batchVertices.data(), m_batchVertexCount, m_batchStride, m_batchLayout, to,
+                        m_relaidVertices.data());
+    m_batchVertices.swap(m_relaidVertices);
     m_batchFvf = fvf;
     m_batchLayout = to;
     m_batchStride = to.size;
@@ -1154,7 +1157,7 @@ void D3D9Device::ApplyFixedState()
     glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
 }
 
-std::string D3D9Device::ProgramKey() const
+void D3D9Device::ProgramKey(std::string& key) const
 {
     D3D9FixedFunctionKey k;
     std::memset(static_cast<void*>(&k), 0, sizeof(k));
@@ -1209,15 +1212,18 @@ std::string D3D9Device::ProgramKey() const
     k.opaqueMarks = m_batchMixed && !k.blendFactors && (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff));
     k.fusedPairs = m_batchFused;
     k.coverPass = m_depthPass == 1 && (m_batchMixed || m_batchBlendKinds != 1u << d3d9state::kBlendOff);
-    return std::string(reinterpret_cast<const char*>(&k), sizeof(k));
+    key.assign(reinterpret_cast<const char*>(&k), sizeof(k));
 }
 
 D3D9Program* D3D9Device::ProgramForState()
 {
-    std::string key = ProgramKey();
-    auto it = m_programs.find(key);
+    // The key is made in storage kept from batch to batch: a lookup
+    // allocates nothing.
+    ProgramKey(m_programKey);
+    auto it = m_programs.find(m_programKey);
     if (it != m_programs.end())
         return &it->second;
+    const std::string& key = m_programKey;
     const auto start = std::chrono::steady_clock::now();
     D3D9FixedFunctionKey k;
     std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
@@ -1265,7 +1271,7 @@ D3D9Program* D3D9Device::ProgramForState()
     prog.stages = k.stages;
     ++stats.programs;
     stats.programMicros += D3D9MicrosSince(start);
-    return &m_programs.emplace(std::move(key), prog).first->second;
+    return &m_programs.emplace(key, prog).first->second;
 }
 
 void D3D9Device::ApplyUniforms(D3D9Program& p)
