@@ -475,15 +475,6 @@ namespace {
 // spent 7 % more than at 256 in the night city at zoom 1.0, at 512 about
 // the same).
 constexpr int kCoverRectPixels = 256;
-// A span drawn with the depth test costs the rasteriser and the drawing
-// thread more for each triangle (the driver's quicker ways for screen-aligned
-// rectangles and its clipping by guard band go without a depth buffer), and
-// saves only where the rectangles hide something: it is drawn so when they
-// cover this many pixels for each of its triangles or more. (Night city,
-// process CPU against leaving out alone: at zoom 1.0, 85 pixels a triangle,
-// 9 % less; at zoom 0.5, about 23, the same; at zoom 0.25, 1.5, 6 % more, and
-// the drawing thread 4 ms more a frame.)
-constexpr uint64_t kCoverPixelsPerTriangle = 48;
 
 }  // namespace
 
@@ -499,12 +490,11 @@ bool D3D9Device::DrawCoverDepth()
     const int width = static_cast<int>(m_renderTarget->width), height = static_cast<int>(m_renderTarget->height);
     constexpr float kHalfStep = 1.0f / static_cast<float>(kSpanOrders * 4);
     m_coverVertices.clear();
-    uint64_t pixels = 0, triangles = 0;
+    uint64_t pixels = 0;
     for (size_t i = m_spanCount; i-- > 0;) {
         const SpanBatch& b = m_span[i];
         if (!b.ordered)
             continue;
-        triangles += b.indices.size() / 3;
         for (size_t d = b.draws.size(); d-- > 0;) {
             const BatchDraw& draw = b.draws[d];
             if (draw.opaqueCount == 0 || draw.vertexCount == 0)
@@ -528,7 +518,7 @@ bool D3D9Device::DrawCoverDepth()
             }
         }
     }
-    if (m_coverVertices.empty() || pixels < kCoverPixelsPerTriangle * triangles)
+    if (m_coverVertices.empty())
         return false;
     if (!m_coverProgram) {
         // Target pixels' edges at whole coordinates; nothing but depth.
