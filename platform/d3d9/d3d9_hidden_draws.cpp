@@ -480,6 +480,11 @@ constexpr int kCoverRectPixels = 256;
 
 bool D3D9Device::DrawCoverDepth()
 {
+    // Every span of ordered draws is drawn with the depth test, rectangles
+    // to write or not: the rasteriser makes a program of its own for each
+    // program with the test on and off, and one drawn both ways would make
+    // the second in the middle of a measured run (about 100 ms) where the
+    // views drawn ahead at loading used the first.
     // The rectangles each ordered draw hides the target in, at its depth
     // step moved half a step away (a step is 8 units of the 24-bit depth;
     // the draw's own depth may round a unit or two apart from the
@@ -518,8 +523,6 @@ bool D3D9Device::DrawCoverDepth()
             }
         }
     }
-    if (m_coverVertices.empty())
-        return false;
     if (!m_coverProgram) {
         // Target pixels' edges at whole coordinates; nothing but depth.
         static const char* const kVertex =
@@ -541,6 +544,11 @@ bool D3D9Device::DrawCoverDepth()
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     ++stats.depthSpans;
+    if (m_coverVertices.empty()) {
+        m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+        ++m_uniformSerial;
+        return true;
+    }
     glViewport(0, 0, width, height);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
