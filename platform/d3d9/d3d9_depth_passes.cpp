@@ -213,7 +213,7 @@ void D3D9Device::DrawSpan()
     const bool covered = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed)) ==
                          D3D9DepthPasses::HiddenCovered;
     if (covered && ordered)
-        ordered = opaque && m_renderTarget && DrawCoverDepth();
+        ordered = m_renderTarget && DrawCoverDepth();
     else if (ordered && m_renderTarget) {
         m_depthPass = 1;
         ApplyTarget();

@@ -441,8 +441,9 @@ private:
     // the ended batch in the span, or draws it (and the span before it)
     // where it cannot take depth steps.
     void StoreBatch(D3D9DepthPasses passes);
-    // Writes the depth step of each ordered draw of the span into the pixels
-    // it hides the target in (d3d9_hidden_draws.cpp); false when none does.
+    // Clears the span's depth and writes the depth step of each ordered draw
+    // of the span into the pixels it hides the target in
+    // (d3d9_hidden_draws.cpp); false when it cannot.
     bool DrawCoverDepth();
     GLuint m_coverProgram = 0;  // depth alone, at target pixels' edges
     GLint m_coverSize = -1;

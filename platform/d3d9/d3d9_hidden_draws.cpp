@@ -475,20 +475,16 @@ namespace {
 // spent 7 % more than at 256 in the night city at zoom 1.0, at 512 about
 // the same).
 constexpr int kCoverRectPixels = 256;
-// A span drawn with the depth test costs the rasteriser and the drawing
-// thread more for each triangle (the driver's quicker ways for screen-aligned
-// rectangles and its clipping by guard band go without a depth buffer), and
-// saves only where the rectangles hide something: it is drawn so when they
-// cover this many pixels for each of its triangles or more. (Night city,
-// process CPU against leaving out alone: at zoom 1.0, 85 pixels a triangle,
-// 9 % less; at zoom 0.5, about 23, the same; at zoom 0.25, 1.5, 6 % more, and
-// the drawing thread 4 ms more a frame.)
-constexpr uint64_t kCoverPixelsPerTriangle = 48;
 
 }  // namespace
 
 bool D3D9Device::DrawCoverDepth()
 {
+    // Every span of ordered draws is drawn with the depth test, rectangles
+    // to write or not: the rasteriser makes a program of its own for each
+    // program with the test on and off, and one drawn both ways would make
+    // the second in the middle of a measured run (about 100 ms) where the
+    // views drawn ahead at loading used the first.
     // The rectangles each ordered draw hides the target in, at its depth
     // step moved half a step away (a step is 8 units of the 24-bit depth;
     // the draw's own depth may round a unit or two apart from the
@@ -499,12 +495,11 @@ bool D3D9Device::DrawCoverDepth()
     const int width = static_cast<int>(m_renderTarget->width), height = static_cast<int>(m_renderTarget->height);
     constexpr float kHalfStep = 1.0f / static_cast<float>(kSpanOrders * 4);
     m_coverVertices.clear();
-    uint64_t pixels = 0, triangles = 0;
+    uint64_t pixels = 0;
     for (size_t i = m_spanCount; i-- > 0;) {
         const SpanBatch& b = m_span[i];
         if (!b.ordered)
             continue;
-        triangles += b.indices.size() / 3;
         for (size_t d = b.draws.size(); d-- > 0;) {
             const BatchDraw& draw = b.draws[d];
             if (draw.opaqueCount == 0 || draw.vertexCount == 0)
@@ -528,8 +523,6 @@ bool D3D9Device::DrawCoverDepth()
             }
         }
     }
-    if (m_coverVertices.empty() || pixels < kCoverPixelsPerTriangle * triangles)
-        return false;
     if (!m_coverProgram) {
         // Target pixels' edges at whole coordinates; nothing but depth.
         static const char* const kVertex =
@@ -551,6 +544,11 @@ bool D3D9Device::DrawCoverDepth()
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     ++stats.depthSpans;
+    if (m_coverVertices.empty()) {
+        m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+        ++m_uniformSerial;
+        return true;
+    }
     glViewport(0, 0, width, height);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);

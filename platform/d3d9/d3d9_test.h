@@ -219,8 +219,7 @@ void D3D9TestCountSpritePixels(bool count);
 // How pre-transformed draws reach the target, for every device, from the
 // next batch on: 4 (the default) as 3, and the pixels of the draws kept
 // that later draws cover with such texels are rejected by a depth test
-// before they are shaded (in spans where they cover enough pixels for the
-// span's triangles); 3 in the order they were made, leaving out
+// before they are shaded; 3 in the order they were made, leaving out
 // the parts of draws whose pixels later draws all cover with texels of
 // full alpha; 1 in two passes, the texels that hide the target first,
 // front to back, then every draw in order where nothing nearer hides it;

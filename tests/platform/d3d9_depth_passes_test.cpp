@@ -288,27 +288,6 @@ TEST_F(D3D9DepthPasses, PixelsLaterDrawsCoverAreRejectedBeforeTheyAreShaded)
     EXPECT_LT(stats[1].spanPixelsReached, stats[0].spanPixelsReached * 3 / 4);
 }
 
-// A span of many triangles over few covered pixels goes without the depth
-// test, which would cost more for each triangle than it saves.
-TEST_F(D3D9DepthPasses, ManySmallDrawsOverFewCoveredPixelsGoWithoutDepth)
-{
-    const auto scene = [&](int smalls) {
-        return [=, this] {
-            for (int i = 0; i < smalls; ++i)
-                Sprite(float(i * 7 % 240), float(i * 11 % 180), 6, 6, 0xFFFFFFFF - DWORD(i % 64), kOver);
-            Sprite(20, 20, 60, 70, 0xFFFFFFFF, kOver);  // hiding some of them
-        };
-    };
-    for (const auto& [smalls, depth] : {std::pair{3, true}, {2000, false}}) {
-        D3D9TestResetStats(dev);
-        D3D9TestCountSpritePixels(true);
-        Draw(4, scene(smalls));
-        D3D9TestCountSpritePixels(false);
-        EXPECT_EQ(D3D9TestGetStats(dev).coverPixels > 0, depth) << smalls << " small draws";
-        EXPECT_EQ(PixelsDiffering(scene(smalls)), 0) << smalls << " small draws";
-    }
-}
-
 TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
 {
     // Each speckled sprite over a bright square: where a speck's blend
