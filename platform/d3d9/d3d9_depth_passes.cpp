@@ -212,8 +212,13 @@ void D3D9Device::DrawSpan()
         LeaveOutHidden();
     const bool covered = static_cast<D3D9DepthPasses>(g_d3d9DepthPasses.load(std::memory_order_relaxed)) ==
                          D3D9DepthPasses::HiddenCovered;
+    // (Into targets of the back buffer's format alone: the rasteriser makes
+    // its programs for each format, and the views drawn ahead at loading
+    // draw into the back buffer; those for other formats would be made in
+    // the middle of a run.)
     if (covered && ordered)
-        ordered = m_renderTarget && DrawCoverDepth();
+        ordered = m_renderTarget && m_backBuffer && m_renderTarget->format == m_backBuffer->format &&
+                  DrawCoverDepth();
     else if (ordered && m_renderTarget) {
         m_depthPass = 1;
         ApplyTarget();

@@ -567,7 +567,10 @@ bool D3D9Device::DrawCoverDepth()
         const size_t at = m_vertexRing.Write(m_coverVertices.data() + first * 3, n * kVertexBytes, kVertexBytes);
         glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, static_cast<GLsizei>(kVertexBytes),
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(at)));
+        const auto drawStart = std::chrono::steady_clock::now();
+        const uint64_t cpuStart = D3D9ThreadCpuMicros();
         glDrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(n));
+        CountDrawTime(drawStart, cpuStart);
         ++stats.coverDraws;
     }
     stats.streamedVertexBytes += vertices * kVertexBytes;
