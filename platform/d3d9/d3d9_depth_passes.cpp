@@ -89,8 +89,8 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
         DrawBatch();
         return;
     }
-    bool ordered = passes != D3D9DepthPasses::Hidden && m_batchLayout.pretransformed && m_batchLayout.positionSize == 4 && OnGlThread() &&
-                   m_renderTarget && depthCovers &&
+    bool ordered = passes != D3D9DepthPasses::Hidden && m_batchLayout.pretransformed &&
+                   m_batchLayout.positionSize == 4 && OnGlThread() && m_renderTarget && depthCovers &&
                    !(m_depthStencil && (m_rs[D3DRS_ZENABLE] || m_rs[D3DRS_STENCILENABLE])) &&
                    UsedStages() <= d3d9state::kStages && m_spanOrders + m_batchDraws.size() <= kSpanOrders;
     for (uint32_t v = 0; ordered && v < m_batchVertexCount; ++v) {

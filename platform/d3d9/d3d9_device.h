@@ -87,7 +87,10 @@ enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden =
 // Draws hidden by later draws are left out (those two ways).
 // Compiles and links a program (0, with the log on stderr, when that fails).
 GLuint D3D9LinkProgram(const std::string& vertex, const std::string& fragment);
-inline bool D3D9LeavesOutHidden(D3D9DepthPasses p) { return p == D3D9DepthPasses::Hidden || p == D3D9DepthPasses::HiddenCovered; }
+inline bool D3D9LeavesOutHidden(D3D9DepthPasses p)
+{
+    return p == D3D9DepthPasses::Hidden || p == D3D9DepthPasses::HiddenCovered;
+}
 extern std::atomic<int> g_d3d9DepthPasses;
 // Draws of one span, at most: each takes its own depth step.
 constexpr uint32_t kSpanOrders = 1u << 20;
