@@ -82,16 +82,18 @@ constexpr double kCostlyBatchArea = 262144.0;
 // of the two passes alone.
 // Or in order with the draws (parts of draws) left out whose every pixel a
 // later draw covers with texels that leave nothing of the target showing
-// (see D3D9Device::LeaveOutHidden).
+// (see D3D9Device::LeaveOutHidden), and that with the pixels of the draws
+// kept that later draws cover rejected by a depth test (HiddenCovered, see
+// D3D9Device::DrawCoverDepth).
 enum class D3D9DepthPasses : int { Painter = 0, Two = 1, CoverOnly = 2, Hidden = 3, HiddenCovered = 4 };
 // Draws hidden by later draws are left out (those two ways).
-// Compiles and links a program (0, with the log on stderr, when that fails).
-GLuint D3D9LinkProgram(const std::string& vertex, const std::string& fragment);
 inline bool D3D9LeavesOutHidden(D3D9DepthPasses p)
 {
     return p == D3D9DepthPasses::Hidden || p == D3D9DepthPasses::HiddenCovered;
 }
 extern std::atomic<int> g_d3d9DepthPasses;
+// Compiles and links a program (0, with the log on stderr, when that fails).
+GLuint D3D9LinkProgram(const std::string& vertex, const std::string& fragment);
 // Draws of one span, at most: each takes its own depth step.
 constexpr uint32_t kSpanOrders = 1u << 20;
 // Bytes the lists of the span's records of batches may keep between
@@ -448,6 +450,9 @@ private:
     // of the span into the pixels it hides the target in
     // (d3d9_hidden_draws.cpp); false when it cannot.
     bool DrawCoverDepth();
+    // Draws m_coverVertices into the bound span's depth alone, on a target
+    // of width x height (the state the batches take is set again after).
+    void DrawCoverVertices(int width, int height);
     GLuint m_coverProgram = 0;  // depth alone, at target pixels' edges
     GLint m_coverSize = -1;
     std::vector<float> m_coverVertices;  // scratch: x, y, depth of each corner

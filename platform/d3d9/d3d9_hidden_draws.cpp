@@ -544,11 +544,16 @@ bool D3D9Device::DrawCoverDepth()
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     ++stats.depthSpans;
-    if (m_coverVertices.empty()) {
-        m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
-        ++m_uniformSerial;
-        return true;
-    }
+    if (!m_coverVertices.empty())
+        DrawCoverVertices(width, height);
+    stats.coverPixels += pixels;
+    m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
+    ++m_uniformSerial;
+    return true;
+}
+
+void D3D9Device::DrawCoverVertices(int width, int height)
+{
     glViewport(0, 0, width, height);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
     glEnable(GL_DEPTH_TEST);
@@ -574,10 +579,6 @@ bool D3D9Device::DrawCoverDepth()
         ++stats.coverDraws;
     }
     stats.streamedVertexBytes += vertices * kVertexBytes;
-    stats.coverPixels += pixels;
     m_boundFvf = ~0u;
     m_currentProgram = nullptr;
-    m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
-    ++m_uniformSerial;
-    return true;
 }

@@ -70,7 +70,8 @@ struct D3D9TestStats {
     // its bounding box scaled by its share of the box.
     uint64_t spritePixelsLeftOut = 0;
     uint64_t spritePixelsCoveredDrawn = 0;
-    uint64_t depthSpans = 0;      // spans of batches drawn in two passes
+    uint64_t depthSpans = 0;      // spans of batches drawn with depth steps (in two passes, or tested
+                                  // against the rectangles later draws hide)
     // When counted: the pixels the draws of spans reached by the rasteriser's own count (those a depth test
     // rejected left out), and the pixels of the rectangles written into the depth of spans, each draw's own
     // step where it hides the target.
@@ -219,7 +220,8 @@ void D3D9TestCountSpritePixels(bool count);
 // How pre-transformed draws reach the target, for every device, from the
 // next batch on: 4 (the default) as 3, and the pixels of the draws kept
 // that later draws cover with such texels are rejected by a depth test
-// before they are shaded; 3 in the order they were made, leaving out
+// before they are shaded (in spans into targets of the back buffer's
+// format); 3 in the order they were made, leaving out
 // the parts of draws whose pixels later draws all cover with texels of
 // full alpha; 1 in two passes, the texels that hide the target first,
 // front to back, then every draw in order where nothing nearer hides it;
