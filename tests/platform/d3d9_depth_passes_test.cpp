@@ -46,6 +46,7 @@ DWORD NoisyTexel(UINT, UINT x, UINT y)
     const DWORD h = (x * 73856093u) ^ (y * 19349663u);
     return 0xFF000000u | (h * 2654435761u >> 8 & 0xFFFFFF);
 }
+DWORD OtherNoisyTexel(UINT level, UINT x, UINT y) { return NoisyTexel(level, y, x) ^ 0x00A5C3E1u; }
 
 struct Blend {
     BOOL on;
@@ -389,4 +390,95 @@ TEST_F(D3D9DepthPasses, SpritesPartlyHiddenAtFractionsOfPixelsMatchDrawingInOrde
     Draw(3, scene(0.381f));
     EXPECT_GT(D3D9TestGetStats(dev).hiddenTriangles, 0u);
     noisy->Release();
+}
+
+TEST_F(D3D9DepthPasses, SpritesPartlyHiddenInEveryViewAndScissorMatchDrawingInOrder)
+{
+    // Rows of sprites each hidden on one side, on two or in a corner by a
+    // later block (blending off) or by the opaque body of a later tower
+    // sprite, whose covered pixels the depth test rejects. Sprites at whole
+    // pixels and at fractions, partly
+    // off the target, drawn blended and with blending off, of one texture
+    // (a batch of one draw state) or of two sharing an array, under a
+    // scissor rectangle of the program's and in a viewport smaller than the
+    // target: the pixels are those of drawing everything in order.
+    IDirect3DTexture9* noisy[2] = {ArgbTexture(dev, 64, 64, 1, NoisyTexel), ArgbTexture(dev, 64, 64, 1, OtherNoisyTexel)};
+    ASSERT_NE(noisy[0], nullptr);
+    ASSERT_NE(noisy[1], nullptr);
+    const struct Case {
+        const char* name;
+        float shift;
+        Blend blend;
+        bool twoTextures, programScissor, smallViewport;
+        float dx, dy;  // the rows' offset (off the target's edges)
+        bool points = false;  // points of the same states after each sprite, all over the target
+    } cases[] = {
+        {"whole pixels, blended", 0.0f, kOver, false, false, false, 0.0f, 0.0f},
+        {"points after each sprite", 0.381f, kOff, false, true, false, 0.0f, 0.0f, true},
+        {"fractions, blended", 0.381f, kOver, false, false, false, 0.0f, 0.0f},
+        {"fractions, blending off", 0.619f, kOff, false, false, false, 0.0f, 0.0f},
+        {"whole pixels, blending off, two textures", 0.0f, kOff, true, false, false, 0.0f, 0.0f},
+        {"fractions, blended, two textures", 0.137f, kOver, true, false, false, 0.0f, 0.0f},
+        {"off the left and top edges", 0.25f, kOver, true, false, false, -23.0f, -19.0f},
+        {"off the right and bottom edges", 0.873f, kOff, false, false, false, 31.0f, 17.0f},
+        {"a scissor rectangle of the program's", 0.25f, kOver, true, true, false, 0.0f, 0.0f},
+        {"a viewport smaller than the target", 0.5f, kOff, false, false, true, 0.0f, 0.0f},
+        {"both", 0.75f, kOver, true, true, true, -7.0f, 5.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto scene = [&, c] {
+            if (c.programScissor) {
+                const RECT r{23, 17, 219, 161};
+                dev->SetScissorRect(&r);
+                dev->SetRenderState(D3DRS_SCISSORTESTENABLE, TRUE);
+            }
+            if (c.smallViewport) {
+                const D3DVIEWPORT9 vp{9, 14, 201, 151, 0.0f, 1.0f};
+                dev->SetViewport(&vp);
+            }
+            for (int i = 0; i < 12; ++i) {
+                const float x = c.dx + float(i % 4) * 64.0f + c.shift * float(i % 5);
+                const float y = c.dy + float(i / 4) * 62.0f + c.shift * float(i % 3);
+                const float w = 91.3f + float(i % 4) * 3.17f, h = 93.7f - float(i % 3) * 2.9f;
+                const float cx = x + w * (0.31f + 0.07f * float(i % 4)), cy = y + h * (0.27f + 0.05f * float(i % 5));
+                dev->SetTexture(0, noisy[c.twoTextures ? i % 2 : 0]);
+                Sprite(x, y, w, h, 0xFFFFFFFF, c.blend);
+                dev->SetTexture(0, nullptr);
+                if (c.points) {
+                    TlVertex p[16];
+                    for (int k = 0; k < 16; ++k)
+                        p[k] = {float((k * 37 + i * 11) % 250) + 2.0f, float((k * 23 + i * 7) % 180) + 5.0f, 0, 1,
+                                0xFFFF8000u | DWORD(k * 16), 0, 0};
+                    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_POINTLIST, 16, p, sizeof(TlVertex)), D3D_OK);
+                }
+                switch (i % 4) {
+                case 0:  // the right side
+                    Sprite(cx, y - 2.0f, w, h + 4.0f, 0xFF405060, kOff);
+                    break;
+                case 1:  // the lower side
+                    Sprite(x - 2.0f, cy, w + 4.0f, h, 0xFF405060, kOff);
+                    break;
+                case 2:  // the left and lower sides, by the body of a tower
+                    dev->SetTexture(0, tower);
+                    Sprite(x - 0.6f * w - 8.0f, y + 0.2f * h, 1.6f * w, 1.6f * h, 0xFFFFFFFF, kOver);
+                    break;
+                default:  // a corner
+                    Sprite(cx, cy, w, h, 0xFF405060, kOff);
+                    break;
+                }
+            }
+            dev->SetRenderState(D3DRS_SCISSORTESTENABLE, FALSE);
+            const D3DVIEWPORT9 full{0, 0, kTargetW, kTargetH, 0.0f, 1.0f};
+            dev->SetViewport(&full);
+        };
+        EXPECT_EQ(PixelsDiffering(scene), 0);
+        D3D9TestResetStats(dev);
+        D3D9TestCountSpritePixels(true);
+        Draw(4, scene);
+        D3D9TestCountSpritePixels(false);
+        EXPECT_GT(D3D9TestGetStats(dev).coverPixels, 0u);
+    }
+    for (IDirect3DTexture9* t : noisy)
+        t->Release();
 }
