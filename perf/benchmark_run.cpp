@@ -45,6 +45,8 @@
 //                               hidden by later draws (..._cover_depth_mean)
 //                 [--no-cover-depth] draws what later draws hide in part whole, without the
 //                               depth test that rejects its hidden pixels (to compare)
+//                 [--shade-nothing] rejects every pixel of the sprites drawn with that depth
+//                               test: what their primitives cost alone (draws no map)
 //                 [--untrimmed] draws sprite quads whole (to compare)
 //                 [--no-overlap] shows each presented frame at once, waiting for the rasteriser
 //                               (to compare with showing it while the next frame is made)

@@ -149,6 +149,13 @@ inline void AddDrawingSwitches(PerfCommandLine& commandLine)
                         D3D9TestKeepSpanAside(false);
                         return true;
                     });
+    commandLine.Add("--shade-nothing", nullptr,
+                    "rejects by depth every pixel of the sprites drawn with the depth test, drawing nothing of them, "
+                    "to time what their primitives cost alone",
+                    [](const char*) {
+                        D3D9TestRejectSpanPixels(true);
+                        return true;
+                    });
     commandLine.Add("--no-cover-depth", nullptr,
                     "draws what later draws hide in part whole, not rejecting its hidden pixels by depth",
                     [](const char*) {

@@ -22,6 +22,7 @@
 // later draw hides costs a depth compare in place of its shading. The
 // geometry is as made, and the pictures are those of drawing everything.
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 
@@ -476,7 +477,13 @@ namespace {
 // the same).
 constexpr int kCoverRectPixels = 256;
 
+// Benchmark programs time what the primitives of a span cost alone, every
+// pixel of them rejected by depth (nothing of them drawn).
+std::atomic<bool> g_rejectSpanPixels{false};
+
 }  // namespace
+
+void D3D9TestRejectSpanPixels(bool reject) { g_rejectSpanPixels.store(reject); }
 
 bool D3D9Device::DrawCoverDepth()
 {
@@ -544,6 +551,12 @@ bool D3D9Device::DrawCoverDepth()
     glClearDepth(1.0);
     glClear(GL_DEPTH_BUFFER_BIT);
     ++stats.depthSpans;
+    if (g_rejectSpanPixels.load(std::memory_order_relaxed)) {
+        // One rectangle over the whole target, nearer than every step.
+        const float w = static_cast<float>(width), h = static_cast<float>(height);
+        const float corners[6][3] = {{0, 0, 0}, {w, 0, 0}, {0, h, 0}, {0, h, 0}, {w, 0, 0}, {w, h, 0}};
+        m_coverVertices.assign(&corners[0][0], &corners[0][0] + 18);
+    }
     if (!m_coverVertices.empty())
         DrawCoverVertices(width, height);
     stats.coverPixels += pixels;

@@ -231,6 +231,11 @@ void D3D9TestCountSpritePixels(bool count);
 // passes alone (tests: what it draws).
 void D3D9TestSetDepthPasses(int passes);
 int D3D9TestDepthPasses();
+// Devices reject by depth every pixel of the draws of spans taking the
+// depth test (passes 4), so that nothing of them is drawn and a benchmark
+// program times what their primitives cost alone (true), or draw them
+// (false, the default); from the next span on.
+void D3D9TestRejectSpanPixels(bool reject);
 // Lets the device draw a draw with blending off and its blended second
 // pass as one (true, the default where the driver is the software
 // rasteriser whose blend the fused program imitates) or keeps every draw

@@ -86,6 +86,7 @@ protected:
     {
         D3D9TestSetDepthPasses(savedPasses);
         D3D9TestCountSpritePixels(false);
+        D3D9TestRejectSpanPixels(false);
         dev->SetTexture(0, nullptr);
         if (tower)
             tower->Release();
@@ -287,6 +288,25 @@ TEST_F(D3D9DepthPasses, PixelsLaterDrawsCoverAreRejectedBeforeTheyAreShaded)
     EXPECT_GT(stats[1].coverPixels, 0u);
     EXPECT_GT(stats[0].spanPixelsReached, 0u);
     EXPECT_LT(stats[1].spanPixelsReached, stats[0].spanPixelsReached * 3 / 4);
+}
+
+// Timing the primitives alone: every pixel of the span's draws rejected,
+// the target left as cleared, and drawn again once that ends.
+TEST_F(D3D9DepthPasses, RejectingEverySpanPixelDrawsNothingOfTheSpan)
+{
+    D3D9TestCountSpritePixels(true);
+    const std::vector<DWORD> drawn = Draw(4, [&] { Towers(); });
+    D3D9TestRejectSpanPixels(true);
+    D3D9TestResetStats(dev);
+    const std::vector<DWORD> rejected = Draw(4, [&] { Towers(); });
+    EXPECT_GT(D3D9TestGetStats(dev).depthSpans, 0u);
+    EXPECT_EQ(D3D9TestGetStats(dev).spanPixelsReached, 0u);
+    int cleared = 0;
+    for (DWORD p : rejected)
+        cleared += (p & 0xFFFFFF) == 0x203040;
+    EXPECT_EQ(cleared, static_cast<int>(rejected.size()));
+    D3D9TestRejectSpanPixels(false);
+    EXPECT_EQ(Draw(4, [&] { Towers(); }), drawn);
 }
 
 TEST_F(D3D9DepthPasses, OpaqueBodiesWithSingleTexelsBelowFullHideNothingThere)
