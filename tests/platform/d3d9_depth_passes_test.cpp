@@ -10,7 +10,8 @@
 // below full alpha, and on sprites partly hidden at fractions of pixels,
 // to the last bit of each colour; so does rejecting by depth the pixels of
 // the draws kept that later draws cover, which the rasteriser then does
-// not reach.
+// not reach. Rejecting every pixel of a span (to time its primitives
+// alone) draws nothing of it.
 #include <cmath>
 #include <functional>
 #include <tuple>
