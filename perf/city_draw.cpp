@@ -17,7 +17,8 @@
 // compare); "--shade-nothing" rejects every pixel of the sprites drawn with
 // that test, drawing nothing of them: what their primitives cost with no
 // pixel shaded (with "--painter", cpu_ratio_<case> is then that cost over
-// drawing in order, and the pictures differ); "--pixels" counts the pixels sprites cover (with
+// drawing in order, and the pictures differ); "--pixels" counts the pixels
+// sprites cover (with
 // "--painter" both ways: sprite_pixels_<case> and sprite_pixels_painter_<case>),
 // and the pixels the rasteriser reached (sprite_pixels_reached_<case>).
 // "--painter" also draws each case the earlier way, every draw in order
