@@ -552,7 +552,9 @@ bool D3D9Device::DrawCoverDepth()
     glClear(GL_DEPTH_BUFFER_BIT);
     ++stats.depthSpans;
     if (g_rejectSpanPixels.load(std::memory_order_relaxed)) {
-        // One rectangle over the whole target, nearer than every step.
+        // One rectangle over the whole target, nearer than every step, in
+        // place of those reckoned above (reckoned all the same, so that the
+        // drawing thread's work is what it always is).
         const float w = static_cast<float>(width), h = static_cast<float>(height);
         const float corners[6][3] = {{0, 0, 0}, {w, 0, 0}, {0, h, 0}, {0, h, 0}, {w, 0, 0}, {w, h, 0}};
         m_coverVertices.assign(&corners[0][0], &corners[0][0] + 18);
