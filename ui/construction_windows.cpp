@@ -270,7 +270,7 @@ void CostLineUnknown(int x, int y, int right, const char* caption, int alpha)
 constexpr int kVariantPitch = 20;
 constexpr int kVariantFirstPart = 516;
 constexpr int kVariantLeft = 20;   // window x of the first button
-constexpr int kVariantTop = 126;   // the layout puts the first row 100 below
+constexpr int kVariantTop = 118;   // the layout puts the first row 100 below
 
 void DrawVariantButton(const WindowDrawCall& call, int part, const PaletteItem& item, int variant, bool chosen)
 {
@@ -319,18 +319,18 @@ void DrawRailPaletteWindow(const WindowDrawCall& call)
     DrawUiText(lang ? "Straight,Curve,Point,Cross" : "\x92\xbc\x90\xfc,\x83\x4a\x81\x5b\x83\x75,"
                                                      "\x83\x7c\x83\x43\x83\x93\x83\x67,\x83\x4e\x83\x8d\x83\x58",
                x + 20, y + 34, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullLabel);
-    DrawPaletteGrid(call, 496, 100, tab, g_iRailPaletteItem, 8, scroll, 52, 170);
+    DrawPaletteGrid(call, 496, 100, tab, g_iRailPaletteItem, 8, scroll, 52, 164);
     const char* captions[5][2] = {{"\x8c\x9a\x90\xdd\x94\xef", "Construction"},
                                   {"\x89\xc1\x8e\x5a", "Surcharge"},
                                   {"\x93\x79\x92\x6e", "Land"},
                                   {"\x90\xae\x92\x6e", "Clearing"},
                                   {"\x8d\x87\x8c\x76", "Total"}};
-    const int lineY[5] = {310, 328, 346, 364, 388};
+    const int lineY[5] = {302, 318, 334, 350, 370};
     const PaletteItem* chosen = ChosenItem(tab, g_iRailPaletteItem);
     if (!chosen) {
         // Nothing chosen: no buttons and no figures.
         for (int k = 0; k < 5; ++k) CostLineUnknown(x + 20, y + lineY[k], x + 420, captions[k][lang], alpha);
-        DrawLineUi(x + 20, y + 382, x + 430, y + 382, 0x808890, alpha);
+        DrawLineUi(x + 20, y + 365, x + 430, y + 365, 0x808890, alpha);
         EndFullWindow(call);
         return;
     }
@@ -346,7 +346,7 @@ void DrawRailPaletteWindow(const WindowDrawCall& call)
             DrawVariantButton(call, kVariantFirstPart + i, Entry(entry), i, i == variant);
     char text[40];
     std::snprintf(text, sizeof text, lang ? "%d variants" : "%d\x8e\xed\x97\xde", variants);
-    DrawUiText(text, x + 360, y + 228, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+    DrawUiText(text, x + 360, y + 220, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
     // The costs of building it at the cursor cell: the piece, its surcharge,
     // the land price at the cursor's level and the clearing of its footprint.
     const int64_t price = EntryPrice(*chosen);
@@ -368,7 +368,7 @@ void DrawRailPaletteWindow(const WindowDrawCall& call)
     } else {
         for (int k = 2; k < 5; ++k) CostLineUnknown(x + 20, y + lineY[k], x + 420, captions[k][lang], alpha);
     }
-    DrawLineUi(x + 20, y + 382, x + 430, y + 382, 0x808890, alpha);
+    DrawLineUi(x + 20, y + 365, x + 430, y + 365, 0x808890, alpha);
     EndFullWindow(call);
 }
 

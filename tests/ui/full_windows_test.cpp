@@ -464,8 +464,8 @@ TEST_F(WorldWindowsTest, RailPaletteDrawsTheChosenPiecesVariantButtons)
         EXPECT_EQ(c.count != nullptr, Drew(c.count ? c.count : "variants")) << c.item;
         if (!c.count) {
             // No figures for nothing chosen.
-            EXPECT_EQ(Figure(RowText(240, 470, 40 + 310, 40 + 310)), INT64_MIN) << c.item;
-            EXPECT_EQ(Figure(RowText(240, 470, 40 + 388, 40 + 388)), INT64_MIN) << c.item;
+            EXPECT_EQ(Figure(RowText(240, 470, 40 + 302, 40 + 302)), INT64_MIN) << c.item;
+            EXPECT_EQ(Figure(RowText(240, 470, 40 + 370, 40 + 370)), INT64_MIN) << c.item;
         }
     }
 }
@@ -491,7 +491,7 @@ TEST_F(WorldWindowsTest, RailPaletteLandPriceIsThatOfTheCursorCell)
         {31, CURSOR_FOLLOW_GROUND, 1},   // the cursor follows the ground
         {32, CURSOR_FOLLOW_GROUND, 1},
     };
-    const int landRow = 40 + 346, totalRow = 40 + 388;
+    const int landRow = 40 + 334, totalRow = 40 + 370;
     for (const Case& c : cases) {
         pickX = c.x;
         pickY = 40;
@@ -499,7 +499,7 @@ TEST_F(WorldWindowsTest, RailPaletteLandPriceIsThatOfTheCursorCell)
         Draw(81, 40, 40);
         EXPECT_EQ(Figure(RowText(240, 470, landRow, landRow)), p * c.factor) << c.x << " " << c.levelSetting;
         int64_t sum = 0;
-        for (int row : {310, 328, 346, 364}) sum += Figure(RowText(240, 470, 40 + row, 40 + row));
+        for (int row : {302, 318, 334, 350}) sum += Figure(RowText(240, 470, 40 + row, 40 + row));
         EXPECT_EQ(Figure(RowText(240, 470, totalRow, totalRow)), sum) << c.x;
     }
     // The pointer over no cell: no land price, no total.
@@ -507,7 +507,7 @@ TEST_F(WorldWindowsTest, RailPaletteLandPriceIsThatOfTheCursorCell)
     Draw(81, 40, 40);
     EXPECT_EQ(Figure(RowText(240, 470, landRow, landRow)), INT64_MIN);
     EXPECT_EQ(Figure(RowText(240, 470, totalRow, totalRow)), INT64_MIN);
-    EXPECT_NE(Figure(RowText(240, 470, 40 + 310, 40 + 310)), INT64_MIN) << "the construction price stands";
+    EXPECT_NE(Figure(RowText(240, 470, 40 + 302, 40 + 302)), INT64_MIN) << "the construction price stands";
 }
 
 TEST_F(WorldWindowsTest, BuildPaletteEstimatesClearingTheCursorCell)
