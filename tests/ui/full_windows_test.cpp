@@ -15,6 +15,7 @@
 #include "saveload/file_lists.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
+#include "support/put_back.h"
 #include "ui/full_windows.h"
 #include "ui/list_scroll.h"
 #include "ui/train_type_lookups.h"
@@ -152,20 +153,16 @@ TEST_F(FullWindowsTest, LookupsAnswerForTheCataloguesIdsOnly)
 
 TEST_F(FullWindowsTest, GraphicsTestScenesNameTypesThroughTheWindowsLookup)
 {
-    const TestSceneServices saved = GetTestSceneServices();
-    GetTestSceneServices() = TestSceneServices{};
+    const PutBack services = SetForScope(GetTestSceneServices(), TestSceneServices{});
     EXPECT_EQ(GetTestTrainTypeName(0), "") << "before the windows join";
     RegisterUiServices();
-    const int32_t language = g_iLanguage;
-    g_iLanguage = 1;
+    const PutBack language = SetForScope(g_iLanguage, 1);
     const std::pair<int, const char*> cases[] = {
         {0, "Local"}, {2, "Express"}, {3, ""}, {-1, ""}, {999, ""}, {1000, "User A"}, {1002, ""}};
     for (const auto& [id, name] : cases)
         EXPECT_EQ(GetTestTrainTypeName(id), name) << id;
     g_TrainCatalogue = nullptr;
     EXPECT_EQ(GetTestTrainTypeName(0), "") << "no catalogue";
-    g_iLanguage = language;
-    GetTestSceneServices() = saved;
 }
 
 TEST_F(FullWindowsTest, TrainWindowShowsItsSlotsFigures)
@@ -282,7 +279,7 @@ TEST_F(FullWindowsTest, FormationPickersTakeTheHeightOfTheirTypesRange)
 
 TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
 {
-    SaveFileList saved = g_NewGameList;
+    const PutBack list = KeepValue(g_NewGameList);
     g_NewGameList.Clear();
     for (int i = 0; i < 5; ++i) {
         CSaveFileEntry entry;
@@ -310,7 +307,6 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
     Draw(90, 20, 20);
     EXPECT_TRUE(shownGames().empty());
     EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 0);
-    g_NewGameList = saved;
 }
 
 TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
