@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
 #include "support/put_back.h"
+#include "ui/full_window_frame.h"
 #include "ui/full_windows.h"
 #include "ui/list_scroll.h"
 #include "ui/train_type_lookups.h"
@@ -311,15 +313,44 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
 
 TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
 {
-    // No world objects at all: each window draws its frame and "-" rows.
-    g_TrainManager = nullptr;
-    for (int id : {75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 94, 95, 96, 97, 98, 99, 100,
-                   101, 103, 108}) {
-        EXPECT_NE(GetWindowRoutine(WindowRoutineOf(id)), nullptr) << id;
-        Draw(id, 40, 40);
+    // No world objects at all: each window draws its frame (its title, in
+    // the framed or the plain title bar's place, and its box part where it
+    // has one) and shows "-" in the rows it has nothing for.
+    const PutBack noTrains = SetForScope(g_TrainManager, nullptr);
+    struct Case {
+        int id;
+        int dashes;  // "-" texts
+    };
+    const Case cases[] = {
+        {75, -1}, {76, -1}, {77, -1}, {78, -1}, {79, -1}, {80, -1}, {81, -1}, {82, -1}, {83, -1},
+        {84, -1}, {85, -1}, {86, -1}, {87, -1}, {88, -1}, {89, -1}, {90, -1}, {91, -1}, {94, -1},
+        {95, -1}, {96, -1}, {97, -1}, {98, -1}, {99, -1}, {100, -1}, {101, -1}, {103, -1}, {108, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        for (UiPart& part : g_UiParts)
+            part.m_cDrawn = 0;
+        ASSERT_NE(GetWindowRoutine(WindowRoutineOf(c.id)), nullptr);
+        Draw(c.id, 40, 40);
+        const WindowRecord& w = g_WindowTable[c.id];
+        const std::string title = GetWindowLabel(c.id, 0);
+        const bool framed = w.m_iFrameStyle > 0;
+        const int titleX = 40 + (framed ? 16 : 8), titleY = 40 + (framed ? 8 : 4);
+        const int first = FirstPartOfWindow(c.id);
+        int dashes = 0;
+        bool titled = false;
+        for (const UiTextCall& t : RecordedTexts()) {
+            dashes += t.text == "-";
+            titled = titled || (t.text == title && t.x == titleX && t.y == titleY);
+        }
+        std::printf("DUMP {%d, %d}, framed %d title '%s' titled %d first %d drawn %d texts %zu\n", c.id, dashes, framed, title.c_str(), titled, first, first >= 0 ? g_UiParts[first].m_cDrawn : -1, RecordedTexts().size());
+        EXPECT_EQ(dashes, c.dashes);
+        EXPECT_TRUE(titled) << title;
+        if (first >= 0)
+            EXPECT_TRUE(g_UiParts[first].m_cDrawn) << "the box part " << first;
     }
+    // The windows below the full game's draw without a world too.
     for (int id = 2; id <= 61; ++id) Draw(id, 0, 0);
-    g_TrainManager = manager.get();
 }
 
 }  // namespace
