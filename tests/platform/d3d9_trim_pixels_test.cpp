@@ -510,8 +510,9 @@ TEST_F(D3D9TrimPixels, TrimmedQuadsDrawWhatWholeQuadsDraw)
         c.set();
         for (const Run& run : c.runs) {
             const uint64_t trimmed = ExpectSamePixels(*run.quads, c.texture, run.roundings);
-            if (c.trimmed != kAny)
+            if (c.trimmed != kAny) {
                 EXPECT_EQ(trimmed, c.trimmed == kAll ? run.quads->size() : 0u);
+            }
         }
     }
     UseTarget(D3DFMT_X8R8G8B8);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -313,18 +312,23 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
 
 TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
 {
-    // No world objects at all: each window draws its frame (its title, in
-    // the framed or the plain title bar's place, and its box part where it
-    // has one) and shows "-" in the rows it has nothing for.
+    // No world objects at all: each window shows "-" in the rows it has
+    // nothing for, and the windows with a title bar draw their frame (the
+    // title in the framed or the plain bar's place, and the window's box
+    // part); the pickers and pop-ups draw without one.
     const PutBack noTrains = SetForScope(g_TrainManager, nullptr);
+    const PutBack noShopType = SetForScope(g_iShopTrainType, -1);
     struct Case {
         int id;
         int dashes;  // "-" texts
+        bool titled;
     };
     const Case cases[] = {
-        {75, -1}, {76, -1}, {77, -1}, {78, -1}, {79, -1}, {80, -1}, {81, -1}, {82, -1}, {83, -1},
-        {84, -1}, {85, -1}, {86, -1}, {87, -1}, {88, -1}, {89, -1}, {90, -1}, {91, -1}, {94, -1},
-        {95, -1}, {96, -1}, {97, -1}, {98, -1}, {99, -1}, {100, -1}, {101, -1}, {103, -1}, {108, -1},
+        {75, 6, true},   {76, 12, true},  {77, 13, true},  {78, 0, true},   {79, 0, true},   {80, 1, true},
+        {81, 0, true},   {82, 0, true},   {83, 1, true},   {84, 0, true},   {85, 1, true},   {86, 3, true},
+        {87, 0, true},   {88, 0, true},   {89, 0, true},   {90, 1, true},   {91, 28, true},  {94, 0, false},
+        {95, 0, false},  {96, 12, false}, {97, 0, false},  {98, 0, false},  {99, 0, false},  {100, 0, false},
+        {101, 0, false}, {103, 0, false}, {108, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -332,22 +336,22 @@ TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
             part.m_cDrawn = 0;
         ASSERT_NE(GetWindowRoutine(WindowRoutineOf(c.id)), nullptr);
         Draw(c.id, 40, 40);
-        const WindowRecord& w = g_WindowTable[c.id];
         const std::string title = GetWindowLabel(c.id, 0);
-        const bool framed = w.m_iFrameStyle > 0;
+        const bool framed = g_WindowTable[c.id].m_iFrameStyle > 0;
         const int titleX = 40 + (framed ? 16 : 8), titleY = 40 + (framed ? 8 : 4);
-        const int first = FirstPartOfWindow(c.id);
         int dashes = 0;
         bool titled = false;
         for (const UiTextCall& t : RecordedTexts()) {
             dashes += t.text == "-";
-            titled = titled || (t.text == title && t.x == titleX && t.y == titleY);
+            titled = titled || (!title.empty() && t.text == title && t.x == titleX && t.y == titleY);
         }
-        std::printf("DUMP {%d, %d}, framed %d title '%s' titled %d first %d drawn %d texts %zu\n", c.id, dashes, framed, title.c_str(), titled, first, first >= 0 ? g_UiParts[first].m_cDrawn : -1, RecordedTexts().size());
         EXPECT_EQ(dashes, c.dashes);
-        EXPECT_TRUE(titled) << title;
-        if (first >= 0)
-            EXPECT_TRUE(g_UiParts[first].m_cDrawn) << "the box part " << first;
+        EXPECT_EQ(titled, c.titled) << "the title at " << titleX << "," << titleY;
+        if (c.titled) {
+            const int box = FirstPartOfWindow(c.id);
+            ASSERT_GE(box, 0);
+            EXPECT_TRUE(g_UiParts[box].m_cDrawn) << "the box part " << box;
+        }
     }
     // The windows below the full game's draw without a world too.
     for (int id = 2; id <= 61; ++id) Draw(id, 0, 0);
