@@ -282,9 +282,18 @@ void DrawVariantButton(const WindowDrawCall& call, int part, const PaletteItem& 
     DrawFilledRectUi(left, top, left + size - 1, top + size - 1, chosen ? 0xFFF5CD : 0xFFFFFF, call.alpha);
     DrawRectOutline(left + offset, top, left + size - 1 + offset, top + size - 1, chosen ? 0xFFB000 : 0xA0A8B8,
                     call.alpha);
-    InClippedViewport(left + offset + 1, top + 1, size - 2, size - 2, [&] {
-        DrawEntryPreview(item, variant, left + offset + size / 2 - 8, top + size / 2 - 7, 0.25f);
-    });
+    // At quarter scale a cell's sprite box is 16 x 11; a track piece is
+    // centred by the box its cells cover, as the palette's cells do.
+    int sx = left + offset + size / 2 - 8, sy = top + size / 2 - 7;
+    if (item.kind >= 45 && item.kind <= 55) {
+        const int piece = GetTrackPieceId(item.value, item.kind - 45);
+        int box[4] = {0, 0, 16, 11};
+        if (piece >= 0) GetPieceTypePreviewBox(piece, variant, 0.25f, box);
+        sx = left + offset + size / 2 - (box[0] + box[2]) / 2;
+        sy = top + size / 2 - (box[1] + box[3]) / 2 - 10;
+    }
+    InClippedViewport(left + offset + 1, top + 1, size - 2, size - 2,
+                      [&] { DrawEntryPreview(item, variant, sx, sy, 0.25f); });
     p.m_cState = chosen ? 1 : 0;
     p.m_cDrawn = 1;
     p.m_iLeft = left + offset;
