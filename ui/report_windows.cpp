@@ -168,6 +168,9 @@ void DrawMarketWindow(const WindowDrawCall& call)
             ++shown;
         }
         if (shown == 0) DrawUiText("-", left, y + 76, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+        // The amounts of the next purchase and sale.
+        MoneyLine(x + 470, y + 272, x + 720, lang ? "Purchase" : "\x8d\x77\x93\xfc\x8a\x7a", g_iStockBuyAmount, alpha);
+        MoneyLine(x + 470, y + 292, x + 720, lang ? "Sale" : "\x94\x84\x8b\x70\x8a\x7a", g_iStockSellAmount, alpha);
         // The first listed stock's 30 days.
         int first = 0;
         while (first < STOCK_COUNT && g_StockTable[first].phase == 0) ++first;
@@ -193,6 +196,8 @@ void DrawMarketWindow(const WindowDrawCall& call)
         DrawUiText(text, left + 200, y + 62, UI_ALIGN_RIGHT, UI_FONT_AUTO, alpha, kFullInk);
         MoneyLine(left, y + 82, left + 300, lang ? "Loans" : "\x8e\xd8\x93\xfc\x8a\x7a", SumContractAmountsA(), alpha);
         MoneyLine(left, y + 102, left + 300, lang ? "Interest" : "\x97\x98\x91\xa7", SumContractAmountsB(), alpha);
+        MoneyLine(x + 470, y + 62, x + 720, lang ? "Loan Request" : "\x8e\xd8\x93\xfc\x90\x5c\x8d\x9e\x8a\x7a",
+                  g_nLoanAmount, alpha);
         int row = 0;
         for (const DatedContract& c : g_DatedContracts) {
             if (!c.inUse || row >= 8) continue;
