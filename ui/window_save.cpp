@@ -37,7 +37,7 @@ constexpr size_t kAdvisorShownAt = 1024;  // chunk 2
 constexpr size_t kAdvisorQueueAt = 1040;
 constexpr size_t kWindowOrderAt = 0;      // chunk 3
 constexpr size_t kWindowTableAt = 444;
-constexpr size_t kTopmostPanelAt = 13736 - 4;
+constexpr size_t kTopmostPanelAt = 13732;
 constexpr size_t kTopmostAt = 13736;
 constexpr uint32_t kWindowCopyBytes = 3520;  // the first 40 records
 
