@@ -20,6 +20,7 @@
 #include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "sound/sound_manager.h"
+#include "ui/full_windows.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
@@ -255,18 +256,16 @@ void SetWindowOpen(int id, int open, BenchResultPanelHolder* holder)
             g_iReportYear = g_Calendar.year;
             break;
         case 81:
-            w.m_iSelected = 0;
-            g_iRailVariant = 0;
-            g_iRailMode = 2;
+            ClearRailPaletteSelection();
             break;
         case 82:
-            w.m_iSelected = 0;
+            ClearBuildPaletteSelection();
             break;
         case 83:
             RestartStructureSearch();
             break;
         case 86:
-            SortTrainTypeRoster(g_iShopSortMode);
+            SortTrainTypeRoster(g_iTrainShopSortMode);
             break;
         case 90:
             RefreshNewGameList();

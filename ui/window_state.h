@@ -36,17 +36,13 @@ extern int32_t g_bHudRelayout;
 // The drop-down window (78..85) of the HUD menu open now, 0 for none.
 extern int32_t g_iMenuWindow;
 
-// Selections and modes of the full game's windows that opening or closing
-// a window resets (the chosen items of windows 81, 82 and 91 are their
-// records' m_iSelected): the year whose books the report window (79)
-// shows, the rail palette's (81) chosen variant and tool mode, the
-// selection of the capture and new-game windows (87..90) and the sort mode
-// of the train-type shop (86).
+// What opening or closing a window resets beside the palettes' and the
+// shop's own state (ui/full_windows.h): the year whose books the report
+// window (79) shows and the selection of the capture and new-game windows
+// (87..90); the shortcut list (91) keeps its chosen row in its record's
+// m_iSelected.
 extern int32_t g_iReportYear;
-extern int32_t g_iRailVariant;
-extern int32_t g_iRailMode;
 extern int32_t g_iSaveDialogSelection;
-extern int32_t g_iShopSortMode;
 
 extern float g_fCompassAngle;
 extern float g_fMapNeedleAngle;

@@ -15,6 +15,7 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_roster.h"
 #include "sound/sound_manager.h"
+#include "ui/full_windows.h"
 #include "ui/window_state.h"
 #include "ui_test_support.h"
 #include "world/station_timetables.h"
@@ -457,23 +458,24 @@ TEST_F(WindowControlTest, OpeningAndClosingResetTheWindowsOwnState)
     catalogue->m_nSystemTypes = 3;
     g_TrainCatalogue = catalogue.get();
     // Everything the cases touch, put back at the end.
-    const int savedState[] = {g_iReportYear, g_iRailVariant, g_iRailMode, g_iSaveDialogSelection, g_iShopSortMode,
-                              g_Calendar.year, g_TrainRosterCount};
+    const int savedState[] = {g_iReportYear,        g_iRailPaletteItem, g_iRailPaletteVariant, g_iRailPaletteMode,
+                              g_iBuildPaletteItem,  g_iSaveDialogSelection, g_iTrainShopSortMode, g_Calendar.year,
+                              g_TrainRosterCount};
     const auto savedSearch = std::make_unique<StructureSearchState>(g_StructureSearch);
     const std::vector<int32_t> savedRoster(g_TrainRoster, g_TrainRoster + TRAIN_ROSTER_MAX);
     const auto savedRosterPos = g_TrainRosterPos;
 
     struct State {
-        int reportYear, selected81, railVariant, railMode, selected82, selected91, saveSelection, searchRows;
+        int reportYear, railItem, railVariant, railMode, buildItem, selected91, saveSelection, searchRows;
         std::vector<int> roster;
         bool operator==(const State&) const = default;
     };
     auto read = [] {
         return State{g_iReportYear,
-                     g_WindowTable[81].m_iSelected,
-                     g_iRailVariant,
-                     g_iRailMode,
-                     g_WindowTable[82].m_iSelected,
+                     g_iRailPaletteItem,
+                     g_iRailPaletteVariant,
+                     g_iRailPaletteMode,
+                     g_iBuildPaletteItem,
                      g_WindowTable[91].m_iSelected,
                      g_iSaveDialogSelection,
                      g_StructureSearch.shownRows,
@@ -482,10 +484,10 @@ TEST_F(WindowControlTest, OpeningAndClosingResetTheWindowsOwnState)
     const State stale{1999, 5, 3, 0, 4, 6, 7, 77, {}};
     auto makeStale = [&] {
         g_iReportYear = stale.reportYear;
-        g_WindowTable[81].m_iSelected = stale.selected81;
-        g_iRailVariant = stale.railVariant;
-        g_iRailMode = stale.railMode;
-        g_WindowTable[82].m_iSelected = stale.selected82;
+        g_iRailPaletteItem = stale.railItem;
+        g_iRailPaletteVariant = stale.railVariant;
+        g_iRailPaletteMode = stale.railMode;
+        g_iBuildPaletteItem = stale.buildItem;
         g_WindowTable[91].m_iSelected = stale.selected91;
         g_iSaveDialogSelection = stale.saveSelection;
         g_StructureSearch.shownRows = stale.searchRows;
@@ -500,8 +502,8 @@ TEST_F(WindowControlTest, OpeningAndClosingResetTheWindowsOwnState)
     };
     const Case cases[] = {
         {79, 1, 0, [](State& s) { s.reportYear = 2007; }},
-        {81, 1, 0, [](State& s) { s.selected81 = 0, s.railVariant = 0, s.railMode = 2; }},
-        {82, 1, 0, [](State& s) { s.selected82 = 0; }},
+        {81, 1, 0, [](State& s) { s.railItem = -1, s.railVariant = 0, s.railMode = 2; }},
+        {82, 1, 0, [](State& s) { s.buildItem = -1; }},
         {83, 1, 0, [](State& s) { s.searchRows = 13; }},
         {86, 1, TRAIN_ROSTER_BY_SPEED, [](State& s) { s.roster = {1, 0, 2}; }},
         {86, 1, TRAIN_ROSTER_BY_CATEGORY, [](State& s) { s.roster = {2, 1, 0}; }},
@@ -519,7 +521,7 @@ TEST_F(WindowControlTest, OpeningAndClosingResetTheWindowsOwnState)
         g_bModalWindowOpen = 0;
         if (!c.open)
             SetWindowOpen(c.id, 1, nullptr);
-        g_iShopSortMode = c.sortMode;
+        g_iTrainShopSortMode = c.sortMode;
         makeStale();
         SetWindowOpen(c.id, c.open, nullptr);
         State expected = stale;
@@ -531,12 +533,14 @@ TEST_F(WindowControlTest, OpeningAndClosingResetTheWindowsOwnState)
         EXPECT_TRUE(read() == stale) << "again " << c.id;
     }
     g_iReportYear = savedState[0];
-    g_iRailVariant = savedState[1];
-    g_iRailMode = savedState[2];
-    g_iSaveDialogSelection = savedState[3];
-    g_iShopSortMode = savedState[4];
-    g_Calendar.year = savedState[5];
-    g_TrainRosterCount = savedState[6];
+    g_iRailPaletteItem = savedState[1];
+    g_iRailPaletteVariant = savedState[2];
+    g_iRailPaletteMode = savedState[3];
+    g_iBuildPaletteItem = savedState[4];
+    g_iSaveDialogSelection = savedState[5];
+    g_iTrainShopSortMode = savedState[6];
+    g_Calendar.year = savedState[7];
+    g_TrainRosterCount = savedState[8];
     g_StructureSearch = *savedSearch;
     std::copy(savedRoster.begin(), savedRoster.end(), g_TrainRoster);
     g_TrainRosterPos = savedRosterPos;
