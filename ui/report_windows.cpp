@@ -13,6 +13,7 @@
 #include "ui/list_scroll.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/city_statistics.h"
 #include "world/finances.h"
@@ -123,7 +124,9 @@ void DrawCityReportWindow(const WindowDrawCall& call)
         MoneyLine(left, row, right, lang ? "Owned Buildings" : "\x8f\x8a\x97\x4c\x8c\x9a\x95\xa8",
                   GetOwnedStructureValue(), alpha);
     } else {
-        const int64_t* year = g_FinanceLedger[0];
+        // The books of the year the window shows: row 0 is the current year,
+        // the rows after it the closed years, newest first.
+        const int64_t* year = g_FinanceLedger[std::clamp(g_Calendar.year - g_iReportYear, 0, LEDGER_ROWS - 1)];
         const struct {
             const char* name[2];
             int value;
