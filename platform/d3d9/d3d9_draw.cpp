@@ -1427,12 +1427,15 @@ size_t D3D9Device::MakeProgramsAhead(size_t most, size_t* madeNow)
         if (!base.layout.pretransformed || base.stages == 0 || base.coverPass)
             continue;
         const uint32_t arrays = base.arrayStages & ((1u << d3d9state::kStages) - 1);
+        // Pairs fuse without the alpha test, the second draw's stage 0
+        // reading another coordinate set.
+        const bool fuses = m_fusePairs && base.alphaFunc == D3DCMP_ALWAYS && base.layout.texCount >= 2;
         for (int perVertex = 0; perVertex <= 1; ++perVertex)
             for (int marks = 0; marks <= (perVertex ? 2 : 0); ++marks)
                 for (uint32_t slots = 0; slots <= (perVertex ? arrays : 0); ++slots) {
                     if ((slots & ~arrays) != 0)
                         continue;
-                    for (int fused = 0; fused <= (perVertex && m_fusePairs ? 1 : 0); ++fused) {
+                    for (int fused = 0; fused <= (perVertex && fuses ? 1 : 0); ++fused) {
                         // Field by field over the key's bytes, so that its
                         // padding stays as the key had it.
                         D3D9FixedFunctionKey k;

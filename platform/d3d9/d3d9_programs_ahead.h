@@ -15,6 +15,6 @@
 // draws blended otherwise beside it (their blending marked per draw, or
 // each draw's blend factors handed to the blender), each stage drawing
 // from one array or picking its array per draw, and with pairs of draws
-// drawn as one. Returns how many are still to make (0: all made), and in
+// drawn as one (where two coordinate sets and no alpha test let them). Returns how many are still to make (0: all made), and in
 // `made` (when given) how many this call made.
 size_t D3D9MakeProgramsAhead(IDirect3DDevice9* device, size_t most, size_t* made = nullptr);
