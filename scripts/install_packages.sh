@@ -7,7 +7,7 @@
 set -euo pipefail
 build_packages=(build-essential cmake ninja-build pkg-config libsdl2-dev libepoxy-dev libfreetype-dev
                 libfontconfig-dev fonts-ipafont-gothic zlib1g-dev libpng-dev libgtest-dev libgl1-mesa-dri
-                libegl-mesa0 libegl-dev)
+                libegl-mesa0 libegl-dev lld)
 sanitizer_packages=(clang libclang-rt-14-dev llvm)
 case "${1:-build}" in
   build) wanted=("${build_packages[@]}") ;;

@@ -7,6 +7,7 @@
 
 #include "app/debug_timer.h"
 #include "app/record_accessors.h"
+#include "platform/system/cpu.h"
 #include "platform/system/kernel.h"
 #include "tests/graphics/graphics_test_util.h"
 #include "tests/sim/train_world_fixture.h"
@@ -143,31 +144,36 @@ std::string g_debugText;
 void CatchDebugText(LPCSTR text) { g_debugText += text; }
 }  // namespace
 
-TEST(DebugTimer, ElapsedIsTheDifferenceOfTheLowHalvesAndOutputNamesIt)
+TEST(DebugTimer, ElapsedIsTheCountBetweenStartAndStopAndOutputNamesIt)
 {
+    // The stamps the timer keeps lie between two read around it, and the
+    // elapsed count is the distance between them in 32 bits (the low halves'
+    // difference, which wraps as the 64-bit distance's low half does).
     CDebugTimer timer;
+    const uint64_t before = ReadTimeStampCounter();
     timer.Start();
     volatile int sink = 0;
     for (int i = 0; i < 10000; ++i)
         sink = sink + i;
     const int32_t elapsed = timer.Stop();
-    EXPECT_EQ(elapsed, int32_t(timer.m_dwStopLow - timer.m_dwStartLow));
-    EXPECT_EQ(timer.m_iElapsed, elapsed);
+    const uint64_t after = ReadTimeStampCounter();
     const uint64_t start = uint64_t(timer.m_dwStartHigh) << 32 | timer.m_dwStartLow;
     const uint64_t stop = uint64_t(timer.m_dwStopHigh) << 32 | timer.m_dwStopLow;
-    EXPECT_GE(stop, start);
-
-    // The low halves wrap: a stop just past 2^32 still counts forward.
-    timer.m_dwStartLow = 0xFFFFFFF0u;
-    timer.m_dwStopLow = 0x10u;
-    timer.m_iElapsed = int32_t(timer.m_dwStopLow - timer.m_dwStartLow);
-    EXPECT_EQ(timer.m_iElapsed, 32);
+    EXPECT_LE(before, start);
+    EXPECT_LE(start, stop);
+    EXPECT_LE(stop, after);
+    EXPECT_EQ(uint32_t(elapsed), uint32_t(stop - start));
+    EXPECT_EQ(timer.m_iElapsed, elapsed);
 
     g_debugText.clear();
     g_pfnDebugOutput = &CatchDebugText;
+    timer.m_iElapsed = 32;
+    timer.Output();
+    timer.m_iElapsed = -5;
     timer.Output();
     g_pfnDebugOutput = nullptr;
-    EXPECT_EQ(g_debugText, "\x8c\x6f\x89\xdf\x83\x4e\x83\x8d\x83\x62\x83\x4e\x90\x94=32\n");
+    EXPECT_EQ(g_debugText, "\x8c\x6f\x89\xdf\x83\x4e\x83\x8d\x83\x62\x83\x4e\x90\x94=32\n"
+                           "\x8c\x6f\x89\xdf\x83\x4e\x83\x8d\x83\x62\x83\x4e\x90\x94=-5\n");
 }
 
 class DebugTextTest : public GraphicsFixture {

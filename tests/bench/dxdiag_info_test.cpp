@@ -3,6 +3,11 @@
 // the copy into BenchSystemRecord and the monitor's ReadDxDiag.
 #include <gtest/gtest.h>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <cpuid.h>
+#endif
+
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -10,7 +15,6 @@
 
 #include "bench/dxdiag_info.h"
 #include "bench/system_monitor.h"
-#include "platform/system/cpu.h"
 #include "platform/d3d9/renderer_info.h"
 #include "tests/bench/dxdiag_tree.h"
 #include "tests/platform/d3d9_test_util.h"
@@ -352,6 +356,41 @@ TEST(DxDiagCollector, AnExceptionInAReaderIsReportedAsFailure)
 
 class MachineRecord : public D3D9Fixture {};
 
+// This processor's name read here without the platform layer: the brand
+// text of cpuid's leaves 0x80000002..4 without its padding blanks, else the
+// kernel's "model name".
+std::string ThisProcessorsName()
+{
+    std::string brand;
+#if defined(__x86_64__) || defined(__i386__)
+    unsigned regs[12] = {};
+    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u)
+        for (unsigned leaf = 0; leaf < 3; ++leaf)
+            __get_cpuid(0x80000002u + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2],
+                        &regs[4 * leaf + 3]);
+    char text[49] = {};
+    std::memcpy(text, regs, 48);
+    brand = text;
+    brand.erase(0, std::min(brand.size(), brand.find_first_not_of(' ')));
+    brand.erase(brand.find_last_not_of(' ') + 1);
+#endif
+    if (!brand.empty())
+        return brand;
+    FILE* f = std::fopen("/proc/cpuinfo", "rb");
+    if (!f)
+        return std::string();
+    char line[512];
+    std::string name;
+    while (name.empty() && std::fgets(line, sizeof(line), f)) {
+        char value[512] = {};
+        if (std::sscanf(line, "model name%*[ \t]: %511[^\n]", value) == 1)
+            name = value;
+    }
+    std::fclose(f);
+    name.erase(name.find_last_not_of(" \t\r") + 1);
+    return name;
+}
+
 // On this machine: the processor is named as the platform layer names it
 // (its brand, or the kernel's name without one), the memory
 // is /proc/meminfo's total, the graphics card is the OpenGL renderer that
@@ -365,7 +404,7 @@ TEST_F(MachineRecord, DescribesThisMachine)
         ASSERT_EQ(CopyDxDiagResult(&monitor, &record), TRUE);
     }
     char line[512];
-    const std::string model = ProcessorName(CpuBrandString(), ReadCpuInfo());
+    const std::string model = ThisProcessorsName();
     unsigned long long memTotalKb = 0;
     FILE* f = std::fopen("/proc/meminfo", "rb");
     ASSERT_NE(f, nullptr);

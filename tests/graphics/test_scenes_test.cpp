@@ -17,6 +17,7 @@
 #include "graphics/texture_cache.h"
 #include "graphics_test_util.h"
 #include "picture_file.h"
+#include "platform/d3dx9/d3dx9mesh.h"
 #include "platform/d3dx9/image_decode.h"
 
 namespace {
@@ -166,18 +167,23 @@ TEST_F(TestScenesTest, CarsLieEndToEndCentredWithTurnedCarsSwapped)
         ASSERT_TRUE(preview.GetCarPosition(c.car, &x)) << c.car;
         EXPECT_NEAR(x, c.centre, 1e-4f) << c.car;
     }
-    // The ends of the formation are at +-length / 2.
-    EXPECT_NEAR(cases[0].centre + 6.0f, length / 2, 1e-4f);
-    EXPECT_NEAR(cases[2].centre - 6.0f, -length / 2, 1e-4f);
-    // The model's front (-z) looks along +x, a turned car's along -x.
+    // The model's front (-z) looks along +x, a turned car's along -x; the
+    // front tip of model 0 (6 ahead of its centre) placed by the first car's
+    // world is the formation's front end at +length / 2, and placed by the
+    // turned last car's world its rear end at -length / 2.
     D3DXMATRIX world;
     ASSERT_TRUE(preview.GetCarWorld(0, &world));
-    D3DXVECTOR3 front(0.0f, 0.0f, -1.0f), out;
+    D3DXVECTOR3 front(0.0f, 0.0f, -1.0f), tip(0.0f, 0.0f, -6.0f), out;
     D3DXVec3TransformNormal(&out, &front, &world);
     EXPECT_NEAR(out.x, 1.0f, 1e-5f);
+    D3DXVec3TransformCoord(&out, &tip, &world);
+    EXPECT_NEAR(out.x, length / 2, 1e-4f);
+    EXPECT_NEAR(out.z, 0.0f, 1e-4f);
     ASSERT_TRUE(preview.GetCarWorld(2, &world));
     D3DXVec3TransformNormal(&out, &front, &world);
     EXPECT_NEAR(out.x, -1.0f, 1e-5f);
+    D3DXVec3TransformCoord(&out, &tip, &world);
+    EXPECT_NEAR(out.x, -length / 2, 1e-4f);
     EXPECT_FALSE(preview.GetCarWorld(3, &world));
 }
 
@@ -249,8 +255,8 @@ TEST_F(TestScenesTest, LineTestDrawsItsStripedBandOverTheFrame)
     CLineTest line;
     // The band is 512 x 64; placed so that its middle crosses the frame.
     ASSERT_TRUE(line.Create(dev, -100.0f, -8.0f));
-    EXPECT_EQ(sizeof(LineTestVertex) * LINE_TEST_VERTICES, 168u);
-    EXPECT_EQ(LINE_TEST_FVF, DWORD(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1));
+    // The device reads the vertices with the stride their format names.
+    EXPECT_EQ(D3DXGetFVFVertexSize(LINE_TEST_FVF), sizeof(LineTestVertex));
     const LineTestVertex* v = line.GetVertices();
     EXPECT_FLOAT_EQ(v[4].x - v[0].x, 512.0f);
     EXPECT_FLOAT_EQ(v[4].y - v[0].y, 64.0f);

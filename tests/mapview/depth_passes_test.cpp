@@ -41,6 +41,8 @@ protected:
 
     void TearDown() override
     {
+        EXPECT_GT(hiddenLeftOut[0], 0u) << "no triangle left out with hidden parts left out";
+        EXPECT_GT(hiddenLeftOut[1], 0u) << "no triangle left out with covered pixels rejected";
         D3D9TestSetDepthPasses(savedPasses);
         city.Release();
         CloseDevice();
@@ -60,16 +62,32 @@ protected:
     // The frame drawn by `draw` in order (passes 0) against in two passes
     // (1), with hidden parts left out (3) and with the covered pixels of the
     // draws kept rejected by depth too (4): the pixels that differ, in any.
+    // Each way shows in the device's counters that it took effect: spans
+    // drawn with depth steps and cover draws for two passes, triangles left
+    // out for 3 and 4 (summed in hiddenLeftOut, which TearDown checks),
+    // spans with depth steps for 4, none of these in order.
     int PixelsDiffering(const std::function<void()>& draw)
     {
         constexpr int kWays = 4;
         const int ways[kWays] = {0, 1, 3, 4};
         ArgbImage frames[kWays];
+        D3D9TestStats stats[kWays];
         for (int way = 0; way < kWays; ++way) {
             D3D9TestSetDepthPasses(ways[way]);
+            D3D9TestResetStats(dev);
             draw();
             frames[way] = city.Map().ReadBackBuffer();
+            stats[way] = D3D9TestGetStats(dev);
         }
+        EXPECT_EQ(stats[0].depthSpans + stats[0].coverDraws + stats[0].hiddenTriangles, 0u) << "in order";
+        EXPECT_GT(stats[1].depthSpans, 0u) << "two passes";
+        EXPECT_GT(stats[1].coverDraws, 0u) << "two passes";
+        EXPECT_EQ(stats[1].hiddenTriangles, 0u) << "two passes";
+        EXPECT_EQ(stats[2].depthSpans, 0u) << "hidden parts left out";
+        EXPECT_GT(stats[3].depthSpans, 0u) << "covered pixels rejected";
+        // Not every frame hides a whole triangle: each test's frames do.
+        hiddenLeftOut[0] += stats[2].hiddenTriangles;
+        hiddenLeftOut[1] += stats[3].hiddenTriangles;
         EXPECT_EQ(frames[0].pixels.size(), static_cast<size_t>(kW) * kH);
         int differing = 0;
         for (int way = 1; way < kWays; ++way) {
@@ -83,6 +101,7 @@ protected:
     void Frame() { city.Map().DrawFrame(0xFF000000u, false); }
 
     int savedPasses = 0;
+    uint64_t hiddenLeftOut[2] = {};
     CTestCityScene city;
 };
 

@@ -135,9 +135,10 @@ TEST_F(DisplaySettingsTest, ValidKeysSetTheColoursAndEffects)
     EXPECT_EQ(c.cityStation, OverviewRgb(0, 16, 255));
     EXPECT_EQ(c.structure[2], OverviewRgb(1, 2, 3));
     EXPECT_EQ(c.countryStation, savedColours.countryStation);
-    // The blends follow the new rail and city station colours.
-    EXPECT_EQ(land->m_StationBlend[1], OverviewRgb(int(255 + (0 - 255) * 0.4f), int(128 + (16 - 128) * 0.4f),
-                                                   int(1 + (255 - 1) * 0.4f)));
+    // The blends follow the new rail and city station colours: 0.4 of the
+    // way from the rail's (FF, 80, 01) to the station's (00, 10, FF), cut
+    // to whole bytes.
+    EXPECT_EQ(land->m_StationBlend[1], OverviewRgb(153, 83, 102));
 
     EXPECT_EQ(view->m_iWaterAlpha, 100);  // clamped
     EXPECT_EQ(view->m_iCoastlineAlpha, 0);

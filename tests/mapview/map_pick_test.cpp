@@ -8,6 +8,7 @@
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "platform/input/dinput.h"
+#include "support/put_back.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/cursor_cell.h"
@@ -271,16 +272,13 @@ TEST_F(MapPickTest, TheWorldsCursorPicksTheCellThatCellToScreenPutsUnderThePoint
     // The program's map view, its isometric view in step with it, and the
     // input of this frame as the shell hands it down.
     static CDXInput input;
-    CMapView* const savedView = g_MapView;
-    CIsoView* const savedIso = g_IsoView;
-    CLand* const savedLand = g_Land;
-    g_Land = s_land;
-    const auto savedInput = GetEngineHooks().inputState;
+    const PutBack land = SetForScope(g_Land, s_land);
+    const PutBack inputHook =
+        SetForScope(GetEngineHooks().inputState, []() -> const DXInputState* { return &input; });
     CIsoView iso;
     ASSERT_TRUE(iso.Init());
-    g_MapView = view.get();
-    g_IsoView = &iso;
-    GetEngineHooks().inputState = []() -> const DXInputState* { return &input; };
+    const PutBack mapView = SetForScope(g_MapView, view.get());
+    const PutBack isoView = SetForScope(g_IsoView, &iso);
     for (int rotation : {0, 1, 2, 3}) {
         view->SetRotation(rotation);
         const MapViewportRecord& v = *view->m_pView;
@@ -299,11 +297,6 @@ TEST_F(MapPickTest, TheWorldsCursorPicksTheCellThatCellToScreenPutsUnderThePoint
             EXPECT_EQ(y, cell.second) << "rotation " << rotation;
         }
     }
-    iso.Release();
-    g_MapView = savedView;
-    g_IsoView = savedIso;
-    g_Land = savedLand;
-    GetEngineHooks().inputState = savedInput;
 }
 
 namespace {
@@ -315,20 +308,18 @@ namespace {
 TEST_F(MapPickTest, TheFocusItemsScreenPositionsLieOverItsCell)
 {
     static CDXInput input;
-    CMapView* const savedView = g_MapView;
-    CIsoView* const savedIso = g_IsoView;
-    CLand* const savedLand = g_Land;
-    CCellMap* const savedMap = g_pCellMap;
-    const auto savedInput = GetEngineHooks().inputState;
     CCellMap map;
     ASSERT_TRUE(AllocCellMap(&map));
-    g_pCellMap = &map;
-    g_Land = s_land;
+    const PutBack freeMap([&map] { FreeCellMap(&map); });
+    const PutBack cellMap = SetForScope(g_pCellMap, &map);
+    const PutBack land = SetForScope(g_Land, s_land);
     CIsoView iso;
     ASSERT_TRUE(iso.Init());
-    g_MapView = view.get();
-    g_IsoView = &iso;
-    GetEngineHooks().inputState = []() -> const DXInputState* { return &input; };
+    const PutBack mapView = SetForScope(g_MapView, view.get());
+    const PutBack isoView = SetForScope(g_IsoView, &iso);
+    const PutBack inputHook =
+        SetForScope(GetEngineHooks().inputState, []() -> const DXInputState* { return &input; });
+    const PutBack selection([] { ClearSelectedObject(); });
 
     int x = 0, y = 0;
     ClearSelectedObject();
@@ -361,14 +352,6 @@ TEST_F(MapPickTest, TheFocusItemsScreenPositionsLieOverItsCell)
     }
     // The selection gone from the map: nothing to show.
     EXPECT_FALSE(GetFocusItemScreenPos3D(&x, &y));
-    ClearSelectedObject();
-    iso.Release();
-    FreeCellMap(&map);
-    g_pCellMap = savedMap;
-    g_MapView = savedView;
-    g_IsoView = savedIso;
-    g_Land = savedLand;
-    GetEngineHooks().inputState = savedInput;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/engine.h"
 #include "mapview/map_tools.h"
 #include "platform/rand.h"
+#include "support/put_back.h"
 #include "tests/world/small_world.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_placement.h"
@@ -466,8 +467,7 @@ TEST_F(MapToolsTest, LevelChangesMoveTheToolOrTheLandUnderIt)
     view.SetViewport(0, 0, 800, 600);
     view.SetZoom(1.0f);
     view.CenterOnCell(2, 128, 128);
-    CMapView* saved = g_MapView;
-    g_MapView = &view;
+    const PutBack mapView = SetForScope(g_MapView, &view);
 
     MapToolState state;
     ResetMapToolState(&state);
@@ -494,7 +494,6 @@ TEST_F(MapToolsTest, LevelChangesMoveTheToolOrTheLandUnderIt)
     EXPECT_EQ(state.cursor.level, 11);
     EXPECT_FALSE(ChangeTrackToolLevel(map.get(), &state, 1)) << "already at the top";
     EXPECT_EQ(land->m_Grid.Height(61, 70), 16);
-    g_MapView = saved;
 }
 
 // The track tool meets a station through the rail piece of the station

@@ -175,11 +175,12 @@ TEST_F(D3D9LowerLevels, EveryLevelReadsAsTheStoredChainGivesIt)
                 got.push_back(LevelBytes(fromFile, level));
             done = true;
         });
-        while (!done) {
+        const bool finished = StepUntil([&] { return done.load(); }, [&] {
             dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
             dev->Present(nullptr, nullptr, nullptr, nullptr);
             std::this_thread::yield();
-        }
+        });
+        EXPECT_TRUE(finished) << c.what << ", the read-back on the loader thread never ended";
         loader.join();
         EXPECT_TRUE(got == want) << c.what << ", read back on a loader thread";
 

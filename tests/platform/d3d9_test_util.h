@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,24 @@ struct TlVertex {  // XYZRHW | DIFFUSE | TEX1
 };
 static_assert(sizeof(TlVertex) == 28);
 constexpr DWORD kTlFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// How long a test lets another thread take before it calls the wait a
+// deadlock: far beyond what any machine or sanitizer build needs.
+constexpr std::chrono::seconds kDeadlockLimit{30};
+
+// Runs `step` (a frame of the device's thread, say) until `done` answers
+// true; answers false when the deadlock limit passes first.
+template <class Done, class Step>
+bool StepUntil(Done done, Step step)
+{
+    const auto deadline = std::chrono::steady_clock::now() + kDeadlockLimit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        step();
+    }
+    return true;
+}
 
 // The bytes of one texel of `format`: 2 for the 16-bit formats, else 4.
 inline UINT TexelBytes(D3DFORMAT format)

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9_resources.h"
+#include "support/put_back.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {
@@ -135,14 +136,7 @@ protected:
         D3D9Fixture::SetUp();
         UseTarget(D3DFMT_X8R8G8B8);
         ASSERT_NE(target, nullptr);
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        SpriteStates();
         sprite = SparseTexture(dev);
         ASSERT_NE(sprite, nullptr);
         dev->GetRenderState(D3DRS_ZENABLE, &zEnable);
@@ -166,6 +160,31 @@ protected:
         if (target)
             target->Release();
         D3D9Fixture::TearDown();
+    }
+
+    // The quads' states every case starts from: the texture's colour and
+    // alpha times the diffuse colour's, filtered linearly without mipmaps,
+    // repeated, blended over the target by the texture's alpha, and no
+    // specular colour.
+    void SpriteStates()
+    {
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSV, D3DTADDRESS_WRAP);
+        dev->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+        specularColour.reset();
     }
 
     // Draws into a new target of `format` from now on.
@@ -300,12 +319,16 @@ protected:
     double rectPixels = 0;  // the cost of a further rectangle as the test found it
 };
 
-TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
+// Quads trimmed and whole draw the same pixels under every state that
+// decides what a clear texel does to the target, and are trimmed where
+// clear texels leave the target as it is (all of a case's quads) or drawn
+// whole where they do not (none).
+TEST_F(D3D9TrimPixels, TrimmedQuadsDrawWhatWholeQuadsDraw)
 {
     // Texel for pixel, enlarged at a fraction of a pixel, shrunk, stretched
     // one way, mirrored both ways, and a part of the texture as an atlas
     // cell; tinted and half transparent.
-    const std::vector<SpriteQuad> quads = {
+    const std::vector<SpriteQuad> upright = {
         Upright(-0.5f, -0.5f, 128, 128),
         Upright(70.25f, 3.6f, 170.8f, 150.8f),
         Upright(120.5f, 10.5f, 120, 110, 0, 0, 1, 1, 0x80FFC080),
@@ -313,7 +336,187 @@ TEST_F(D3D9TrimPixels, UprightQuadsAtAnySizeAndPlace)
         Upright(100.5f, 50.5f, 150, 130, 1, 1, 0, 0),
         Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f),
     };
-    EXPECT_EQ(ExpectSamePixels(quads), quads.size());
+    std::vector<SpriteQuad> rain;  // turned quads as the rain falls
+    for (int i = 0; i < 8; ++i)
+        rain.push_back(Turned(30.0f + float(i) * 27.3f, 60.0f + float(i % 3) * 40.7f, 128.0f * (1.0f + float(i) * 0.08f),
+                              160.0f, -0.05f * float(i) + 0.12f, 0xC0E0E0E0));
+    const std::vector<SpriteQuad> sampled = {Upright(10.5f, 10.5f, 140, 140), Upright(120.2f, 30.7f, 128, 128),
+                                             Turned(100, 100, 160, 150, 0.3f)};
+    const std::vector<SpriteQuad> added = {Upright(10.5f, 10.5f, 150, 150, 0, 0, 1, 1, 0x90FFFFFF),
+                                           Turned(150, 90, 160, 150, -0.4f)};
+    const std::vector<SpriteQuad> pair = {Upright(10.5f, 10.5f, 150, 150), Turned(150, 90, 160, 150, 0.2f)};
+    const std::vector<SpriteQuad> levels = {Upright(10.5f, 10.5f, 64, 64), Upright(70.5f, 10.5f, 150, 150)};
+    const std::vector<SpriteQuad> sixteen = {Upright(-0.5f, -0.5f, 128, 128), Upright(70.25f, 3.6f, 170.8f, 150.8f),
+                                             Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f),
+                                             Turned(150, 100, 150, 160, 0.15f)};
+    // A building's lights added over it, tinted grey: texel for pixel,
+    // enlarged at fractions of a pixel, shrunk, mirrored, a part of the
+    // texture, and turned. Black texels keep the building's alpha; a
+    // target that keeps alpha would take it, and there the quads are
+    // trimmed only where alpha is 0 as well, or not at all.
+    const std::vector<SpriteQuad> lightsUpright = {
+        Upright(-0.5f, -0.5f, 128, 128, 0, 0, 1, 1, 0xFFA0A0A0),
+        Upright(70.25f, 3.6f, 170.8f, 150.8f, 0, 0, 1, 1, 0xFF808080),
+        Upright(3.3f, 60.7f, 97.4f, 83.1f, 0, 0, 1, 1, 0xFFFFFFFF),
+        Upright(100.5f, 50.5f, 150, 130, 1, 1, 0, 0, 0xFF606060),
+        Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f, 0x80C0C0C0),
+    };
+    const std::vector<SpriteQuad> lightsTurned = {Turned(100, 90, 150, 140, 0.3f, 0xFF909090),
+                                                  Turned(160, 110, 120, 170, -0.2f, 0xFFFFFFFF)};
+
+    IDirect3DTexture9* mipmapped = SparseTexture(dev, 0);
+    IDirect3DTexture9* argb4444 = SparseTexture16(dev, D3DFMT_A4R4G4B4);
+    IDirect3DTexture9* argb1555 = SparseTexture16(dev, D3DFMT_A1R5G5B5);
+    IDirect3DTexture9* night = ArgbTexture(dev, 128, 128, 1, NightTexel);
+    IDirect3DTexture9* nightMipmapped = ArgbTexture(dev, 128, 128, 0, NightTexel);
+    const PutBack textures([&] {
+        dev->SetTexture(0, nullptr);
+        for (IDirect3DTexture9* t : {mipmapped, argb4444, argb1555, night, nightMipmapped})
+            if (t)
+                t->Release();
+    });
+    ASSERT_NE(mipmapped, nullptr);
+    ASSERT_NE(argb4444, nullptr);
+    ASSERT_NE(argb1555, nullptr);
+    ASSERT_NE(night, nullptr);
+    ASSERT_NE(nightMipmapped, nullptr);
+
+    auto sampler = [&](DWORD filter, DWORD address) {
+        return [this, filter, address] {
+            dev->SetSamplerState(0, D3DSAMP_MINFILTER, filter);
+            dev->SetSamplerState(0, D3DSAMP_MAGFILTER, filter);
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSU, address);
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSV, address);
+        };
+    };
+    // The lights: added (ONE / ONE) through the stages' operations
+    // (argument 1 the texture; alpha's argument 2 the diffuse colour), with
+    // the specular colour enabled after the stages and taken from vertices
+    // that have it, into a target of `format`.
+    auto lights = [this](D3DFORMAT format, DWORD colorOp, DWORD colorArg2, DWORD alphaOp, DWORD mipFilter,
+                         BOOL specularEnable, std::optional<DWORD> specular) {
+        return [=, this] {
+            UseTarget(format);
+            dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+            dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+            dev->SetTextureStageState(0, D3DTSS_COLOROP, colorOp);
+            dev->SetTextureStageState(0, D3DTSS_COLORARG2, colorArg2);
+            dev->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
+            dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+            dev->SetSamplerState(0, D3DSAMP_MIPFILTER, mipFilter);
+            dev->SetRenderState(D3DRS_SPECULARENABLE, specularEnable);
+            specularColour = specular;
+        };
+    };
+    auto states = [this](std::initializer_list<std::pair<D3DRENDERSTATETYPE, DWORD>> render,
+                         std::initializer_list<std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>> stage) {
+        std::vector<std::pair<D3DRENDERSTATETYPE, DWORD>> r(render);
+        std::vector<std::pair<D3DTEXTURESTAGESTATETYPE, DWORD>> t(stage);
+        return [this, r, t] {
+            for (const auto& [state, value] : r)
+                dev->SetRenderState(state, value);
+            for (const auto& [state, value] : t)
+                dev->SetTextureStageState(0, state, value);
+        };
+    };
+
+    // How many of a case's quads are trimmed: all, none, or not looked at
+    // (a mip filter reads levels whose blocks went with the CPU copy: the
+    // quads may be drawn whole, never wrongly).
+    enum Trimmed { kAll, kNone, kAny };
+    struct Run {
+        const std::vector<SpriteQuad>* quads;
+        bool roundings;  // turned quads: a rare pixel may round one step apart
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> set;  // the states that differ from SpriteStates()
+        IDirect3DTexture9* texture;  // null: the sparse texture
+        std::vector<Run> runs;
+        Trimmed trimmed;
+    };
+    const Run lightRuns[] = {{&lightsUpright, false}, {&lightsTurned, true}};
+    const std::vector<Run> both(std::begin(lightRuns), std::end(lightRuns));
+    const Case cases[] = {
+        {"upright quads at any size and place", [] {}, nullptr, {{&upright, false}}, kAll},
+        {"turned quads as the rain falls", [] {}, nullptr, {{&rain, true}}, kAll},
+        {"point sampling", sampler(D3DTEXF_POINT, D3DTADDRESS_WRAP), nullptr, {{&sampled, true}}, kAll},
+        {"clamped", sampler(D3DTEXF_LINEAR, D3DTADDRESS_CLAMP), nullptr, {{&sampled, true}}, kAll},
+        {"repeated", sampler(D3DTEXF_LINEAR, D3DTADDRESS_WRAP), nullptr, {{&sampled, true}}, kAll},
+        {"mirrored", sampler(D3DTEXF_LINEAR, D3DTADDRESS_MIRROR), nullptr, {{&sampled, true}}, kAll},
+        {"source alpha added", states({{D3DRS_DESTBLEND, D3DBLEND_ONE}}, {}), nullptr, {{&added, true}}, kAll},
+        {"alpha from the texture alone", states({}, {{D3DTSS_ALPHAOP, D3DTOP_SELECTARG1}}), nullptr,
+         {{&added, true}}, kAll},
+        // Draws that change clear texels are drawn whole: added colour,
+        // alpha from the diffuse colour only, a border colour outside the
+        // texture, and mipmaps of a texture whose coarse levels hold alpha
+        // everywhere their texels reach.
+        {"colour added", states({{D3DRS_SRCBLEND, D3DBLEND_ONE}, {D3DRS_DESTBLEND, D3DBLEND_ONE}}, {}), nullptr,
+         {{&pair, false}}, kNone},
+        {"alpha from the diffuse colour",
+         states({}, {{D3DTSS_ALPHAOP, D3DTOP_SELECTARG2}, {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE}}), nullptr,
+         {{&pair, false}}, kNone},
+        {"a border colour",
+         [this] {
+             dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
+             dev->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF0000);
+         },
+         nullptr, {{&pair, false}}, kNone},
+        {"mipmaps", [this] { dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR); }, mipmapped,
+         {{&levels, false}}, kAny},
+        // Texels whose alpha bits are all 0 are clear, whatever their
+        // colour; the thin streak of A1R5G5B5 is clear where its alpha is
+        // under half.
+        {"A4R4G4B4", [] {}, argb4444, {{&sixteen, true}}, kAll},
+        {"A1R5G5B5", [] {}, argb1555, {{&sixteen, true}}, kAll},
+        {"lights tinted", lights(D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}),
+         night, both, kAll},
+        {"lights, texture alone",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {}), night,
+         both, kAll},
+        {"lights doubled",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_MODULATE2X, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}), night, both,
+         kAll},
+        {"lights mipmapped",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_LINEAR, FALSE, {}),
+         nightMipmapped, both, kAny},
+        {"lights, target with alpha, alpha 0 where clear",
+         lights(D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}), night, both,
+         kAll},
+        {"lights, target with alpha, alpha from the diffuse colour",
+         lights(D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {}), night,
+         both, kNone},
+        {"lights, diffuse added",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}), night, both,
+         kNone},
+        {"lights, diffuse alone",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}), night,
+         both, kNone},
+        {"lights, specular enabled, vertices without it",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, TRUE, {}), night, both,
+         kAll},
+        {"lights, specular added",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, TRUE, 0xFF302010u),
+         night, both, kNone},
+        {"lights, texture's alpha as colour",
+         lights(D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTOP_MODULATE, D3DTEXF_NONE,
+                FALSE, {}),
+         night, both, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        UseTarget(D3DFMT_X8R8G8B8);
+        SpriteStates();
+        c.set();
+        for (const Run& run : c.runs) {
+            const uint64_t trimmed = ExpectSamePixels(*run.quads, c.texture, run.roundings);
+            if (c.trimmed != kAny) {
+                EXPECT_EQ(trimmed, c.trimmed == kAll ? run.quads->size() : 0u);
+            }
+        }
+    }
+    UseTarget(D3DFMT_X8R8G8B8);
+    SpriteStates();
 }
 
 TEST_F(D3D9TrimPixels, ACheaperRectangleCutsAQuadCloserToItsTexels)
@@ -343,159 +546,6 @@ TEST_F(D3D9TrimPixels, ACheaperRectangleCutsAQuadCloserToItsTexels)
     EXPECT_EQ(pixels[4], pixels[1]);
 }
 
-TEST_F(D3D9TrimPixels, TurnedQuadsAsTheRainFalls)
-{
-    std::vector<SpriteQuad> quads;
-    for (int i = 0; i < 8; ++i)
-        quads.push_back(Turned(30.0f + float(i) * 27.3f, 60.0f + float(i % 3) * 40.7f, 128.0f * (1.0f + float(i) * 0.08f),
-                               160.0f, -0.05f * float(i) + 0.12f, 0xC0E0E0E0));
-    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
-}
-
-TEST_F(D3D9TrimPixels, PointSamplingRepeatedAndClampedAddressing)
-{
-    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 140, 140), Upright(120.2f, 30.7f, 128, 128),
-                                           Turned(100, 100, 160, 150, 0.3f)};
-    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
-    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
-    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
-    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
-    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
-    for (DWORD mode : {D3DTADDRESS_CLAMP, D3DTADDRESS_WRAP, D3DTADDRESS_MIRROR}) {
-        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, mode);
-        dev->SetSamplerState(0, D3DSAMP_ADDRESSV, mode);
-        EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size()) << mode;
-    }
-}
-
-TEST_F(D3D9TrimPixels, SourceAlphaAddedAndAlphaFromTheTextureAlone)
-{
-    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 150, 150, 0, 0, 1, 1, 0x90FFFFFF),
-                                           Turned(150, 90, 160, 150, -0.4f)};
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    EXPECT_EQ(ExpectSamePixels(quads, nullptr, true), quads.size());
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-}
-
-TEST_F(D3D9TrimPixels, DrawsThatChangeClearTexelsAreDrawnWhole)
-{
-    const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 150, 150), Turned(150, 90, 160, 150, 0.2f)};
-    // Added colour, alpha from the diffuse colour only, a border colour
-    // outside the texture, and mipmaps of a texture whose coarse levels
-    // hold alpha everywhere their texels reach.
-    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    EXPECT_EQ(ExpectSamePixels(quads), 0u);
-    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    EXPECT_EQ(ExpectSamePixels(quads), 0u);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_BORDER);
-    dev->SetSamplerState(0, D3DSAMP_BORDERCOLOR, 0x80FF0000);
-    EXPECT_EQ(ExpectSamePixels(quads), 0u);
-    dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
-    IDirect3DTexture9* mipmapped = SparseTexture(dev, 0);
-    ASSERT_NE(mipmapped, nullptr);
-    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
-    ExpectSamePixels({Upright(10.5f, 10.5f, 64, 64), Upright(70.5f, 10.5f, 150, 150)}, mipmapped);
-    dev->SetTexture(0, nullptr);
-    mipmapped->Release();
-}
-
-TEST_F(D3D9TrimPixels, AddedQuadsAreTrimmedToTheirTexelsWithColour)
-{
-    // A building's lights added over it, tinted grey: texel for pixel,
-    // enlarged at fractions of a pixel, shrunk, mirrored, a part of the
-    // texture, and turned. Black texels keep the building's alpha; a
-    // target that keeps alpha would take it, and there the quads are
-    // trimmed only where alpha is 0 as well, or not at all.
-    IDirect3DTexture9* night = ArgbTexture(dev, 128, 128, 1, NightTexel);
-    IDirect3DTexture9* nightMipmapped = ArgbTexture(dev, 128, 128, 0, NightTexel);
-    ASSERT_NE(night, nullptr);
-    ASSERT_NE(nightMipmapped, nullptr);
-    const std::vector<SpriteQuad> upright = {
-        Upright(-0.5f, -0.5f, 128, 128, 0, 0, 1, 1, 0xFFA0A0A0),
-        Upright(70.25f, 3.6f, 170.8f, 150.8f, 0, 0, 1, 1, 0xFF808080),
-        Upright(3.3f, 60.7f, 97.4f, 83.1f, 0, 0, 1, 1, 0xFFFFFFFF),
-        Upright(100.5f, 50.5f, 150, 130, 1, 1, 0, 0, 0xFF606060),
-        Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f, 0x80C0C0C0),
-    };
-    const std::vector<SpriteQuad> turned = {Turned(100, 90, 150, 140, 0.3f, 0xFF909090),
-                                            Turned(160, 110, 120, 170, -0.2f, 0xFFFFFFFF)};
-    struct Case {
-        const char* name;
-        D3DFORMAT target;
-        DWORD colorOp, colorArg2;  // arg1 is the texture
-        DWORD alphaOp;             // arg1 the texture, arg2 the diffuse colour
-        DWORD mipFilter;
-        BOOL specularEnable;            // added after the stages,
-        std::optional<DWORD> specular;  // from vertices that have it
-        bool trimmed;
-    };
-    const Case cases[] = {
-        {"tinted", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, true},
-        {"texture alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG1, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {},
-         true},
-        {"doubled", D3DFMT_X8R8G8B8, D3DTOP_MODULATE2X, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, true},
-        {"mipmapped", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_LINEAR, FALSE, {},
-         false},
-        {"target with alpha, alpha 0 where clear", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
-         D3DTEXF_NONE, FALSE, {}, true},
-        {"target with alpha, alpha from the diffuse colour", D3DFMT_A8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE,
-         D3DTOP_SELECTARG2, D3DTEXF_NONE, FALSE, {}, false},
-        {"diffuse added", D3DFMT_X8R8G8B8, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, false},
-        {"diffuse alone", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {},
-         false},
-        {"specular enabled, vertices without it", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE,
-         D3DTEXF_NONE, TRUE, {}, true},
-        {"specular added", D3DFMT_X8R8G8B8, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTEXF_NONE, TRUE,
-         0xFF302010u, false},
-        {"texture's alpha as colour", D3DFMT_X8R8G8B8, D3DTOP_SELECTARG2, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE,
-         D3DTOP_MODULATE, D3DTEXF_NONE, FALSE, {}, false},
-    };
-    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    for (const Case& c : cases) {
-        UseTarget(c.target);
-        dev->SetTextureStageState(0, D3DTSS_COLOROP, c.colorOp);
-        dev->SetTextureStageState(0, D3DTSS_COLORARG2, c.colorArg2);
-        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, c.alphaOp);
-        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, c.mipFilter);
-        dev->SetRenderState(D3DRS_SPECULARENABLE, c.specularEnable);
-        specularColour = c.specular;
-        IDirect3DTexture9* texture = c.mipFilter == D3DTEXF_NONE ? night : nightMipmapped;
-        const uint64_t trimmed = ExpectSamePixels(upright, texture);
-        const uint64_t turnedTrimmed = ExpectSamePixels(turned, texture, true);
-        // A mip filter reads levels whose blocks went with the CPU copy:
-        // the quads may be drawn whole, never wrongly.
-        if (c.mipFilter != D3DTEXF_NONE)
-            continue;
-        EXPECT_EQ(trimmed, c.trimmed ? upright.size() : 0u) << c.name;
-        EXPECT_EQ(turnedTrimmed, c.trimmed ? turned.size() : 0u) << c.name;
-    }
-    specularColour.reset();
-    dev->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
-    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_NONE);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_CURRENT);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_CURRENT);
-    dev->SetTexture(0, nullptr);
-    night->Release();
-    nightMipmapped->Release();
-}
-
 TEST_F(D3D9TrimPixels, ATextureChangedAfterItsFirstDrawIsTrimmedByItsNewTexels)
 {
     const std::vector<SpriteQuad> quads = {Upright(10.5f, 10.5f, 128, 128), Turned(150, 100, 150, 160, 0.15f)};
@@ -512,22 +562,6 @@ TEST_F(D3D9TrimPixels, ATextureChangedAfterItsFirstDrawIsTrimmedByItsNewTexels)
         }
     sprite->UnlockRect(0);
     ExpectSamePixels(quads, nullptr, true);
-}
-
-TEST_F(D3D9TrimPixels, SixteenBitTexturesAreTrimmedByTheirAlphaBits)
-{
-    // Texels whose alpha bits are all 0 are clear, whatever their colour;
-    // the thin streak of A1R5G5B5 is clear where its alpha is under half.
-    const std::vector<SpriteQuad> quads = {Upright(-0.5f, -0.5f, 128, 128), Upright(70.25f, 3.6f, 170.8f, 150.8f),
-                                           Upright(90.5f, 80.5f, 128, 96, 0.25f, 0.0f, 1.0f, 0.75f),
-                                           Turned(150, 100, 150, 160, 0.15f)};
-    for (D3DFORMAT format : {D3DFMT_A4R4G4B4, D3DFMT_A1R5G5B5}) {
-        IDirect3DTexture9* texture = SparseTexture16(dev, format);
-        ASSERT_NE(texture, nullptr);
-        EXPECT_EQ(ExpectSamePixels(quads, texture, true), quads.size()) << format;
-        dev->SetTexture(0, nullptr);
-        texture->Release();
-    }
 }
 
 TEST_F(D3D9TrimPixels, AQuadDrawnAgainIsTrimmedAsBeforeOnlyWhileItsTextureIsTheSame)

@@ -210,7 +210,7 @@ TEST_F(D3D9Upload, TheQueueUploadsInOrderWhileTheLoaderAdds)
     });
     int seen = 0;
     bool inOrder = true;
-    while (seen < kCount) {
+    const bool allSeen = StepUntil([&] { return seen >= kCount; }, [&] {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         dev->Present(nullptr, nullptr, nullptr, nullptr);
         const int n = queued.load();
@@ -223,8 +223,9 @@ TEST_F(D3D9Upload, TheQueueUploadsInOrderWhileTheLoaderAdds)
         }
         if (!waiting)
             seen = n;
-    }
+    });
     loader.join();
+    EXPECT_TRUE(allSeen) << seen << " of " << kCount << " textures uploaded";
     EXPECT_TRUE(inOrder);
     EXPECT_EQ(D3D9TestQueuedUploads(dev), 0u);
     EXPECT_EQ(D3D9TestGetStats(dev).queuedUploads, static_cast<uint64_t>(kCount));
@@ -284,7 +285,7 @@ TEST_F(D3D9Upload, TheLoaderTakesTheDeviceWhileAPresentMakesArrayStorage)
             *l->first = nullptr;
         });
         // Held by the present, the device would keep the loader waiting.
-        l->tookDevice = l->done.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        l->tookDevice = l->done.wait_for(kDeadlockLimit) == std::future_status::ready;
     }, &loader);
     dev->Present(nullptr, nullptr, nullptr, nullptr);
     D3D9TestOnStorageMade(dev, nullptr, nullptr);
@@ -395,10 +396,11 @@ TEST_F(D3D9Upload, ALockOnTheLoaderThreadReadsBackThroughTheDeviceThread)
         done = true;
     });
     // The device's thread goes on drawing frames, taking the device.
-    while (!done) {
+    const bool finished = StepUntil([&] { return done.load(); }, [&] {
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         dev->Present(nullptr, nullptr, nullptr, nullptr);
-    }
+    });
+    EXPECT_TRUE(finished) << "the read-back on the loader thread never ended";
     loader.join();
     tex->Release();
 }
@@ -538,12 +540,17 @@ TEST_F(D3D9Upload, ALoaderWaitingForRoomKeepsFewCopiesWhileThePresentsUpload)
             mostCopies = std::max(mostCopies.load(), copies);
         }
     });
-    while (loader.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-        if (D3D9TestQueuedUploads(dev) > kMost)
-            ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-        else
-            std::this_thread::yield();
-    }
+    HRESULT presented = D3D_OK;
+    const bool loaded = StepUntil(
+        [&] { return presented != D3D_OK || loader.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+        [&] {
+            if (D3D9TestQueuedUploads(dev) > kMost)
+                presented = dev->Present(nullptr, nullptr, nullptr, nullptr);
+            else
+                std::this_thread::yield();
+        });
+    ASSERT_EQ(presented, D3D_OK);
+    ASSERT_TRUE(loaded) << "the loader never finished";
     loader.get();
     EXPECT_TRUE(allRoom.load());
     EXPECT_LE(mostQueued.load(), kMost);
@@ -558,7 +565,7 @@ TEST_F(D3D9Upload, ALoaderWaitingForRoomKeepsFewCopiesWhileThePresentsUpload)
     }).join();
     auto waiter = std::async(std::launch::async, [&] { return D3D9AwaitUploadRoom(dev, kMost); });
     first->Release();
-    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(kDeadlockLimit), std::future_status::ready);
     EXPECT_TRUE(waiter.get());
     while (D3D9TestQueuedUploads(dev) > 0)
         ASSERT_EQ(dev->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
@@ -589,7 +596,7 @@ TEST_F(D3D9Upload, ALoaderWaitingForRoomGoesOnWhenTheDeviceIsLostOrUploadsItself
     queueTwo(0x102030, made);
     auto waiter = std::async(std::launch::async, [&] { return D3D9AwaitUploadRoom(dev, 1); });
     D3D9TestSetLossState(dev, D3D9TestLossState::Lost);
-    ASSERT_EQ(waiter.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(waiter.wait_for(kDeadlockLimit), std::future_status::ready);
     EXPECT_TRUE(waiter.get());
     ASSERT_NO_FATAL_FAILURE(LoseResetAndUploadQueue(2u));
 
@@ -597,7 +604,7 @@ TEST_F(D3D9Upload, ALoaderWaitingForRoomGoesOnWhenTheDeviceIsLostOrUploadsItself
     D3D9ExpectTextures(dev, &layout, 1);
     queueTwo(0x405060, made);
     auto helper = std::async(std::launch::async, [&] { return D3D9AwaitUploadRoom(dev, 1); });
-    ASSERT_EQ(helper.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    ASSERT_EQ(helper.wait_for(kDeadlockLimit), std::future_status::ready);
     EXPECT_TRUE(helper.get());
     D3D9UploadQueued(dev);
     D3D9ForgetExpectedTextures(dev);

@@ -11,6 +11,7 @@
 #include "platform/window/afxwin.h"
 #include "platform/window/msgbox.h"
 #include "platform/window/window.h"
+#include "support/put_back.h"
 
 namespace {
 
@@ -693,6 +694,12 @@ struct OpenBox {
 TEST_F(WindowTest, ACloseRequestEndsAnOpenMessageBoxAndThenClosesTheProgram)
 {
     const MessageBoxDesktop desktop{&OpenBox::Show, &OpenBox::Dismiss};
+    const PutBack box([] {
+        PlatformSetMessageBoxDesktop(nullptr);
+        std::lock_guard<std::mutex> hold(OpenBox::lock);
+        OpenBox::shown = 0;
+        OpenBox::open = OpenBox::dismissed = false;
+    });
     PlatformSetMessageBoxDesktop(&desktop);
     PlatformInstallCloseSignals();
     std::thread terminate([] {

@@ -15,6 +15,8 @@
 #include "saveload/file_lists.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
+#include "support/put_back.h"
+#include "ui/full_window_frame.h"
 #include "ui/full_windows.h"
 #include "ui/list_scroll.h"
 #include "ui/train_type_lookups.h"
@@ -152,20 +154,16 @@ TEST_F(FullWindowsTest, LookupsAnswerForTheCataloguesIdsOnly)
 
 TEST_F(FullWindowsTest, GraphicsTestScenesNameTypesThroughTheWindowsLookup)
 {
-    const TestSceneServices saved = GetTestSceneServices();
-    GetTestSceneServices() = TestSceneServices{};
+    const PutBack services = SetForScope(GetTestSceneServices(), TestSceneServices{});
     EXPECT_EQ(GetTestTrainTypeName(0), "") << "before the windows join";
     RegisterUiServices();
-    const int32_t language = g_iLanguage;
-    g_iLanguage = 1;
+    const PutBack language = SetForScope(g_iLanguage, 1);
     const std::pair<int, const char*> cases[] = {
         {0, "Local"}, {2, "Express"}, {3, ""}, {-1, ""}, {999, ""}, {1000, "User A"}, {1002, ""}};
     for (const auto& [id, name] : cases)
         EXPECT_EQ(GetTestTrainTypeName(id), name) << id;
     g_TrainCatalogue = nullptr;
     EXPECT_EQ(GetTestTrainTypeName(0), "") << "no catalogue";
-    g_iLanguage = language;
-    GetTestSceneServices() = saved;
 }
 
 TEST_F(FullWindowsTest, TrainWindowShowsItsSlotsFigures)
@@ -282,7 +280,7 @@ TEST_F(FullWindowsTest, FormationPickersTakeTheHeightOfTheirTypesRange)
 
 TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
 {
-    SaveFileList saved = g_NewGameList;
+    const PutBack list = KeepValue(g_NewGameList);
     g_NewGameList.Clear();
     for (int i = 0; i < 5; ++i) {
         CSaveFileEntry entry;
@@ -310,20 +308,53 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
     Draw(90, 20, 20);
     EXPECT_TRUE(shownGames().empty());
     EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 0);
-    g_NewGameList = saved;
 }
 
 TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
 {
-    // No world objects at all: each window draws its frame and "-" rows.
-    g_TrainManager = nullptr;
-    for (int id : {75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87, 88, 89, 90, 91, 94, 95, 96, 97, 98, 99, 100,
-                   101, 103, 108}) {
-        EXPECT_NE(GetWindowRoutine(WindowRoutineOf(id)), nullptr) << id;
-        Draw(id, 40, 40);
+    // No world objects at all: each window shows "-" in the rows it has
+    // nothing for, and the windows with a title bar draw their frame (the
+    // title in the framed or the plain bar's place, and the window's box
+    // part); the pickers and pop-ups draw without one.
+    const PutBack noTrains = SetForScope(g_TrainManager, nullptr);
+    const PutBack noShopType = SetForScope(g_iShopTrainType, -1);
+    struct Case {
+        int id;
+        int dashes;  // "-" texts
+        bool titled;
+    };
+    const Case cases[] = {
+        {75, 6, true},   {76, 12, true},  {77, 13, true},  {78, 0, true},   {79, 0, true},   {80, 1, true},
+        {81, 0, true},   {82, 0, true},   {83, 1, true},   {84, 0, true},   {85, 1, true},   {86, 3, true},
+        {87, 0, true},   {88, 0, true},   {89, 0, true},   {90, 1, true},   {91, 28, true},  {94, 0, false},
+        {95, 0, false},  {96, 12, false}, {97, 0, false},  {98, 0, false},  {99, 0, false},  {100, 0, false},
+        {101, 0, false}, {103, 0, false}, {108, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        for (UiPart& part : g_UiParts)
+            part.m_cDrawn = 0;
+        ASSERT_NE(GetWindowRoutine(WindowRoutineOf(c.id)), nullptr);
+        Draw(c.id, 40, 40);
+        const std::string title = GetWindowLabel(c.id, 0);
+        const bool framed = g_WindowTable[c.id].m_iFrameStyle > 0;
+        const int titleX = 40 + (framed ? 16 : 8), titleY = 40 + (framed ? 8 : 4);
+        int dashes = 0;
+        bool titled = false;
+        for (const UiTextCall& t : RecordedTexts()) {
+            dashes += t.text == "-";
+            titled = titled || (!title.empty() && t.text == title && t.x == titleX && t.y == titleY);
+        }
+        EXPECT_EQ(dashes, c.dashes);
+        EXPECT_EQ(titled, c.titled) << "the title at " << titleX << "," << titleY;
+        if (c.titled) {
+            const int box = FirstPartOfWindow(c.id);
+            ASSERT_GE(box, 0);
+            EXPECT_TRUE(g_UiParts[box].m_cDrawn) << "the box part " << box;
+        }
     }
+    // The windows below the full game's draw without a world too.
     for (int id = 2; id <= 61; ++id) Draw(id, 0, 0);
-    g_TrainManager = manager.get();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "saveload/save_file.h"
 #include "ui/window_save.h"
 #include "graphics/ui_tables.h"
+#include "support/put_back.h"
 #include "ui/advisor.h"
 #include "ui/window_control.h"
 
@@ -17,6 +18,12 @@ namespace {
 TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
 {
     ConnectWindowSaveFields();
+    const PutBack fields([] {
+        SetWindowChunkFields(nullptr);
+        ResetWindowOrder();
+    });
+    const PutBack cooldown = KeepValue(g_AdvisorCooldown[3][7]);
+    const PutBack frameStyle = KeepValue(g_WindowTable[64].m_iFrameStyle);
     ResetWindowOrder();
     g_WindowOrder[78] = 86;
     g_AdvisorCooldown[3][7] = 5;
@@ -58,10 +65,6 @@ TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
     std::vector<BYTE> zeros = chunk;
     std::memset(zeros.data(), 0, 444);
     EXPECT_FALSE(ReadSaveSection(3, zeros.data(), size));
-    SetWindowChunkFields(nullptr);
-    ResetWindowOrder();
-    g_AdvisorCooldown[3][7] = 0;
-    g_WindowTable[64].m_iFrameStyle = 0;
 }
 
 }  // namespace
