@@ -548,8 +548,7 @@ void CGameMain::Release()
         DeleteAndClear(g_pSaveLoad);
     }
     if (g_BenchResultPanel) {
-        ReleaseUiTextures();
-        DeleteAndClear(g_BenchResultPanel->m_pPanel);
+        ReleaseResultPanel(g_BenchResultPanel);
         DeleteAndClear(g_BenchResultPanel);
     }
     if (g_SoundManager)

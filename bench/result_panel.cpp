@@ -5,10 +5,12 @@
 #include <cstdlib>
 
 #include "bench/system_record.h"
+#include "core/bench_holder.h"
 #include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
 #include "graphics/text_renderer.h"
 #include "graphics/texture_cache.h"
+#include "graphics/ui_pictures.h"
 #include "platform/window/afxwin.h"
 
 const char* const g_BenchRatingTexts[BENCH_GRADE_COUNT][BENCH_GRADE_LINES] = {
@@ -281,4 +283,13 @@ void DrawResultPanel(CBenchResultPanel* panel, float x, float y, float alpha)
             DrawCachedText(labels, g_BenchRatingTexts[grade][k], SnapToEvenPixel(x + dx + 9.0f),
                            SnapToEvenPixel(y + dy + 4.0f), white, 1.0f);
         }
+}
+
+void ReleaseResultPanel(BenchResultPanelHolder* holder)
+{
+    if (!holder)
+        return;
+    ReleaseUiTextures();
+    delete holder->m_pPanel;
+    holder->m_pPanel = nullptr;
 }

@@ -75,6 +75,10 @@ void GetResultPanelAnchor(float clientWidth, float clientHeight, float* x, float
 // The viewport that clips the panel's texts; FALSE when none is set (empty,
 // or a left edge off the client area).
 BOOL GetResultPanelClip(float x, float y, float clientWidth, float clientHeight, D3DVIEWPORT9* viewport);
+// Releases the UI textures, destroys the holder's result panel and clears
+// the holder; nothing for a null holder.
+struct BenchResultPanelHolder;
+void ReleaseResultPanel(BenchResultPanelHolder* holder);
 // Draws the panel's contents at the anchor.
 void DrawResultPanel(CBenchResultPanel* panel, float x, float y, float alpha);
 // Truncates toward zero and moves an odd whole number up by one.

@@ -55,7 +55,36 @@ struct WindowCase {
     const char* name;
     CursorTarget cursor;
     std::vector<int> also;  // further windows shown with it (its pop-up's owner)
+    void (*setup)() = nullptr;  // what the window is showing, set once it is open
 };
+
+// The choices the pictures show: a curve of the rail palette with its
+// fourth variant, the second house of the building palette, each tab of
+// the market (a loan of the fourth amount, the structures listed around
+// the view), and the shop sorted by speed.
+void ChooseCurve()
+{
+    g_iRailTab = 0;
+    g_iRailPaletteItem = 2;
+    g_iRailPaletteVariant = 3;
+}
+void ChooseHouse()
+{
+    g_iBuildTab = 0;
+    g_iBuildPaletteItem = 1;
+}
+void ShowStocks() { g_iMarketTab = 0; }
+void ShowBank()
+{
+    g_iMarketTab = 1;
+    g_iAmountSelected = 3;
+}
+void ShowEstate()
+{
+    g_iMarketTab = 2;
+    RestartStructureSearch();
+}
+void SortShopBySpeed() { SortTrainShopByColumn(1); }
 
 const std::vector<WindowCase>& Cases()
 {
@@ -67,12 +96,14 @@ const std::vector<WindowCase>& Cases()
         {78, "file_menu", CURSOR_NONE, {}},
         {79, "report", CURSOR_NONE, {}},
         {80, "train_roster", CURSOR_NONE, {}},
-        {81, "rail_palette", CURSOR_NONE, {}},
-        {82, "build_palette", CURSOR_NONE, {}},
-        {83, "market", CURSOR_NONE, {}},
+        {81, "rail_palette", CURSOR_BUILDING, {}, ChooseCurve},
+        {82, "build_palette", CURSOR_BUILDING, {}, ChooseHouse},
+        {83, "market", CURSOR_NONE, {}, ShowStocks},
+        {83, "market_bank", CURSOR_NONE, {}, ShowBank},
+        {83, "market_estate", CURSOR_NONE, {}, ShowEstate},
         {84, "options", CURSOR_NONE, {}},
         {85, "help_menu", CURSOR_NONE, {}},
-        {86, "train_shop", CURSOR_NONE, {}},
+        {86, "train_shop", CURSOR_NONE, {}, SortShopBySpeed},
         {87, "capture_photo", CURSOR_NONE, {}},
         {88, "capture_movie", CURSOR_NONE, {}},
         {89, "print", CURSOR_NONE, {}},
@@ -242,6 +273,7 @@ int main(int argc, char** argv)
             int slot = 0;
             for (int owner : c.also) OpenAt(owner, ++slot);
             OpenAt(c.id, 0);
+            if (c.setup) c.setup();
             for (int frame = 0; frame < kSettleFrames; ++frame) DrawWindowsPass(dev);
             const auto mapAndWindow = [&] {
                 DrawMapViewAt(dev, target, 0, 1.0f, kWidth, kHeight);

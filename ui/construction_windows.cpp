@@ -26,6 +26,17 @@
 
 int32_t g_iRailTab = 0, g_iBuildTab = 0;
 int32_t g_RailTabScroll[4] = {}, g_BuildTabScroll[4] = {};
+int32_t g_iRailPaletteItem = -1, g_iRailPaletteVariant = 0, g_iRailPaletteMode = 2;
+int32_t g_iBuildPaletteItem = -1;
+
+void ClearRailPaletteSelection()
+{
+    g_iRailPaletteItem = -1;
+    g_iRailPaletteVariant = 0;
+    g_iRailPaletteMode = 2;
+}
+
+void ClearBuildPaletteSelection() { g_iBuildPaletteItem = -1; }
 
 namespace {
 
@@ -117,6 +128,45 @@ int64_t EntryPrice(const PaletteItem& item)
     return GetConstructionPrice(CELL_STATION, item.kind - 57, item.value, 0, 5, 1);
 }
 
+// The cell object an entry builds: a structure by its own code, track and
+// piece groups as rail cells, a station style as a station cell.
+void EntryObject(const PaletteItem& item, int* code, int* subtype)
+{
+    if (item.kind <= 44) {
+        *code = item.kind;
+        *subtype = item.value;
+    } else if (item.kind <= 56) {
+        *code = CELL_RAIL;
+        *subtype = item.value;
+    } else {
+        *code = CELL_STATION;
+        *subtype = item.kind - 57;
+    }
+}
+
+// The row of the price table that prices an entry at its variant: a track
+// family by its code with the variant, a piece group by its group, any
+// other entry as the object it builds.
+void EntryPriceRow(const PaletteItem& item, int variant, int* code, int* subtype)
+{
+    if (item.kind >= 45 && item.kind <= 55) {
+        *code = item.kind;
+        *subtype = variant;
+    } else if (item.kind == 56) {
+        *code = item.kind;
+        *subtype = item.value;
+    } else {
+        EntryObject(item, code, subtype);
+    }
+}
+
+// The chosen item of a palette category, nullptr when `item` is none of its
+// entries.
+const PaletteItem* ChosenItem(int category, int item)
+{
+    return item >= 0 && item < CategoryCount(category) ? &kPaletteTable[category][item] : nullptr;
+}
+
 }  // namespace
 
 int GetPaletteEntryKind(int entry) { return Entry(entry).kind; }
@@ -181,9 +231,9 @@ void DrawPaletteListCellPlain(int part, int entry, int alpha) { DrawPaletteListC
 namespace {
 
 // A palette: its category's cells in a grid of `columns`, scrolled by
-// `scroll` pixels inside the list area, then the cost lines.
-void DrawPaletteGrid(const WindowDrawCall& call, int firstCell, int cells, int category, int columns, int scroll,
-                     int listTop, int listHeight)
+// `scroll` pixels inside the list area, the chosen item outlined.
+void DrawPaletteGrid(const WindowDrawCall& call, int firstCell, int cells, int category, int chosen, int columns,
+                     int scroll, int listTop, int listHeight)
 {
     const int count = CategoryCount(category);
     SetUiClipRect(call.x + GetUiOffsetX() + 10, call.y + listTop, call.width - 40, listHeight);
@@ -195,7 +245,7 @@ void DrawPaletteGrid(const WindowDrawCall& call, int firstCell, int cells, int c
         p.m_iHeight = 52;
         if (p.m_iY + 52 < listTop || p.m_iY > listTop + listHeight) continue;
         DrawPaletteCell(firstCell + i, category * PALETTE_ITEMS + i, 1, call.alpha);
-        if (i == 0)  // the first item is the chosen one
+        if (i == chosen)
             DrawRectOutline(call.x + GetUiOffsetX() + p.m_iX, call.y + p.m_iY,
                             call.x + GetUiOffsetX() + p.m_iX + 51, call.y + p.m_iY + 51, 0xFFE478, call.alpha);
     }
@@ -206,6 +256,62 @@ void CostLine(int x, int y, int right, const char* caption, int64_t value, int a
 {
     DrawUiText(caption, x, y, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullLabel);
     DrawUiMoney(right, y, value, g_iDigitGrouping, alpha, kFullInk);
+}
+
+// A cost line whose figure is not known: its caption and "-".
+void CostLineUnknown(int x, int y, int right, const char* caption, int alpha)
+{
+    DrawUiText(caption, x, y, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullLabel);
+    DrawUiText("-", right, y, UI_ALIGN_RIGHT, UI_FONT_AUTO, alpha, kFullInk);
+}
+
+// The variant buttons sit on a 20-pixel pitch (LayoutPieceVariantButtons);
+// each is drawn as a box one pixel smaller with the variant's preview.
+constexpr int kVariantPitch = 20;
+constexpr int kVariantFirstPart = 516;
+constexpr int kVariantLeft = 20;   // window x of the first button
+constexpr int kVariantTop = 118;   // the layout puts the first row 100 below
+
+void DrawVariantButton(const WindowDrawCall& call, int part, const PaletteItem& item, int variant, bool chosen)
+{
+    UiPart& p = g_UiParts[part];
+    const int offset = GetUiOffsetX();
+    const int size = std::min({p.m_iWidth, p.m_iHeight, kVariantPitch - 1});
+    if (size <= 2) return;
+    const int left = call.x + p.m_iX, top = call.y + p.m_iY;
+    DrawFilledRectUi(left, top, left + size - 1, top + size - 1, chosen ? 0xFFF5CD : 0xFFFFFF, call.alpha);
+    DrawRectOutline(left + offset, top, left + size - 1 + offset, top + size - 1, chosen ? 0xFFB000 : 0xA0A8B8,
+                    call.alpha);
+    // At quarter scale a cell's sprite box is 16 x 11; a track piece is
+    // centred by the box its cells cover, as the palette's cells do.
+    int sx = left + offset + size / 2 - 8, sy = top + size / 2 - 7;
+    if (item.kind >= 45 && item.kind <= 55) {
+        const int piece = GetTrackPieceId(item.value, item.kind - 45);
+        int box[4] = {0, 0, 16, 11};
+        if (piece >= 0) GetPieceTypePreviewBox(piece, variant, 0.25f, box);
+        sx = left + offset + size / 2 - (box[0] + box[2]) / 2;
+        sy = top + size / 2 - (box[1] + box[3]) / 2 - 10;
+    }
+    InClippedViewport(left + offset + 1, top + 1, size - 2, size - 2,
+                      [&] { DrawEntryPreview(item, variant, sx, sy, 0.25f); });
+    p.m_cState = chosen ? 1 : 0;
+    p.m_cDrawn = 1;
+    p.m_iLeft = left + offset;
+    p.m_iTop = top;
+    p.m_iRight = left + offset + size - 1;
+    p.m_iBottom = top + size - 1;
+}
+
+// The map cell the construction costs are reckoned at: the cursor cell of
+// this frame at the cursor record's level (the ground, or the level the
+// record is set to); FALSE when the pointer is over no cell.
+bool CostCell(int* x, int* y, int* level)
+{
+    if (!PickWindowCursor()) return false;
+    *x = g_WindowCursorX;
+    *y = g_WindowCursorY;
+    *level = g_WindowCursor.level;
+    return true;
 }
 
 }  // namespace
@@ -222,23 +328,56 @@ void DrawRailPaletteWindow(const WindowDrawCall& call)
     DrawUiText(lang ? "Straight,Curve,Point,Cross" : "\x92\xbc\x90\xfc,\x83\x4a\x81\x5b\x83\x75,"
                                                      "\x83\x7c\x83\x43\x83\x93\x83\x67,\x83\x4e\x83\x8d\x83\x58",
                x + 20, y + 34, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullLabel);
-    DrawPaletteGrid(call, 496, 100, tab, 8, scroll, 52, 170);
-    // The variant buttons of the chosen piece and their costs.
-    const PaletteItem& chosen = kPaletteTable[tab][0];
-    const int variants = LayoutPieceVariantButtons(std::clamp<int>(chosen.kind, 0, 57), 0, 0, 516, 130);
-    const int64_t price = EntryPrice(chosen);
-    const int64_t surcharge = chosen.kind >= 45 && chosen.kind <= 56
-                                  ? GetConstructionSurcharge(CELL_RAIL, chosen.value, 1, 0, 1, 1)
-                                  : 0;
-    const int64_t land = GetCellLandPrice(2, 0, CELL_RAIL, chosen.value, 128, 128);
+    DrawPaletteGrid(call, 496, 100, tab, g_iRailPaletteItem, 8, scroll, 52, 164);
+    const char* captions[5][2] = {{"\x8c\x9a\x90\xdd\x94\xef", "Construction"},
+                                  {"\x89\xc1\x8e\x5a", "Surcharge"},
+                                  {"\x93\x79\x92\x6e", "Land"},
+                                  {"\x90\xae\x92\x6e", "Clearing"},
+                                  {"\x8d\x87\x8c\x76", "Total"}};
+    const int lineY[5] = {302, 318, 334, 350, 370};
+    const PaletteItem* chosen = ChosenItem(tab, g_iRailPaletteItem);
+    if (!chosen) {
+        // Nothing chosen: no buttons and no figures.
+        for (int k = 0; k < 5; ++k) CostLineUnknown(x + 20, y + lineY[k], x + 420, captions[k][lang], alpha);
+        DrawLineUi(x + 20, y + 365, x + 430, y + 365, 0x808890, alpha);
+        EndFullWindow(call);
+        return;
+    }
+    // The variant buttons of the chosen piece, the chosen variant marked.
+    const int entry = tab * PALETTE_ITEMS + g_iRailPaletteItem;
+    if (g_UiParts[kVariantFirstPart].m_iX != kVariantLeft) g_UiParts[kVariantFirstPart].m_iX = kVariantLeft;
+    const int variants =
+        LayoutPieceVariantButtons(std::clamp<int>(chosen->kind, 0, PIECE_VARIANT_CODES - 1), 0, 0,
+                                  kVariantFirstPart, kVariantTop);
+    const int variant = std::clamp<int>(g_iRailPaletteVariant, 0, std::max(0, variants - 1));
+    for (int i = 0; i < std::min(variants, PIECE_VARIANT_BUTTONS); ++i)
+        if (PieceVariantPartSlot(kVariantFirstPart + i) >= 0)
+            DrawVariantButton(call, kVariantFirstPart + i, Entry(entry), i, i == variant);
     char text[40];
     std::snprintf(text, sizeof text, lang ? "%d variants" : "%d\x8e\xed\x97\xde", variants);
-    DrawUiText(text, x + 20, y + 240, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
-    CostLine(x + 20, y + 264, x + 420, lang ? "Construction" : "\x8c\x9a\x90\xdd\x94\xef", price, alpha);
-    CostLine(x + 20, y + 284, x + 420, lang ? "Surcharge" : "\x89\xc1\x8e\x5a", surcharge, alpha);
-    CostLine(x + 20, y + 304, x + 420, lang ? "Land" : "\x93\x79\x92\x6e", land, alpha);
-    DrawLineUi(x + 20, y + 322, x + 430, y + 322, 0x808890, alpha);
-    CostLine(x + 20, y + 328, x + 420, lang ? "Total" : "\x8d\x87\x8c\x76", price + surcharge + land, alpha);
+    DrawUiText(text, x + 360, y + 220, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+    // The costs of building it at the cursor cell: the piece, its surcharge,
+    // the land price at the cursor's level and the clearing of its footprint.
+    const int64_t price = EntryPrice(*chosen);
+    const int64_t surcharge = chosen->kind >= 45 && chosen->kind <= 56
+                                  ? GetConstructionSurcharge(CELL_RAIL, chosen->value, 1, 0, 1, 1)
+                                  : 0;
+    CostLine(x + 20, y + lineY[0], x + 420, captions[0][lang], price, alpha);
+    CostLine(x + 20, y + lineY[1], x + 420, captions[1][lang], surcharge, alpha);
+    int cx = 0, cy = 0, level = 0, code = 0, subtype = 0, priceCode = 0, priceSubtype = 0;
+    EntryObject(*chosen, &code, &subtype);
+    EntryPriceRow(*chosen, variant, &priceCode, &priceSubtype);
+    if (CostCell(&cx, &cy, &level)) {
+        const int64_t land = GetCellLandPrice(level, 0, priceCode, priceSubtype, cx, cy);
+        EstimateObjectAreaCost(0, code, subtype, 1, cx, cy, level);
+        const int64_t clearing = g_EstimateResult.total;
+        CostLine(x + 20, y + lineY[2], x + 420, captions[2][lang], land, alpha);
+        CostLine(x + 20, y + lineY[3], x + 420, captions[3][lang], clearing, alpha);
+        CostLine(x + 20, y + lineY[4], x + 420, captions[4][lang], price + surcharge + land + clearing, alpha);
+    } else {
+        for (int k = 2; k < 5; ++k) CostLineUnknown(x + 20, y + lineY[k], x + 420, captions[k][lang], alpha);
+    }
+    DrawLineUi(x + 20, y + 365, x + 430, y + 365, 0x808890, alpha);
     EndFullWindow(call);
 }
 
@@ -257,17 +396,37 @@ void DrawBuildPaletteWindow(const WindowDrawCall& call)
     for (int k = 0; k < 3; ++k)
         DrawUiText(tabs[k][lang], x + 24 + k * 140, y + 34, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
                    k + 3 == category ? kFullInk : kFullLabel);
-    DrawPaletteGrid(call, 621, 40, category, 8, scroll, 52, 170);
-    // The land preview and the costs of the chosen structure.
+    DrawPaletteGrid(call, 621, 40, category, g_iBuildPaletteItem, 8, scroll, 52, 170);
+    // The land preview and the costs of the chosen structure: building it,
+    // removing it, and clearing its footprint at the cursor cell.
     const int offset = GetUiOffsetX();
     DrawLand(alpha, g_Land, 0, x + offset + 20, y + 236, 128, 128, 0);
-    const PaletteItem& chosen = kPaletteTable[category][0];
-    const int64_t price = EntryPrice(chosen);
-    const int64_t removal = GetRemovalCost(chosen.kind, 0, chosen.value);
-    CostLine(x + 170, y + 240, x + 460, lang ? "Construction" : "\x8c\x9a\x90\xdd\x94\xef", price, alpha);
-    CostLine(x + 170, y + 260, x + 460, lang ? "Removal" : "\x93\x50\x8b\x8e\x94\xef", removal, alpha);
-    DrawLineUi(x + 170, y + 278, x + 470, y + 278, 0x808890, alpha);
-    CostLine(x + 170, y + 284, x + 460, lang ? "Total" : "\x8d\x87\x8c\x76", price + removal, alpha);
+    const char* captions[4][2] = {{"\x8c\x9a\x90\xdd\x94\xef", "Construction"},
+                                  {"\x93\x50\x8b\x8e\x94\xef", "Removal"},
+                                  {"\x90\xae\x92\x6e", "Clearing"},
+                                  {"\x8d\x87\x8c\x76", "Total"}};
+    const int lineY[4] = {240, 260, 280, 304};
+    const PaletteItem* chosen = ChosenItem(category, g_iBuildPaletteItem);
+    int cx = 0, cy = 0, level = 0;
+    if (!chosen) {
+        for (int k = 0; k < 4; ++k) CostLineUnknown(x + 170, y + lineY[k], x + 460, captions[k][lang], alpha);
+    } else {
+        const int64_t price = EntryPrice(*chosen);
+        const int64_t removal = GetRemovalCost(chosen->kind, 0, chosen->value);
+        CostLine(x + 170, y + lineY[0], x + 460, captions[0][lang], price, alpha);
+        CostLine(x + 170, y + lineY[1], x + 460, captions[1][lang], removal, alpha);
+        if (CostCell(&cx, &cy, &level)) {
+            int code = 0, subtype = 0;
+            EntryObject(*chosen, &code, &subtype);
+            EstimateObjectAreaCost(0, code, subtype, 1, cx, cy, level);
+            const int64_t clearing = g_EstimateResult.total;
+            CostLine(x + 170, y + lineY[2], x + 460, captions[2][lang], clearing, alpha);
+            CostLine(x + 170, y + lineY[3], x + 460, captions[3][lang], price + removal + clearing, alpha);
+        } else {
+            for (int k = 2; k < 4; ++k) CostLineUnknown(x + 170, y + lineY[k], x + 460, captions[k][lang], alpha);
+        }
+    }
+    DrawLineUi(x + 170, y + 298, x + 470, y + 298, 0x808890, alpha);
     // The map-edge lines' free rows, with their block names.
     const CEdgeLines* lines = g_EdgeLines;
     for (int line = 0; line < 2; ++line) {
@@ -278,7 +437,7 @@ void DrawBuildPaletteWindow(const WindowDrawCall& call)
         char text[48];
         std::snprintf(text, sizeof text, "%s %s: %s", lang ? "Edge line" : "\x8a\x4f\x8e\xfc\x90\xfc", block,
                       free ? (lang ? "free" : "\x89\xc2") : "-");
-        DrawUiText(text, x + 170, y + 310 + line * 18, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+        DrawUiText(text, x + 170, y + 332 + line * 18, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
     }
     EndFullWindow(call);
 }

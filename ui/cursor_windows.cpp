@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/game_clock.h"
 #include "core/message_text.h"
 #include "graphics/draw2d.h"
 #include "ui/full_window_frame.h"
@@ -61,9 +62,14 @@ int TopObjectAt(int x, int y, int* subtype, int* layer)
     return CELL_EMPTY;
 }
 
-// The item table's name of (code, subtype) in the current language; "-"
-// when the table has none.
-const char* ItemName(int code, int subtype, char* buffer, int size)
+void Row(const char* label, int x, int y, int alpha)
+{
+    DrawUiText(label, x, y, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, 0xA8B8D0);
+}
+
+}  // namespace
+
+const char* StructureItemName(int code, int subtype, char* buffer, int size)
 {
     for (const ItemRecord& item : g_ItemTable) {
         if (item.code != code || item.subtype != subtype) continue;
@@ -75,13 +81,6 @@ const char* ItemName(int code, int subtype, char* buffer, int size)
     }
     return "-";
 }
-
-void Row(const char* label, int x, int y, int alpha)
-{
-    DrawUiText(label, x, y, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, 0xA8B8D0);
-}
-
-}  // namespace
 
 void FormatCellPosition(int a, int b, char* out, int size)
 {
@@ -124,7 +123,7 @@ void DrawPropertyWindow(const WindowDrawCall& call)
     DrawFilledRectUi(x + 8, y + 24, x + 14, y + 30, kOwnerColour[owner], alpha);
     DrawUiText(picked && code != CELL_EMPTY ? kOwnerText[owner][lang] : "-", x + 20, y + 22, UI_ALIGN_LEFT,
                UI_FONT_AUTO, alpha, kOwnerColour[owner]);
-    DrawUiText(picked && code != CELL_EMPTY ? ItemName(code, subtype, name, sizeof name) : "-", x + 110, y + 22,
+    DrawUiText(picked && code != CELL_EMPTY ? StructureItemName(code, subtype, name, sizeof name) : "-", x + 110, y + 22,
                UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullPale);
     const char* labels[3][2] = {{"\x94\x84\x8f\xe3", "Sales"},
                                 {"\x8e\xfb\x89\x76\x90\xab", "Profit"},
@@ -188,8 +187,10 @@ void DrawPointSetupWindow(const WindowDrawCall& call)
             DrawUiText("-", x + 60, ry + 3, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullPale);
             continue;
         }
+        const int hour = std::clamp<int>(g_Calendar.hour, 0, 23);
         bool branch = false;
-        for (int m = 0; m < 180 && !branch; ++m) branch = point->minutes[slot][m] != 0;
+        for (int minute = 0; minute < 60 && !branch; ++minute)
+            branch = TestPointMinute(slot, minute, hour, point) != 0;
         DrawUiText(GetWindowLabelIn(76, branch ? 4 : 3, lang), x + 60, ry + 3, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
                    branch ? 0xFFE478 : kFullPale);
     }

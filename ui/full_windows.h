@@ -66,6 +66,9 @@ void FormatShortcutKey(const ShortcutKeyRecord& record, char* out, int size);
 // name alone ("%c%c").
 void FormatCellPosition(int a, int b, char* out, int size);
 void FormatBlockName(int a, int b, char* out, int size);
+// The item table's name of a structure (code, subtype) in the current
+// language, written into `buffer`; "-" when the table has none.
+const char* StructureItemName(int code, int subtype, char* buffer, int size);
 
 // The train type each window 98/99 picker and the shop show, the shop's
 // selected row, and the amount pickers' state.
@@ -84,3 +87,16 @@ extern int32_t g_iPointChoice;
 extern int32_t g_iSectionView;
 extern int32_t g_iRailTab, g_iBuildTab, g_iMarketTab, g_iReportTab;
 extern int32_t g_RailTabScroll[4], g_BuildTabScroll[4];
+// The construction palettes' selections: the chosen item of the current tab
+// (-1 for none) and, on the rail palette, its chosen variant and the
+// palette's mode. Cleared, the rail palette has no item, variant 0 and mode
+// 2; the building palette no item.
+extern int32_t g_iRailPaletteItem, g_iRailPaletteVariant, g_iRailPaletteMode;
+extern int32_t g_iBuildPaletteItem;
+void ClearRailPaletteSelection();
+void ClearBuildPaletteSelection();
+// The shop's sort mode of the train-type roster (sim/train_roster.h), and
+// the sort its column heads choose: column 0 (the type) by category, 1 by
+// speed, 2 by company; any other column leaves the roster as it is.
+extern int32_t g_iTrainShopSortMode;
+void SortTrainShopByColumn(int column);

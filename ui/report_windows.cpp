@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/game_clock.h"
 #include "core/message_text.h"
@@ -12,6 +13,7 @@
 #include "ui/list_scroll.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/city_statistics.h"
 #include "world/finances.h"
@@ -29,6 +31,18 @@ constexpr int FINANCE_FUNDS_SERIES = 6;
 constexpr int FINANCE_RAIL_PROFIT_SERIES = 7;
 
 int Language() { return g_iLanguage == 1 ? 1 : 0; }
+
+// Terms of a new bank loan in years; a loan's interest over a term is the
+// amount at the economy rate per year (ScaleByRatePercent).
+constexpr int kLoanTermYears[] = {1, 2, 3, 5, 10};
+
+// The amount chosen in the loan picker, the first one while the choice is
+// none of the picker's rows.
+int64_t LoanAmountChosen()
+{
+    const int n = int(std::size(g_LoanAmounts));
+    return g_LoanAmounts[g_iAmountSelected >= 0 && g_iAmountSelected < n ? g_iAmountSelected : 0];
+}
 
 // A 30-day chart of a finance history in units of 10,000, with its running
 // maximum and minimum.
@@ -110,7 +124,9 @@ void DrawCityReportWindow(const WindowDrawCall& call)
         MoneyLine(left, row, right, lang ? "Owned Buildings" : "\x8f\x8a\x97\x4c\x8c\x9a\x95\xa8",
                   GetOwnedStructureValue(), alpha);
     } else {
-        const int64_t* year = g_FinanceLedger[0];
+        // The books of the year the window shows: row 0 is the current year,
+        // the rows after it the closed years, newest first.
+        const int64_t* year = g_FinanceLedger[std::clamp(g_Calendar.year - g_iReportYear, 0, LEDGER_ROWS - 1)];
         const struct {
             const char* name[2];
             int value;
@@ -204,19 +220,45 @@ void DrawMarketWindow(const WindowDrawCall& call)
             ++row;
         }
         if (row == 0) DrawUiText("-", left, y + 130, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+        // The terms of a new loan of the amount chosen in the loan picker
+        // (window 101): its interest over each term at today's rate, and
+        // what falls due.
+        const int64_t amount = LoanAmountChosen();
+        const int termsX = x + 470;
+        MoneyLine(termsX, y + 62, termsX + 250, lang ? "New loan" : "\x90\x56\x8b\x4b\x8e\xd8\x93\xfc", amount,
+                  alpha);
+        DrawUiText(lang ? "Term" : "\x8a\xfa\x8a\xd4", termsX, y + 86, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullLabel);
+        DrawUiText(lang ? "Interest" : "\x97\x98\x91\xa7", termsX + 150, y + 86, UI_ALIGN_RIGHT, UI_FONT_AUTO, alpha,
+                   kFullLabel);
+        DrawUiText(lang ? "Due" : "\x95\xd4\x8d\xcf\x8a\x7a", termsX + 250, y + 86, UI_ALIGN_RIGHT, UI_FONT_AUTO,
+                   alpha, kFullLabel);
+        for (int k = 0; k < int(std::size(kLoanTermYears)); ++k) {
+            const int years = kLoanTermYears[k];
+            const int ry = y + 106 + k * 20;
+            char term[24];
+            std::snprintf(term, sizeof term, lang ? "%d year%s" : "%d\x94\x4e", years, lang && years > 1 ? "s" : "");
+            DrawUiText(term, termsX, ry, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+            const int64_t interest = ScaleByRatePercent(amount, years);
+            DrawUiMoney(termsX + 150, ry, interest, g_iDigitGrouping, alpha, kFullInk);
+            DrawUiMoney(termsX + 250, ry, amount + interest, g_iDigitGrouping, alpha, kFullInk);
+        }
     } else {
-        const int count = g_StructureSearch.count;
+        // The listed structures: name, block, asking price and value.
+        const int count = std::clamp<int>(g_StructureSearch.count, 0, STRUCTURE_SEARCH_MAX);
         const int scroll = ClampPartScroll_739(count);
         DrawUiPartPlaced(SCROLL_ESTATE_LIST, alpha);
         for (int row = 0; row < ESTATE_VISIBLE_ROWS && scroll + row < count; ++row) {
             const int i = scroll + row;
             const StructureSearchEntry& e = g_StructureSearch.entries[i];
             const int ry = y + 60 + row * 18;
+            char name[64];
+            DrawUiText(StructureItemName(GetSearchEntryCode(i), GetSearchEntrySubtype(i), name, sizeof name), left,
+                       ry, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
             char block[8];
             FormatBlockName(e.x, e.y, block, sizeof block);
-            DrawUiText(block, left, ry, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
-            DrawUiMoney(left + 250, ry, GetListedStructurePrice(i), g_iDigitGrouping, alpha, kFullInk);
-            DrawUiMoney(left + 400, ry, GetStructureValue(e.x, e.y), g_iDigitGrouping, alpha, kFullInk);
+            DrawUiText(block, left + 220, ry, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+            DrawUiMoney(left + 400, ry, GetListedStructurePrice(i), g_iDigitGrouping, alpha, kFullInk);
+            DrawUiMoney(left + 550, ry, GetStructureValue(e.x, e.y), g_iDigitGrouping, alpha, kFullInk);
         }
         if (count == 0) DrawUiText("-", left, y + 60, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
     }

@@ -2,13 +2,17 @@
 // and its formation-length pickers (98, 99).
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 
+#include "core/engine.h"
+#include "core/input_state.h"
 #include "core/message_text.h"
 #include "graphics/draw2d.h"
 #include "graphics/ui_pictures.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
+#include "sim/train_roster.h"
 #include "ui/full_window_frame.h"
 #include "ui/full_windows.h"
 #include "ui/list_scroll.h"
@@ -19,6 +23,15 @@
 
 int32_t g_iShopTrainType = 0;
 int32_t g_iPickedCars = 0;
+int32_t g_iTrainShopSortMode = TRAIN_ROSTER_BY_CATEGORY;
+
+void SortTrainShopByColumn(int column)
+{
+    constexpr int kModeOfColumn[] = {TRAIN_ROSTER_BY_CATEGORY, TRAIN_ROSTER_BY_SPEED, TRAIN_ROSTER_BY_COMPANY};
+    if (column < 0 || column >= int(std::size(kModeOfColumn))) return;
+    g_iTrainShopSortMode = kModeOfColumn[column];
+    SortTrainTypeRoster(g_iTrainShopSortMode);
+}
 
 namespace {
 
@@ -27,17 +40,31 @@ constexpr int kTrainWindowWidth = 208;
 
 int Language() { return g_iLanguage == 1 ? 1 : 0; }
 
-// The catalogue's type ids in list order: system types, then user types.
-int TrainTypeIds(int32_t* out, int capacity)
-{
-    const CTrainCatalogue* c = g_TrainCatalogue;
-    if (!c) return 0;
-    int n = 0;
-    for (int i = 0; i < c->GetSystemCount() && n < capacity; ++i) out[n++] = i;
-    for (int i = 0; i < c->GetUserCount() && n < capacity; ++i) out[n++] = TRAIN_USER_ID_BASE + i;
-    return n;
-}
+// The shop's column heads: x in the window and width; the first three sort
+// the roster.
+struct ShopColumn {
+    int x, width;
+};
+constexpr ShopColumn kShopColumns[5] = {{60, 160}, {230, 70}, {300, 110}, {410, 40}, {450, 80}};
+constexpr int kShopSortColumns = 3;
+constexpr int kShopHeadY = 36, kShopHeadHeight = 14;
 
+// The column head under the pointer when the first mouse button went down
+// this frame over window 86 while it is the top window; -1 otherwise.
+int ClickedShopHead(int x, int y)
+{
+    if (g_iTopmostWindow != 86) return -1;
+    const auto inputState = GetEngineHooks().inputState;
+    const DXInputState* input = inputState ? inputState() : nullptr;
+    if (!input || !(input->m_Mouse.rgbButtons[0] & 0x80) || (input->m_PrevMouse.rgbButtons[0] & 0x80)) return -1;
+    const POINT at = input->m_ptCursorClient;
+    if (at.y < y + kShopHeadY - 2 || at.y > y + kShopHeadY + kShopHeadHeight) return -1;
+    for (int c = 0; c < kShopSortColumns; ++c) {
+        const int left = x + GetUiOffsetX() + kShopColumns[c].x;
+        if (at.x >= left && at.x < left + kShopColumns[c].width) return c;
+    }
+    return -1;
+}
 }  // namespace
 
 void DrawTrainWindow(int alpha, int window, int x, int y)
@@ -153,45 +180,52 @@ void DrawTrainShopWindow(const WindowDrawCall& call)
 {
     const int x = call.x, y = call.y, alpha = call.alpha;
     BeginFullWindow(call);
-    int32_t ids[256];
-    const int count = TrainTypeIds(ids, 256);
+    // A click on a sorting head sorts the roster before it is listed.
+    const int clicked = ClickedShopHead(x, y);
+    if (clicked >= 0) SortTrainShopByColumn(clicked);
+    const int count = std::clamp<int>(g_TrainRosterCount, 0, TRAIN_ROSTER_MAX);
     const int scroll = ClampPartScroll_875(count);
     DrawUiPartPlaced(SCROLL_TRAIN_TYPES, alpha);
     const int lang = Language();
     const int offset = GetUiOffsetX();
-    // Column heads, then one 22-pixel row per type.
-    const char* heads[2][5] = {{"\x8e\xd4\x97\xbc", "\x91\xac\x93x", "\x95\xd2\x90\xac", "\x89\xbf\x8ai",
-                                "\x92\xe8\x88\xf5"},
-                               {"Train", "Speed", "Cars", "Price", "Capacity"}};
-    const int columnX[5] = {60, 250, 320, 400, 470};
-    for (int c = 0; c < 5; ++c)
-        DrawUiText(heads[lang][c], x + columnX[c], y + 36, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullLabel);
+    // Column heads, the sorting one marked, then one 22-pixel row per type
+    // in roster order.
+    const char* heads[2][5] = {{"\x8e\xd4\x97\xbc", "\x91\xac\x93x", "\x83\x81\x81\x5b\x83\x4a\x81\x5b",
+                                "\x95\xd2\x90\xac", "\x89\xbf\x8ai"},
+                               {"Train", "Speed", "Maker", "Cars", "Price"}};
+    for (int c = 0; c < 5; ++c) {
+        const bool sorting = c < kShopSortColumns && c == g_iTrainShopSortMode;
+        DrawUiText(heads[lang][c], x + kShopColumns[c].x, y + kShopHeadY, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
+                   sorting ? 0xC07000 : kFullLabel);
+    }
     const int listTop = y + 52;
     for (int row = 0; row < TRAIN_TYPE_VISIBLE_ROWS && scroll + row < count; ++row) {
-        const int type = ids[scroll + row];
+        const int type = g_TrainRoster[scroll + row];
         const int ry = listTop + row * 22;
         if (type == g_iShopTrainType)
             DrawFilledRectUi(x + 20, ry - 2, x + call.width - 40, ry + 19, 0xFFE478, alpha / 2);
         const RECT clip{x + offset + 20, ry - 2, x + offset + 56, ry + 20};
         DrawTrainTypeIcon(type, float(x + offset + 22), float(ry - 4), 0.5f, alpha, clip);
-        DrawUiText(LookupTrainTypeTitle(type, g_TrainCatalogue, lang).c_str(), x + 60, ry + 4, UI_ALIGN_LEFT,
-                   UI_FONT_AUTO, alpha, kFullInk);
+        DrawUiText(LookupTrainTypeTitle(type, g_TrainCatalogue, lang).c_str(), x + kShopColumns[0].x, ry + 4,
+                   UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
         char speed[16];
         std::snprintf(speed, sizeof speed, "%03d", std::max(0, LookupTrainTypeSpeed(type, g_TrainCatalogue)));
-        DrawUiText((std::string(speed) + "km/h").c_str(), x + 250, ry + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
+        DrawUiText((std::string(speed) + "km/h").c_str(), x + kShopColumns[1].x, ry + 4, UI_ALIGN_LEFT,
+                   UI_FONT_AUTO, alpha, kFullInk);
+        const char* company = LookupTrainTypeCompanyName(type, g_TrainCatalogue, lang);
+        DrawUiText(*company ? company : "-", x + kShopColumns[2].x, ry + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
                    kFullInk);
         const int maxCars = LookupTypeTableValue(type, g_TrainCatalogue);
         char cars[24];
         std::snprintf(cars, sizeof cars, "%d-%d", LookupTrainTypeMinCars(type, g_TrainCatalogue), maxCars);
-        DrawUiText(cars, x + 320, ry + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
-        DrawUiMoney(x + 460, ry + 4, int64_t(LookupFormationValue112(type, g_TrainCatalogue, maxCars)) * 1,
-                    g_iDigitGrouping, alpha, kFullInk);
-        DrawUiInteger(x + 520, ry + 4, LookupFormationValue56(type, g_TrainCatalogue, maxCars), 0, UI_ALIGN_RIGHT,
-                      alpha, kFullInk);
+        DrawUiText(cars, x + kShopColumns[3].x, ry + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+        DrawUiMoney(x + kShopColumns[4].x + kShopColumns[4].width, ry + 4,
+                    LookupFormationValue112(type, g_TrainCatalogue, maxCars), g_iDigitGrouping, alpha, kFullInk);
     }
     if (count == 0)
         DrawUiText("-", x + 60, listTop + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
-    // The selected type: picture, banner, kind, class and company.
+    // The selected type: picture, banner, kind, class, company and the
+    // capacity of its longest formation.
     const int type = g_iShopTrainType;
     const int bottom = listTop + TRAIN_TYPE_VISIBLE_ROWS * 22 + 6;
     const RECT pictureClip{x + offset + 20, bottom, x + offset + 200, bottom + 60};
@@ -207,6 +241,10 @@ void DrawTrainShopWindow(const WindowDrawCall& call)
                    ? (lang ? "Freight" : "\x89\xdd\x95\xa8")
                    : kindNumber < 0 ? "-" : (lang ? "Passenger" : "\x97\xb7\x8b\x71"),
                x + 400, bottom + 30, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+    DrawUiText(lang ? "Capacity" : "\x92\xe8\x88\xf5", x + 400, bottom + 46, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
+               kFullLabel);
+    const int capacity = LookupFormationValue56(type, g_TrainCatalogue, LookupTypeTableValue(type, g_TrainCatalogue));
+    DrawUiText(Number(capacity).c_str(), x + 520, bottom + 46, UI_ALIGN_RIGHT, UI_FONT_AUTO, alpha, kFullInk);
     EndFullWindow(call);
 }
 

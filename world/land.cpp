@@ -432,6 +432,12 @@ int GetLandCellHeight(int rotation, int x, int y, const CLand* land)
     return cell ? cell[LC_LEVEL] : 0;
 }
 
+int GetLandCellHeightMax(int rotation, int x, int y, int level, const CLand* land)
+{
+    const BYTE* cell = RotatedLandCell(rotation, x, y, land ? &land->m_Grid : nullptr);
+    return cell ? std::max<int>(level, cell[LC_LEVEL]) : level;
+}
+
 int IsLandCellFlaggedAtView(int rotation, int x, int y, int x2, int y2, const CLand* land)
 {
     const CLandGrid* grid = land ? &land->m_Grid : nullptr;

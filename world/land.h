@@ -391,6 +391,9 @@ int CompareLandCellWithLevel(const CLandGrid& grid, int rotation, int x, int y, 
 
 // Land readers through a view rotation.
 int GetLandCellHeight(int rotation, int x, int y, const CLand* land);
+// The larger of `level` and the ground level of the land cell under view
+// cell (x, y); `level` itself off the map or without land.
+int GetLandCellHeightMax(int rotation, int x, int y, int level, const CLand* land);
 // The marked land cells (byte 4, the edit mark that tints a cell) as the
 // windows read them: when the land cell under view cell (x, y) is marked,
 // view cell (x2, y2) is mapped through the same rotation and its ground

@@ -282,6 +282,15 @@ int CountMaterialAlongLine(int mode, int cap, int x, int y, int layer, int radiu
     return std::min(sum, cap);
 }
 
+BOOL HasMaterialForPiece(int mode, int cells, int x, int y, int layer, int radius)
+{
+    // A cap of 0 would count up to 1000: a piece of no cells is no piece.
+    if (cells <= 0 || cells > CELLMAP_SIZE * CELLMAP_SIZE)
+        return FALSE;
+    const int need = cells * MATERIAL_UNITS_PER_CELL;
+    return CountMaterialAlongLine(mode, need, x, y, layer, radius) >= need ? TRUE : FALSE;
+}
+
 BOOL FindDeliveryRoads(const MaterialHandlingRecord* r, int pileX, int pileY, DeliveryRoads* roads)
 {
     CCellMap* map = g_pCellMap;

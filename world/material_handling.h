@@ -79,6 +79,10 @@ BOOL ReadMaterialHandling(MaterialHandlingRecord* r, CFile& file);
 // kinds) in the square rings of radius 0 .. radius - 1 around (x, y), on the
 // layers layer, layer + 1, layer - 1, summed up to `cap` (0 means 1000).
 int CountMaterialAlongLine(int mode, int cap, int x, int y, int layer, int radius);
+// Whether those piles hold what a piece of `cells` cells needs to be built,
+// MATERIAL_UNITS_PER_CELL units a cell; FALSE for a piece of no cells.
+constexpr int MATERIAL_UNITS_PER_CELL = 16;
+BOOL HasMaterialForPiece(int mode, int cells, int x, int y, int layer, int radius);
 
 // The road ends of a delivery from the pile at (pileX, pileY) to the
 // construction site of the record: for the pile and for the site's centre

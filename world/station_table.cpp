@@ -6,9 +6,11 @@
 #include <cstring>
 #include <new>
 
+#include "core/engine.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/land.h"
+#include "world/overview_map.h"
 #include "world/raw_image.h"
 #include "world/station_timetables.h"
 #include "world/world_hooks.h"
@@ -289,6 +291,31 @@ int CheckStationSite(CCellMap* map, const BYTE* landCells, int tracks, int lengt
         }
     }
     return STATION_SITE_OK;
+}
+
+BOOL RefreshStationLandRect(const CStationTable* table, int station, int flags)
+{
+    if (!table || !table->m_pRecords || station < 0 || station >= STATION_COUNT)
+        return FALSE;
+    if (flags != OVERVIEW_STRUCTURES && flags != OVERVIEW_RAILWAYS)
+        return FALSE;
+    const StationRecord& r = table->m_pRecords[station];
+    if (!(r.flags & 1))
+        return FALSE;
+    int orientation = 0;
+    if (g_pCellMap && g_pCellMap->m_pCells && r.x >= 0 && r.x < CELLMAP_SIZE && r.y >= 0 && r.y < CELLMAP_SIZE &&
+        r.layer >= 0 && r.layer < CELLMAP_LEVELS)
+        orientation = GetCellAddress(g_pCellMap, r.layer, r.x, r.y)[2] & 3;
+    const int along = r.state.platformLength == 7 ? 7 : 5;
+    const int across = std::clamp(r.tracks, 1, STATION_MAX_TRACKS);
+    const bool even = (orientation & 1) == 0;
+    // The site, as CheckStationSite takes it, and a cell round it.
+    const int x0 = std::clamp((even ? r.x - (along - 1) : r.x - across) - 1, 0, CELLMAP_SIZE - 1);
+    const int y0 = std::clamp((even ? r.y - across : r.y - (along - 1)) - 1, 0, CELLMAP_SIZE - 1);
+    const int x1 = std::clamp(r.x + 1, 0, CELLMAP_SIZE - 1);
+    const int y1 = std::clamp(r.y + 1, 0, CELLMAP_SIZE - 1);
+    UpdateLandRegion(x0, y0, y1 - y0 + 1, g_Land, x1 - x0 + 1, flags);
+    return TRUE;
 }
 
 const StationPartEntry* GetStationTypeTableEntry(int tracks, int style, int length)

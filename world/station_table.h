@@ -127,6 +127,13 @@ int CheckStationSite(CCellMap* map, const BYTE* landCells, int tracks, int lengt
 // The part entry of tracks 1..5 for a style 0..3; a length of 7 picks the
 // length-7 tables, every other length the length-5 ones. nullptr outside.
 const StationPartEntry* GetStationTypeTableEntry(int tracks, int style, int length);
+// Refreshes the overview's layer `flags` (OVERVIEW_STRUCTURES or
+// OVERVIEW_RAILWAYS) over a station's cells and one cell round them, clipped
+// to the map. The cells are those of its site (CheckStationSite) for the
+// orientation of its anchor cell on the cell map. FALSE, with nothing
+// refreshed, for a station index outside the table, a free record or any
+// other flags.
+BOOL RefreshStationLandRect(const CStationTable* table, int station, int flags);
 
 // Platform geometry (see the .cpp for the rules).
 int GetPlatformCellIndex(CCellMap* map, int x, int y, int layer, int* orientation);

@@ -6,6 +6,7 @@
 
 #include "bench/result_panel.h"
 #include "bench/system_record.h"
+#include "core/bench_holder.h"
 #include "graphics/graphics_test_util.h"
 #include "graphics/picture_file.h"
 #include "graphics/text_renderer.h"
@@ -48,6 +49,24 @@ TEST(ResultPanelGrade, SetResultReadsTheControllersRecord)
         EXPECT_FLOAT_EQ(panel.m_fWideAngle, 90.0f);
     }
     GetEngineHooks() = saved;
+}
+
+TEST(ResultPanelRelease, DestroysThePanelAndClearsTheHolder)
+{
+    struct WatchedPanel : CBenchResultPanel {
+        explicit WatchedPanel(int* count) : destroyed(count) {}
+        ~WatchedPanel() override { ++*destroyed; }
+        int* destroyed;
+    };
+    int destroyed = 0;
+    BenchResultPanelHolder holder;
+    holder.m_pPanel = new WatchedPanel(&destroyed);
+    ReleaseResultPanel(&holder);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_EQ(holder.m_pPanel, nullptr);
+    ReleaseResultPanel(&holder);  // twice: nothing more to destroy
+    EXPECT_EQ(destroyed, 1);
+    ReleaseResultPanel(nullptr);
 }
 
 TEST(ResultPanelLayout, AnchorClipAndEvenPixels)

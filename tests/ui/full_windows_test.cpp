@@ -1,6 +1,7 @@
 // The full game's windows as the dispatcher draws them: the train-type
 // lookups, the train window, the cursor windows, the train roster, the
-// formation pickers and the new-game browser.
+// construction palettes, the market, the train-type shop, the formation
+// pickers and the new-game browser.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,11 +11,14 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "core/game_clock.h"
+#include "core/input_state.h"
 #include "core/message_text.h"
 #include "graphics/test_scenes.h"
 #include "saveload/file_lists.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
+#include "sim/train_roster.h"
 #include "support/put_back.h"
 #include "ui/full_window_frame.h"
 #include "ui/full_windows.h"
@@ -22,8 +26,19 @@
 #include "ui/train_type_lookups.h"
 #include "ui/ui_services.h"
 #include "ui/window_contents.h"
+#include "tests/world/small_world.h"
+#include "ui/piece_variant_buttons.h"
 #include "ui_test_support.h"
+#include "world/bookings.h"
+#include "world/cell_map.h"
+#include "world/cost_estimate.h"
+#include "world/cursor_cell.h"
+#include "world/land.h"
+#include "world/point_table.h"
+#include "world/stock_market.h"
+#include "world/structure_records.h"
 #include "world/view_link.h"
+#include "world/world_data_files.h"
 
 namespace {
 
@@ -93,6 +108,18 @@ protected:
         std::vector<std::string> out;
         for (const UiTextCall& t : RecordedTexts())
             if (t.x >= x0 && t.x <= x1 && t.y >= y0 && t.y <= y1) out.push_back(t.text);
+        return out;
+    }
+    // The texts drawn on the row at y0..y1 between x0 and x1, left to right
+    // and joined (a money figure is drawn one digit group at a time).
+    std::string RowText(int x0, int x1, int y0, int y1) const
+    {
+        std::vector<UiTextCall> row;
+        for (const UiTextCall& t : RecordedTexts())
+            if (t.x >= x0 && t.x <= x1 && t.y >= y0 && t.y <= y1) row.push_back(t);
+        std::stable_sort(row.begin(), row.end(), [](const UiTextCall& a, const UiTextCall& b) { return a.x < b.x; });
+        std::string out;
+        for (const UiTextCall& t : row) out += t.text;
         return out;
     }
     bool Drew(const std::string& text) const
@@ -310,6 +337,335 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
     EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 0);
 }
 
+// A figure drawn as a row of texts ("-" or money in digit groups); INT64_MIN
+// for a row with no digits.
+int64_t Figure(const std::string& text)
+{
+    std::string digits;
+    bool negative = false;
+    for (char c : text) {
+        if (c == '-') negative = true;
+        if (c >= '0' && c <= '9') digits += c;
+    }
+    if (digits.empty()) return INT64_MIN;
+    return negative ? -std::stoll(digits) : std::stoll(digits);
+}
+
+// The windows that read the world: a small world installed with flat land at
+// ground level 2, the pointer over cell (pickX, pickY) (none while pickX is
+// negative), and the windows' selections restored afterwards.
+class WorldWindowsTest : public FullWindowsTest {
+protected:
+    void SetUp() override
+    {
+        FullWindowsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(world.Install());
+        for (int y = 0; y < 256; ++y)
+            for (int x = 0; x < 256; ++x) world.land->m_Grid.Cell(x, y)[LC_LEVEL] = 2;
+        pickX = 100;
+        pickY = 100;
+        WorldViewLink& link = GetWorldViewLink();
+        link.rotation = [] { return 0; };
+        link.pickedCell = [](int* x, int* y) -> BOOL {
+            *x = pickX;
+            *y = pickY;
+            return pickX >= 0 ? TRUE : FALSE;
+        };
+        savedCursor = g_WindowCursor;
+        savedCalendar = g_Calendar;
+        savedRate = g_EconomyRate;
+        savedSearch = g_StructureSearch;
+        std::memcpy(savedItems, g_ItemTable, sizeof savedItems);
+        ClearAllStructureRecords();
+        // Button records start unlaid, whatever other tests left.
+        std::memset(g_PieceVariantButtons, 0, sizeof g_PieceVariantButtons);
+        std::memset(g_PieceVariantLists, 0, sizeof g_PieceVariantLists);
+    }
+    void TearDown() override
+    {
+        ClearRailPaletteSelection();
+        ClearBuildPaletteSelection();
+        g_iRailTab = g_iBuildTab = g_iMarketTab = 0;
+        g_iAmountSelected = 0;
+        g_iTrainShopSortMode = TRAIN_ROSTER_BY_CATEGORY;
+        g_TrainRosterCount = 0;
+        g_TrainRosterPos.clear();
+        g_iTopmostWindow = 0;
+        GetEngineHooks().inputState = nullptr;
+        g_WindowCursor = savedCursor;
+        g_Calendar = savedCalendar;
+        g_EconomyRate = savedRate;
+        g_StructureSearch = savedSearch;
+        std::memcpy(g_ItemTable, savedItems, sizeof savedItems);
+        ClearAllStructureRecords();
+        std::memset(g_PieceVariantButtons, 0, sizeof g_PieceVariantButtons);
+        std::memset(g_PieceVariantLists, 0, sizeof g_PieceVariantLists);
+        world.Restore();
+        FullWindowsTest::TearDown();
+    }
+    void ClearDrawnButtons()
+    {
+        for (int part = 516; part <= 592; ++part) {
+            g_UiParts[part].m_cDrawn = 0;
+            g_UiParts[part].m_cState = 0;
+        }
+    }
+
+    static inline int pickX = 100, pickY = 100;
+    SmallWorld world;
+    CursorRecord savedCursor{};
+    CalendarRecord savedCalendar{};
+    int32_t savedRate = 0;
+    StructureSearchState savedSearch{};
+    ItemRecord savedItems[ITEM_COUNT]{};
+};
+
+TEST_F(WorldWindowsTest, RailPaletteDrawsTheChosenPiecesVariantButtons)
+{
+    g_iLanguage = 1;
+    g_iRailTab = 0;  // track: 11 items, straights (12 variants), curves (8), ...
+    struct Case {
+        int item, variant;
+        int buttons, chosen;
+        const char* count;
+    } const cases[] = {
+        {2, 3, 8, 3, "8 variants"},     // a curve, its fourth variant
+        {0, 11, 12, 11, "12 variants"},  // a straight, its last variant
+        {0, 40, 12, 11, "12 variants"},  // a variant past the count: the last one
+        {0, -3, 12, 0, "12 variants"},
+        {-1, 0, 0, -1, nullptr},        // nothing chosen
+        {11, 0, 0, -1, nullptr},        // one past the tab's items: nothing
+        {99, 0, 0, -1, nullptr},
+    };
+    for (const Case& c : cases) {
+        g_iRailPaletteItem = c.item;
+        g_iRailPaletteVariant = c.variant;
+        ClearDrawnButtons();
+        Draw(81, 40, 40);
+        int drawn = 0;
+        for (int part = 516; part <= 592; ++part) {
+            const UiPart& p = g_UiParts[part];
+            if (!p.m_cDrawn) continue;
+            ++drawn;
+            EXPECT_EQ(p.m_cState, part - 516 == c.chosen ? 1 : 0) << c.item << " part " << part;
+            // Inside the window, and clear of the next button.
+            EXPECT_GE(p.m_iLeft, 40);
+            EXPECT_LT(p.m_iRight, 40 + 464);
+            EXPECT_LT(p.m_iBottom, 40 + 300) << "above the cost lines";
+            const UiPart& next = g_UiParts[part + 1];
+            if (next.m_cDrawn) {
+                EXPECT_TRUE(next.m_iLeft > p.m_iRight || next.m_iTop > p.m_iBottom) << part;
+            }
+        }
+        EXPECT_EQ(drawn, c.buttons) << c.item;
+        EXPECT_EQ(c.count != nullptr, Drew(c.count ? c.count : "variants")) << c.item;
+        if (!c.count) {
+            // No figures for nothing chosen.
+            EXPECT_EQ(Figure(RowText(240, 470, 40 + 302, 40 + 302)), INT64_MIN) << c.item;
+            EXPECT_EQ(Figure(RowText(240, 470, 40 + 370, 40 + 370)), INT64_MIN) << c.item;
+        }
+    }
+}
+
+TEST_F(WorldWindowsTest, RailPaletteLandPriceIsThatOfTheCursorCell)
+{
+    // A straight at its fourth variant, priced by that variant's row.
+    g_iRailTab = 0;
+    g_iRailPaletteItem = 0;
+    g_iRailPaletteVariant = 3;
+    const int64_t p = GetStructurePrice(45, 3);
+    ASSERT_GT(p, 0);
+    world.land->m_Grid.Cell(30, 40)[LC_LEVEL] = 3;
+    world.land->m_Grid.Cell(31, 40)[LC_LEVEL] = 2;
+    world.land->m_Grid.Cell(32, 40)[LC_LEVEL] = 4;
+    struct Case {
+        int x, levelSetting;
+        int64_t factor;
+    } const cases[] = {
+        {30, 3, 1},                      // at the ground
+        {31, 3, 6},                      // one level above it
+        {32, 3, 16},                     // one level below it
+        {31, CURSOR_FOLLOW_GROUND, 1},   // the cursor follows the ground
+        {32, CURSOR_FOLLOW_GROUND, 1},
+    };
+    const int landRow = 40 + 334, totalRow = 40 + 370;
+    for (const Case& c : cases) {
+        pickX = c.x;
+        pickY = 40;
+        g_WindowCursor.levelSetting = c.levelSetting;
+        Draw(81, 40, 40);
+        EXPECT_EQ(Figure(RowText(240, 470, landRow, landRow)), p * c.factor) << c.x << " " << c.levelSetting;
+        int64_t sum = 0;
+        for (int row : {302, 318, 334, 350}) sum += Figure(RowText(240, 470, 40 + row, 40 + row));
+        EXPECT_EQ(Figure(RowText(240, 470, totalRow, totalRow)), sum) << c.x;
+    }
+    // The pointer over no cell: no land price, no total.
+    pickX = -1;
+    Draw(81, 40, 40);
+    EXPECT_EQ(Figure(RowText(240, 470, landRow, landRow)), INT64_MIN);
+    EXPECT_EQ(Figure(RowText(240, 470, totalRow, totalRow)), INT64_MIN);
+    EXPECT_NE(Figure(RowText(240, 470, 40 + 302, 40 + 302)), INT64_MIN) << "the construction price stands";
+}
+
+TEST_F(WorldWindowsTest, BuildPaletteEstimatesClearingTheCursorCell)
+{
+    g_iBuildTab = 0;
+    g_iBuildPaletteItem = 1;  // an apartment house
+    const int clearingRow = 40 + 280;
+    // An empty cell costs nothing to clear; a house of someone else's costs
+    // its removal and land, less the refund.
+    pickX = 60;
+    pickY = 60;
+    Draw(82, 40, 40);
+    EXPECT_EQ(Figure(RowText(300, 520, clearingRow, clearingRow)), 0);
+    BYTE* cell = world.map->Cell(2, 60, 60);
+    cell[0] = 11;
+    cell[1] = 0;
+    Draw(82, 40, 40);
+    EXPECT_GT(Figure(RowText(300, 520, clearingRow, clearingRow)), 0);
+    EXPECT_EQ(Figure(RowText(300, 520, clearingRow, clearingRow)), g_EstimateResult.total);
+    pickX = -1;
+    Draw(82, 40, 40);
+    EXPECT_EQ(Figure(RowText(300, 520, clearingRow, clearingRow)), INT64_MIN);
+    g_iBuildPaletteItem = -1;
+    pickX = 60;
+    Draw(82, 40, 40);
+    EXPECT_EQ(Figure(RowText(300, 520, 40 + 240, 40 + 240)), INT64_MIN) << "nothing chosen: no price";
+}
+
+TEST_F(WorldWindowsTest, MarketListsStructuresByNameAndPricesLoansAtTheRate)
+{
+    // The real-estate tab: two listed buildings with their names and blocks.
+    auto item = [](int index, int code, int subtype, const char* name) {
+        ItemRecord& r = g_ItemTable[index];
+        std::memset(&r, 0, sizeof r);
+        r.code = int16_t(code);
+        r.subtype = int16_t(subtype);
+        std::strncpy(r.nameE, name, sizeof r.nameE - 1);
+        std::strncpy(r.nameJ, name, sizeof r.nameJ - 1);
+    };
+    item(0, 11, 0, "House 1");
+    item(1, 12, 1, "Villa B");
+    SetStructureRecord(10, 10, 11, 0, 0, 2, 85000000);
+    SetStructureRecord(40, 70, 12, 1, 0, 2, 190000000);
+    std::memset(&g_StructureSearch, 0, sizeof g_StructureSearch);
+    g_StructureSearch.entries[0] = {1, 10, 10, 0};
+    g_StructureSearch.entries[1] = {1, 40, 70, 0};
+    g_StructureSearch.count = 2;
+    g_iMarketTab = 2;
+    g_iLanguage = 1;
+    Draw(83, 20, 20);
+    const int left = 20 + 30;
+    EXPECT_EQ(TextsAt(left, left, 80, 80), std::vector<std::string>{"House 1"});
+    EXPECT_EQ(TextsAt(left + 220, left + 220, 80, 80), std::vector<std::string>{"A1"});
+    EXPECT_EQ(TextsAt(left, left, 98, 98), std::vector<std::string>{"Villa B"});
+    EXPECT_EQ(TextsAt(left + 220, left + 220, 98, 98), std::vector<std::string>{"B3"});
+
+    // The bank tab: a loan of the chosen amount over each term at a rate of
+    // 6.00 %; a choice outside the picker's ten amounts takes the first.
+    g_iLanguage = 0;
+    g_iMarketTab = 1;
+    g_EconomyRate = 600;
+    struct Case {
+        int chosen;
+        int64_t amount;
+    } const cases[] = {{3, 100000000}, {9, 2000000000}, {10, 10000000}, {-1, 10000000}, {1 << 30, 10000000}};
+    const int years[] = {1, 2, 3, 5, 10};
+    for (const Case& c : cases) {
+        g_iAmountSelected = c.chosen;
+        Draw(83, 20, 20);
+        EXPECT_EQ(Figure(RowText(20 + 560, 20 + 725, 20 + 62, 20 + 62)), c.amount) << c.chosen;
+        for (int k = 0; k < 5; ++k) {
+            const int row = 20 + 106 + k * 20;
+            const int64_t interest = c.amount * 6 * years[k] / 100;
+            EXPECT_EQ(Figure(RowText(20 + 520, 20 + 625, row, row)), interest) << c.chosen << " " << years[k];
+            EXPECT_EQ(Figure(RowText(20 + 630, 20 + 725, row, row)), c.amount + interest) << c.chosen;
+        }
+    }
+}
+
+TEST_F(WorldWindowsTest, ShopListsTheRosterAndItsHeadsSortIt)
+{
+    g_iLanguage = 1;
+    const auto listed = [&] { return TextsAt(70, 70, 60, 300); };
+    const std::vector<std::string> byCategory{"Local", "User A", "Express", "User B, a name longer than its 3",
+                                              "Freight"};
+    const std::vector<std::string> bySpeed{"Freight", "User A", "Local", "User B, a name longer than its 3",
+                                           "Express"};
+    const std::vector<std::string> byCompany{"Local", "Freight", "Express", "User A",
+                                             "User B, a name longer than its 3"};
+    SortTrainTypeRoster(TRAIN_ROSTER_BY_CATEGORY);
+    Draw(86, 10, 10);
+    EXPECT_EQ(listed(), byCategory) << "roster order, not catalogue order";
+
+    // Clicks on the heads (y 46) sort the roster; a click elsewhere, on a
+    // head that does not sort or while another window is on top does not.
+    static DXInputState input;
+    GetEngineHooks().inputState = []() -> const DXInputState* { return &input; };
+    struct Case {
+        int topmost, clickX, clickY;
+        std::vector<std::string> order;
+        int mode;
+    } const cases[] = {
+        {86, 10 + 240, 50, bySpeed, TRAIN_ROSTER_BY_SPEED},
+        {86, 10 + 310, 50, byCompany, TRAIN_ROSTER_BY_COMPANY},
+        {86, 10 + 420, 50, byCompany, TRAIN_ROSTER_BY_COMPANY},  // "Cars" does not sort
+        {86, 10 + 80, 90, byCompany, TRAIN_ROSTER_BY_COMPANY},   // a row, not a head
+        {80, 10 + 80, 50, byCompany, TRAIN_ROSTER_BY_COMPANY},   // the roster is on top
+        {86, 10 + 80, 50, byCategory, TRAIN_ROSTER_BY_CATEGORY},
+    };
+    for (const Case& c : cases) {
+        g_iTopmostWindow = c.topmost;
+        input.m_Mouse.rgbButtons[0] = 0x80;
+        input.m_PrevMouse.rgbButtons[0] = 0;
+        input.m_ptCursorClient = POINT{c.clickX, c.clickY};
+        Draw(86, 10, 10);
+        // What was drawn after the click is the sorted list.
+        EXPECT_EQ(listed(), c.order) << c.clickX << "," << c.clickY;
+        EXPECT_EQ(g_iTrainShopSortMode, c.mode) << c.clickX;
+    }
+    // A held button is no new click.
+    input.m_PrevMouse.rgbButtons[0] = 0x80;
+    input.m_ptCursorClient = POINT{10 + 240, 50};
+    Draw(86, 10, 10);
+    EXPECT_EQ(listed(), byCategory);
+    SortTrainShopByColumn(7);
+    EXPECT_EQ(g_iTrainShopSortMode, TRAIN_ROSTER_BY_CATEGORY) << "no such column";
+}
+
+TEST_F(WorldWindowsTest, PointSetupShowsBranchForTheMinutesOfTheCurrentHour)
+{
+    ASSERT_TRUE(AddPointRecord(world.points.get(), 50, 60, 2, 1));
+    PointRecord* point = FindPointRecord(world.points.get(), 50, 60, 2);
+    ASSERT_NE(point, nullptr);
+    SetPointMinutes(7, 0, point, 30, 1);   // slot 0 at 7:30
+    SetPointMinutes(9, 1, point, 0, 1);    // slot 1 at 9:00
+    SetPointMinutes(23, 2, point, 59, 1);  // slot 2 at 23:59
+    pickX = 50;
+    pickY = 60;
+    g_iLanguage = 1;
+    g_UiParts[SCROLL_POINT_TRAINS].m_iScroll = 0;
+    struct Case {
+        int hour;
+        std::vector<std::string> settings;  // slots 0, 1, 2
+    } const cases[] = {
+        {7, {"Branch", "Straight", "Straight"}},
+        {9, {"Straight", "Branch", "Straight"}},
+        {23, {"Straight", "Straight", "Branch"}},
+        {8, {"Straight", "Straight", "Straight"}},
+    };
+    for (const Case& c : cases) {
+        g_Calendar.hour = c.hour;
+        Draw(76, 100, 100);
+        std::vector<std::string> settings;
+        for (int row = 0; row < 3; ++row) {
+            const std::vector<std::string> t = TextsAt(160, 160, 100 + 24 + row * 17 + 3, 100 + 24 + row * 17 + 3);
+            settings.push_back(t.empty() ? "" : t[0]);
+        }
+        EXPECT_EQ(settings, c.settings) << c.hour;
+    }
+}
+
 TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
 {
     // No world objects at all: each window shows "-" in the rows it has
@@ -325,7 +681,7 @@ TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
     };
     const Case cases[] = {
         {75, 6, true},   {76, 12, true},  {77, 13, true},  {78, 0, true},   {79, 0, true},   {80, 1, true},
-        {81, 0, true},   {82, 0, true},   {83, 1, true},   {84, 0, true},   {85, 1, true},   {86, 3, true},
+        {81, 5, true},   {82, 4, true},   {83, 1, true},   {84, 0, true},   {85, 1, true},   {86, 5, true},
         {87, 0, true},   {88, 0, true},   {89, 0, true},   {90, 1, true},   {91, 28, true},  {94, 0, false},
         {95, 0, false},  {96, 12, false}, {97, 0, false},  {98, 0, false},  {99, 0, false},  {100, 0, false},
         {101, 0, false}, {103, 0, false}, {108, 0, false},

@@ -397,6 +397,16 @@ TEST_F(PlacementFixture, MaterialHandlingLoadsAndUnloadsWithinThePileCapacity)
     // Counting stops at the cap.
     EXPECT_EQ(CountMaterialAlongLine(0, 10, 120, 120, 2, 3), 10);
     EXPECT_EQ(CountMaterialAlongLine(0, 0, 120, 120, 2, 3), 24);
+
+    // A piece needs 16 units a cell of the 24 in reach; a piece of no cells
+    // is refused (its cap of 0 would count to 1000).
+    struct Need {
+        int cells, radius;
+        BOOL enough;
+    } const needs[] = {{1, 3, TRUE}, {2, 3, FALSE}, {1, 1, FALSE}, {0, 3, FALSE}, {-1, 3, FALSE},
+                       {1 << 30, 3, FALSE}};
+    for (const Need& n : needs)
+        EXPECT_EQ(HasMaterialForPiece(0, n.cells, 120, 120, 2, n.radius), n.enough) << n.cells << " " << n.radius;
 }
 
 TEST_F(PlacementFixture, AHighRiseOpensASiteThatClosesAtItsHeightClass)

@@ -8,6 +8,7 @@
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_map.h"
+#include "world/station_table.h"
 
 namespace {
 
@@ -225,6 +226,119 @@ TEST_F(OverviewMapTest, FirstBuildPaintsStationTracksInTheirBlend)
     EXPECT_EQ(px[45 * 256 + 31], g_OverviewColours.railShadow);
     EXPECT_FALSE(land->BuildOverviewMap(nullptr));
     EXPECT_EQ(land->m_pOverviewTexture, nullptr);
+}
+
+// The railway layer's cells of `cells` that a refresh wrote: rail where the
+// cell was refreshed, the key colour where it was not.
+std::vector<bool> RefreshedRails(const CLand& land, const std::vector<std::pair<int, int>>& cells)
+{
+    std::vector<bool> out;
+    for (const auto& [x, y] : cells) out.push_back(land.m_OverviewRailways[size_t(y) * 256 + x] == g_OverviewColours.rail);
+    return out;
+}
+
+TEST_F(OverviewMapTest, ClampedGridRectanglesRefreshTheirCellsOnTheMap)
+{
+    Derive();
+    CLand* savedLand = g_Land;
+    g_Land = land.get();
+    std::vector<std::pair<int, int>> rails;
+    for (int x = 0; x < 8; ++x) rails.emplace_back(x, 10);
+    for (int y = 248; y < 256; ++y) rails.emplace_back(250, y);
+    rails.emplace_back(0, 0);
+    for (const auto& [x, y] : rails) SetCell(2, x, y, CELL_RAIL);
+    struct Case {
+        int x, y, width, height;
+        std::vector<int> refreshed;  // indices into `rails`
+    } const cases[] = {
+        {-5, 10, 10, 1, {0, 1, 2, 3, 4}},               // columns -5..4: 0..4
+        {3, 10, 2, 1, {3, 4}},
+        {250, 252, 50, 50, {12, 13, 14, 15}},           // rows 252..301: 252..255
+        {-300, -300, 10, 10, {16}},                     // both corners clamp to (0, 0)
+        {300, 10, 5, 5, {}},                            // both corners clamp to column 255
+    };
+    for (const Case& c : cases) {
+        std::fill(land->m_OverviewRailways.begin(), land->m_OverviewRailways.end(), OVERVIEW_KEY);
+        ClampGridRect(c.x, c.y, c.width, c.height);
+        std::vector<bool> expected(rails.size(), false);
+        for (int i : c.refreshed) expected[size_t(i)] = true;
+        EXPECT_EQ(RefreshedRails(*land, rails), expected) << c.x << "," << c.y;
+    }
+    g_Land = savedLand;
+}
+
+TEST_F(OverviewMapTest, StationRefreshCoversItsSiteAndACellRound)
+{
+    Derive();
+    CLand* savedLand = g_Land;
+    g_Land = land.get();
+    CStationTable stations;
+    ASSERT_TRUE(stations.Construct());
+    ResetStationTable(&stations);
+    StationRecord& s = stations.m_pRecords[4];
+    s.flags = 1;
+    s.x = 100;
+    s.y = 100;
+    s.layer = 2;
+    s.tracks = 2;
+    s.state.platformLength = 5;
+    SetCell(2, 100, 100, CELL_RAIL);
+    // Corners of the refreshed rectangle and the cells just outside it.
+    struct Case {
+        int orientation;
+        int x0, y0;  // first corner (the last is 101, 101)
+    } const cases[] = {
+        {0, 95, 97},  // five cells along x, two tracks and the building along y
+        {1, 97, 95},
+        {2, 95, 97},
+        {3, 97, 95},
+    };
+    for (const Case& c : cases) {
+        cells.Cell(2, 100, 100)[2] = BYTE(c.orientation);
+        const std::vector<std::pair<int, int>> probe{{c.x0, c.y0},     {101, 101},      {c.x0 - 1, c.y0},
+                                                     {c.x0, c.y0 - 1}, {102, 101},      {101, 102}};
+        for (const auto& [x, y] : probe)
+            if (x != 100 || y != 100) SetCell(2, x, y, CELL_RAIL);
+        std::fill(land->m_OverviewRailways.begin(), land->m_OverviewRailways.end(), OVERVIEW_KEY);
+        EXPECT_TRUE(RefreshStationLandRect(&stations, 4, OVERVIEW_RAILWAYS));
+        EXPECT_EQ(RefreshedRails(*land, probe), (std::vector<bool>{true, true, false, false, false, false}))
+            << c.orientation;
+        for (const auto& [x, y] : probe) SetCell(2, x, y, CELL_EMPTY);
+    }
+    // Refusals: other passes, a free record, indices outside the table.
+    std::fill(land->m_OverviewStructures.begin(), land->m_OverviewStructures.end(), 1u);
+    EXPECT_FALSE(RefreshStationLandRect(&stations, 4, OVERVIEW_GROUND));
+    EXPECT_FALSE(RefreshStationLandRect(&stations, 4, OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS));
+    EXPECT_FALSE(RefreshStationLandRect(&stations, 5, OVERVIEW_STRUCTURES));
+    EXPECT_FALSE(RefreshStationLandRect(&stations, -1, OVERVIEW_STRUCTURES));
+    EXPECT_FALSE(RefreshStationLandRect(&stations, STATION_COUNT, OVERVIEW_STRUCTURES));
+    EXPECT_FALSE(RefreshStationLandRect(nullptr, 4, OVERVIEW_STRUCTURES));
+    EXPECT_EQ(land->m_OverviewStructures[100 * 256 + 100], 1u) << "nothing refreshed";
+    EXPECT_TRUE(RefreshStationLandRect(&stations, 4, OVERVIEW_STRUCTURES));
+    EXPECT_EQ(land->m_OverviewStructures[100 * 256 + 100], OVERVIEW_KEY);
+    // A station at the map's corner is clipped to it.
+    s.x = 1;
+    s.y = 1;
+    EXPECT_TRUE(RefreshStationLandRect(&stations, 4, OVERVIEW_STRUCTURES));
+    EXPECT_EQ(land->m_OverviewStructures[0], OVERVIEW_KEY);
+    g_Land = savedLand;
+}
+
+TEST_F(OverviewMapTest, LandLevelMaxQueryTakesTheHigherOfTheGroundAndTheLevel)
+{
+    SetCorners(land->m_Grid, 40, 50, 20, 20, 20, 20);  // ground level 5
+    Derive();
+    struct Case {
+        int rotation, x, y, level, answer;
+    } const cases[] = {
+        {0, 40, 50, 3, 5}, {0, 40, 50, 7, 7}, {0, 41, 50, 1, 2},  // flat land around at level 2
+        {2, 255 - 40, 255 - 50, 3, 5},                             // the same cell turned half round
+        {0, -1, 50, 4, 4},  {0, 40, 256, 9, 9},                    // off the map: the level itself
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(GetLandCellHeightMax(c.rotation, c.x, c.y, c.level, land.get()), c.answer)
+            << c.rotation << " " << c.x << "," << c.y << " " << c.level;
+    EXPECT_EQ(GetLandCellHeightMax(0, 40, 50, 3, nullptr), 3) << "no land";
 }
 
 TEST(OverviewStructureClass, CodesToClasses)
