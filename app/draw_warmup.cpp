@@ -15,6 +15,7 @@
 #include "graphics/ui_tables.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
+#include "platform/d3d9/d3d9_programs_ahead.h"
 #include "sim/train_model_table.h"
 #include "world/land.h"
 #include "ui/window_control.h"
@@ -47,9 +48,14 @@ struct SavedView {
     float zoom = 0.0f;
 };
 
+// Programs the device's batching may ask for, made a few a frame once the
+// views are drawn (each takes the driver some milliseconds).
+constexpr size_t kProgramsPerFrame = 4;
+
 struct Warmup {
     std::vector<WarmView> views;
     size_t next = 0;
+    bool makingPrograms = false;  // the views are drawn; the programs they may ask for are being made
     bool started = false;  // started in this frame (the load's), which draws nothing more
     CRenderTarget target;
     CRenderTarget carTarget;  // of a car picture's size and format
@@ -61,6 +67,7 @@ void Finish()
 {
     g_Warmup.views.clear();
     g_Warmup.next = 0;
+    g_Warmup.makingPrograms = false;
     g_Warmup.target.Release();
     g_Warmup.carTarget.Release();
 }
@@ -227,7 +234,10 @@ void StartDrawWarmup()
     g_Warmup.views.push_back({WarmView::Windows});
 }
 
-BOOL IsDrawWarmupPending() { return g_Warmup.next < g_Warmup.views.size() ? TRUE : FALSE; }
+BOOL IsDrawWarmupPending()
+{
+    return g_Warmup.next < g_Warmup.views.size() || g_Warmup.makingPrograms ? TRUE : FALSE;
+}
 
 void StepDrawWarmup()
 {
@@ -243,8 +253,16 @@ void StepDrawWarmup()
         return;
     }
     const auto t0 = std::chrono::steady_clock::now();
-    DrawAhead(dev, g_Warmup.views[g_Warmup.next++]);
-    ++g_Warmup.figures.views;
+    if (g_Warmup.makingPrograms) {
+        // What the views drew, in the other batches the run may put it in.
+        size_t made = 0;
+        g_Warmup.makingPrograms = D3D9MakeProgramsAhead(dev, kProgramsPerFrame, &made) > 0;
+        g_Warmup.figures.programs += static_cast<int32_t>(made);
+    } else {
+        DrawAhead(dev, g_Warmup.views[g_Warmup.next++]);
+        ++g_Warmup.figures.views;
+        g_Warmup.makingPrograms = g_Warmup.next == g_Warmup.views.size();
+    }
     ++g_Warmup.figures.frames;
     g_Warmup.figures.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!IsDrawWarmupPending()) {

@@ -9,19 +9,23 @@
 // run's windows into a render texture of the back buffer's size and
 // format, and the car pictures of every loaded train type, lights off and
 // on, into a texture of a car picture's size and format, one view a frame,
-// so that the measured frames meet most of those mixes built. Nothing of it
-// reaches the screen, and it leaves the world, the view, the car pictures,
-// the random series and the sound as they were.
+// so that the measured frames meet most of those mixes built. Then it has
+// the device make, a few a frame, the programs its batching may ask for
+// what the views drew (the same draws batched with others of other
+// states). Nothing of it reaches the screen, and it leaves the world, the
+// view, the car pictures, the random series and the sound as they were.
 #pragma once
 
 #include <cstdint>
 
 #include "platform/wintypes.h"
 
-// What the last warm-up did: the views and windows drawn, the frames it took
-// and the milliseconds spent drawing them (build time included).
+// What the last warm-up did: the views and windows drawn, the programs made
+// ahead for the batches the run may draw them in, the frames it took and the
+// milliseconds spent (build time included).
 struct DrawWarmupFigures {
     int32_t views = 0;
+    int32_t programs = 0;
     int32_t frames = 0;
     double ms = 0.0;
 };
@@ -31,9 +35,9 @@ struct DrawWarmupFigures {
 void StartDrawWarmup();
 // TRUE while views remain to be drawn.
 BOOL IsDrawWarmupPending();
-// Draws the next view (called once a frame, inside the frame's scene, on the
-// drawing thread; the frame that started the warm-up, the load's, draws
-// none); the last one lets go of the render texture, has the device remake
+// Draws the next view or makes the next programs (called once a frame,
+// inside the frame's scene, on the drawing thread; the frame that started
+// the warm-up, the load's, draws none); the last step lets go of the render texture, has the device remake
 // the texture arrays the views grew at the size of their members, and
 // restarts the frame clock, so the frames it took count for no clock.
 void StepDrawWarmup();

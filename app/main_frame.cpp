@@ -9,10 +9,12 @@
 
 #include "app/bench_app.h"
 #include "app/dx_input.h"
+#include "core/engine.h"
 #include "core/game_clock.h"
 #include "app/game_main.h"
 #include "core/options.h"
 #include "core/profile.h"
+#include "mapview/map_view.h"
 #include "graphics/d3d_device.h"
 #include "platform/window/instance.h"
 #include "platform/system/path.h"
@@ -161,10 +163,13 @@ void SaveWindowPlacement()
     WritePrivateProfileStringA("WINDOW", "SizeY", value, ini);
 }
 
-void ResizeMapViewport(int, int)
+void ResizeMapViewport(int width, int height)
 {
-    // The map view keeps its centre when the window changes size; it is
-    // resized here once the map view is part of the program.
+    // Only a world that has finished loading has a view to resize.
+    const CGameMain* game = g_pGameMain;
+    if (!g_MapView || !g_Land || !game || (game->m_iPhase != PHASE_IDLE && game->m_iPhase != PHASE_RUNNING))
+        return;
+    g_MapView->ResizeMainViewport(width, height);
 }
 
 // ---- CMainFrame ----------------------------------------------------------------------
@@ -300,8 +305,12 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         LRESULT res = DefWindowProc(msg, wParam, lParam);
         if (g_pD3DDevice)
             g_pD3DDevice->UpdateWindowRects();
-        if (r)
-            ResizeMapViewport(r->right - r->left, r->bottom - r->top);
+        // The dragged rectangle is the window's: the view takes the client
+        // area it leaves inside the frame.
+        if (r) {
+            const SIZE frame = AdjustSizeForWindow(SIZE{0, 0}, m_hWnd);
+            ResizeMapViewport(r->right - r->left - frame.cx, r->bottom - r->top - frame.cy);
+        }
         return res;
     }
     case WM_SIZE: {

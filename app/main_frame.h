@@ -62,6 +62,8 @@ RECT FitWindowRect(RECT saved, const RECT& desktop, const RECT& workArea, SIZE m
 RECT ComputeInitialWindowRect(DWORD style, DWORD exStyle);
 // Writes the frame's normal-position rectangle to the settings file.
 void SaveWindowPlacement();
+// The map view follows a new client size: the main viewport takes it and
+// keeps its centre. Only once a world has loaded (phase 4 or 5).
 void ResizeMapViewport(int width, int height);
 
 class CDXForm : public CDialog {

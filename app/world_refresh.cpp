@@ -38,6 +38,7 @@
 #include "graphics/weather_state.h"
 #include "mapview/sky_weather.h"
 #include "ui/advisor.h"
+#include "ui/full_windows.h"
 
 namespace {
 
@@ -160,6 +161,11 @@ void StartScenario(int index)
     ClearKeptChunkFields();
     g_iFollowTrainSlot = 0;
     g_bFollowTrain = 0;
+    g_FollowCentre[0] = g_FollowCentre[1] = 0;
+    g_StructureSearch.wantedCategory = 0;
+    ResetWindowSelections();
+    ClearItemGridSelection();
+    g_ItemGridAnchor = 0;
     std::memset(g_AdvisorCooldown, 0, sizeof g_AdvisorCooldown);
     ClearItemSelection();
     g_ItemSelection[0] = 1;

@@ -1,11 +1,12 @@
 // The game clock's fields of chunk 2: the real-time counter (written only),
 // the game time and its step, the calendar with the clock minute and
-// second, the speed gauge level, the window-pause and game-time hold flags,
-// the game-time quantum and the frame times.
+// second, the date the calendar window shows (set when the window opens and
+// by the clock as the month turns), the speed gauge level, the window-pause
+// and game-time hold flags, the game-time quantum and the frame times.
 //
 //   0 real time (written only), 8 game time, 16 game time of the previous
 //   frame, 24 step, 32 year, month, day, hour, 48 minute, 52 second,
-//   56 weekday, holiday, 348 speed gauge level, 364 window pause,
+//   56 weekday, holiday, 72 g_CalendarViewDate, 348 speed gauge level, 364 window pause,
 //   368 frame ms, 372 average frame ms, 376 game time held, 380 quantum.
 #include <cstddef>
 #include <cstring>
@@ -26,6 +27,7 @@ const ChunkField kFields[] = {
     {2, 48, 4, &g_iGameMinute, CHUNK_FIELD_SAVED, "g_iGameMinute"},
     {2, 52, 4, &g_iGameSecond, CHUNK_FIELD_SAVED, "g_iGameSecond"},
     {2, 56, 8, &g_Calendar.weekday, CHUNK_FIELD_SAVED, "g_Calendar weekday, holiday"},
+    {2, 72, 12, &g_CalendarViewDate, CHUNK_FIELD_SAVED, "g_CalendarViewDate"},
     {2, 348, 4, &g_iSpeedGauge, CHUNK_FIELD_SAVED, "g_iSpeedGauge"},
     {2, 364, 4, &g_bEventPause, CHUNK_FIELD_SAVED, "g_bEventPause"},
     {2, 368, 4, &g_iFrameMs, CHUNK_FIELD_SAVED, "g_iFrameMs"},

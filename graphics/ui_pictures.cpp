@@ -75,7 +75,12 @@ IDirect3DTexture9* LoadIcon(int type, int size)
 {
     if (!TrainTypeExists(type) || !g_UiPictureServices.loadTrainTypeIcon)
         return nullptr;
-    return g_UiPictureServices.loadTrainTypeIcon(type, size);
+    IDirect3DTexture9* texture = g_UiPictureServices.loadTrainTypeIcon(type, size);
+    // Loaded with the game data on the loader thread: to OpenGL by the
+    // loading screen's presents, not in the first frame that draws it.
+    if (texture)
+        texture->PreLoad();
+    return texture;
 }
 
 // Fills a quad with a rectangle (corners in strip order) and draws it.

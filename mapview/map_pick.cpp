@@ -143,15 +143,16 @@ int CMapView::HitTestCellPolygons(int pageX, int pageY, int screenX, int screenY
         corner[c][1] = (g_BaseCornerTable[c][1] + m_afCellOffsets[c][1] + float(pageY)) * m_fZoom;
     }
     const int(&tris)[2][3] = kSplitTriangles[m_Context.m_iDiagonal & 1];
-    float minX = corner[0][0], maxX = minX, minY = corner[0][1], maxY = minY;
-    for (const auto& tri : tris)
-        for (int k : tri) {
-            minX = std::min(minX, corner[k][0]);
-            maxX = std::max(maxX, corner[k][0]);
-            minY = std::min(minY, corner[k][1]);
-            maxY = std::max(maxY, corner[k][1]);
-        }
-    if (px < minX || px > maxX || py < minY || py > maxY)
+    // The corners truncated to whole pixels span the cell's box; a point on
+    // its right or bottom border belongs to the next cell over.
+    int minX = static_cast<int>(corner[0][0]), maxX = minX, minY = static_cast<int>(corner[0][1]), maxY = minY;
+    for (const auto& c : corner) {
+        minX = std::min(minX, static_cast<int>(c[0]));
+        maxX = std::max(maxX, static_cast<int>(c[0]));
+        minY = std::min(minY, static_cast<int>(c[1]));
+        maxY = std::max(maxY, static_cast<int>(c[1]));
+    }
+    if (px < float(minX) || px >= float(maxX) || py < float(minY) || py >= float(maxY))
         return 0;
     const int32_t* present = m_Context.m_piTriangleFlags;
     for (int t = 0; t < 2; ++t) {

@@ -6,6 +6,7 @@
 #include "core/engine.h"
 #include "graphics/draw2d.h"
 #include "mapview/cell_projection.h"
+#include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "platform/rand.h"
 #include "world/cell_flag_map.h"
@@ -177,6 +178,9 @@ int GetCursorBlinkAlpha(const CursorBlink* blink)
 BOOL SetCursorFromMouse(MapToolState* state)
 {
     const WorldViewLink& link = GetWorldViewLink();
+    // The view picks the cell under the mouse now, as the cursor cell's own
+    // picking does: the cell remembered from an earlier frame is stale.
+    if (state && link.updateCursor) link.updateCursor();
     int vx = -1, vy = -1;
     if (!state || !link.pickedCell || !link.pickedCell(&vx, &vy) || vx < 0 || vy < 0)
         return FALSE;
@@ -292,33 +296,66 @@ int IsTrackCellMarked(CCellMap* map, int x, int y, int layer)
     return 0;
 }
 
+namespace {
+
+// The map step of a direction (0 +y, 16 +x), for sides and angles.
+void DirectionStep(int dir, double* x, double* y)
+{
+    const double a = double(dir & 63) * 3.14159265358979323846 / 32.0;
+    *x = std::sin(a);
+    *y = std::cos(a);
+}
+
+// The route record that a switch piece's setting (0 straight, 1 branch)
+// takes a train along; null without one.
+const TrackRouteRecord* SwitchRoute(int sw, int setting)
+{
+    const TrackRouteRecord* r = GetTrackRoute(FindRecordIndex(sw));
+    if (!r || !(r->kind & TRACK_ROUTE_KIND_SWITCH) || r->dirs[setting] < 0) return nullptr;
+    return GetTrackRoute(FindRecordIndex(r->dirs[setting]));
+}
+
+}  // namespace
+
 BOOL GetPointHeadRoute(int piece, int* entryX, int* entryY, int* entryDir, int* exitDir, int* branchDir)
 {
     if (!IsPointPiece(piece) || GetTrackPieceBase(piece) >= 0 || !HasPointBranch(GetPointSwitchPiece(piece)))
         return FALSE;
-    // The straight route of a point head runs through the middle of its
-    // cell along the axis of its group; the branch leaves at the branch
-    // direction of its switch piece.
+    // The two routes of the group's switch piece from the track geometry:
+    // the straight one taken the way that heads into the group's cells, and
+    // the branch taken from the same entry.
     const int sw = GetPointSwitchPiece(piece);
-    const int branch = GetPointBranchDirection(sw);
-    int dx = 0, dy = 0;
-    GetTrackPieceCellOffset(piece, GetTrackPieceCellCount(piece) - 1, &dx, &dy);
-    // Heading from the head toward the group's last cell.
-    int dir = 0;
-    if (std::abs(dx) > std::abs(dy))
-        dir = dx > 0 ? 16 : 48;
-    else
-        dir = dy > 0 ? 32 : 0;
+    const TrackRouteRecord* straight = SwitchRoute(sw, 0);
+    const TrackRouteRecord* branch = SwitchRoute(sw, 1);
+    if (!straight || !branch) return FALSE;
+    double intoX = 0, intoY = 0;
+    for (int k = 1; k < GetTrackPieceCellCount(piece); ++k) {
+        int dx = 0, dy = 0;
+        GetTrackPieceCellOffset(piece, k, &dx, &dy);
+        intoX += dx;
+        intoY += dy;
+    }
+    double fx = 0, fy = 0;
+    DirectionStep(straight->dirs[1], &fx, &fy);
+    const bool forward = fx * intoX + fy * intoY >= 0;
+    const int entry = forward ? straight->dirs[0] : straight->dirs[2];
+    const int exit = forward ? straight->dirs[1] : straight->dirs[3];
+    // The branch leaves from the same entry; of its two ways the one whose
+    // exit lies nearer the straight exit.
+    auto apart = [](int a, int b) { return std::abs(((a - b + 32) & 63) - 32); };
+    const bool branchForward = apart(branch->dirs[0], entry) != apart(branch->dirs[2], entry)
+                                   ? apart(branch->dirs[0], entry) < apart(branch->dirs[2], entry)
+                                   : apart(branch->dirs[1], exit) <= apart(branch->dirs[3], exit);
     if (entryX)
         *entryX = 16;
     if (entryY)
         *entryY = 16;
     if (entryDir)
-        *entryDir = (dir + 32) & 63;
+        *entryDir = (exit + 32) & 63;
     if (exitDir)
-        *exitDir = dir;
+        *exitDir = exit & 63;
     if (branchDir)
-        *branchDir = branch;
+        *branchDir = (branchForward ? branch->dirs[1] : branch->dirs[3]) & 63;
     return TRUE;
 }
 
@@ -714,7 +751,8 @@ void DrawTrackToolPreview(CCellMap* map, const MapToolState* state, int head, in
         if (IsPointPiece(piece) && GetTrackPieceBase(piece) < 0) {
             int sx = 0, sy = 0;
             CellToScreen(cx, cy, layer, layer, 1, 1, -1.0f, &sx, &sy);
-            DrawTrackPointMarker(piece, turned, sx, sy, timeMs, 0xFFFFE040u);
+            DrawTrackPointMarker(piece, turned, g_MapView ? g_MapView->m_iRotation & 3 : 0, sx, sy, timeMs,
+                                 0xFFFFE040u);
         }
     }
 }
@@ -804,7 +842,8 @@ int PlaceStationTool(CCellMap* map, int style, int tracks, int length, int orien
 
 // ---- Track-point marker ---------------------------------------------------------
 
-BOOL GetTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32_t timeMs, float corners[4][2])
+BOOL GetTrackPointMarker(int piece, int turned, int rotation, int screenX, int screenY, uint32_t timeMs,
+                         float corners[4][2])
 {
     if (!corners || !IsPointPiece(piece))
         return FALSE;
@@ -813,10 +852,14 @@ BOOL GetTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32
                            &exitDir, &branchDir))
         return FALSE;
     const int heading = turned ? branchDir : exitDir;
-    // On screen a map step of x is (38, 19) and of y (-25, 25).
+    // The heading's map step (0 +y, 16 +x), projected as the view in
+    // `rotation` projects the map.
     const float a = float(heading) * 6.2831853f / 64.0f;
-    const float mx = std::sin(a), my = -std::cos(a);
-    const float fx = 38.0f * mx - 25.0f * my, fy = 19.0f * mx + 25.0f * my;
+    const float mx = std::sin(a), my = std::cos(a);
+    const int r = rotation & 3;
+    constexpr float kReach = 1000.0f;
+    const float fx = float(CalcIsoScreenX(r, kReach * mx, kReach * my) - CalcIsoScreenX(r, 0.0f, 0.0f));
+    const float fy = float(CalcIsoScreenY(r, kReach * mx, kReach * my) - CalcIsoScreenY(r, 0.0f, 0.0f));
     const float len = std::sqrt(fx * fx + fy * fy);
     const float ux = len > 0 ? fx / len : 0.0f, uy = len > 0 ? fy / len : -1.0f;
     // Tip, right barb, tail, left barb of a 24-pixel arrow.
@@ -828,10 +871,11 @@ BOOL GetTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32
     return (timeMs / 200u) % 2u == 0 ? TRUE : FALSE;
 }
 
-void DrawTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32_t timeMs, D3DCOLOR colour)
+void DrawTrackPointMarker(int piece, int turned, int rotation, int screenX, int screenY, uint32_t timeMs,
+                          D3DCOLOR colour)
 {
     float c[4][2];
-    if (!GetTrackPointMarker(piece, turned, screenX, screenY, timeMs, c))
+    if (!GetTrackPointMarker(piece, turned, rotation, screenX, screenY, timeMs, c))
         return;
     for (int i = 0; i < 4; ++i)
         DrawLine2D(c[i][0], c[i][1], 0.0f, c[(i + 1) & 3][0], c[(i + 1) & 3][1], 0.0f, colour);

@@ -66,7 +66,8 @@ void StepCursorBlink(CursorBlink* blink, int elapsedMs);
 // The frame's alpha at the current phase: 112 .. 208 along ramp A.
 int GetCursorBlinkAlpha(const CursorBlink* blink);
 
-// The cell under the mouse through the map view's picking, clamped to the
+// The cell under the mouse through the map view's picking (run now, as
+// PickCursorCell runs it), clamped to the
 // map and turned into map coordinates by the current rotation, with the
 // ground level as its level (the level setting when not following the
 // ground); FALSE, the cursor unchanged, when the mouse is over no cell.
@@ -94,7 +95,8 @@ int IsTrackCellMarked(CCellMap* map, int x, int y, int layer);
 int GetPieceCellList(int piece, int x, int y, int out[][2], int capacity);
 // A point head piece's entry and exit: for the head cell of a point group
 // the positions (1/32 cell from the cell's corner) and directions (1/64
-// turn) of its straight route and of its branch. FALSE for other pieces.
+// turn: 0 +y, 16 +x, 32 -y, 48 -x, the track's) of its straight route and
+// of its branch. FALSE for other pieces.
 BOOL GetPointHeadRoute(int piece, int* entryX, int* entryY, int* entryDir, int* exitDir, int* branchDir);
 // 1 when any track point of (x, y, layer) is set for `slot` at this minute
 // to its branch.
@@ -216,8 +218,11 @@ int PlaceStationTool(CCellMap* map, int style, int tracks, int length, int orien
 // ---- Track-point marker ---------------------------------------------------------
 
 // The blinking arrow over a track point: turned to the heading of the
-// route that the switch setting selects, shown on every other 200 ms step.
-// Fills the four corner points (screen pixels) and answers TRUE when the
+// route that the switch setting selects (the track's directions) as the
+// view in `rotation` shows it, shown on every other 200 ms step. Fills the
+// four corner points (screen pixels; tip first) and answers TRUE when the
 // arrow is shown at `timeMs`.
-BOOL GetTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32_t timeMs, float corners[4][2]);
-void DrawTrackPointMarker(int piece, int turned, int screenX, int screenY, uint32_t timeMs, D3DCOLOR colour);
+BOOL GetTrackPointMarker(int piece, int turned, int rotation, int screenX, int screenY, uint32_t timeMs,
+                         float corners[4][2]);
+void DrawTrackPointMarker(int piece, int turned, int rotation, int screenX, int screenY, uint32_t timeMs,
+                          D3DCOLOR colour);

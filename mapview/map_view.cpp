@@ -251,14 +251,35 @@ void CMapView::SetZoom(float zoom)
     m_fInvZoom = 1.0f / zoom;
     v.pageWidth = static_cast<int32_t>(zoom * float(MAPVIEW_PAGE_WIDTH));
     v.pageHeight = static_cast<int32_t>(zoom * float(MAPVIEW_PAGE_HEIGHT));
-    v.scrollX = static_cast<int32_t>(float(v.centreX) * zoom - halfW);
-    v.scrollY = static_cast<int32_t>(float(v.centreY) * zoom - halfH);
+    ScrollToCentre(v, halfW, halfH);
+}
+
+// The scroll that puts the record's centre (unzoomed page pixels) in the
+// middle of a viewport of twice the half sizes; an axis the page edge stops
+// takes the centre the clamped scroll gives.
+void CMapView::ScrollToCentre(MapViewportRecord& v, float halfW, float halfH)
+{
+    v.scrollX = static_cast<int32_t>(float(v.centreX) * m_fZoom - halfW);
+    v.scrollY = static_cast<int32_t>(float(v.centreY) * m_fZoom - halfH);
     if (ClampAxis(v.scrollX, Width(v), v.pageWidth))
-        v.centreX = static_cast<int32_t>((halfW + float(v.scrollX)) / zoom);
+        v.centreX = static_cast<int32_t>((halfW + float(v.scrollX)) / m_fZoom);
     if (ClampAxis(v.scrollY, Height(v), v.pageHeight))
-        v.centreY = static_cast<int32_t>((halfH + float(v.scrollY)) / zoom);
+        v.centreY = static_cast<int32_t>((halfH + float(v.scrollY)) / m_fZoom);
     UpdateCentreCell();
     UpdateVisibleArea();
+}
+
+void CMapView::ResizeMainViewport(int width, int height)
+{
+    // Between frames the main view is the current one; the sub-view is
+    // current only while it draws.
+    if (m_pView != &m_MainView)
+        return;
+    MapViewportRecord& v = m_MainView;
+    v.viewport.Width = static_cast<DWORD>(std::max(width, 0));
+    v.viewport.Height = static_cast<DWORD>(std::max(height, 0));
+    if (m_fZoom > 0.0f)
+        ScrollToCentre(v, float(v.viewport.Width / 2), float(v.viewport.Height / 2));
 }
 
 void (*CMapView::s_pfnRotationChanged)(int rotation) = nullptr;

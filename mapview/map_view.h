@@ -111,6 +111,11 @@ public:
     // Screen rectangle of the current viewport; the scroll is clamped to the
     // page again and the visible area refreshed.
     void SetViewport(int x, int y, int width, int height);
+    // The main viewport takes a new size; its scroll follows so that the
+    // same page point stays at its centre (unless the page edge stops it),
+    // and the visible area and cells are refreshed. Nothing while the
+    // sub-view is the current one.
+    void ResizeMainViewport(int width, int height);
     void SetZoom(float zoom);
     void SetRotation(int rotation);
     void SetViewLevel(int level, BOOL refresh);
@@ -455,6 +460,7 @@ public:
 
 private:
     void ClampScroll(MapViewportRecord& view) const;
+    void ScrollToCentre(MapViewportRecord& view, float halfWidth, float halfHeight);
     void RecomputeCentres(MapViewportRecord& view) const;
 };
 

@@ -41,13 +41,12 @@ enum PieceLightState : int {
     PIECE_LIGHT_FADING_OUT = 4,
 };
 
-// What the pass needs of objects that live above the map view, or that
-// their owners have not built yet. Each owner sets its entries when it joins
-// the program and clears them when it leaves; an empty entry means the
-// object does not exist (no cars are rendered, no ships, road vehicles or
-// ambient objects drawn). Station records, construction sites, the selected
-// object and the clip marks come from the world and the map view
-// themselves.
+// What the pass needs of objects that live above the map view. Each owner
+// sets its entries when it joins the program and clears them when it
+// leaves; an empty entry means the object does not exist (no cars are
+// rendered, no ships, road vehicles or ambient objects drawn). Station
+// records, construction sites, the selected object and the clip marks come
+// from the world and the map view themselves.
 struct PieceDrawServices {
     // The train manager: gives a car's draw nodes their picture for this
     // frame, rendering it when due; TRUE when it rendered (the render

@@ -7,7 +7,8 @@
 //   (g_PrecipTiming), 24 g_nWeatherHoldMs, 32 fade start, restart flag,
 //   frame toggle, active count, drift, last scroll x and y, last zoom
 //   (g_PrecipTiming), 64 g_fWindSpeed, 68 g_Temperature, 72 g_Precip,
-//   21672 g_fWindAngle, 21684 rain event start and end, 21700 last spawn
+//   21672 g_fWindAngle, 21676 restart flag and drift of the falling
+//   pictures (g_FallingPictures), 21684 rain event start and end, 21700 last spawn
 //   time and elapsed time (g_PrecipTiming), 21716 g_PrecipStartState,
 //   21720 g_PrecipSoundState, 21724 g_WeatherWave, 21744 g_WeatherHistory.
 #include <cstddef>
@@ -19,6 +20,7 @@
 namespace {
 
 static_assert(sizeof g_Precip == 21600 && sizeof g_WeatherWave == 20 && sizeof g_WeatherHistory == 104);
+static_assert(offsetof(FallingPictureField, drift) == offsetof(FallingPictureField, restart) + 4);
 static_assert(offsetof(PrecipitationTiming, previousKind) == 16 && offsetof(PrecipitationTiming, fadeStart) == 28 &&
               offsetof(PrecipitationTiming, lastZoom) == 56);
 
@@ -36,6 +38,7 @@ const ChunkField kFields[] = {
     {4, 68, 4, &g_Temperature, CHUNK_FIELD_SAVED, "g_Temperature"},
     {4, 72, 21600, &g_Precip, CHUNK_FIELD_SAVED, "g_Precip"},
     {4, 21672, 4, &g_fWindAngle, CHUNK_FIELD_SAVED, "g_fWindAngle"},
+    {4, 21676, 8, &g_FallingPictures.restart, CHUNK_FIELD_SAVED, "g_FallingPictures restart, drift"},
     {4, 21684, 8, &g_nRainEventStartMs, CHUNK_FIELD_SAVED, "g_nRainEventStartMs"},
     {4, 21692, 8, &g_nRainEventEndMs, CHUNK_FIELD_SAVED, "g_nRainEventEndMs"},
     {4, 21700, 16, &g_PrecipTiming.lastSpawnMs, CHUNK_FIELD_SAVED, "g_PrecipTiming last spawn, elapsed"},

@@ -22,7 +22,8 @@
 // all threads and of the drawing thread, and the drawing thread's page
 // faults and preemptions); the five slowest counted frames after the first
 // 30, however long, with their run time, start on the steady clock and step
-// split; the counted frames that made programs; the 20 frames whose mean
+// split; the counted frames that made programs or met a mix of program and
+// rasteriser state for the first time, each named in words; the 20 frames whose mean
 // gave the lowest rate, with their run times and mean step split; the
 // resident memory after each run, with the
 // storage the device's texture arrays and the records of recorded draws
@@ -69,6 +70,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -161,6 +163,10 @@ struct FrameSplit {
     double steps[FRAME_STEP_COUNT] = {};
     double glDrawMs = 0, swapMs = 0;
     uint64_t programs = 0;
+    uint64_t drawStates = 0;  // mixes of program and rasteriser state met for the first time
+    // The programs made and the draw states met in it, in words (kept for
+    // the frames that met any).
+    std::vector<std::string> programKeys;
 };
 
 // The frames the frame clock averages into one rate (its block of 20), as
@@ -205,16 +211,17 @@ struct RunFigures {
     RateBlock recent;     // the frames of the run so far, the last kRateBlockFrames
     RateBlock lowBlock;   // the frames before the lowest rate was taken
     float lowRate = 0;    // the lowest rate so far
-    // The counted frames in which programs were made (the first of them).
+    // The counted frames that made programs or met new draw states (the
+    // first of them), and how many made programs.
     FrameSplit building[kSlowFramesKept * 2];
-    int buildingCount = 0;
+    int buildingCount = 0, programFrames = 0;
     double loadMs = -1;
     // The drawing ahead after its load: views, frames, milliseconds, the
     // programs made and the CPU time inside OpenGL's draws (the rasteriser's
     // builds) in those frames.
     int warmupViews = 0, warmupFrames = 0;
     double warmupMs = 0, warmupGlDrawCpuMs = 0;
-    uint64_t warmupPrograms = 0;
+    uint64_t warmupPrograms = 0, warmupDrawStates = 0;
     SliceFigures slices[kSlices];
     uint64_t batchBreaks[kD3D9BreakCauses] = {};
     long pixelsDiffering = -1;  // with --painter
@@ -298,15 +305,19 @@ void PrintRun(int k, const RunFigures& r)
         for (int step = 0; step < FRAME_STEP_COUNT; ++step)
             if (f.steps[step] >= 1.0)
                 std::printf(" %s=%.1f", g_FrameStepNames[step], f.steps[step]);
-        std::printf(" gl_draw=%.1f swap=%.1f programs=%llu\n", f.glDrawMs, f.swapMs,
-                    static_cast<unsigned long long>(f.programs));
+        std::printf(" gl_draw=%.1f swap=%.1f programs=%llu draw_states=%llu\n", f.glDrawMs, f.swapMs,
+                    static_cast<unsigned long long>(f.programs), static_cast<unsigned long long>(f.drawStates));
     }
     for (int i = 0; i < std::min<int>(r.buildingCount, std::size(r.building)); ++i) {
         const FrameSplit& f = r.building[i];
-        std::printf("s%d_programs_frame_%d: at_s=%.2f ms=%.1f programs=%llu gl_draw=%.1f\n", k, i, f.atSeconds,
-                    f.frameMs, static_cast<unsigned long long>(f.programs), f.glDrawMs);
+        std::printf("s%d_new_state_frame_%d: at_s=%.2f ms=%.1f programs=%llu draw_states=%llu gl_draw=%.1f\n", k, i,
+                    f.atSeconds, f.frameMs, static_cast<unsigned long long>(f.programs),
+                    static_cast<unsigned long long>(f.drawStates), f.glDrawMs);
+        for (size_t j = 0; j < f.programKeys.size(); ++j)
+            std::printf("s%d_new_state_frame_%d_%zu: %s\n", k, i, j, f.programKeys[j].c_str());
     }
-    std::printf("s%d_programs_frames: %d\n", k, r.buildingCount);
+    std::printf("s%d_programs_frames: %d\n", k, r.programFrames);
+    std::printf("s%d_new_draw_state_frames: %d\n", k, r.buildingCount);
     if (r.lowBlock.filled > 0) {
         FrameSplit mean;
         double first = 1e30, last = 0, longest = 0;
@@ -336,6 +347,7 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_warmup_views: %d\n", k, r.warmupViews);
     std::printf("s%d_warmup_frames: %d\n", k, r.warmupFrames);
     std::printf("s%d_warmup_programs: %llu\n", k, static_cast<unsigned long long>(r.warmupPrograms));
+    std::printf("s%d_warmup_draw_states: %llu\n", k, static_cast<unsigned long long>(r.warmupDrawStates));
     std::printf("s%d_warmup_gl_draw_cpu_ms: %.1f\n", k, r.warmupGlDrawCpuMs);
     std::printf("s%d_trimmed_quads_mean: %.1f\n", k, Mean(r.trimmedSum, r.frames));
     if (r.pixelsSum > 0) {
@@ -483,6 +495,7 @@ int main(int argc, char** argv)
         const double frameMs = MsSince(t0);
         const double cpuMs = PerfProcessCpuMs() - cpu0, threadMs = PerfThreadCpuMs() - thread0;
         const ThreadEvents events1 = ThreadEventsNow();
+        std::vector<std::string> programKeys = D3D9TestTakeNewDrawStates(dev);
 
         // A frame that drew ahead for the scenario just loaded.
         if (GetDrawWarmupFigures().frames != warmupFrames && g_iScenarioIndex >= 0 && g_iScenarioIndex < kScenarios &&
@@ -494,6 +507,7 @@ int main(int argc, char** argv)
             r.warmupFrames = w.frames;
             r.warmupMs = w.ms;
             r.warmupPrograms += stats.programs;
+            r.warmupDrawStates += stats.rasteriserStates;
             r.warmupGlDrawCpuMs += Ms(stats.glDrawCpuMicros);
         }
         if (worldLoadMs < 0 && game->m_iPhase >= PHASE_IDLE)
@@ -563,6 +577,7 @@ int main(int argc, char** argv)
             split.glDrawMs = Ms(stats.glDrawMicros);
             split.swapMs = Ms(stats.swapMicros);
             split.programs = stats.programs;
+            split.drawStates = stats.rasteriserStates;
             // The rate a frame counts was taken at its start, from the
             // frames before it.
             if (g_fFpsLowest > 0 && (r.lowRate == 0 || g_fFpsLowest < r.lowRate)) {
@@ -570,9 +585,12 @@ int main(int argc, char** argv)
                 r.lowBlock = r.recent;
             }
             r.recent.Add(split);
-            if (split.programs > 0) {
-                if (r.buildingCount < static_cast<int>(std::size(r.building)))
+            r.programFrames += split.programs > 0;
+            if (split.programs > 0 || split.drawStates > 0) {
+                if (r.buildingCount < static_cast<int>(std::size(r.building))) {
                     r.building[r.buildingCount] = split;
+                    r.building[r.buildingCount].programKeys = std::move(programKeys);
+                }
                 ++r.buildingCount;
             }
             if (r.frames > kSettleFrames) {

@@ -15,6 +15,9 @@
 //
 //   soak_minutes, device_losses, restores_ok, rss_mb_after_first_cycle,
 //   rss_mb_last, rss_growth_pct, scenario_switches, frames,
+//   s<k>_programs_frames, s<k>_new_draw_state_frames (the counted frames of
+//   scenario k that made programs or met a mix of program and rasteriser
+//   state for the first time),
 //   scenario_of_run_<k>, heap_mb_after_run_<k>, rss_mb_after_run_<k>,
 //   draw_record_mb_after_run_<k>, heap_change_mb_run_<k>_over_run_<k-3>,
 //   draw_record_change_mb_run_<k>_over_run_<k-3>, draw_record_bound_mb
@@ -37,6 +40,7 @@
 
 #include "app/bench_app.h"
 #include "app/game_main.h"
+#include "bench/run_statistics.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -103,6 +107,10 @@ struct SoakFigures {
     long frames = 0;
     double rssAfterFirstCycle = -1, rssLast = 0;
     std::vector<RunEndMemory> runEnds;
+    // Per scenario, the counted frames (past the first 30 of a run) that
+    // made programs, and those that met a mix of program and rasteriser
+    // state for the first time.
+    int programFrames[kScenariosPerCycle] = {}, drawStateFrames[kScenariosPerCycle] = {};
 };
 
 // One engine frame, or the messages that wait; false once the program ends.
@@ -113,8 +121,17 @@ bool Step(CBenchApp& app, SoakFigures& figures)
         return turn == ProgramTurn::Message;
     const int scenario = g_iScenarioIndex;
     const int64_t runClock = g_nRunClockMs;
+    const int statFrames = g_nStatFrames;
+    if (g_pD3DDevice && g_pD3DDevice->m_pDevice)
+        D3D9TestResetStats(g_pD3DDevice->m_pDevice);
     app.m_pGameMain->Frame();
     ++figures.frames;
+    if (g_nStatFrames == statFrames + 1 && g_nStatFrames > BENCH_SKIPPED_FRAMES && scenario >= 0 &&
+        scenario < kScenariosPerCycle && g_pD3DDevice && g_pD3DDevice->m_pDevice) {
+        const D3D9TestStats stats = D3D9TestGetStats(g_pD3DDevice->m_pDevice);
+        figures.programFrames[scenario] += stats.programs > 0;
+        figures.drawStateFrames[scenario] += stats.rasteriserStates > 0;
+    }
     if (g_iScenarioIndex != scenario)
         ++figures.switches;
     if (RunEndedInFrame(scenario, runClock)) {
@@ -278,6 +295,9 @@ int main(int argc, char** argv)
     std::printf("rss_growth_pct: %.2f\n", base > 0 ? (figures.rssLast - base) / base * 100.0 : 0.0);
     std::printf("scenario_switches: %d\n", figures.switches);
     std::printf("frames: %ld\n", figures.frames);
+    for (int k = 0; k < kScenariosPerCycle; ++k)
+        std::printf("s%d_programs_frames: %d\ns%d_new_draw_state_frames: %d\n", k, figures.programFrames[k], k,
+                    figures.drawStateFrames[k]);
     // The memory at each run's end, and how far it moved from the end of
     // the same scenario's run a cycle before.
     const std::vector<RunEndMemory>& ends = figures.runEnds;

@@ -44,8 +44,18 @@ std::vector<const ChunkFieldTable*> GetSharedChunkTables();
 // fields without an owner in this program, kept as the last load read them.
 const ChunkFieldTable& GetKeptChunkFields();
 // Zeroes the reserved fields and the fields without an owner that a load
-// keeps as read: a scenario start begins with none.
+// keeps as read, the tails of sections 5 to 8 among them: a scenario start
+// begins with none.
 void ClearKeptChunkFields();
+// Sections 5 to 8 end with reserved bytes (the last 32; the last 16 of
+// section 5) that the save code keeps: a load takes them from the file and
+// the next save writes them back over the owner's zeros. `size` is the
+// whole section's.
+constexpr int SAVE_TAIL_SECTIONS = 4;
+constexpr size_t SAVE_TAIL_BYTES = 32;
+constexpr size_t SAVE_STOCK_TAIL_BYTES = 16;
+void PutKeptSectionTail(int section, BYTE* dest, uint64_t size);
+void TakeKeptSectionTail(int section, const BYTE* src, uint64_t size);
 
 BOOL GetSaveSectionSize(int index, uint64_t* size);
 BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size);

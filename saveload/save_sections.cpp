@@ -117,13 +117,36 @@ BOOL FixedSize(int chunk, uint64_t* size)
     BOOL Name##Write(BYTE* d, uint64_t size) { return (WriteCall); }            \
     BOOL Name##Read(const BYTE* s, uint64_t size) { return s ? (ReadCall) : FALSE; }
 
-TB_BUFFER_SECTION(Stock, GetStockSectionSize(), WriteStockSection(d, size_t(size)), ReadStockSection(s, size_t(size)))
-TB_BUFFER_SECTION(Contract, GetContractSectionSize(), WriteContractSection(d, size_t(size)),
-                  ReadContractSection(s, size_t(size)))
-TB_BUFFER_SECTION(Structure, GetStructureSectionSize(), WriteStructureSection(d, size_t(size)),
-                  ReadStructureSection(s, size_t(size)))
-TB_BUFFER_SECTION(Finance, GetFinanceSectionSize(), WriteFinanceSection(d, size_t(size)),
-                  ReadFinanceSection(s, size_t(size)))
+// Sections 5 to 8 end with reserved bytes that their owners write as zeros:
+// the save code puts back what the last load read there.
+#define TB_TAIL_SECTION(Name, Index, SizeExpr, WriteCall, ReadCall)                       \
+    BOOL Name##Size(uint64_t* size)                                                       \
+    {                                                                                     \
+        *size = (SizeExpr);                                                               \
+        return TRUE;                                                                      \
+    }                                                                                     \
+    BOOL Name##Write(BYTE* d, uint64_t size)                                              \
+    {                                                                                     \
+        if (!(WriteCall)) return FALSE;                                                   \
+        PutKeptSectionTail(Index, d, size);                                               \
+        return TRUE;                                                                      \
+    }                                                                                     \
+    BOOL Name##Read(const BYTE* s, uint64_t size)                                         \
+    {                                                                                     \
+        if (!s || !(ReadCall)) return FALSE;                                              \
+        TakeKeptSectionTail(Index, s, size);                                              \
+        return TRUE;                                                                      \
+    }
+
+TB_TAIL_SECTION(Stock, 5, GetStockSectionSize(), WriteStockSection(d, size_t(size)), ReadStockSection(s, size_t(size)))
+TB_TAIL_SECTION(Contract, 6, GetContractSectionSize(), WriteContractSection(d, size_t(size)),
+                ReadContractSection(s, size_t(size)))
+TB_TAIL_SECTION(Structure, 7, GetStructureSectionSize(), WriteStructureSection(d, size_t(size)),
+                ReadStructureSection(s, size_t(size)))
+TB_TAIL_SECTION(Finance, 8, GetFinanceSectionSize(), WriteFinanceSection(d, size_t(size)),
+                ReadFinanceSection(s, size_t(size)))
+#undef TB_TAIL_SECTION
+
 TB_BUFFER_SECTION(Points, g_PointTable ? GetPointSectionSize() : 0,
                   g_PointTable && WritePointSection(g_PointTable, d, size_t(size)),
                   g_PointTable && ReadPointSection(g_PointTable, s, size_t(size)))

@@ -9,9 +9,10 @@ class CCellMap;
 
 // The cells a train of `cars` cars would take with its lead car on the
 // cursor cell: the cursor cell must hold a straight along x (the train
-// heads +x, its cars behind it toward -x) or along y (heading -y, cars
-// toward +y), and so must every cell behind it, free of trains. Answers
-// the heading (16 or 0) and fills the cells, or -1.
+// heads +x, its cars behind it toward -x) or along y (it heads +y, its cars
+// behind it toward -y), and so must every cell behind it, free of trains.
+// Answers the heading in the track's directions (16 +x, 0 +y) and fills
+// the cells, or -1.
 int GetTrainToolCells(CCellMap* map, const MapToolState* state, int cars, int cells[][2]);
 // Puts a train of type `typeId` with `cars` cars (1..7) there in the first
 // free slot, running. Answers the slot, -1 when the track or the slots do

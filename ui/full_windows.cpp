@@ -1,5 +1,7 @@
 #include "ui/full_windows.h"
 
+#include <initializer_list>
+
 void RegisterFullGameWindows()
 {
     RegisterTrainWindows();
@@ -8,4 +10,16 @@ void RegisterFullGameWindows()
     RegisterReportWindows();
     RegisterConstructionWindows();
     RegisterFileWindows();
+}
+
+void ResetWindowSelections()
+{
+    for (int32_t* selection : {&g_iShopTrainType, &g_iPickedCars, &g_iAmountSelected, &g_iStationChoiceColumn,
+                               &g_iStationChoiceValue, &g_iPointChoice, &g_iSectionView, &g_iRailTab, &g_iBuildTab,
+                               &g_iMarketTab, &g_iReportTab})
+        *selection = 0;
+    for (int tab = 0; tab < 4; ++tab) g_RailTabScroll[tab] = g_BuildTabScroll[tab] = 0;
+    g_iStockBuyAmount = STOCK_AMOUNT_START;
+    g_iStockSellAmount = STOCK_AMOUNT_START;
+    g_nLoanAmount = LOAN_AMOUNT_START;
 }

@@ -78,6 +78,15 @@ extern int32_t g_iAmountLimit;       // window 100 stops at it when g_bAmountLim
 extern int32_t g_bAmountLimited;
 extern int32_t g_iAmountSelected;
 extern const int64_t g_LoanAmounts[10];  // window 101
+// The market window's amount inputs: the money of a share purchase and of a
+// sale (window 100 offers 1,000,000 to 10,000,000) and of a loan (window
+// 101 offers its table). A new game starts them at 1,000,000, 1,000,000
+// and 100,000,000.
+extern int32_t g_iStockBuyAmount;
+extern int32_t g_iStockSellAmount;
+extern int64_t g_nLoanAmount;
+constexpr int32_t STOCK_AMOUNT_START = 1000000;
+constexpr int64_t LOAN_AMOUNT_START = 100000000;
 // The choice pop-up of the station setup: the column it chooses for and the
 // current value; of the point setup: the current setting (0 straight).
 extern int32_t g_iStationChoiceColumn;
@@ -87,6 +96,9 @@ extern int32_t g_iPointChoice;
 extern int32_t g_iSectionView;
 extern int32_t g_iRailTab, g_iBuildTab, g_iMarketTab, g_iReportTab;
 extern int32_t g_RailTabScroll[4], g_BuildTabScroll[4];
+// A new game's window state: every selection, tab and tab scroll position
+// 0, the amount inputs at their starting amounts.
+void ResetWindowSelections();
 // The construction palettes' selections: the chosen item of the current tab
 // (-1 for none) and, on the rail palette, its chosen variant and the
 // palette's mode. Cleared, the rail palette has no item, variant 0 and mode

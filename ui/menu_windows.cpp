@@ -24,6 +24,9 @@ int32_t g_iSectionView = 2;
 int32_t g_iAmountLimit = 10000000;
 int32_t g_bAmountLimited = 0;
 int32_t g_iAmountSelected = 0;
+int32_t g_iStockBuyAmount = STOCK_AMOUNT_START;
+int32_t g_iStockSellAmount = STOCK_AMOUNT_START;
+int64_t g_nLoanAmount = LOAN_AMOUNT_START;
 const int64_t g_LoanAmounts[10] = {10000000,  30000000,  50000000,  100000000,  200000000,
                                    300000000, 500000000, 700000000, 1000000000, 2000000000};
 

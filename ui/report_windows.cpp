@@ -13,6 +13,7 @@
 #include "ui/list_scroll.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/city_statistics.h"
 #include "world/finances.h"
@@ -123,7 +124,9 @@ void DrawCityReportWindow(const WindowDrawCall& call)
         MoneyLine(left, row, right, lang ? "Owned Buildings" : "\x8f\x8a\x97\x4c\x8c\x9a\x95\xa8",
                   GetOwnedStructureValue(), alpha);
     } else {
-        const int64_t* year = g_FinanceLedger[0];
+        // The books of the year the window shows: row 0 is the current year,
+        // the rows after it the closed years, newest first.
+        const int64_t* year = g_FinanceLedger[std::clamp(g_Calendar.year - g_iReportYear, 0, LEDGER_ROWS - 1)];
         const struct {
             const char* name[2];
             int value;
@@ -181,6 +184,9 @@ void DrawMarketWindow(const WindowDrawCall& call)
             ++shown;
         }
         if (shown == 0) DrawUiText("-", left, y + 76, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kFullInk);
+        // The amounts of the next purchase and sale.
+        MoneyLine(x + 470, y + 258, x + 720, lang ? "Purchase" : "\x8d\x77\x93\xfc\x8a\x7a", g_iStockBuyAmount, alpha);
+        MoneyLine(x + 470, y + 274, x + 720, lang ? "Sale" : "\x94\x84\x8b\x70\x8a\x7a", g_iStockSellAmount, alpha);
         // The first listed stock's 30 days.
         int first = 0;
         while (first < STOCK_COUNT && g_StockTable[first].phase == 0) ++first;
@@ -191,8 +197,8 @@ void DrawMarketWindow(const WindowDrawCall& call)
             const int64_t minimum = UpdateSeriesMin64(series, kChartPoints);
             DrawCaptionedBarGraphRange(id, 470, 60, 250, 160, series, 4, alpha, 15, minimum, maximum);
             const int64_t cost = int64_t(g_StockTable[first].price) * 1000;
-            MoneyLine(x + 470, y + 232, x + 720, lang ? "1,000 shares" : "1,000\x8a\x94", cost, alpha);
-            MoneyLine(x + 470, y + 252, x + 720, lang ? "Commission" : "\x8e\xe8\x90\x94\x97\xbf",
+            MoneyLine(x + 470, y + 226, x + 720, lang ? "1,000 shares" : "1,000\x8a\x94", cost, alpha);
+            MoneyLine(x + 470, y + 242, x + 720, lang ? "Commission" : "\x8e\xe8\x90\x94\x97\xbf",
                       PercentOfTenths(cost), alpha);
         }
     } else if (tab == 1) {
@@ -239,6 +245,9 @@ void DrawMarketWindow(const WindowDrawCall& call)
             DrawUiMoney(termsX + 150, ry, interest, g_iDigitGrouping, alpha, kFullInk);
             DrawUiMoney(termsX + 250, ry, amount + interest, g_iDigitGrouping, alpha, kFullInk);
         }
+        // The amount of the loan request under way.
+        MoneyLine(termsX, y + 216, termsX + 250, lang ? "Loan Request" : "\x8e\xd8\x93\xfc\x90\x5c\x8d\x9e\x8a\x7a",
+                  g_nLoanAmount, alpha);
     } else {
         // The listed structures: name, block, asking price and value.
         const int count = std::clamp<int>(g_StructureSearch.count, 0, STRUCTURE_SEARCH_MAX);

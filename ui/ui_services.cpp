@@ -10,8 +10,11 @@
 #include "graphics/test_scenes.h"
 #include "graphics/ui_pictures.h"
 #include "sim/edge_lines.h"
+#include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
+#include "sim/train_roster.h"
 #include "ui/advisor.h"
+#include "ui/list_scroll.h"
 #include "ui/monitor_panel.h"
 #include "ui/train_type_lookups.h"
 #include "ui/window_contents.h"
@@ -19,6 +22,7 @@
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/overview_draw.h"
+#include "world/world_hooks.h"
 
 namespace {
 
@@ -78,6 +82,31 @@ BOOL ReadSystemMemory(SystemMemoryWords* out)
     return TRUE;
 }
 
+// The pictures' view of the train catalogue: the system types, whether a
+// type's record is in use (its first word not 0) and its icons.
+int TrainTypeCount() { return g_TrainCatalogue ? g_TrainCatalogue->GetSystemCount() : 0; }
+
+BOOL TrainTypeInUse(int type)
+{
+    const TrainTypeRecord* r = g_TrainCatalogue ? g_TrainCatalogue->GetTypeRecord(type) : nullptr;
+    return r && r->m_iDefined != 0 ? TRUE : FALSE;
+}
+
+IDirect3DTexture9* LoadTrainTypeIcon(int type, int size)
+{
+    return g_TrainCatalogue ? g_TrainCatalogue->LoadTypeIcon(type, size) : nullptr;
+}
+
+// The rows of the train-type shop (86) in view: the roster from the list's
+// scroll value on, -1 past its end.
+static_assert(TRAIN_TYPE_VISIBLE_ROWS == ICON_CACHE_SLOTS);
+void VisibleTrainTypes(int types[ICON_CACHE_SLOTS])
+{
+    const int first = std::max(0, g_UiParts[SCROLL_TRAIN_TYPES].m_iScroll);
+    for (int i = 0; i < ICON_CACHE_SLOTS; ++i)
+        types[i] = first + i < g_TrainRosterCount ? g_TrainRoster[first + i] : -1;
+}
+
 }  // namespace
 
 void RegisterUiServices()
@@ -86,6 +115,11 @@ void RegisterUiServices()
     ResetWindowOrder();
     RegisterWindowRoutines();
     g_UiPictureServices.initAdvisorQueues = &ClearQueues;
+    g_UiPictureServices.trainTypeCount = &TrainTypeCount;
+    g_UiPictureServices.trainTypeInUse = &TrainTypeInUse;
+    g_UiPictureServices.loadTrainTypeIcon = &LoadTrainTypeIcon;
+    g_UiPictureServices.visibleTrainTypes = &VisibleTrainTypes;
+    GetWorldHooks().setStatisticsYear = [](int year) { g_iReportYear = year; };
     ClockEventHandlers& clock = GetClockEventHandlers();
     clock.postAdvisorMessage = [](int row, int column, int displayMs) { PostAdvisorMessage(row, column, displayMs); };
     clock.resetTitleCardTimer = [] { g_nCardTimerMs = 0; };

@@ -17,13 +17,17 @@
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
 #include "sim/station_development.h"
+#include "sim/train_roster.h"
 #include "sim/train_speed_table.h"
 #include "sound/sound_manager.h"
+#include "ui/full_windows.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/cell_queries.h"
 #include "world/land.h"
 #include "world/overview_map.h"
 #include "world/station_timetables.h"
+#include "world/structure_records.h"
 #include "world/world_data_files.h"
 
 int32_t g_WindowOrder[WINDOW_ORDER_SLOTS];
@@ -248,6 +252,21 @@ void SetWindowOpen(int id, int open, BenchResultPanelHolder* holder)
         case 67:
             g_CalendarViewDate = CalendarViewDate{g_Calendar.year, g_Calendar.month, g_Calendar.day};
             break;
+        case 79:
+            g_iReportYear = g_Calendar.year;
+            break;
+        case 81:
+            ClearRailPaletteSelection();
+            break;
+        case 82:
+            ClearBuildPaletteSelection();
+            break;
+        case 83:
+            RestartStructureSearch();
+            break;
+        case 86:
+            SortTrainTypeRoster(g_iTrainShopSortMode);
+            break;
         case 90:
             RefreshNewGameList();
             break;
@@ -260,6 +279,10 @@ void SetWindowOpen(int id, int open, BenchResultPanelHolder* holder)
         w.m_iOpen = 0;
         if (modal)
             g_bModalWindowOpen = 0;
+        if (id == 91)
+            w.m_iSelected = 0;
+        else if (id >= 87 && id <= 90)
+            g_iSaveDialogSelection = 0;
         if (Option(OPT_PAUSE_RULES))
             g_bGamePaused = IsPauseWindowOpen();
         if (id == 104)

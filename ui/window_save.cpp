@@ -1,14 +1,23 @@
 // The windows' fields of the save file's game-state chunks: the card timer
 // (written only), the advisor message on screen and its queue and the two
 // needle angles (chunk 2); the window order, the window table with the
-// copy of its first 40 records (written only), the topmost window and the
-// advisor cool-downs (chunk 3). Stored values that would index the
-// windows' tables are checked before anything is taken.
+// copy of its first 40 records (written only), the window-stack panel and
+// the topmost window, the selections of the full game's windows, the modal,
+// focus and menu state, the market window's amount inputs, the palettes'
+// tab scroll positions and the advisor cool-downs (chunk 3). Stored values
+// that would index the windows' tables are checked before anything is
+// taken.
 //
 //   chunk 2: 384 g_nCardTimerMs, 1024 g_AdvisorShown, 1040 g_AdvisorQueue,
 //   1232 g_fMapNeedleAngle, 1236 g_fCompassAngle.
 //   chunk 3: 0 g_WindowOrder, 444 g_WindowTable, 10212 its first 40
-//   records, 13736 g_iTopmostWindow, 18520 g_AdvisorCooldown.
+//   records, 13732 g_iTopmostPanel, 13736 g_iTopmostWindow, 13744 the
+//   selections (shop type, picked cars, amount row, station choice column
+//   and value, point choice, section view, rail, build, market and report
+//   tabs, amount limit and its flag; two ints after them are the save
+//   code's), 13836 g_bModalWindowOpen, g_iUiFocusItem, g_iMenuWindow,
+//   13896 g_iStockBuyAmount, g_iStockSellAmount, g_nLoanAmount,
+//   14032 g_RailTabScroll, g_BuildTabScroll, 18520 g_AdvisorCooldown.
 #include "ui/window_save.h"
 
 #include <cstring>
@@ -17,6 +26,7 @@
 #include "graphics/ui_tables.h"
 #include "saveload/save_file.h"
 #include "ui/advisor.h"
+#include "ui/full_windows.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
@@ -27,11 +37,12 @@ constexpr size_t kAdvisorShownAt = 1024;  // chunk 2
 constexpr size_t kAdvisorQueueAt = 1040;
 constexpr size_t kWindowOrderAt = 0;      // chunk 3
 constexpr size_t kWindowTableAt = 444;
+constexpr size_t kTopmostPanelAt = 13732;
 constexpr size_t kTopmostAt = 13736;
 constexpr uint32_t kWindowCopyBytes = 3520;  // the first 40 records
 
 static_assert(sizeof g_WindowOrder == 444 && sizeof g_WindowTable == 9768 && sizeof g_AdvisorShown == 16 &&
-              sizeof g_AdvisorQueue == 160);
+              sizeof g_AdvisorQueue == 160 && sizeof g_RailTabScroll == 16 && sizeof g_BuildTabScroll == 16);
 
 const ChunkField kFields[] = {
     {2, 384, 8, &g_nCardTimerMs, CHUNK_FIELD_WRITE_ONLY, "g_nCardTimerMs"},
@@ -42,7 +53,29 @@ const ChunkField kFields[] = {
     {3, uint32_t(kWindowOrderAt), 444, g_WindowOrder, CHUNK_FIELD_SAVED, "g_WindowOrder"},
     {3, uint32_t(kWindowTableAt), 9768, g_WindowTable, CHUNK_FIELD_SAVED, "g_WindowTable"},
     {3, 10212, kWindowCopyBytes, g_WindowTable, CHUNK_FIELD_WRITE_ONLY, "g_WindowTable first 40 records"},
+    {3, uint32_t(kTopmostPanelAt), 4, &g_iTopmostPanel, CHUNK_FIELD_SAVED, "g_iTopmostPanel"},
     {3, uint32_t(kTopmostAt), 4, &g_iTopmostWindow, CHUNK_FIELD_SAVED, "g_iTopmostWindow"},
+    {3, 13744, 4, &g_iShopTrainType, CHUNK_FIELD_SAVED, "g_iShopTrainType"},
+    {3, 13748, 4, &g_iPickedCars, CHUNK_FIELD_SAVED, "g_iPickedCars"},
+    {3, 13752, 4, &g_iAmountSelected, CHUNK_FIELD_SAVED, "g_iAmountSelected"},
+    {3, 13756, 4, &g_iStationChoiceColumn, CHUNK_FIELD_SAVED, "g_iStationChoiceColumn"},
+    {3, 13760, 4, &g_iStationChoiceValue, CHUNK_FIELD_SAVED, "g_iStationChoiceValue"},
+    {3, 13764, 4, &g_iPointChoice, CHUNK_FIELD_SAVED, "g_iPointChoice"},
+    {3, 13768, 4, &g_iSectionView, CHUNK_FIELD_SAVED, "g_iSectionView"},
+    {3, 13772, 4, &g_iRailTab, CHUNK_FIELD_SAVED, "g_iRailTab"},
+    {3, 13776, 4, &g_iBuildTab, CHUNK_FIELD_SAVED, "g_iBuildTab"},
+    {3, 13780, 4, &g_iMarketTab, CHUNK_FIELD_SAVED, "g_iMarketTab"},
+    {3, 13784, 4, &g_iReportTab, CHUNK_FIELD_SAVED, "g_iReportTab"},
+    {3, 13788, 4, &g_iAmountLimit, CHUNK_FIELD_SAVED, "g_iAmountLimit"},
+    {3, 13792, 4, &g_bAmountLimited, CHUNK_FIELD_SAVED, "g_bAmountLimited"},
+    {3, 13836, 4, &g_bModalWindowOpen, CHUNK_FIELD_SAVED, "g_bModalWindowOpen"},
+    {3, 13840, 4, &g_iUiFocusItem, CHUNK_FIELD_SAVED, "g_iUiFocusItem"},
+    {3, 13844, 4, &g_iMenuWindow, CHUNK_FIELD_SAVED, "g_iMenuWindow"},
+    {3, 13896, 4, &g_iStockBuyAmount, CHUNK_FIELD_SAVED, "g_iStockBuyAmount"},
+    {3, 13900, 4, &g_iStockSellAmount, CHUNK_FIELD_SAVED, "g_iStockSellAmount"},
+    {3, 13904, 8, &g_nLoanAmount, CHUNK_FIELD_SAVED, "g_nLoanAmount"},
+    {3, 14032, 16, g_RailTabScroll, CHUNK_FIELD_SAVED, "g_RailTabScroll"},
+    {3, 14048, 16, g_BuildTabScroll, CHUNK_FIELD_SAVED, "g_BuildTabScroll"},
     {3, 18520, 1280, g_AdvisorCooldown, CHUNK_FIELD_SAVED, "g_AdvisorCooldown"},
 };
 
@@ -92,6 +125,10 @@ BOOL Check(int chunk, const BYTE* s)
         int32_t topmost = 0;
         std::memcpy(&topmost, s + kTopmostAt, 4);
         if (topmost < 0 || topmost >= WINDOW_COUNT) return FALSE;
+        // The panel is none or one of the HUD's drop-down windows.
+        int32_t panel = 0;
+        std::memcpy(&panel, s + kTopmostPanelAt, 4);
+        if (panel != 0 && (panel < 78 || panel > 85)) return FALSE;
         for (int id = 0; id < WINDOW_COUNT; ++id) {
             WindowRecord w;
             std::memcpy(&w, s + kWindowTableAt + size_t(id) * sizeof w, sizeof w);

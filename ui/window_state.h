@@ -36,6 +36,14 @@ extern int32_t g_bHudRelayout;
 // The drop-down window (78..85) of the HUD menu open now, 0 for none.
 extern int32_t g_iMenuWindow;
 
+// What opening or closing a window resets beside the palettes' and the
+// shop's own state (ui/full_windows.h): the year whose books the report
+// window (79) shows and the selection of the capture and new-game windows
+// (87..90); the shortcut list (91) keeps its chosen row in its record's
+// m_iSelected.
+extern int32_t g_iReportYear;
+extern int32_t g_iSaveDialogSelection;
+
 extern float g_fCompassAngle;
 extern float g_fMapNeedleAngle;
 extern int32_t g_bCameraZoomSet;

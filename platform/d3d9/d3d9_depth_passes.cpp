@@ -131,11 +131,21 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
             m_batchIndices.clear();
     }
     TakeBatchState(b);
-    b.vertices.swap(m_batchVertices);
-    b.indices.swap(m_batchIndices);
-    b.states.swap(m_batchStates);
-    b.draws.swap(m_batchDraws);
-    b.opaque.swap(m_batchOpaque);
+    auto swapLists = [this](SpanBatch& r) {
+        r.vertices.swap(m_batchVertices);
+        r.indices.swap(m_batchIndices);
+        r.states.swap(m_batchStates);
+        r.draws.swap(m_batchDraws);
+        r.opaque.swap(m_batchOpaque);
+    };
+    swapLists(b);
+    // The next batch is recorded into the lists of the record it will go
+    // to, which take the lists this one left: each record keeps lists of
+    // about its own batch's size from frame to frame (the same batches
+    // come in the same order), rather than every list growing to the
+    // largest batch of any record as the lists move on a record a frame.
+    if (m_spanCount < m_span.size())
+        swapLists(m_span[m_spanCount]);
     // A batch without steps is drawn as made, after everything before it.
     if (!ordered && !hidden)
         DrawSpan();

@@ -122,6 +122,16 @@ const char* D3D9TestBreakCauseName(int cause)
                                        : kNamed[cause - kD3D9BreakTransform];
 }
 
+std::vector<std::string> D3D9TestTakeNewDrawStates(IDirect3DDevice9* device)
+{
+    std::vector<std::string> made;
+    if (device) {
+        Impl(device)->wordsWanted = true;
+        made.swap(Impl(device)->newDrawStates);
+    }
+    return made;
+}
+
 void D3D9TestResetStats(IDirect3DDevice9* device)
 {
     if (device)

@@ -34,6 +34,7 @@ class D3D9Object;
 struct D3D9Program {
     GLuint program = 0;
     int stages = 0;  // texture stages the program reads
+    uint32_t number = 0;  // the order it was made in (1: the first)
     uint64_t uniformSerial = ~0ull;
     GLint uLayer = -1;
     GLint layers[8] = {-1, -1, -1, -1, -1, -1, -1, -1};  // last values given to uLayer
@@ -327,6 +328,10 @@ public:
     bool FusesPairs() const { return m_fusePairs; }
 
     D3D9TestStats stats;
+    // The programs made and the rasteriser states met since benchmark
+    // programs last took them, in words (see D3D9TestTakeNewDrawStates).
+    std::vector<std::string> newDrawStates;
+    bool wordsWanted = false;  // from the first time they were taken
     std::vector<std::vector<DWORD>> shownPictures;  // read back as shown (tests)
     std::atomic<D3D9TestLossState> lossState{D3D9TestLossState::None};
 
@@ -492,10 +497,26 @@ private:
     uint32_t BatchProgramBits() const;
     void ApplyUniforms(D3D9Program& prog);
     D3D9Program* ProgramForState();
+    // Makes the program of a key (the current program is bound again at
+    // the next batch).
+    D3D9Program* MakeProgram(const std::string& key);
+public:
+    // See D3D9MakeProgramsAhead.
+    size_t MakeProgramsAhead(size_t most, size_t* made);
+private:
     // Counts an OpenGL draw call that started at `start` (with the thread's
     // CPU time `cpuStart`) into the stats.
     void CountDrawTime(std::chrono::steady_clock::time_point start, uint64_t cpuStart);
     void ProgramKey(std::string& key) const;
+    // What the rasteriser builds its code for a draw of the pending batch
+    // from, beside the program (a build takes tens of milliseconds inside
+    // the draw): the blending, the depth and stencil tests, the colours
+    // written, the target's format and, for each unit the program samples,
+    // the kind of texture there (D3D9SampleKind) and how it is sampled. As
+    // one number; a new one is counted in the stats.
+    uint64_t RasteriserStateKey() const;
+    void NoteRasteriserState();
+    std::unordered_set<uint64_t> m_rasteriserStates;
     std::string m_programKey;  // the last key made
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
     GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);
@@ -650,6 +671,7 @@ private:
         int count[2] = {};                                // arrays of the first kind, of the second
         GLuint name[d3d9state::kSlots] = {};              // 0: an empty slot
         D3D9TextureArray* array[d3d9state::kSlots] = {};  // null: a texture of its own (one slot)
+        uint64_t kind = 0;  // D3D9SampleKind of a texture of its own in slot 0
         // The array a unit of the stage's slot holds.
         GLuint UnitTexture(int slot) const;
     };

@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_programs_ahead.h"
 #include "platform/d3d9/d3d9_shaders.h"
 
 namespace {
@@ -784,6 +785,8 @@ bool D3D9Device::JoinStages(uint64_t& state, int stages, bool join)
         state |= uint64_t{b.layer & d3d9state::kLayerMask} << d3d9state::kLayerShift[s];
         state |= uint64_t(slot) << d3d9state::kSlotShift[s];
         if (join) {
+            if (slot == 0 && half >= 0 && !b.array)
+                bs.kind = D3D9SampleKind(t->ArrayKind());
             if (half >= 0) {
                 bs.name[slot] = b.name;
                 bs.array[slot] = b.array;
@@ -862,6 +865,7 @@ void D3D9Device::DrawBatch()
     ApplyState();
     if (!m_currentProgram || !m_currentProgram->program)
         return;
+    NoteRasteriserState();
     if (g_d3d9CountSpritePixels.load(std::memory_order_relaxed) && m_batchMode == Mode::Triangles &&
         m_batchLayout.pretransformed) {
         // Each triangle's area (window pixels), as the rasteriser shades it
@@ -1212,6 +1216,24 @@ void D3D9Device::ProgramKey(std::string& key) const
     k.opaqueMarks = m_batchMixed && !k.blendFactors && (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff));
     k.fusedPairs = m_batchFused;
     k.coverPass = m_depthPass == 1 && (m_batchMixed || m_batchBlendKinds != 1u << d3d9state::kBlendOff);
+    // What the program's code does not read stays out of its key, so that
+    // states left by other draws (a model's lighting settings under
+    // sprites, the first draw's coordinate sets in a batch whose vertices
+    // carry their own) do not make a program of the same code again.
+    if (!k.lighting) {
+        // Nothing adds a specular colour the vertices do not carry.
+        if (k.layout.specularOffset < 0)
+            k.specularEnable = false;
+        k.localViewer = true;
+        k.normalizeNormals = false;
+        k.colorVertex = true;
+        k.diffuseSource = D3DMCS_COLOR1;
+        k.ambientSource = k.emissiveSource = D3DMCS_MATERIAL;
+        k.specularSource = D3DMCS_COLOR2;
+    }
+    if (k.perVertex)
+        for (int s = 0; s < d3d9state::kStages; ++s)
+            k.texCoordIndex[s] = 0;
     key.assign(reinterpret_cast<const char*>(&k), sizeof(k));
 }
 
@@ -1223,7 +1245,11 @@ D3D9Program* D3D9Device::ProgramForState()
     auto it = m_programs.find(m_programKey);
     if (it != m_programs.end())
         return &it->second;
-    const std::string& key = m_programKey;
+    return MakeProgram(m_programKey);
+}
+
+D3D9Program* D3D9Device::MakeProgram(const std::string& key)
+{
     const auto start = std::chrono::steady_clock::now();
     D3D9FixedFunctionKey k;
     std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
@@ -1269,9 +1295,187 @@ D3D9Program* D3D9Device::ProgramForState()
         prog.uLightAmbient = glGetUniformLocation(p, "uLightAmbient");
     }
     prog.stages = k.stages;
+    prog.number = static_cast<uint32_t>(m_programs.size() + 1);
+    m_dirty |= DirtyProgram;
     ++stats.programs;
+    if (wordsWanted)
+        newDrawStates.push_back("program " + std::to_string(prog.number) + ": " + D3D9DescribeKey(k));
     stats.programMicros += D3D9MicrosSince(start);
     return &m_programs.emplace(key, prog).first->second;
+}
+
+namespace {
+
+// Mixes a value into a running number (64-bit FNV-1a over its bytes' worth).
+void Mix(uint64_t& h, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i, v >>= 8)
+        h = (h ^ (v & 0xFF)) * 0x100000001B3ull;
+}
+
+}  // namespace
+
+uint64_t D3D9Device::RasteriserStateKey() const
+{
+    uint64_t h = 0xCBF29CE484222325ull;
+    Mix(h, m_currentProgram ? m_currentProgram->program : 0);
+    // Blending as ApplyFixedState sets it.
+    const bool blending = (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff)) != 0;
+    Mix(h, blending);
+    if (blending) {
+        Mix(h, BatchBlendsPerDraw() ? ~0ull : BatchBlendKey() & ~uint64_t{0xFF});
+        Mix(h, m_rs[D3DRS_BLENDOP]);
+        Mix(h, m_rs[D3DRS_SEPARATEALPHABLENDENABLE]
+                   ? uint64_t{m_rs[D3DRS_SRCBLENDALPHA]} | uint64_t{m_rs[D3DRS_DESTBLENDALPHA]} << 8 |
+                         uint64_t{m_rs[D3DRS_BLENDOPALPHA]} << 16 | uint64_t{1} << 24
+                   : 0);
+    }
+    // Depth and stencil.
+    if (m_depthPass)
+        Mix(h, 0x100u | static_cast<uint64_t>(m_depthPass));
+    else if (m_rs[D3DRS_ZENABLE] && m_depthStencil)
+        Mix(h, uint64_t{m_rs[D3DRS_ZFUNC]} | uint64_t{m_rs[D3DRS_ZWRITEENABLE] != 0} << 8 | uint64_t{1} << 9);
+    else
+        Mix(h, 0);
+    const bool stencil = m_rs[D3DRS_STENCILENABLE] && m_depthStencil;
+    Mix(h, stencil ? uint64_t{m_rs[D3DRS_STENCILFUNC]} | uint64_t{m_rs[D3DRS_STENCILFAIL]} << 8 |
+                         uint64_t{m_rs[D3DRS_STENCILZFAIL]} << 16 | uint64_t{m_rs[D3DRS_STENCILPASS]} << 24 |
+                         uint64_t{1} << 32
+                   : 0);
+    Mix(h, m_rs[D3DRS_COLORWRITEENABLE] & 0xF);
+    Mix(h, m_rs[D3DRS_FILLMODE]);
+    Mix(h, m_renderTarget ? static_cast<uint64_t>(m_renderTarget->format) : 0);
+    Mix(h, m_depthStencil || m_depthPass ? 1 : 0);
+    // What each unit the program samples holds, and how.
+    const int used = m_currentProgram ? std::max(1, m_currentProgram->stages) : 0;
+    for (int s = 0; s < used && s < 8; ++s) {
+        const DWORD* st = m_samp[s];
+        Mix(h, uint64_t{st[D3DSAMP_MAGFILTER] & 3} | uint64_t{st[D3DSAMP_MINFILTER] & 3} << 2 |
+                   uint64_t{st[D3DSAMP_MIPFILTER] & 3} << 4 | uint64_t{st[D3DSAMP_ADDRESSU] & 7} << 6 |
+                   uint64_t{st[D3DSAMP_ADDRESSV] & 7} << 9);
+        if (s < d3d9state::kStages) {
+            const BatchStage& bs = m_batchStage[s];
+            Mix(h, !bs.slots ? 0 : bs.array[0] ? D3D9SampleKind(bs.array[0]->kind) | uint64_t{1} << 42 : bs.kind);
+            // The units of a stage picking its array per draw hold arrays
+            // of one kind or two, in halves.
+            if (bs.slots > 1)
+                Mix(h, bs.count[1] && bs.array[kHalfSlots] ? D3D9SampleKind(bs.array[kHalfSlots]->kind) : 1);
+        } else if (const auto* t = static_cast<const D3D9Texture*>(m_textures[s])) {
+            Mix(h, D3D9SampleKind(t->ArrayKind()) | (t->InArrayClass() ? uint64_t{1} << 42 : 0));
+        } else {
+            Mix(h, 0);
+        }
+    }
+    return h;
+}
+
+void D3D9Device::NoteRasteriserState()
+{
+    if (!m_rasteriserStates.insert(RasteriserStateKey()).second)
+        return;
+    ++stats.rasteriserStates;
+    if (!wordsWanted)
+        return;
+    // In words, for the figures of benchmark programs.
+    std::string words = "draw state: program " + std::to_string(m_currentProgram ? m_currentProgram->number : 0);
+    const bool blending = (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff)) != 0;
+    words += !blending ? " blend off"
+             : BatchBlendsPerDraw()
+                 ? " blend per draw"
+                 : " blend " + std::to_string(m_batchSrcBlend) + "/" + std::to_string(m_batchDestBlend) + " op" +
+                       std::to_string(m_rs[D3DRS_BLENDOP]);
+    words += " kinds " + std::to_string(m_batchBlendKinds);
+    if (m_depthPass)
+        words += " depth_pass" + std::to_string(m_depthPass);
+    else if (m_rs[D3DRS_ZENABLE] && m_depthStencil)
+        words += " depth" + std::to_string(m_rs[D3DRS_ZFUNC]) + (m_rs[D3DRS_ZWRITEENABLE] ? "w" : "");
+    if (m_rs[D3DRS_STENCILENABLE] && m_depthStencil)
+        words += " stencil";
+    if ((m_rs[D3DRS_COLORWRITEENABLE] & 0xF) != 0xF)
+        words += " colours" + std::to_string(m_rs[D3DRS_COLORWRITEENABLE] & 0xF);
+    words += " target " + std::to_string(m_renderTarget ? static_cast<int>(m_renderTarget->format) : 0);
+    const int used = m_currentProgram ? std::max(1, m_currentProgram->stages) : 0;
+    char unit[160];
+    for (int s = 0; s < used && s < d3d9state::kStages; ++s) {
+        const BatchStage& bs = m_batchStage[s];
+        const D3D9TextureArray* a = bs.array[0];
+        const D3D9TextureArray* b = bs.slots > 1 && bs.count[1] ? bs.array[kHalfSlots] : nullptr;
+        std::snprintf(unit, sizeof unit, " [%d: %s %ux%u/%u fmt%d%s filter%lu/%lu/%lu]", s,
+                      !bs.slots ? "white" : a ? "array" : "own", a ? a->kind.width : 0u, a ? a->kind.height : 0u,
+                      a ? a->kind.levels : 0u, a ? static_cast<int>(a->kind.format) : 0,
+                      b ? (" + " + std::to_string(b->kind.width) + "x" + std::to_string(b->kind.height) + "/" +
+                           std::to_string(b->kind.levels) + " fmt" + std::to_string(static_cast<int>(b->kind.format)))
+                              .c_str()
+                        : "",
+                      static_cast<unsigned long>(m_samp[s][D3DSAMP_MAGFILTER]),
+                      static_cast<unsigned long>(m_samp[s][D3DSAMP_MINFILTER]),
+                      static_cast<unsigned long>(m_samp[s][D3DSAMP_MIPFILTER]));
+        words += unit;
+    }
+    newDrawStates.push_back(std::move(words));
+}
+
+size_t D3D9Device::MakeProgramsAhead(size_t most, size_t* madeNow)
+{
+    // The batch-made parts of each pre-transformed program's key, over all
+    // the values a batch may give them.
+    std::vector<std::string> missing;
+    std::unordered_set<std::string> seen;
+    for (const auto& [key, prog] : m_programs) {
+        D3D9FixedFunctionKey base;
+        std::memcpy(static_cast<void*>(&base), key.data(), sizeof(base));
+        if (!base.layout.pretransformed || base.stages == 0 || base.coverPass)
+            continue;
+        const uint32_t arrays = base.arrayStages & ((1u << d3d9state::kStages) - 1);
+        // Pairs fuse without the alpha test, the second draw's stage 0
+        // reading another coordinate set.
+        const bool fuses = m_fusePairs && base.alphaFunc == D3DCMP_ALWAYS && base.layout.texCount >= 2;
+        for (int perVertex = 0; perVertex <= 1; ++perVertex)
+            for (int marks = 0; marks <= (perVertex ? 2 : 0); ++marks)
+                for (uint32_t slots = 0; slots <= (perVertex ? arrays : 0); ++slots) {
+                    if ((slots & ~arrays) != 0)
+                        continue;
+                    for (int fused = 0; fused <= (perVertex && fuses ? 1 : 0); ++fused) {
+                        // Field by field over the key's bytes, so that its
+                        // padding stays as the key had it.
+                        D3D9FixedFunctionKey k;
+                        std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
+                        k.perVertex = perVertex != 0;
+                        k.opaqueMarks = marks == 1;
+                        k.blendFactors = marks == 2;
+                        k.slotStages = slots;
+                        k.fusedPairs = fused != 0;
+                        if (k.perVertex) {
+                            for (int st = 0; st < d3d9state::kStages; ++st)
+                                k.texCoordIndex[st] = 0;
+                        } else if (base.perVertex) {
+                            continue;  // its own coordinate sets are not known
+                        }
+                        std::string sibling(reinterpret_cast<const char*>(&k), sizeof(k));
+                        if (!m_programs.count(sibling) && seen.insert(sibling).second)
+                            missing.push_back(std::move(sibling));
+                    }
+                }
+    }
+    std::sort(missing.begin(), missing.end());
+    size_t made = 0;
+    for (; made < missing.size() && made < most; ++made)
+        MakeProgram(missing[made]);
+    if (made)
+        glUseProgram(m_currentProgram ? m_currentProgram->program : 0);
+    if (madeNow)
+        *madeNow = made;
+    return missing.size() - made;
+}
+
+size_t D3D9MakeProgramsAhead(IDirect3DDevice9* device, size_t most, size_t* made)
+{
+    if (made)
+        *made = 0;
+    if (!device || !D3D9OnDeviceThread(device))
+        return 0;
+    D3D9LockGuard g(static_cast<D3D9Device*>(device)->Lock());
+    return static_cast<D3D9Device*>(device)->MakeProgramsAhead(most, made);
 }
 
 void D3D9Device::ApplyUniforms(D3D9Program& p)

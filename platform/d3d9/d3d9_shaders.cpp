@@ -406,3 +406,53 @@ D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key)
 {
     return {VertexShader(key), FragmentShader(key)};
 }
+
+std::string D3D9DescribeKey(const D3D9FixedFunctionKey& k)
+{
+    std::ostringstream s;
+    const FvfLayout& l = k.layout;
+    s << (l.pretransformed ? "rhw" : "xyz") << " pos" << l.positionSize << " tex" << l.texCount;
+    if (l.diffuseOffset >= 0)
+        s << " diffuse";
+    if (l.specularOffset >= 0)
+        s << " specular";
+    if (l.normalOffset >= 0)
+        s << " normal";
+    if (k.blendMatrices)
+        s << " matrices" << k.blendMatrices;
+    if (k.lighting)
+        s << " lit" << k.lights << " src" << k.diffuseSource << k.ambientSource << k.specularSource
+          << k.emissiveSource << (k.colorVertex ? "" : " no_colour_vertex") << (k.localViewer ? "" : " far_viewer")
+          << (k.normalizeNormals ? " normalized" : "");
+    if (k.specularEnable)
+        s << " specular_on";
+    if (k.flat)
+        s << " flat";
+    if (k.alphaFunc != D3DCMP_ALWAYS)
+        s << " alpha_test" << k.alphaFunc;
+    for (int st = 0; st < k.stages; ++st) {
+        s << " [" << st << ": op" << k.colorOp[st] << "(" << k.colorArg[st][0] << "," << k.colorArg[st][1] << ","
+          << k.colorArg[st][2] << ") aop" << k.alphaOp[st] << "(" << k.alphaArg[st][0] << "," << k.alphaArg[st][1]
+          << "," << k.alphaArg[st][2] << ")";
+        if (k.resultArg[st] == D3DTA_TEMP)
+            s << " to_temp";
+        if (!(k.perVertex && st < d3d9state::kStages))
+            s << " set" << k.texCoordIndex[st];
+        if (k.arrayStages & (1u << st))
+            s << " array";
+        if (k.slotStages & (1u << st))
+            s << " slots";
+        s << "]";
+    }
+    if (k.perVertex)
+        s << " per_vertex";
+    if (k.opaqueMarks)
+        s << " opaque_marks";
+    if (k.blendFactors)
+        s << " blend_factors";
+    if (k.fusedPairs)
+        s << " fused";
+    if (k.coverPass)
+        s << " cover";
+    return s.str();
+}

@@ -36,3 +36,7 @@ struct D3D9FixedFunctionKey {
     bool coverPass = false;    // only the texels that hide the target wholly: alpha 1, or a draw with blending off
 };
 D3D9ShaderSource D3D9GenerateShaders(const D3D9FixedFunctionKey& key);
+// The key in words, for the figures of benchmark programs: its vertex
+// format, lighting, stages (operations, arguments, coordinate sets), alpha
+// test and the marks a batch of mixed draws gives it.
+std::string D3D9DescribeKey(const D3D9FixedFunctionKey& key);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -44,6 +45,11 @@ struct D3D9TestStats {
     uint64_t coverDraws = 0;    // OpenGL draws of the first pass of spans (texels that hide the target)
     uint64_t programs = 0;      // fixed-function programs generated
     uint64_t programMicros = 0;  // time spent generating, compiling and linking them
+    // Draws whose program met a blending, depth test, target format or kind
+    // of texture it was not drawn with before: the software rasteriser
+    // builds its code for each such mix inside the draw (tens of
+    // milliseconds).
+    uint64_t rasteriserStates = 0;
     uint64_t batchBreaks[kD3D9BreakCauses] = {};  // batches drawn, by what ended them
     uint64_t clearTriangles = 0;  // triangles left out, since they blended alpha 0 onto the target
     uint64_t trimmedQuads = 0;    // sprite quads drawn as the parts of their texture that are not clear
@@ -130,6 +136,13 @@ enum class D3D9TestLossState {
 void D3D9TestSetLossState(IDirect3DDevice9* device, D3D9TestLossState state);
 D3D9TestStats D3D9TestGetStats(IDirect3DDevice9* device);
 void D3D9TestResetStats(IDirect3DDevice9* device);
+// What the device met for the first time since the last call, in order and
+// in words: each program it made ("program N: " and the draw state its key
+// describes) and each mix of program and rasteriser state it drew with
+// ("draw state: program N" with the blending, depth test, target format and
+// the textures of the units it samples; see rasteriserStates). The device
+// keeps them from the first call on.
+std::vector<std::string> D3D9TestTakeNewDrawStates(IDirect3DDevice9* device);
 // Finishes every recorded draw (they are otherwise drawn at the next state
 // change, read-back or Present).
 void D3D9TestFlush(IDirect3DDevice9* device);

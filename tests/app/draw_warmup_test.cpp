@@ -5,6 +5,7 @@
 // programs it built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
@@ -150,9 +151,12 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     EXPECT_EQ(changed, 0u) << "pixels of the back buffer drawn on";
     // Each rotation at each zoom, the followed trains where they are, the
     // windows: one a step, after the step of the frame that started it.
-    EXPECT_GE(steps, 14);
-    EXPECT_EQ(GetDrawWarmupFigures().views, steps - 1);
-    EXPECT_EQ(GetDrawWarmupFigures().frames, steps - 1);
+    // Then the programs the batching may ask for, up to four a step, in one
+    // step at least.
+    const DrawWarmupFigures& figures = GetDrawWarmupFigures();
+    EXPECT_GE(figures.views, 13);
+    EXPECT_EQ(figures.frames, steps - 1);
+    EXPECT_EQ(figures.frames - figures.views, std::max(1, (figures.programs + 3) / 4));
     EXPECT_GT(GetDrawWarmupFigures().ms, 0.0);
 
     EXPECT_EQ(Rand(), nextRandom) << "the random series moved";

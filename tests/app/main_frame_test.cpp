@@ -1,8 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "app/bench_app.h"
+#include "app/game_main.h"
 #include "app/main_frame.h"
+#include "core/engine.h"
 #include "core/options.h"
+#include "mapview/map_view.h"
+#include "world/land.h"
 
 namespace {
 
@@ -121,6 +128,143 @@ TEST_F(FrameTest, SizingBeyondTheMaximumKeepsTheEdgeNotDragged)
             EXPECT_EQ(r.left, 1000 - maxWindow.cx / 2);
         }
     }
+}
+
+// A frame and, behind it, a loaded world: a map view over a flat land at
+// 800 x 600 centred on cell (128, 128) and the controller running.
+class MapResizeTest : public FrameTest {
+protected:
+    void SetUp() override
+    {
+        FrameTest::SetUp();
+        frame = MakeFrame();
+        land = std::make_unique<CLand>();
+        std::fill(land->m_Grid.m_Heights.begin(), land->m_Grid.m_Heights.end(), BYTE(8));
+        land->m_Grid.DeriveAllCells();
+        view = std::make_unique<CMapView>();
+        view->Init(land.get());
+        view->SetViewport(0, 0, 800, 600);
+        savedView = g_MapView;
+        savedLand = g_Land;
+        g_MapView = view.get();
+        g_Land = land.get();
+        game = std::make_unique<CGameMain>();
+        game->m_iPhase = PHASE_RUNNING;
+    }
+    void TearDown() override
+    {
+        game.reset();
+        g_MapView = savedView;
+        g_Land = savedLand;
+        FrameTest::TearDown();
+    }
+    void Start(float zoom)
+    {
+        view->SetViewport(0, 0, 800, 600);
+        view->SetZoom(zoom);
+        view->CenterOnCell(2, 128, 128);
+    }
+    const MapViewportRecord& Main() const { return view->m_MainView; }
+    void CentreCell(int* x, int* y) const
+    {
+        view->ScreenToCell(Main().scrollX + int(Main().viewport.Width) / 2,
+                           Main().scrollY + int(Main().viewport.Height) / 2, x, y);
+    }
+
+    CMainFrame* frame = nullptr;
+    std::unique_ptr<CLand> land;
+    std::unique_ptr<CMapView> view;
+    std::unique_ptr<CGameMain> game;
+    CMapView* savedView = nullptr;
+    CLand* savedLand = nullptr;
+};
+
+// Smaller, larger, another aspect and back: the viewport is the new client
+// size, the page point at its centre and the cell under it stay, the view
+// stays on the page and shows the area of its size; coming back to the
+// first size gives the first size's scroll again (no drift).
+TEST_F(MapResizeTest, TheViewTakesTheNewSizeAndKeepsItsCentre)
+{
+    const SIZE sizes[] = {{640, 480}, {1280, 960}, {1024, 400}, {300, 700}, {1, 1}, {800, 600}};
+    for (float zoom : {1.0f, 0.6f, 1.5f}) {
+        Start(zoom);
+        // The scroll a view of the first size takes for its centre: coming
+        // back to that size must give it again, however often it was resized.
+        ResizeMapViewport(800, 600);
+        const int32_t scrollX = Main().scrollX, scrollY = Main().scrollY;
+        const int32_t centreX = Main().centreX, centreY = Main().centreY;
+        int cellX, cellY;
+        CentreCell(&cellX, &cellY);
+        for (const SIZE& s : sizes) {
+            ResizeMapViewport(s.cx, s.cy);
+            const MapViewportRecord& v = Main();
+            EXPECT_EQ(v.viewport.Width, DWORD(s.cx)) << zoom << " " << s.cx;
+            EXPECT_EQ(v.viewport.Height, DWORD(s.cy)) << zoom << " " << s.cx;
+            EXPECT_EQ(v.centreX, centreX) << zoom << " " << s.cx;
+            EXPECT_EQ(v.centreY, centreY) << zoom << " " << s.cx;
+            int x, y;
+            CentreCell(&x, &y);
+            EXPECT_EQ(x, cellX) << zoom << " " << s.cx;
+            EXPECT_EQ(y, cellY) << zoom << " " << s.cx;
+            EXPECT_GE(v.scrollX, 0);
+            EXPECT_GE(v.scrollY, 0);
+            EXPECT_LE(v.scrollX + s.cx, v.pageWidth + 1);
+            EXPECT_LE(v.scrollY + s.cy, v.pageHeight + 1);
+            EXPECT_NEAR(v.viewRight - v.viewLeft, s.cx / zoom, 2.0) << zoom << " " << s.cx;
+        }
+        EXPECT_EQ(Main().scrollX, scrollX) << zoom;
+        EXPECT_EQ(Main().scrollY, scrollY) << zoom;
+    }
+}
+
+// A view at the page's top edge (over the map's north corner) stays on the
+// page when it grows: its centre moves down as far as the edge makes it and
+// keeps its place across.
+TEST_F(MapResizeTest, AViewAtThePageEdgeStaysOnThePage)
+{
+    Start(1.0f);
+    view->SetScroll(6000, 0);
+    ASSERT_EQ(Main().centreX, 6400);
+    ASSERT_EQ(Main().centreY, 300);
+    ResizeMapViewport(1280, 960);
+    EXPECT_EQ(Main().scrollX, 5760);
+    EXPECT_EQ(Main().scrollY, 0);
+    EXPECT_EQ(Main().centreX, 6400);
+    EXPECT_EQ(Main().centreY, 480);
+}
+
+// The frame's size messages resize the view: WM_SIZE with the client size,
+// WM_SIZING with the client area the dragged window rectangle leaves.
+TEST_F(MapResizeTest, SizeMessagesResizeTheView)
+{
+    Start(1.0f);
+    SendMessageA(frame->m_hWnd, WM_SIZE, 0, MAKELPARAM(700, 500));
+    EXPECT_EQ(Main().viewport.Width, 700u);
+    EXPECT_EQ(Main().viewport.Height, 500u);
+    const SIZE border = AdjustSizeForWindow(SIZE{0, 0}, frame->m_hWnd);
+    RECT r{100, 100, 100 + 640 + border.cx, 100 + 400 + border.cy};
+    SendMessageA(frame->m_hWnd, WM_SIZING, WMSZ_BOTTOMRIGHT, reinterpret_cast<LPARAM>(&r));
+    EXPECT_EQ(Main().viewport.Width, 640u);
+    EXPECT_EQ(Main().viewport.Height, 400u);
+}
+
+// Before a world has loaded, or without a land, nothing is resized.
+TEST_F(MapResizeTest, NothingMovesWhileLoadingOrWithoutALand)
+{
+    for (int phase : {PHASE_START_LOADING, PHASE_LOADING, PHASE_START_RELOADING, PHASE_RELOADING}) {
+        Start(1.0f);
+        game->m_iPhase = phase;
+        ResizeMapViewport(640, 480);
+        EXPECT_EQ(Main().viewport.Width, 800u) << phase;
+        EXPECT_EQ(Main().viewport.Height, 600u) << phase;
+    }
+    game->m_iPhase = PHASE_IDLE;
+    g_Land = nullptr;
+    ResizeMapViewport(640, 480);
+    EXPECT_EQ(Main().viewport.Width, 800u);
+    g_Land = land.get();
+    ResizeMapViewport(640, 480);
+    EXPECT_EQ(Main().viewport.Width, 640u) << "phase 4 resizes";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "shell_fixture.h"
+#include "tests/ui/window_selections.h"
 #include "ui/window_control.h"
 #include "ui/window_save.h"
 #include "ui/window_state.h"
@@ -102,6 +103,25 @@ TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesOnlyAft
     EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "kept after a failed restore";
     SetFileAttributeBits(path.c_str(), 0, 0);
     DeleteWorkingFile();
+}
+
+// The windows' own state rides the working file through a device loss:
+// what the running world's windows held before is what they hold after,
+// though the fields were changed while the world was gone.
+TEST_F(WorkingFileTest, TheWindowsSelectionsSurviveADeviceLoss)
+{
+    WindowSelectionGuard guard;
+    ConnectWorkingFileHooks();
+    ConnectWorldRefreshHooks();
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_TRUE(GetWorkingFilePath(&path));
+    SetWindowSelections();
+    bool saved = false;
+    const int phase = LoseTheDeviceWhileRunning(&saved, {[](const std::string&) { SetWindowSelections(1); }});
+    EXPECT_TRUE(saved);
+    ASSERT_EQ(phase, PHASE_RUNNING);
+    for (const WindowSelectionField& f : WindowSelectionFields())
+        EXPECT_EQ(WindowSelectionValue(f), f.value) << f.name;
 }
 
 // The whole program as start-up connects it: the benchmark's title card

@@ -10,6 +10,9 @@
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
 #include "saveload/save_file.h"
+#include "tests/ui/window_selections.h"
+#include "ui/window_save.h"
+#include "world/structure_records.h"
 #include "world/land.h"
 #include "world/scenario_identity.h"
 #include "world/scenario_start.h"
@@ -96,6 +99,61 @@ TEST(ScenarioStart, RowsDatesAndHolidays)
     }
     PrepareWorldForSave();
     EXPECT_EQ(g_bNewGame, 0);
+}
+
+// A new game's window state: the selections, tabs and their scroll
+// positions, the followed train and its smoothed point and the structure
+// search's wanted category at 0, the market window's amounts at 1,000,000,
+// 1,000,000 and 100,000,000, and so in the chunk the scenario file holds.
+TEST(ScenarioStart, TheWindowsStartWithTheirNewGameSelectionsAndAmounts)
+{
+    ResetOptionBlock();
+    WindowSelectionGuard guard;
+    SetWindowSelections();
+    g_iFollowTrainSlot = 12;
+    g_StructureSearch.wantedCategory = 4;
+    StartScenario(1);
+    const struct {
+        const char* name;
+        int64_t value;
+        int64_t expected;
+    } cases[] = {
+        {"g_iShopTrainType", g_iShopTrainType, 0},
+        {"g_iPickedCars", g_iPickedCars, 0},
+        {"g_iAmountSelected", g_iAmountSelected, 0},
+        {"g_iStationChoiceColumn", g_iStationChoiceColumn, 0},
+        {"g_iStationChoiceValue", g_iStationChoiceValue, 0},
+        {"g_iPointChoice", g_iPointChoice, 0},
+        {"g_iSectionView", g_iSectionView, 0},
+        {"g_iRailTab", g_iRailTab, 0},
+        {"g_iBuildTab", g_iBuildTab, 0},
+        {"g_iMarketTab", g_iMarketTab, 0},
+        {"g_iReportTab", g_iReportTab, 0},
+        {"g_RailTabScroll[1]", g_RailTabScroll[1], 0},
+        {"g_BuildTabScroll[2]", g_BuildTabScroll[2], 0},
+        {"g_ItemSelection[0]", g_ItemSelection[0], 1},
+        {"g_ItemSelection[7]", g_ItemSelection[7], 0},
+        {"g_ItemGridSelection[9][4]", g_ItemGridSelection[9][4], 0},
+        {"g_iFollowTrainSlot", g_iFollowTrainSlot, 0},
+        {"g_FollowCentre x", g_FollowCentre[0], 0},
+        {"wanted category", g_StructureSearch.wantedCategory, 0},
+        {"g_iStockBuyAmount", g_iStockBuyAmount, 1000000},
+        {"g_iStockSellAmount", g_iStockSellAmount, 1000000},
+        {"g_nLoanAmount", g_nLoanAmount, 100000000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.value, c.expected) << c.name;
+
+    ConnectWindowSaveFields();
+    std::vector<BYTE> chunk(CHUNK3_BYTES);
+    ASSERT_TRUE(WriteSaveSection(3, chunk.data(), chunk.size()));
+    SetWindowChunkFields(nullptr);
+    int32_t amounts[2] = {};
+    int64_t loan = 0;
+    std::memcpy(amounts, &chunk[13896], sizeof amounts);
+    std::memcpy(&loan, &chunk[13904], sizeof loan);
+    EXPECT_EQ(amounts[0], 1000000);
+    EXPECT_EQ(amounts[1], 1000000);
+    EXPECT_EQ(loan, 100000000);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/dx_input.h"
@@ -151,6 +152,50 @@ TEST_F(MapPickTest, SharedEdgeOfTheTwoTrianglesHitsNeither)
     EXPECT_EQ(view->HitTestCell(160, 160, qx, qy, pageX, pageY), 1);
     ToScreen(160, 160, 31.5f, 22.0f, &qx, &qy);  // the flat place, not the raised picture
     EXPECT_EQ(view->HitTestCell(160, 160, qx, qy, pageX, pageY), 0);
+}
+
+TEST_F(MapPickTest, ACellsRightAndBottomBordersAreNotItsOwn)
+{
+    // The whole-cell test boxes the cell by its corners truncated to whole
+    // pixels and leaves the right and bottom borders out: at zooms that put
+    // the corners between pixels, points of those borders inside the drawn
+    // cell belong to the cell beside it.
+    int bordersInsideThePicture = 0;
+    for (float zoom : {1.0f, 1.25f, 1.5f, 2.0f, 0.75f}) {
+        view->SetZoom(zoom);
+        view->CenterOnCell(2, 160, 160);
+        const int pageX = 38 * 160 - 25 * 160 + 6374, pageY = 19 * 160 + 25 * 160;
+        BYTE heights[4];
+        view->GetViewCellCorners(160, 160, heights);
+        float corner[4][2];
+        int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
+        for (int c = 0; c < 4; ++c) {
+            corner[c][0] = (g_BaseCornerTable[c][0] + float(pageX)) * zoom;
+            corner[c][1] = (g_BaseCornerTable[c][1] + float(g_HeightToPixel[heights[c]]) + float(pageY)) * zoom;
+            minX = std::min(minX, static_cast<int>(corner[c][0]));
+            maxX = std::max(maxX, static_cast<int>(corner[c][0]));
+            minY = std::min(minY, static_cast<int>(corner[c][1]));
+            maxY = std::max(maxY, static_cast<int>(corner[c][1]));
+        }
+        const MapViewportRecord& v = *view->m_pView;
+        const int toScreenX = static_cast<int>(v.viewport.X) - v.scrollX;
+        const int toScreenY = static_cast<int>(v.viewport.Y) - v.scrollY;
+        for (int py = minY; py <= maxY; ++py)
+            for (int px = minX; px <= maxX; ++px) {
+                if (px != maxX && py != maxY)
+                    continue;
+                EXPECT_EQ(view->HitTestCell(160, 160, px + toScreenX, py + toScreenY, pageX, pageY), 0)
+                    << "zoom " << zoom << " page point " << px << "," << py;
+                const float x = float(px), y = float(py);
+                if (PointInTriangle(corner[0], corner[1], corner[2], x, y) ||
+                    PointInTriangle(corner[0], corner[2], corner[3], x, y))
+                    ++bordersInsideThePicture;
+            }
+        // One pixel in from the bottom corner the cell is its own.
+        const int bx = static_cast<int>(corner[2][0]), by = maxY - 1;
+        EXPECT_EQ(view->HitTestCell(160, 160, bx + toScreenX, by + toScreenY, pageX, pageY), 1) << "zoom " << zoom;
+    }
+    EXPECT_GT(bordersInsideThePicture, 0) << "no border point lay inside the drawn cell: the case shows nothing";
 }
 
 TEST_F(MapPickTest, ThePointerBackAtTheLastPickDoesNotSearchAgain)

@@ -4,9 +4,12 @@
 // phase walk and its turns; the cursor from the mouse; the small accessors.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "core/engine.h"
+#include "mapview/iso_view.h"
 #include "mapview/map_tools.h"
 #include "platform/rand.h"
 #include "support/put_back.h"
@@ -346,6 +349,11 @@ TEST_F(MapToolsTest, CursorFromTheMouseAndTheSmallAccessors)
     s_pick[0] = 300, s_pick[1] = 5;
     ASSERT_TRUE(SetCursorFromMouse(&state));
     EXPECT_EQ(GetToolField(&state, 1), 255);
+    // The view picks afresh before the cell is read: the mouse has moved on
+    // to view cell (40, 60) since the view last picked.
+    GetWorldViewLink().updateCursor = [] { s_pick[0] = 40, s_pick[1] = 60; };
+    ASSERT_TRUE(SetCursorFromMouse(&state));
+    EXPECT_EQ(GetToolField(&state, 1) * 1000 + GetToolField(&state, 2), 40060);
 
     // Track-like cursor cells: rail and station parts, not houses.
     state.cursor.x = 50, state.cursor.y = 50, state.cursor.level = 2;
@@ -574,4 +582,88 @@ TEST_F(MapToolsTest, TrackJoinsAStationThroughItsPartListVariant)
     EXPECT_EQ(FindStationJoinVariant(map.get(), -1, 0, 2), -1);
     EXPECT_EQ(FindStationJoinVariant(map.get(), 10, 10, 2), -1);
     EXPECT_EQ(FindStationJoinVariant(map.get(), kX, kY, CELLMAP_LEVELS), -1);
+}
+
+// Every point head whose straight runs along either axis, in every view
+// rotation: the straight route heads from the head into the group in the
+// track's directions (0 +y, 16 +x), the branch leaves within an eighth of a
+// turn of it, both turn together with the piece, and the marker's arrow
+// points on screen where the view draws the next cell along the straight.
+TEST(MapToolDirections, SwitchRoutesAndMarkersFollowTheTracksDirections)
+{
+    struct Heading {
+        int piece, exit, branch, stepX, stepY;  // step: the next cell along an axis straight
+    };
+    std::vector<Heading> heads;
+    int alongAxis[2] = {};  // x, y
+    for (int piece = 0; piece <= TRACK_PIECE_LAST; ++piece) {
+        int exit = -1, branch = -1;
+        if (!GetPointHeadRoute(piece, nullptr, nullptr, nullptr, &exit, &branch))
+            continue;
+        SCOPED_TRACE(::testing::Message() << "head piece " << piece << " exit " << exit << " branch " << branch);
+        const int apart = ((branch - exit + 32) & 63) - 32;
+        EXPECT_NE(apart, 0);
+        EXPECT_LE(std::abs(apart), 8);
+        if (exit % 16 != 0)
+            continue;  // a diagonal straight
+        const int stepX = exit == 16 ? 1 : exit == 48 ? -1 : 0, stepY = exit == 0 ? 1 : exit == 32 ? -1 : 0;
+        // The group goes on from the head along the straight.
+        bool onward = false;
+        for (int k = 1; k < GetTrackPieceCellCount(piece); ++k) {
+            int dx = 0, dy = 0;
+            GetTrackPieceCellOffset(piece, k, &dx, &dy);
+            onward = onward || (dx == stepX && dy == stepY);
+        }
+        EXPECT_TRUE(onward);
+        ++alongAxis[stepX != 0 ? 0 : 1];
+        heads.push_back({piece, exit, branch, stepX, stepY});
+    }
+    EXPECT_GT(alongAxis[0], 0);
+    EXPECT_GT(alongAxis[1], 0);
+
+    // Turning the view turns the straight route and the branch alike, a
+    // quarter turn a step, every piece the same way round.
+    int turnSign = 0, turned = 0;
+    for (const Heading& h : heads)
+        for (int r = 1; r < 4; ++r) {
+            int exit = -1, branch = -1;
+            if (!GetPointHeadRoute(RotatePieceCode(h.piece, r), nullptr, nullptr, nullptr, &exit, &branch))
+                continue;
+            ++turned;
+            const int moved = (exit - h.exit) & 63;
+            const int sign = moved == ((16 * r) & 63) ? 1 : moved == ((-16 * r) & 63) ? -1 : 0;
+            EXPECT_NE(sign, 0) << h.piece << " turned " << r << " moved " << moved;
+            if (r != 2 && sign != 0) {
+                if (turnSign == 0) turnSign = sign;
+                EXPECT_EQ(sign, turnSign) << h.piece << " turned " << r;
+            }
+            EXPECT_EQ(moved, (branch - h.branch) & 63) << h.piece << " turned " << r;
+        }
+    EXPECT_GT(turned, 0);
+
+    // The marker in each rotation: the straight arrow points at the screen
+    // position of the next cell along the straight; the branch arrow leans
+    // off it, the same way forward.
+    for (int rotation = 0; rotation < 4; ++rotation)
+        for (const Heading& h : heads) {
+            float straight[4][2], branch[4][2];
+            ASSERT_TRUE(GetTrackPointMarker(h.piece, 0, rotation, 500, 400, 0, straight));
+            ASSERT_TRUE(GetTrackPointMarker(h.piece, 1, rotation, 500, 400, 0, branch));
+            const float nextX = float(CalcIsoScreenX(rotation, float(100 + h.stepX), float(100 + h.stepY)) -
+                                      CalcIsoScreenX(rotation, 100.0f, 100.0f));
+            const float nextY = float(CalcIsoScreenY(rotation, float(100 + h.stepX), float(100 + h.stepY)) -
+                                      CalcIsoScreenY(rotation, 100.0f, 100.0f));
+            const float ax = straight[0][0] - 500.0f, ay = straight[0][1] - 400.0f;
+            const float bx = branch[0][0] - 500.0f, by = branch[0][1] - 400.0f;
+            const float cosine = (ax * nextX + ay * nextY) / (std::hypot(ax, ay) * std::hypot(nextX, nextY));
+            EXPECT_GT(cosine, 0.999f) << "piece " << h.piece << " rotation " << rotation;
+            const float lean = (ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by));
+            EXPECT_GT(lean, 0.5f) << "piece " << h.piece << " rotation " << rotation;
+            EXPECT_LT(lean, 0.999f) << "piece " << h.piece << " rotation " << rotation;
+        }
+    // The arrow blinks on 200 ms steps.
+    float c[4][2];
+    ASSERT_FALSE(heads.empty());
+    EXPECT_TRUE(GetTrackPointMarker(heads[0].piece, 0, 0, 0, 0, 199, c));
+    EXPECT_FALSE(GetTrackPointMarker(heads[0].piece, 0, 0, 0, 0, 200, c));
 }

@@ -7,9 +7,12 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/d3d9/d3d9_device.h"
+#include "platform/d3d9/d3d9_programs_ahead.h"
 #include "platform/d3d9/d3d9_stream.h"
 #include "tests/platform/d3d9_test_util.h"
 
@@ -691,4 +694,134 @@ TEST_F(D3D9Batching, WhatEndsEachBatchIsCountedByCause)
     small->Release();
     large->Release();
     target->Release();
+}
+
+// A program is made once for the code it runs: states its code does not
+// read (lighting settings under pre-transformed draws) make none of their
+// own. Each mix of program and what the rasteriser builds its code from
+// (blending, sampling, the kind of texture) is counted once, and both are
+// named in words to benchmark programs.
+TEST_F(D3D9Batching, ProgramsAndRasteriserStatesAreCountedOnceAndNamed)
+{
+    IDirect3DTexture9* rgba = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0xFFFF0000);
+    IDirect3DTexture9* rgb = SolidTexture(dev, 4, 4, D3DFMT_R5G6B5, 0xFF00FF00);
+    dev->SetTexture(0, rgba);
+    D3D9TestTakeNewDrawStates(dev);  // words from here on
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    D3D9TestFlush(dev);
+    const D3D9TestStats first = D3D9TestGetStats(dev);
+    std::vector<std::string> words = D3D9TestTakeNewDrawStates(dev);
+    ASSERT_EQ(words.size(), first.programs + first.rasteriserStates);
+    ASSERT_GE(words.size(), 2u);
+    EXPECT_EQ(words[0].rfind("program ", 0), 0u) << words[0];
+    EXPECT_EQ(words[1].rfind("draw state: ", 0), 0u) << words[1];
+
+    struct Case {
+        const char* what;
+        std::function<void()> set;
+        uint64_t programs, states;
+    } cases[] = {
+        {"the same draw again", [] {}, 0, 0},
+        {"lighting settings the code does not read",
+         [&] {
+             dev->SetRenderState(D3DRS_NORMALIZENORMALS, TRUE);
+             dev->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+             dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+             dev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
+         },
+         0, 0},
+        {"another filter", [&] { dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR); }, 0, 1},
+        {"a texture of another format", [&] { dev->SetTexture(0, rgb); }, 0, 1},
+        {"blending on",
+         [&] {
+             dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+             dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+             dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+         },
+         0, 1},
+        {"another stage operation", [&] { dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2); }, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3D9TestResetStats(dev);
+        c.set();
+        Quad(0, 0, 8, 8, 0xFFFFFFFF);
+        D3D9TestFlush(dev);
+        const D3D9TestStats st = D3D9TestGetStats(dev);
+        EXPECT_EQ(st.programs, c.programs);
+        EXPECT_EQ(st.rasteriserStates, c.states);
+        EXPECT_EQ(D3D9TestTakeNewDrawStates(dev).size(), c.programs + c.states);
+    }
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    dev->SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
+    dev->SetRenderState(D3DRS_LOCALVIEWER, TRUE);
+    dev->SetRenderState(D3DRS_COLORVERTEX, TRUE);
+    dev->SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_COLOR1);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    dev->SetTexture(0, nullptr);
+    rgba->Release();
+    rgb->Release();
+}
+
+// The programs made ahead from what was drawn are those the batching asks
+// for when the same draws come in batches of mixed states: blended and not,
+// blended otherwise, from two arrays. After them such batches make none,
+// and a second call finds nothing left to make.
+TEST_F(D3D9Batching, ProgramsMadeAheadCoverTheBatchesTheSameDrawsMayComeIn)
+{
+    IDirect3DTexture9* small = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
+    IDirect3DTexture9* large = SolidTexture(dev, 8, 8, D3DFMT_A8R8G8B8, 0x8000FF00);  // another array
+    auto blend = [&](BOOL on, DWORD src, DWORD dest) {
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, on);
+        dev->SetRenderState(D3DRS_SRCBLEND, src);
+        dev->SetRenderState(D3DRS_DESTBLEND, dest);
+    };
+    dev->SetTexture(0, small);
+    blend(TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+    Quad(0, 0, 8, 8, 0xFFFFFFFF);
+    D3D9TestFlush(dev);
+    ASSERT_GT(D3D9TestGetStats(dev).programs, 0u);
+    size_t made = 0;
+    EXPECT_EQ(D3D9MakeProgramsAhead(dev, 1000, &made), 0u);
+    EXPECT_GT(made, 0u);
+    EXPECT_EQ(D3D9MakeProgramsAhead(dev, 1000, &made), 0u);
+    EXPECT_EQ(made, 0u);
+
+    struct Draw {
+        IDirect3DTexture9* texture;
+        BOOL on;
+        DWORD src, dest;
+    };
+    const Draw over = {small, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+    const Draw off = {small, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO};
+    const Draw add = {small, TRUE, D3DBLEND_ONE, D3DBLEND_ONE};
+    const Draw otherArray = {large, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA};
+    const Draw otherArrayAdded = {large, TRUE, D3DBLEND_ONE, D3DBLEND_ONE};
+    const struct {
+        const char* what;
+        std::vector<Draw> draws;
+    } cases[] = {
+        {"alone", {over}},
+        {"blending off beside", {off, over, off}},
+        {"added beside", {over, add}},
+        {"from two arrays", {over, otherArray}},
+        {"from two arrays, added beside", {over, otherArrayAdded, off}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Begin();
+        float x = 0;
+        for (const Draw& d : c.draws) {
+            dev->SetTexture(0, d.texture);
+            blend(d.on, d.src, d.dest);
+            Quad(x, 0, 8, 8, 0xFFFFFFFF);
+            x += 4;
+        }
+        D3D9TestFlush(dev);
+        EXPECT_EQ(D3D9TestGetStats(dev).programs, 0u);
+    }
+    blend(FALSE, D3DBLEND_ONE, D3DBLEND_ZERO);
+    dev->SetTexture(0, nullptr);
+    small->Release();
+    large->Release();
 }

@@ -185,6 +185,31 @@ TEST_F(D3D9DepthPasses, RecordsPastTheBudgetLetTheirStorageGo)
     D3D9TestSetRecordBudgetBytes(savedBudget);
 }
 
+// Each record keeps lists of about its own batch's size from span to span:
+// a span of one large batch and small ones after it, drawn again and again,
+// keeps about what its first drawing kept, not lists of the large batch's
+// size in every record.
+TEST_F(D3D9DepthPasses, RecordsKeepListsOfTheirOwnBatchsSize)
+{
+    auto frame = [&] {
+        Towers(kOver);
+        for (int i = 0; i < 8; ++i) {
+            // Each sampling change ends the batch.
+            dev->SetSamplerState(0, D3DSAMP_ADDRESSU, i & 1 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
+            Sprite(float(i * 8), 0, 8, 8, 0xFFFFFFFF, kOver);
+        }
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
+    };
+    Draw(4, frame);
+    const D3D9TestArrayStats first = D3D9TestGetArrayStats(dev);
+    ASSERT_GE(first.spanRecords, 9u);
+    for (int i = 0; i < 12; ++i)
+        Draw(4, frame);
+    const D3D9TestArrayStats after = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(after.spanRecords, first.spanRecords);
+    EXPECT_LE(after.recordBytes, 2 * first.recordBytes);
+}
+
 TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
 {
     const struct {

@@ -29,6 +29,7 @@
 #include "world/scenario_identity.h"
 #include "world/station_table.h"
 #include "world/station_timetables.h"
+#include "world/stock_market.h"
 
 namespace {
 
@@ -274,6 +275,50 @@ TEST(SaveSections, TheFlagMapAndThePaletteNumberTakeOnlyTheirOwnSize)
     EXPECT_FALSE(ReadSaveSection(24, number, 3));
     EXPECT_FALSE(ReadSaveSection(24, nullptr, 0));
     EXPECT_TRUE(ReadSaveSection(24, number, 4));
+}
+
+// The reserved bytes that end the stock, contract, structure and account
+// sections are zero in a program that has loaded nothing; a load keeps what
+// the file held there and the next save writes it back, until a scenario
+// start clears it. The stock section's tail begins with the held stock
+// value and the share total, always the live ones.
+TEST(SaveSections, TheReservedTailsOfTheWorldSectionsAreWrittenBackAsRead)
+{
+    struct Case {
+        int section;
+        size_t reserved;
+    } const cases[] = {{5, 16}, {6, 32}, {7, 32}, {8, 32}};
+    ClearKeptChunkFields();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.section);
+        uint64_t size = 0;
+        ASSERT_TRUE(GetSaveSectionSize(c.section, &size));
+        std::vector<BYTE> file(size);
+        ASSERT_TRUE(WriteSaveSection(c.section, file.data(), size));
+        const size_t tail = size_t(size) - c.reserved;
+        EXPECT_EQ(std::count(file.begin() + std::ptrdiff_t(tail), file.end(), BYTE(0)), std::ptrdiff_t(c.reserved));
+        for (size_t i = 0; i < c.reserved; ++i) file[tail + i] = BYTE(0xA0 + i);
+        ASSERT_TRUE(ReadSaveSection(c.section, file.data(), size));
+        std::vector<BYTE> next(size, 0xEE);
+        ASSERT_TRUE(WriteSaveSection(c.section, next.data(), size));
+        EXPECT_TRUE(next == file) << "the next save writes the read bytes back";
+        if (c.section == 5) {
+            int64_t held = 0, shares = 0;
+            std::memcpy(&held, &next[tail - 16], 8);
+            std::memcpy(&shares, &next[tail - 8], 8);
+            EXPECT_EQ(held, GetHeldStockValue());
+            EXPECT_EQ(shares, SumSharesHeld());
+        }
+    }
+    ClearKeptChunkFields();
+    for (const Case& c : cases) {
+        uint64_t size = 0;
+        ASSERT_TRUE(GetSaveSectionSize(c.section, &size));
+        std::vector<BYTE> file(size, 0xEE);
+        ASSERT_TRUE(WriteSaveSection(c.section, file.data(), size));
+        EXPECT_EQ(std::count(file.end() - std::ptrdiff_t(c.reserved), file.end(), BYTE(0)), std::ptrdiff_t(c.reserved))
+            << "section " << c.section << " after a clear";
+    }
 }
 
 }  // namespace

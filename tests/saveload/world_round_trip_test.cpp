@@ -24,6 +24,7 @@
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "sim/edge_lines.h"
+#include "tests/ui/window_selections.h"
 #include "ui/advisor.h"
 #include "ui/window_save.h"
 #include "ui/window_state.h"
@@ -185,6 +186,28 @@ TEST_F(WorldRoundTrip, AWorldLoadedAfterAnotherHoldsNothingOfIt)
     ASSERT_TRUE(world.CreateWorld());
     LoadScenario(0);
     ExpectSameOwners(alone, OwnersNow(), "loaded after another world");
+}
+
+// The windows' selections, tabs, scroll positions and amounts, the item
+// selections, the calendar window's date and the followed point go into
+// the file and come back from it into a world made afresh.
+TEST_F(WorldRoundTrip, TheWindowsSelectionsComeBackFromTheFile)
+{
+    WindowSelectionGuard guard;
+    LoadScenario(1);
+    Run(10);
+    SetWindowSelections();
+    CSaveLoad saver;
+    saver.m_bThumbnail = 0;
+    ASSERT_EQ(saver.Save(saved.c_str()), 1);
+
+    world.ReleaseWorld();
+    ASSERT_TRUE(world.CreateWorld());
+    SetWindowSelections(1);
+    ASSERT_EQ(saver.Load(saved.c_str(), 1), 1);
+    RefreshWorldAfterLoad();
+    for (const WindowSelectionField& f : WindowSelectionFields())
+        EXPECT_EQ(WindowSelectionValue(f), f.value) << f.name;
 }
 
 }  // namespace

@@ -1,15 +1,25 @@
 // Opening, closing and animating windows with a fake frame time, the draw
 // order and the topmost window, the modal guard, the pause rules and the
-// draw pass over a consistent order.
+// draw pass over a consistent order, and the state of their own that
+// opening and closing some windows resets.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
 #include <vector>
 
+#include "sim/train_catalogue.h"
+#include "sim/train_roster.h"
 #include "sound/sound_manager.h"
+#include "ui/full_windows.h"
+#include "ui/window_state.h"
 #include "ui_test_support.h"
 #include "world/station_timetables.h"
+#include "world/structure_records.h"
 
 namespace {
 
@@ -426,6 +436,117 @@ TEST_F(WindowControlTest, OpeningTheCalendarTakesTodaysDate)
     EXPECT_EQ(g_CalendarViewDate.year, 2006);
     EXPECT_EQ(g_CalendarViewDate.month, 8);
     EXPECT_EQ(g_CalendarViewDate.day, 15);
+}
+
+// What opening or closing a window resets, beside its record: each case
+// starts from the same stale state and names the only values that change.
+TEST_F(WindowControlTest, OpeningAndClosingResetTheWindowsOwnState)
+{
+    // Three types whose speed order differs from their id order.
+    std::vector<TrainTypeRecord> types(3);
+    const int speeds[3] = {120, 95, 270};
+    for (int i = 0; i < 3; ++i) {
+        std::memset(&types[i], 0, sizeof types[i]);
+        types[i].m_iDefined = 1;
+        types[i].m_iCategory = 2 - i;
+        types[i].m_iTopSpeed = speeds[i];
+    }
+    CTrainCatalogue* const savedCatalogue = g_TrainCatalogue;
+    auto catalogue = std::make_unique<CTrainCatalogue>();
+    catalogue->Clear();
+    catalogue->m_pSystemTypes = types.data();
+    catalogue->m_nSystemTypes = 3;
+    g_TrainCatalogue = catalogue.get();
+    // Everything the cases touch, put back at the end.
+    const int savedState[] = {g_iReportYear,        g_iRailPaletteItem, g_iRailPaletteVariant, g_iRailPaletteMode,
+                              g_iBuildPaletteItem,  g_iSaveDialogSelection, g_iTrainShopSortMode, g_Calendar.year,
+                              g_TrainRosterCount};
+    const auto savedSearch = std::make_unique<StructureSearchState>(g_StructureSearch);
+    const std::vector<int32_t> savedRoster(g_TrainRoster, g_TrainRoster + TRAIN_ROSTER_MAX);
+    const auto savedRosterPos = g_TrainRosterPos;
+
+    struct State {
+        int reportYear, railItem, railVariant, railMode, buildItem, selected91, saveSelection, searchRows;
+        std::vector<int> roster;
+        bool operator==(const State&) const = default;
+    };
+    auto read = [] {
+        return State{g_iReportYear,
+                     g_iRailPaletteItem,
+                     g_iRailPaletteVariant,
+                     g_iRailPaletteMode,
+                     g_iBuildPaletteItem,
+                     g_WindowTable[91].m_iSelected,
+                     g_iSaveDialogSelection,
+                     g_StructureSearch.shownRows,
+                     std::vector<int>(g_TrainRoster, g_TrainRoster + g_TrainRosterCount)};
+    };
+    const State stale{1999, 5, 3, 0, 4, 6, 7, 77, {}};
+    auto makeStale = [&] {
+        g_iReportYear = stale.reportYear;
+        g_iRailPaletteItem = stale.railItem;
+        g_iRailPaletteVariant = stale.railVariant;
+        g_iRailPaletteMode = stale.railMode;
+        g_iBuildPaletteItem = stale.buildItem;
+        g_WindowTable[91].m_iSelected = stale.selected91;
+        g_iSaveDialogSelection = stale.saveSelection;
+        g_StructureSearch.shownRows = stale.searchRows;
+        g_TrainRosterCount = 0;
+    };
+    g_Calendar.year = 2007;
+    struct Case {
+        int id;
+        int open;
+        int sortMode;
+        std::function<void(State&)> change;
+    };
+    const Case cases[] = {
+        {79, 1, 0, [](State& s) { s.reportYear = 2007; }},
+        {81, 1, 0, [](State& s) { s.railItem = -1, s.railVariant = 0, s.railMode = 2; }},
+        {82, 1, 0, [](State& s) { s.buildItem = -1; }},
+        {83, 1, 0, [](State& s) { s.searchRows = 13; }},
+        {86, 1, TRAIN_ROSTER_BY_SPEED, [](State& s) { s.roster = {1, 0, 2}; }},
+        {86, 1, TRAIN_ROSTER_BY_CATEGORY, [](State& s) { s.roster = {2, 1, 0}; }},
+        {80, 1, 0, [](State&) {}},
+        {87, 0, 0, [](State& s) { s.saveSelection = 0; }},
+        {88, 0, 0, [](State& s) { s.saveSelection = 0; }},
+        {89, 0, 0, [](State& s) { s.saveSelection = 0; }},
+        {90, 0, 0, [](State& s) { s.saveSelection = 0; }},
+        {91, 0, 0, [](State& s) { s.selected91 = 0; }},
+        {86, 0, 0, [](State&) {}},
+    };
+    for (const Case& c : cases) {
+        InitUiTables();
+        ResetWindowOrder();
+        g_bModalWindowOpen = 0;
+        if (!c.open)
+            SetWindowOpen(c.id, 1, nullptr);
+        g_iTrainShopSortMode = c.sortMode;
+        makeStale();
+        SetWindowOpen(c.id, c.open, nullptr);
+        State expected = stale;
+        c.change(expected);
+        EXPECT_TRUE(read() == expected) << (c.open ? "opening " : "closing ") << c.id;
+        // A second request for the same state only re-files the window.
+        makeStale();
+        SetWindowOpen(c.id, c.open, nullptr);
+        EXPECT_TRUE(read() == stale) << "again " << c.id;
+    }
+    g_iReportYear = savedState[0];
+    g_iRailPaletteItem = savedState[1];
+    g_iRailPaletteVariant = savedState[2];
+    g_iRailPaletteMode = savedState[3];
+    g_iBuildPaletteItem = savedState[4];
+    g_iSaveDialogSelection = savedState[5];
+    g_iTrainShopSortMode = savedState[6];
+    g_Calendar.year = savedState[7];
+    g_TrainRosterCount = savedState[8];
+    g_StructureSearch = *savedSearch;
+    std::copy(savedRoster.begin(), savedRoster.end(), g_TrainRoster);
+    g_TrainRosterPos = savedRosterPos;
+    catalogue->m_pSystemTypes = nullptr;
+    catalogue->m_nSystemTypes = 0;
+    g_TrainCatalogue = savedCatalogue;
 }
 
 }  // namespace

@@ -51,6 +51,8 @@ TEST(WindowSaveFields, TheWindowsChunkRoundTripsAndRefusesIdsPastTheTables)
         {4 * 3, 80, "a panel among the windows 2..77"},
         {4 * 79, 86, "a window twice in the order"},
         {13736, -3, "a negative topmost window"},
+        {13732, 86, "a topmost panel that is not one of the HUD's drop-down windows"},
+        {13732, 77, "a topmost panel among the windows 2..77"},
         {444 + 88 * 5 + 12, 40, "a frame style past the colours"},
         {444 + 88 * 5 + 80, 5000, "a first part past the part rows"},
     };

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "core/chunk_fields.h"
 #include "core/options.h"
 #include "world/cell_map.h"
 #include "world/cell_queries.h"
 #include "world/piece_type_table.h"
+#include "world/world_state_save.h"
 
 namespace {
 
@@ -95,6 +100,18 @@ TEST(CellQueries, RotationOptionsAndSelections)
     SelectItemGridRow(5, 0, 1);
     EXPECT_EQ(g_ItemGridSelection[5][0], 0);
     ResetOptionBlock();
+}
+
+// The grid's anchor comes back from the windows' chunk only when it is one
+// of the grid's rows: a Shift selection walks from it to the row clicked.
+TEST(ItemSelectionSave, TheGridAnchorIsTakenOnlyWithinTheGrid)
+{
+    std::vector<BYTE> chunk(CHUNK3_BYTES);
+    for (int32_t anchor : {0, 59, 60, -1, 1 << 30}) {
+        std::memcpy(&chunk[18472], &anchor, 4);
+        EXPECT_EQ(CheckChunkFields(GetWorldStateChunkFields(), 3, chunk.data()) != FALSE, anchor >= 0 && anchor < 60)
+            << anchor;
+    }
 }
 
 }  // namespace
