@@ -19,7 +19,7 @@ public:
     virtual BOOL Init() { return TRUE; }
     virtual void Exit() {}
     // Waits for the stop event; a derived Run must return once it is set.
-    virtual BOOL Run();
+    BOOL Run() override;
 
     // A new handle to the thread (the caller closes it), or null.
     HANDLE DuplicateThreadHandle() const;

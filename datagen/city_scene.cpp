@@ -26,7 +26,6 @@ constexpr int kFlatHeight = 4 * CTestCityScene::kLevel;
 
 // Track and road pieces.
 constexpr int kRailAlongX = 32;
-constexpr int kRailAlongY = 37;
 constexpr int kCrossing = 52;
 constexpr int kRoadStraight = 0;
 constexpr int kRoadCrossroads = 3;

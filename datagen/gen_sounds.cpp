@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <system_error>
 
+#include "platform/system/path.h"
 #include "sound/sound_table.h"
 #include "sound/wave_archive.h"
 
@@ -695,7 +696,7 @@ bool WriteSoundBank(const DataTree& tree)
         Signal s = SynthesiseSound(id);
         LevelSound(id, s);
         if (!WriteWav(tree.Path(g_SoundTable[id].path), s)) {
-            std::fprintf(stderr, "datagen: cannot write %s\n", g_SoundTable[id].path);
+            std::fprintf(stderr, "datagen: cannot write %s\n", ShownPath(g_SoundTable[id].path).c_str());
             return false;
         }
     }

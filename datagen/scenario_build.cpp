@@ -23,6 +23,7 @@
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
 #include "platform/rand.h"
+#include "platform/system/path.h"
 #include "platform/system/text.h"
 #include "saveload/save_file.h"
 #include "sim/train_manager.h"
@@ -302,7 +303,8 @@ bool BuildScenario(const DataTree& tree, CScenarioWorld& world, CGameMain* game,
     CSaveLoad saver;
     const std::string path = BuildNewGameFileName(index);
     if (!saver.SaveToFile(path.c_str())) {
-        std::fprintf(stderr, "datagen: %s: %s cannot be saved: %s\n", name, path.c_str(), saver.m_Message.GetText());
+        std::fprintf(stderr, "datagen: %s: %s cannot be saved: %s\n", name, ShownPath(path).c_str(),
+                     saver.m_Message.GetText());
         return false;
     }
     const std::string real = tree.Path("Data\\NEWGAME").string() + "/" + path.substr(path.rfind('\\') + 1);

@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "datagen/scenario_trains.h"
+#include "platform/system/path.h"
 #include "saveload/save_file.h"
 #include "sim/road_traffic.h"
 #include "sim/road_vehicles.h"
@@ -253,14 +254,15 @@ bool CheckScenarioFile(const char* scenario, const std::string& path, uint64_t m
     std::error_code ec;
     const uint64_t size = std::filesystem::file_size(path, ec);
     if (ec || size == 0 || size > maxBytes) {
-        std::fprintf(stderr, "datagen: %s: %s is %llu bytes (at most %llu)\n", scenario, path.c_str(),
+        std::fprintf(stderr, "datagen: %s: %s is %llu bytes (at most %llu)\n", scenario, ShownPath(path).c_str(),
                      static_cast<unsigned long long>(ec ? 0 : size), static_cast<unsigned long long>(maxBytes));
         return false;
     }
     CSaveLoad loader;
     loader.m_bThumbnail = 0;
     if (!loader.Load(path.c_str(), 1)) {
-        std::fprintf(stderr, "datagen: %s: the program's loader refuses %s\n", scenario, path.c_str());
+        std::fprintf(stderr, "datagen: %s: the program's loader refuses %s\n", scenario,
+                     ShownPath(path).c_str());
         return false;
     }
     if (!g_pCellMap || !ValidateCellMapImage(g_pCellMap->m_pCells, CELLMAP_BYTES, g_PieceTypeTable)) {

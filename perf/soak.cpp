@@ -211,7 +211,7 @@ bool LoseDeviceAndCheck(CBenchApp& app, SoakFigures& figures, std::vector<BYTE>&
         std::error_code ec;
         std::filesystem::copy_file(ResolvePath(path), kept, ec);
         std::fprintf(stderr, "soak: after loss %d the working file %s is still there (copied to %s)\n",
-                     figures.losses, path.c_str(), ec ? "nowhere" : kept.c_str());
+                     figures.losses, ShownPath(path).c_str(), ec ? "nowhere" : kept.c_str());
         if (g_pSaveLoad && g_pSaveLoad->m_Message.GetText())
             std::fprintf(stderr, "soak: the restore said: %s\n", g_pSaveLoad->m_Message.GetText());
     }

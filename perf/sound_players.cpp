@@ -14,11 +14,11 @@
 // (voices_started_<s>) and the most sounds alive at once
 // (voices_alive_max_<s>); then the mean update time (sound_update_ms_mean).
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <new>
 
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -42,34 +42,73 @@ namespace {
 std::atomic<bool> g_bCounting{false};
 std::atomic<long long> g_nAllocations{0};
 
-}  // namespace
-
-// Heap allocations while the updates run are counted. Every form that the
-// library may call on its own (the nothrow one, e.g. for stable_sort's
-// buffer) is replaced too, so that no block crosses to a foreign allocator.
-namespace {
-void* CountedAlloc(std::size_t size) noexcept
+void CountAllocation()
 {
     if (g_bCounting.load(std::memory_order_relaxed))
         g_nAllocations.fetch_add(1, std::memory_order_relaxed);
-    return std::malloc(size ? size : 1);
+}
+
+}  // namespace
+
+// Heap blocks taken while the updates run are counted where every
+// allocation ends up, the C heap, so that operator new and its library
+// alike are seen and nothing of the C++ runtime is replaced. A sanitizer
+// build has a heap of its own and calls a hook on every block it hands out;
+// otherwise the C heap's entry points are taken over here and handed on to
+// the C library's own.
+#ifdef TB_SANITIZED
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onAllocate)(const volatile void*, std::size_t),
+                                                          void (*onFree)(const volatile void*));
+namespace {
+bool StartCountingAllocations()
+{
+    return __sanitizer_install_malloc_and_free_hooks([](const volatile void*, std::size_t) { CountAllocation(); },
+                                                     [](const volatile void*) {}) != 0;
 }
 }  // namespace
-void* operator new(std::size_t size)
+#else
+extern "C" {
+void* __libc_malloc(std::size_t size);
+void* __libc_calloc(std::size_t count, std::size_t size);
+void* __libc_realloc(void* block, std::size_t size);
+void* __libc_memalign(std::size_t alignment, std::size_t size);
+
+void* malloc(std::size_t size) noexcept
 {
-    if (void* p = CountedAlloc(size))
-        return p;
-    throw std::bad_alloc();
+    CountAllocation();
+    return __libc_malloc(size);
 }
-void* operator new[](std::size_t size) { return ::operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
-void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void* calloc(std::size_t count, std::size_t size) noexcept
+{
+    CountAllocation();
+    return __libc_calloc(count, size);
+}
+void* realloc(void* block, std::size_t size) noexcept
+{
+    CountAllocation();
+    return __libc_realloc(block, size);
+}
+void* aligned_alloc(std::size_t alignment, std::size_t size) noexcept
+{
+    CountAllocation();
+    return __libc_memalign(alignment, size);
+}
+int posix_memalign(void** block, std::size_t alignment, std::size_t size) noexcept
+{
+    if (alignment < sizeof(void*) || (alignment & (alignment - 1)) != 0)
+        return EINVAL;
+    CountAllocation();
+    void* p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *block = p;
+    return 0;
+}
+}  // extern "C"
+namespace {
+bool StartCountingAllocations() { return true; }
+}  // namespace
+#endif
 
 namespace {
 
@@ -99,6 +138,10 @@ int main(int argc, char** argv)
         .ReadOrExit(argc, argv);
     std::error_code ec;
     const std::filesystem::path root = std::filesystem::current_path(ec);
+    if (!StartCountingAllocations()) {
+        std::fprintf(stderr, "the heap's allocations cannot be counted\n");
+        return 1;
+    }
     CScenarioWorld world;
     if (!world.Open(root, kWidth, kHeight) || !world.CreateWorld() || !g_MapView || !g_TrainManager) {
         std::fprintf(stderr, "the world could not be made (run from the build folder)\n");

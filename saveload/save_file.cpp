@@ -23,11 +23,18 @@ uint64_t Align8(uint64_t v) { return (v + 7) & ~uint64_t{7}; }
 // The worst length zlib may need for `raw` bytes, as the file reserves it.
 uint64_t ReserveBound(uint64_t raw) { return raw ? (raw + 12) * 1001 / 1000 : 0; }
 
+// The temporary folder as a message names it.
 std::string TempFolder()
 {
     char buffer[1024] = {};
     GetTempPathA(sizeof buffer, buffer);
-    return buffer;
+    return ShownPath(buffer);
+}
+
+// A message about one file, naming it as the machine does.
+void SayAboutFile(CMessageText& message, const char* pattern, const char* path)
+{
+    message.SetText(pattern, ShownPath(path).c_str());
 }
 
 BYTE* DataArea(CBlockFile& file)
@@ -145,19 +152,19 @@ int CSaveLoad::Load(const char* path, int doLoad)
             // open failure.
             const DWORD error = GetLastError();
             const bool opened = error == ERROR_SUCCESS || error == ERROR_FILE_INVALID;
-            m_Message.SetText(opened ? kMsgNotSave.Get() : kMsgOpen.Get(), path);
+            SayAboutFile(m_Message, opened ? kMsgNotSave.Get() : kMsgOpen.Get(), path);
             return 0;
         }
         const BlockFileTable* table = file.GetTable();
         if (!table || !file.HasChecksums() || !file.VerifyTableChecksum() || !file.VerifyEntryChecksums() ||
             !(table->flags & BLOCKFILE_FLAG_STORED_SIZES)) {
-            m_Message.SetText(kMsgNotSave.Get(), path);
+            SayAboutFile(m_Message, kMsgNotSave.Get(), path);
             return 0;
         }
         uint32_t callerSize = 0;
         const BYTE* block = file.GetCallerArea(&callerSize);
         if (!block || callerSize < SAVE_HEADER_HEAD || !CheckSaveHeader(block)) {
-            m_Message.SetText(kMsgOldOrBroken.Get(), path);
+            SayAboutFile(m_Message, kMsgOldOrBroken.Get(), path);
             return 0;
         }
         (void)op;
@@ -186,14 +193,14 @@ int CSaveLoad::LoadSections(const char* path)
     const char* op = kOpRead.Get();
     CBlockFile file;
     if (!file.OpenRead(path)) {
-        m_Message.SetText(kMsgNotSave.Get(), path);
+        SayAboutFile(m_Message, kMsgNotSave.Get(), path);
         return 0;
     }
     const uint32_t count = file.GetEntryCount();
     for (uint32_t i = 0; i < count; ++i) {
         const BlockFileEntry* entry = file.GetEntry(i);
         if (!entry) {
-            m_Message.SetText(kMsgNotSave.Get(), path);
+            SayAboutFile(m_Message, kMsgNotSave.Get(), path);
             return 0;
         }
         BOOL read = TRUE;
@@ -202,7 +209,7 @@ int CSaveLoad::LoadSections(const char* path)
         } else {
             const BYTE* stored = file.GetEntryData(i);
             if (!stored) {
-                m_Message.SetText(kMsgNotSave.Get(), path);
+                SayAboutFile(m_Message, kMsgNotSave.Get(), path);
                 return 0;
             }
             if (entry->storedSize == 0) {
@@ -222,7 +229,7 @@ int CSaveLoad::LoadSections(const char* path)
                 }
                 // A stream that inflates to another length than its raw size is broken.
                 if (z == Z_DATA_ERROR || z == Z_BUF_ERROR || (z == Z_OK && length != entry->rawSize)) {
-                    m_Message.SetText(kMsgNotSave.Get(), path);
+                    SayAboutFile(m_Message, kMsgNotSave.Get(), path);
                     return 0;
                 }
                 if (z != Z_OK) {
@@ -233,13 +240,13 @@ int CSaveLoad::LoadSections(const char* path)
             }
         }
         if (!read) {
-            m_Message.SetText(kMsgOldOrBroken.Get(), path);
+            SayAboutFile(m_Message, kMsgOldOrBroken.Get(), path);
             return 0;
         }
     }
     for (uint32_t i = count; i < SAVE_SECTION_COUNT; ++i)
         if (!ReadSaveSection(int(i), nullptr, 0)) {
-            m_Message.SetText(kMsgOldOrBroken.Get(), path);
+            SayAboutFile(m_Message, kMsgOldOrBroken.Get(), path);
             return 0;
         }
     return 1;

@@ -8,6 +8,7 @@
 #include "core/dialog_mode.h"
 #include "core/engine.h"
 #include "core/folders.h"
+#include "platform/system/path.h"
 #include "platform/window/afxwin.h"
 #include "platform/window/msgbox.h"
 #include "platform/window/window.h"
@@ -120,7 +121,8 @@ std::string CSaveLoad::GetDefaultFileName(int saving) const
 void CSaveLoad::ShowFlowFailure(const char* path, int read, int captionRow)
 {
     if (!m_Message.GetText())
-        m_Message.SetText(kMsgFileFailed.Get(), path ? path : "", read ? kOpRead.Get() : kOpWrite.Get());
+        m_Message.SetText(kMsgFileFailed.Get(), ShownPath(path ? path : "").c_str(),
+                          read ? kOpRead.Get() : kOpWrite.Get());
     m_Message.SetCaption(kCaptionError.Get(), GetFlowText(captionRow));
     m_Message.ShowMessage(MB_OK | MB_ICONEXCLAMATION, TRUE);
 }

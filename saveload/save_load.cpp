@@ -152,7 +152,7 @@ int CSaveLoad::SaveToFile(const char* target)
     if (!Save(temp.c_str())) return 0;
     if (!MoveFileExA(temp.c_str(), target, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
-        m_Message.SetText(kMsgOpen.Get(), target);
+        m_Message.SetText(kMsgOpen.Get(), ShownPath(target).c_str());
         return 0;
     }
     return 1;

@@ -188,7 +188,7 @@ bool CSoundEngine::OpenWaveData(const char* archivePath)
             // Not one file: one line for them all.
             problems.resize(bankLines);
             problems.push_back("no sound data: neither \"Sound.Dat\" nor the sound table's files under "
-                               "\"SoundData\\\" could be read; running without sound");
+                               "\"SoundData/\" could be read; running without sound");
             opened = false;
         }
     }

@@ -82,14 +82,15 @@ bool IsOwnHeader(const CBlockFile& file, int rowCount)
 void Note(WaveDataProblems* problems, const char* file, const char* why)
 {
     if (problems)
-        problems->push_back(std::string(file) + ": " + why);
+        problems->push_back(ShownPath(file) + ": " + why);
 }
 
 // "entry <i> (<its loose file>) <what>: sound <id> is silent"
 void NoteEntry(WaveDataProblems* problems, const char* bank, int row, int id, const char* loose, const char* what)
 {
     char why[256];
-    std::snprintf(why, sizeof why, "entry %d (%s) %s: sound %d is silent", row, loose ? loose : "", what, id);
+    std::snprintf(why, sizeof why, "entry %d (%s) %s: sound %d is silent", row, ShownPath(loose ? loose : "").c_str(),
+                  what, id);
     Note(problems, bank, why);
 }
 

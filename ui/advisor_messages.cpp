@@ -155,10 +155,10 @@ constexpr MessageTable BuildMessages()
     MessageTable t{};
     for (auto& row : t)
         for (auto& m : row)
-            m = AdvisorMessage{0, 0, {0, 0}, "", ""};
+            m = AdvisorMessage{0, 0, {0, 0}, {"", ""}};
     for (const MessageRow& m : kMessages)
         t[m.row][m.column] = AdvisorMessage{static_cast<uint8_t>(m.picture), static_cast<uint8_t>(m.repeat), {0, 0},
-                                            m.text, ""};
+                                            {m.text, ""}};
     return t;
 }
 

@@ -497,15 +497,15 @@ bool ParseBmpHeader(const uint8_t* p, size_t size, BmpHeader& h)
 // Expands run-length coded palette indices (8 or 4 bits each) into `idx`,
 // rows in file order (bottom row first). Runs, literal groups and deltas
 // must stay inside the picture; texels the data skips keep index 0. Common
-// tools code an 8-bit row of odd width as one texel wider (an even count):
-// texels inside that padding are dropped, and nothing may reach past it. The
-// data ends at its end-of-bitmap escape or, without one, exactly at a code
-// pair.
+// tools code a row wider than the picture, padded to an even count or to the
+// 4-byte stride of an uncoded row: texels inside that padding are dropped,
+// and nothing may reach past the stride. The data ends at its end-of-bitmap
+// escape or, without one, exactly at a code pair.
 bool ExpandBmpRle(const uint8_t* src, size_t n, const BmpHeader& h, uint8_t* idx)
 {
     const size_t w = static_cast<size_t>(h.width), rows = static_cast<size_t>(h.height);
     const bool four = h.bits == 4;
-    const size_t coded = four ? w : w + (w & 1u);  // texels a coded row may hold
+    const size_t coded = h.stride * 8u / h.bits;  // texels a coded row may hold
     auto texel = [&](const uint8_t* bytes, size_t k) -> uint8_t {
         return four ? static_cast<uint8_t>((k % 2 == 0) ? bytes[k / 2] >> 4 : bytes[k / 2] & 0x0F) : bytes[k];
     };

@@ -2,9 +2,11 @@
 
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -26,6 +28,18 @@ void PlatformUseHugePagesForLargeBlocks(char** argv)
     value += "=1";
     if (setenv(kSettings, value.c_str(), 1) != 0)
         return;
+    // Started through the file's own path, the process keeps the program's
+    // name in the process list (a start through the link in /proc would
+    // name it "exe"). A file that has been removed or replaced since the
+    // start is only reached through that link.
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length > 0) {
+        path[length] = '\0';
+        constexpr std::string_view kGone = " (deleted)";
+        if (!std::string_view(path, static_cast<size_t>(length)).ends_with(kGone))
+            execv(path, argv);
+    }
     execv("/proc/self/exe", argv);
     // Not started again: the setting stays in the environment, so that a
     // failed start is not tried again.

@@ -426,6 +426,13 @@ std::string ToWindowsPath(std::string_view path)
     return out;
 }
 
+std::string ShownPath(std::string_view path)
+{
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
 bool MatchWildcard(std::string_view pattern, std::string_view name)
 {
     if (pattern == "*.*" || pattern == "*")

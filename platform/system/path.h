@@ -62,6 +62,13 @@ int SetFolderSettleSeconds(int seconds);
 // The same text with every "/" turned into "\".
 std::string ToWindowsPath(std::string_view path);
 
+// A path as the machine names it, for text a person reads (message boxes,
+// standard error, figures of the benchmark programs): every "\" turned into
+// "/", the separator ResolvePath reads it as, so that a path the program
+// keeps as "\home\me\Data\Sound.Dat" is shown as "/home/me/Data/Sound.Dat".
+// Everything else stays as written.
+std::string ShownPath(std::string_view path);
+
 // Wildcard match as the directory search does it: "*" any run of characters,
 // "?" exactly one, ASCII letters compared without case; "*.*" matches every
 // name.

@@ -15,7 +15,7 @@ public:
     CGdiObject& operator=(const CGdiObject&) = delete;
 
     HGDIOBJ m_hObject = nullptr;
-    HGDIOBJ GetSafeHandle() const { return this ? m_hObject : nullptr; }
+    HGDIOBJ GetSafeHandle() const { return m_hObject; }
     BOOL Attach(HGDIOBJ object);
     HGDIOBJ Detach();
     // Deletes the object it holds; FALSE when it holds none or GDI keeps it
@@ -43,7 +43,7 @@ public:
     CDC& operator=(const CDC&) = delete;
 
     HDC m_hDC = nullptr;
-    HDC GetSafeHdc() const { return this ? m_hDC : nullptr; }
+    HDC GetSafeHdc() const { return m_hDC; }
     operator HDC() const { return m_hDC; }
     // Selects the pen and answers the pen it replaces (an object of this
     // context that holds its handle), or null.

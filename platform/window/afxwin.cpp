@@ -166,7 +166,7 @@ IMPLEMENT_DYNAMIC(CDialog, CWnd)
 
 const AFX_MSGMAP* CWnd::GetThisMessageMap()
 {
-    static const AFX_MSGMAP_ENTRY entries[] = {{0, AfxSig_end, nullptr}};
+    static const AFX_MSGMAP_ENTRY entries[] = {{0, AfxSig_end, nullptr, nullptr}};
     static const AFX_MSGMAP map = {nullptr, entries};
     return &map;
 }
@@ -182,7 +182,7 @@ BOOL CWnd::OnWndMsg(UINT msg, WPARAM, LPARAM lParam, LRESULT* result)
             switch (e->nSig) {
             case AfxSig_vv: (this->*e->pfn)(); break;
             case AfxSig_bHELPINFO:
-                r = (this->*reinterpret_cast<BOOL (CWnd::*)(HELPINFO*)>(e->pfn))(reinterpret_cast<HELPINFO*>(lParam));
+                r = (this->*e->pfnHelpInfo)(reinterpret_cast<HELPINFO*>(lParam));
                 break;
             default: continue;
             }

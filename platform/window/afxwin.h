@@ -94,10 +94,14 @@ enum AfxSig : UINT {
     AfxSig_bHELPINFO,    // BOOL OnHelpInfo(HELPINFO*)
 };
 using AFX_PMSG = void (CWnd::*)();
+using AFX_PMSG_HELPINFO = BOOL (CWnd::*)(HELPINFO*);
+// Each kind of handler has a field of its own type, so that no handler is
+// called through a pointer of another type.
 struct AFX_MSGMAP_ENTRY {
     UINT nMessage;
     UINT nSig;
-    AFX_PMSG pfn;
+    AFX_PMSG pfn;                   // AfxSig_vv
+    AFX_PMSG_HELPINFO pfnHelpInfo;  // AfxSig_bHELPINFO
 };
 struct AFX_MSGMAP {
     const AFX_MSGMAP* (*pfnGetBaseMap)();
@@ -115,14 +119,14 @@ protected:                                          \
         typedef baseClass TheBaseClass;                                             \
         static const AFX_MSGMAP_ENTRY _messageEntries[] = {
 #define END_MESSAGE_MAP()                                                              \
-    {0, AfxSig_end, nullptr}};                                                         \
+    {0, AfxSig_end, nullptr, nullptr}};                                                \
     static const AFX_MSGMAP messageMap = {&TheBaseClass::GetThisMessageMap, &_messageEntries[0]}; \
     return &messageMap;                                                                \
     }
-#define ON_WM_DESTROY() {WM_DESTROY, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy)},
-#define ON_WM_PAINT() {WM_PAINT, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnPaint)},
+#define ON_WM_DESTROY() {WM_DESTROY, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnDestroy), nullptr},
+#define ON_WM_PAINT() {WM_PAINT, AfxSig_vv, static_cast<AFX_PMSG>(&ThisClass::OnPaint), nullptr},
 #define ON_WM_HELPINFO() \
-    {WM_HELP, AfxSig_bHELPINFO, reinterpret_cast<AFX_PMSG>(static_cast<BOOL (CWnd::*)(HELPINFO*)>(&ThisClass::OnHelpInfo))},
+    {WM_HELP, AfxSig_bHELPINFO, nullptr, static_cast<AFX_PMSG_HELPINFO>(&ThisClass::OnHelpInfo)},
 
 // ---- Windows ----------------------------------------------------------------------
 class CWnd {

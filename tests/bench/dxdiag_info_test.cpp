@@ -364,7 +364,8 @@ std::string ThisProcessorsName()
     std::string brand;
 #if defined(__x86_64__) || defined(__i386__)
     unsigned regs[12] = {};
-    if (__get_cpuid_max(0x80000000u, nullptr) >= 0x80000004u)
+    // The highest extended leaf: unsigned in one compiler's header, int in another's.
+    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u)
         for (unsigned leaf = 0; leaf < 3; ++leaf)
             __get_cpuid(0x80000002u + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2],
                         &regs[4 * leaf + 3]);

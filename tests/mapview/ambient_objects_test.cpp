@@ -310,8 +310,9 @@ TEST_F(AmbientManagerTest, RebuiltGridHoldsMemoryOnlyForTheLayersItWrites)
         const AmbientGridCell* cell = manager->GridCell(c.layer, c.y, c.x);
         EXPECT_EQ(cell->flags, c.flags) << c.layer << "," << c.y << "," << c.x;
         // A cell written holds its own place.
-        if (c.flags)
+        if (c.flags) {
             EXPECT_EQ((std::array<int, 3>{cell->layer, cell->y, cell->x}), (std::array<int, 3>{c.layer, c.y, c.x}));
+        }
     }
 }
 

@@ -39,8 +39,9 @@ TEST_F(WhaleTest, RoutesGoRoundObstaclesAndStraightLinesKeepTheirEnds)
     bool below = false;
     for (size_t i = 0; i < route.size(); ++i) {
         EXPECT_TRUE(manager->IsCellFree(0, route[i].y, route[i].x));
-        if (i)
+        if (i) {
             EXPECT_NE(GetStepDirection(route[i - 1], route[i]), -1);
+        }
         below = below || route[i].y > 30;
     }
     EXPECT_TRUE(below);

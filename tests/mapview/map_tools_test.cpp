@@ -529,8 +529,9 @@ TEST_F(MapToolsTest, TrackJoinsAStationThroughItsPartListVariant)
         SCOPED_TRACE(testing::Message() << "orientation " << orientation);
         ASSERT_GE(PlaceStationTool(map.get(), 0, kTracks, 5, orientation, kX, kY, 2), 0);
         for (const VariantCase& c : variants)
-            if (c.orientation == orientation)
+            if (c.orientation == orientation) {
                 EXPECT_EQ(FindStationJoinVariant(map.get(), c.x, c.y, 2), c.variant) << c.x << "," << c.y;
+            }
         // A straight at either end of a track row joins the station; one at
         // the end of the building row, or beside the station, meets no end.
         const bool odd = orientation & 1;

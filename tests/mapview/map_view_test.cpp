@@ -683,14 +683,16 @@ TEST_F(MapViewTest, SingleSwitchSettersRunTheirFollowUpOnlyOnAChange)
         EXPECT_EQ(view->m_nColourRefreshes, refreshes);
         EXPECT_TRUE(((*view).*s.set)(!was));
         EXPECT_EQ((*view).*s.field, was ? 0 : 1);
-        if (!was)
+        if (!was) {
             EXPECT_EQ(view->m_nColourRefreshes, refreshes + s.recolourOnSwitchOn);
+        }
         refreshes = view->m_nColourRefreshes;
         EXPECT_TRUE(((*view).*s.set)(was));
         EXPECT_EQ((*view).*s.field, was);
         // A non-zero value other than 1 is the switch on.
-        if (!was)
+        if (!was) {
             EXPECT_FALSE(((*view).*s.set)(0));
+        }
     }
 
     // Grid on terrain borders recolours only while the grid is on.

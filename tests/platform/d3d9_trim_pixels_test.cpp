@@ -802,8 +802,9 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
             D3D9BlockGrid compacted = blocks->used;
             compacted.Compact();
             // Blocks all of one value keep no bits once compacted.
-            if (c.pattern >= 4)
+            if (c.pattern >= 4) {
                 EXPECT_EQ(compacted.Bytes(), 0u) << c.name << ", levels " << over;
+            }
             const std::vector<uint8_t> reached = ReachedBlocks(c.w, c.h, over, marked);
             for (const D3D9BlockGrid* grid : {&blocks->used, static_cast<const D3D9BlockGrid*>(&compacted)}) {
                 ASSERT_EQ(static_cast<size_t>(grid->Columns()) * static_cast<size_t>(grid->Rows()), reached.size());

@@ -270,7 +270,7 @@ TEST_F(D3D9Upload, TheLoaderTakesTheDeviceWhileAPresentMakesArrayStorage)
         std::function<IDirect3DTexture9*()> make;
         IDirect3DTexture9** first;
         IDirect3DTexture9* added = nullptr;
-        std::future<void> done;
+        std::future<void> done{};
         int calls = 0;
         bool tookDevice = false;
     } loader{[&] { return solid(0x708090); }, &first};

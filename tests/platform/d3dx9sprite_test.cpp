@@ -412,10 +412,12 @@ protected:
     }
     void TearDown() override
     {
-        if (sprite)
+        if (sprite) {
             EXPECT_EQ(sprite->Release(), 0u);
-        if (font)
+        }
+        if (font) {
             EXPECT_EQ(font->Release(), 0u);
+        }
         D3D9Fixture::TearDown();
     }
 
@@ -457,11 +459,13 @@ TEST_F(D3DXFontTest, TextIsDrawnTintedFromTheCornerAndCutAtTheRectangle)
         SCOPED_TRACE(ownSprite);
         dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0);
         RECT rect{10, 6, 64, 48};
-        if (!ownSprite)
+        if (!ownSprite) {
             ASSERT_EQ(sprite->Begin(D3DXSPRITE_ALPHABLEND), D3D_OK);
+        }
         const INT height = font->DrawTextA(ownSprite ? nullptr : sprite, "HM", -1, &rect, DT_NOPREFIX, 0xFFFFC000);
-        if (!ownSprite)
+        if (!ownSprite) {
             ASSERT_EQ(sprite->End(), D3D_OK);
+        }
         EXPECT_GE(height, 10);
         EXPECT_LE(height, 16);
         const Ink ink = Read(0xFFC000);

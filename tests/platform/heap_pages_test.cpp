@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -24,6 +25,11 @@ TEST(HeapPages, StartedAgainProbe)
     const char* settings = std::getenv("GLIBC_TUNABLES");
     ASSERT_NE(settings, nullptr);
     EXPECT_STREQ(settings, "glibc.malloc.arena_max=8:glibc.malloc.hugetlb=1");
+    // Started again from its file, it keeps its name in the process list.
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    EXPECT_EQ(name, "tests_platform");
     // Started with the setting, it goes on (no third start).
     char arg0[] = "tests_platform";
     char* argv[] = {arg0, nullptr};

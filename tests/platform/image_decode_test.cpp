@@ -514,6 +514,58 @@ TEST(BmpDecode, RunLengthCodedPicturesWithEveryEscape)
     EXPECT_EQ(img.palette[3], B);
 }
 
+// Rows coded wider than the picture, as common tools write them: padded to
+// an even texel count or to the 4-byte stride of an uncoded row (a width of
+// 257 coded as 260 texels), each row closed by an end of line. The padding
+// texels are dropped; one texel past the stride is refused.
+TEST(BmpDecode, RunLengthRowsPaddedUpToTheirStride)
+{
+    struct Case {
+        int bits;
+        int32_t w;
+        size_t padTo;  // the coded row's texels are a multiple of this
+        bool onePast;  // the second row codes one texel more than that
+        bool accepted;
+    } cases[] = {
+        {8, 1, 2, false, true},   {8, 1, 4, false, true},   {8, 2, 2, false, true},   {8, 2, 4, false, true},
+        {8, 3, 2, false, true},   {8, 3, 4, false, true},   {8, 257, 2, false, true}, {8, 257, 4, false, true},
+        {8, 1, 4, true, false},   {8, 2, 4, true, false},   {8, 3, 4, true, false},   {8, 257, 4, true, false},
+        {4, 1, 8, false, true},   {4, 3, 8, false, true},   {4, 9, 16, false, true},  {4, 3, 8, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << "-bit, width " << c.w << ", rows padded to " << c.padTo
+                                        << (c.onePast ? " and one texel more" : ""));
+        const size_t w = static_cast<size_t>(c.w);
+        const size_t padded = (w + c.padTo - 1) / c.padTo * c.padTo;
+        // A run of `count` texels of one index, split at 255 as the code needs.
+        std::vector<uint8_t> coded;
+        auto run = [&](size_t count, uint8_t index) {
+            const uint8_t value = c.bits == 8 ? index : static_cast<uint8_t>(index << 4 | index);
+            for (; count > 0; count -= std::min<size_t>(count, 255)) {
+                coded.push_back(static_cast<uint8_t>(std::min<size_t>(count, 255)));
+                coded.push_back(value);
+            }
+        };
+        // Bottom row: red then green; top row: blue. Padding in index 3.
+        run(1, 1);
+        run(w - 1, 2);
+        run(padded - w, 3);
+        coded.insert(coded.end(), {0x00, 0x00});
+        run(w, 3);
+        run(padded - w + (c.onePast ? 1 : 0), 1);
+        coded.insert(coded.end(), {0x00, 0x00, 0x00, 0x01});
+        std::vector<uint8_t> file = RleBmp(c.bits, c.w, 2, coded);
+        CpuImage img;
+        ASSERT_EQ(DecodeBmp(file.data(), file.size(), img), c.accepted);
+        if (!c.accepted)
+            continue;
+        std::vector<uint32_t> expected(w, B);
+        expected.push_back(R);
+        expected.insert(expected.end(), w - 1, G);
+        EXPECT_EQ(std::vector<uint32_t>(img.pixels.begin(), img.pixels.end()), expected);
+    }
+}
+
 TEST(BmpDecode, RunLengthDataMustStayInsideThePictureAndTheFile)
 {
     struct Case {
@@ -524,13 +576,13 @@ TEST(BmpDecode, RunLengthDataMustStayInsideThePictureAndTheFile)
         uint32_t compression;
     } cases[] = {
         {"run past the end of its row", 8, 4, 3, {0x05, 0x01, 0x00, 0x01}, 0},
-        {"run of an odd-width row past its padding texel", 8, 5, 3, {0x07, 0x01, 0x00, 0x01}, 0},
+        {"run of an odd-width row past its 4-byte stride", 8, 5, 3, {0x09, 0x01, 0x00, 0x01}, 0},
         {"run past its padding after texels in the padding", 8, 3, 2, {0x04, 0x01, 0x01, 0x01, 0x00, 0x01}, 0},
-        {"4-bit run past the end of its row: no padding texel", 4, 5, 2, {0x06, 0x11, 0x00, 0x01}, 0},
+        {"4-bit run past its 4-byte stride", 4, 5, 2, {0x09, 0x11, 0x00, 0x01}, 0},
         {"run after the last row", 8, 5, 1, {0x00, 0x00, 0x01, 0x01, 0x00, 0x01}, 0},
         {"literal group past the end of its row", 8, 4, 3, {0x00, 0x05, 1, 1, 1, 1, 1, 0, 0x00, 0x01}, 0},
-        {"literal group of an odd-width row past its padding texel", 8, 5, 3,
-         {0x00, 0x07, 1, 1, 1, 1, 1, 1, 1, 0, 0x00, 0x01}, 0},
+        {"literal group of an odd-width row past its 4-byte stride", 8, 5, 3,
+         {0x00, 0x09, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0x00, 0x01}, 0},
         {"delta into the padding", 8, 3, 2, {0x00, 0x02, 0x04, 0x00, 0x00, 0x01}, 0},
         {"delta from the padding", 8, 3, 2, {0x04, 0x01, 0x00, 0x02, 0x00, 0x01, 0x00, 0x01}, 0},
         {"literal group cut by the end of the data", 8, 5, 3, {0x00, 0x05, 0x01, 0x02}, 0},

@@ -25,8 +25,9 @@ TEST(LargePageAllocator, BlocksStartZeroedAndLargeOnesAligned)
         for (int round = 0; round < 3; ++round) {
             Store s(size);
             EXPECT_TRUE(AllZero(s)) << size << " round " << round;
-            if (size >= kHuge)
+            if (size >= kHuge) {
                 EXPECT_EQ(reinterpret_cast<uintptr_t>(s.data()) % kHuge, 0u) << size;
+            }
             std::fill(s.begin(), s.end(), 0xA5);
         }
         Store grown;

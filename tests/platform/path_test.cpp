@@ -76,6 +76,37 @@ TEST(PathResolver, MapsWindowsPathsOntoTheNamesOnDisk)
     EXPECT_EQ(ResolvePath("\\"), "/");
 }
 
+// Paths shown to a person use the machine's separator; the rest of the text
+// stays as written, a name in UTF-8 among it.
+TEST(PathResolver, ShowsPathsTheWayTheMachineNamesThem)
+{
+    struct Case {
+        const char* kept;
+        const char* shown;
+    } cases[] = {
+        {"\\home\\me\\build\\Data\\NEWGAME\\QZ-NewGame02.qzd", "/home/me/build/Data/NEWGAME/QZ-NewGame02.qzd"},
+        {"Data\\Sound.Dat", "Data/Sound.Dat"},
+        {".\\SaveLoad", "./SaveLoad"},
+        {"\\tmp\\", "/tmp/"},
+        {"\\tmp/mixed\\x.png", "/tmp/mixed/x.png"},
+        {"/tmp/tb/shot.png", "/tmp/tb/shot.png"},
+        // A UTF-8 name ending in a byte that would lead a double-byte pair
+        // keeps the separator after it.
+        {"\\home\\\xE3\x81\x81\\Data", "/home/\xE3\x81\x81/Data"},
+        {"\\", "/"},
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kept);
+        EXPECT_EQ(ShownPath(c.kept), c.shown);
+    }
+    // The program's own path, kept in backslash form, shows as the system
+    // names it.
+    char own[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, own, MAX_PATH), 0u);
+    EXPECT_EQ(ShownPath(own), std::filesystem::read_symlink("/proc/self/exe").string());
+}
+
 // Folder listings are kept between calls at once, and every folder's times
 // are set a minute back after each change, so that the next change shows in
 // its times even within the same tick of the file system's clock.

@@ -135,11 +135,12 @@ TEST_F(NewGameListTest, AFileThatIsNoSaveFileIsListedUnusableAndItsLoadNamesIt)
             continue;
         EXPECT_EQ(entry.m_pThumbnail, nullptr);
         EXPECT_EQ(CheckEntryFile(k, &list), 0);
-        // Its load is refused naming the file as no valid save file.
+        // Its load is refused naming the file as no valid save file, by
+        // the path as the machine names it.
         CSaveLoad state;
         EXPECT_EQ(state.Load(entry.GetPath().c_str(), 0), 0);
         CMessageText message;
-        message.SetText(kMsgNotSave.Get(), (folder + expected[k].name).c_str());
+        message.SetText(kMsgNotSave.Get(), RealPath(folder + expected[k].name).string().c_str());
         ASSERT_NE(state.m_Message.GetText(), nullptr);
         EXPECT_STREQ(state.m_Message.GetText(), message.GetText());
     }
@@ -147,7 +148,7 @@ TEST_F(NewGameListTest, AFileThatIsNoSaveFileIsListedUnusableAndItsLoadNamesIt)
     CSaveLoad state;
     EXPECT_EQ(state.Load((folder + "gone.qzd").c_str(), 0), 0);
     CMessageText message;
-    message.SetText(kMsgOpen.Get(), (folder + "gone.qzd").c_str());
+    message.SetText(kMsgOpen.Get(), RealPath(folder + "gone.qzd").string().c_str());
     EXPECT_STREQ(state.m_Message.GetText(), message.GetText());
 }
 

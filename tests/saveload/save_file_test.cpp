@@ -165,7 +165,7 @@ TEST(SaveLoadFlows, TemporaryNamesSitBesideTheTarget)
     EXPECT_EQ(name.rfind("User\\Data\\", 0), 0u);
     EXPECT_EQ(name[name.size() - 3], '.');
     for (size_t i = 10; i < name.size(); ++i)
-        if (i != name.size() - 3) EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(name[i]))) << name;
+        if (i != name.size() - 3) { EXPECT_TRUE(std::isxdigit(static_cast<unsigned char>(name[i]))) << name; }
     EXPECT_FALSE(MakeTempSaveName(&name, "game.qzd")) << "a bare file name has no folder";
 }
 

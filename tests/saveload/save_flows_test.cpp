@@ -402,7 +402,8 @@ TEST_F(FlowFixture, ThePromptsAnswerAsThePlayerChooses)
     EXPECT_EQ(state.ConfirmSaveBeforeClose(), 0);
     ASSERT_EQ(g_boxes.size(), 2u);
     EXPECT_EQ(g_boxes[1].caption, "CLOSE Error");
-    EXPECT_NE(g_boxes[1].text.find("Opening of file"), std::string::npos) << g_boxes[1].text;
+    EXPECT_NE(g_boxes[1].text.find("Opening of file \"" + folder + "/late.qzd\""), std::string::npos)
+        << "the file named as the machine names it: " << g_boxes[1].text;
 }
 
 // The open dialog loads the chosen file into the world and fades the sound
@@ -436,7 +437,8 @@ TEST_F(FlowFixture, TheLoadAndSaveDialogsTakeTheChosenFile)
     EXPECT_TRUE(path.empty());
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].caption, "OPEN Error");
-    EXPECT_NE(g_boxes[0].text.find("notes.txt"), std::string::npos) << g_boxes[0].text;
+    EXPECT_NE(g_boxes[0].text.find(folder + "/notes.txt\""), std::string::npos)
+        << "the file named as the machine names it: " << g_boxes[0].text;
     EXPECT_TRUE(Cells() == empty) << "a refused file changes nothing";
 
     chosen = "world.qzd";

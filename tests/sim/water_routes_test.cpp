@@ -46,8 +46,9 @@ TEST_F(WaterRouteTest, OpenWaterRoutesReduceToTheirEnds)
                                    SHIP_ROUTE_LIMIT, nullptr),
                   c.found)
             << c.gx << "," << c.gy;
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(Unpack(route), c.cells) << c.gx << "," << c.gy;
+        }
     }
 }
 

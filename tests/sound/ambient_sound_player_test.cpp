@@ -190,8 +190,9 @@ TEST_F(AmbientPlayerTest, CityOneShotsNeedRoadsAndStayThreeAtMost)
     // Each running one-shot has its own index's sound.
     const int ids[AMBIENT_CITY_ONE_SHOTS] = {13, 14, 15, 16, 17, 18, 19, 20, 21, 24};
     for (int i = 0; i < AMBIENT_CITY_ONE_SHOTS; ++i)
-        if (!city.OneShot(i).IsEmpty())
+        if (!city.OneShot(i).IsEmpty()) {
             EXPECT_EQ(GetSoundId(city.OneShot(i)), ids[i]);
+        }
 }
 
 TEST_F(AmbientPlayerTest, TheVolumeIsEveryPartsGain)

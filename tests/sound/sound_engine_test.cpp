@@ -240,17 +240,17 @@ TEST(EnginePreload, BadSoundDataSilencesOnlyItsOwnSoundsAndIsNamed)
         int silent, heard;  // a sound without data, one with (-1: none)
         const char* said;
     } cases[] = {
-        {"a loose effect missing", 3, nullptr, true, 3, 2, "sound: SoundData\\se_s\\se_s04.wav: missing: sound 3 is silent\n"},
+        {"a loose effect missing", 3, nullptr, true, 3, 2, "sound: SoundData/se_s/se_s04.wav: missing: sound 3 is silent\n"},
         {"a loose tune missing", 164, nullptr, true, 164, 163,
-         "sound: SoundData\\bgm\\bgm05.wav: missing: sound 164 is silent\n"},
+         "sound: SoundData/bgm/bgm05.wav: missing: sound 164 is silent\n"},
         {"a bank entry that is no WAV file", -1, riffTagOfEntry7, true, 7, 6,
-         "sound: Sound.Dat: entry 7 (SoundData\\se_s\\se_s12.wav) is not a WAV file this program plays: sound 7 is "
+         "sound: Sound.Dat: entry 7 (SoundData/se_s/se_s12.wav) is not a WAV file this program plays: sound 7 is "
          "silent\n"},
         {"a bank cut short", -1, cutInHalf, true, -1, 7,
          "sound: Sound.Dat: cannot be read as a sound bank (missing, cut short or not a block container); reading "
          "the loose files instead\n"},
         {"no sound data at all", kNoLooseFiles, nullptr, false, 3, -1,
-         "sound: no sound data: neither \"Sound.Dat\" nor the sound table's files under \"SoundData\\\" could be "
+         "sound: no sound data: neither \"Sound.Dat\" nor the sound table's files under \"SoundData/\" could be "
          "read; running without sound\n"},
     };
     DirectSoundTestUseManualOutput(true);
@@ -283,7 +283,7 @@ TEST(EnginePreload, BadSoundDataSilencesOnlyItsOwnSoundsAndIsNamed)
         ::testing::internal::CaptureStderr();
         EXPECT_TRUE(engine.Init(nullptr, "SoundData\\se_s\\se_s01.wav"));
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  "sound: SoundData\\se_s\\se_s01.wav: cannot be read as a sound bank (missing, cut short or not a "
+                  "sound: SoundData/se_s/se_s01.wav: cannot be read as a sound bank (missing, cut short or not a "
                   "block container); reading the loose files instead\n");
     }
     DirectSoundTestUseManualOutput(false);

@@ -116,8 +116,9 @@ TEST(BufferNotifyThread, ASourceStreamsThroughTheHalvesToItsEnd)
     // may keep the thread waiting).
     std::vector<int16_t> out;
     for (size_t i = 0; i < 16; ++i) {
-        if ((i + 1) * 50 <= data.size())
+        if ((i + 1) * 50 <= data.size()) {
             ASSERT_TRUE(WaitFor([&] { return holds(i * 50, 50); })) << "step " << i;
+        }
         std::vector<int16_t> c = dev.Mix(50);
         out.insert(out.end(), c.begin(), c.end());
     }

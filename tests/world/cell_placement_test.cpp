@@ -289,8 +289,9 @@ TEST_F(PlacementFixture, PlacedRoadsOpenExactlyTowardsTheRoadsTheyJoin)
                 if (back & opposite(d[2])) joined |= d[2];
             }
             EXPECT_EQ(sides & joined, joined) << x << "," << y << " turns away from a road that joins it";
-            if (c[0] == CELL_ROAD && c[1] != 0)
+            if (c[0] == CELL_ROAD && c[1] != 0) {
                 EXPECT_EQ(sides, joined) << x << "," << y << " opens towards no road";
+            }
         }
     EXPECT_GT(roads, 100);
     EXPECT_GT(shapes[0], 50);

@@ -18,7 +18,7 @@ TEST(ScenarioTable, RowsOfAnIndexAndNewGameFileNames)
                        {-1, 0, nullptr}};
     for (const Case& c : cases) {
         EXPECT_EQ(ScenarioRowOf(c.index), c.row) << c.index;
-        if (c.file) EXPECT_EQ(BuildNewGameFileName(c.index), c.file) << c.index;
+        if (c.file) { EXPECT_EQ(BuildNewGameFileName(c.index), c.file) << c.index; }
     }
 }
 

@@ -91,8 +91,9 @@ TEST_F(StationPartPiecesTest, RowsAreWellFormedAndAgreeWithThePieceTypes)
     }
     // Every station part the piece types know has its row.
     for (int s = 0; s < types.GetTypeCount(CELL_STATION); ++s)
-        if (types.FindRecord(CELL_STATION, s) != PIECE_INDEX_NONE)
+        if (types.FindRecord(CELL_STATION, s) != PIECE_INDEX_NONE) {
             EXPECT_TRUE(keys.count(s)) << s;
+        }
 }
 
 TEST_F(StationPartPiecesTest, LookUpsRefuseWhatTheListDoesNotHold)

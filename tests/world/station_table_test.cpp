@@ -328,8 +328,9 @@ TEST_F(StationMapFixture, ALengthSevenStationCoversSevenCellsOfTrack)
     } const cases[] = {{110, 59, 0}, {104, 59, 0}, {104, 58, 0}, {104, 60, 0}, {103, 59, -1}, {111, 59, -1}};
     for (const Case& c : cases) {
         EXPECT_EQ(FindStationIndexAt(&table, &map, c.x, c.y, 2), c.station) << c.x << "," << c.y;
-        if (c.station < 0)
+        if (c.station < 0) {
             EXPECT_EQ(GetCellAddress(&map, 2, c.x, c.y)[0], c.y == 59 ? CELL_RAIL : CELL_EMPTY) << c.x;
+        }
     }
     EXPECT_EQ(GetPlatformCellIndex(&map, 104, 59, 2, nullptr), 1);
     // Built again at the same anchor: one record, the same seven cells.
