@@ -19,6 +19,7 @@
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9_programs_ahead.h"
 #include "sim/train_model_table.h"
+#include "world/cell_map.h"
 #include "world/land.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
@@ -66,6 +67,10 @@ struct Warmup {
     bool started = false;  // started in this frame (the load's), which draws nothing more
     CRenderTarget target;
     CRenderTarget carTarget;  // of a car picture's size and format
+    // Bytes 3 and 4 of every cell as the views found them: drawing a cell
+    // writes its marks there (the cross-section mark, a crossing's barrier
+    // held by a train), which the views put back.
+    std::vector<BYTE> cellMarks;
     DrawWarmupFigures figures;
 };
 Warmup g_Warmup;
@@ -82,6 +87,7 @@ void Finish()
     g_Warmup.statesStarted = false;
     g_Warmup.target.Release();
     g_Warmup.carTarget.Release();
+    std::vector<BYTE>().swap(g_Warmup.cellMarks);
 }
 
 SavedView SaveView(const CMapView& v) { return {v.m_MainView, v.m_iRotation, v.m_fZoom}; }
@@ -135,7 +141,21 @@ void DrawMap(const WarmView& w)
         e.spin = 4;
         g_AmbientManager->m_Effects.push_back(e);
     }
+    const bool cells = g_pCellMap && g_pCellMap->m_pCells;
+    if (cells) {
+        std::vector<BYTE>& marks = g_Warmup.cellMarks;
+        marks.resize(CELLMAP_BYTES / CELL_BYTES * 2);
+        for (size_t i = 0, c = 0; c < CELLMAP_BYTES; c += CELL_BYTES, i += 2) {
+            marks[i] = g_pCellMap->m_pCells[c + 3];
+            marks[i + 1] = g_pCellMap->m_pCells[c + 4];
+        }
+    }
     view.Draw();
+    if (cells)
+        for (size_t i = 0, c = 0; c < CELLMAP_BYTES; c += CELL_BYTES, i += 2) {
+            g_pCellMap->m_pCells[c + 3] = g_Warmup.cellMarks[i];
+            g_pCellMap->m_pCells[c + 4] = g_Warmup.cellMarks[i + 1];
+        }
     if (g_AmbientManager)
         g_AmbientManager->m_Effects.swap(sparkles);
     if (view.m_pLand)

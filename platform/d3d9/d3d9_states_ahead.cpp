@@ -397,10 +397,6 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
                 else if (!(r.blendKinds & d3d9state::kOtherBlend))
                     continue;  // its own blend of none of the kinds
                 add(b);
-                // (Sprites keep to their filters; models are drawn with
-                // either.)
-                if (b.layout.pretransformed)
-                    continue;
                 const int used = std::max(1, UsedStagesOf(b));
                 for (int st = 0; st < used && st < 8; ++st)
                     for (const auto& f : filters[st]) {
