@@ -87,7 +87,12 @@ void RefreshWorldAfterLoad()
     RestartStructureSearch();
     ResetFallingSprites();
     for (int id = 0; id < WINDOW_COUNT; ++id) FindWindowPartRange(id);
-    SortTrainTypeRoster(0);
+    // The train-type shop starts again from the roster's first order: its
+    // sort mode and its selected type go back to 0 as the roster is built
+    // in that mode.
+    g_iTrainShopSortMode = TRAIN_ROSTER_BY_CATEGORY;
+    g_iShopTrainType = 0;
+    SortTrainTypeRoster(TRAIN_ROSTER_BY_CATEGORY);
     ApplyTrainSpeedClasses(g_OptionBlock[kSlowClockOption].value);
     ResetUnsavedRunState();
 }

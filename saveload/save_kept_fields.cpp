@@ -1,9 +1,9 @@
 // The save code's own bytes of the game-state chunks: the reserved fields
 // of chunks 2 to 4 and of the tails of sections 5 to 8, and the few fields
-// that no part of this program gives a meaning (two of the fifteen list
-// selections, the game state that the scenario start clears or sets, the
-// contract counter, the search focus, the windows' list-state records and
-// selection lists that no window of this program keeps). They are kept as
+// that no part of this program gives a meaning (the game state that the
+// scenario start clears or sets, the contract counter, the search focus,
+// the windows' list-state records and selection lists that no window of
+// this program keeps). They are kept as
 // the last file read them, byte for byte, so that a load and the next save
 // carry them; zero after a scenario start and in a program that has loaded
 // nothing. The final 1,024 bytes of chunk 3 are written as zeros and not
@@ -30,14 +30,12 @@ const ChunkField kKeptFields[] = {
     TB_KEPT(2, 1012, 12, "reserved"),
     TB_KEPT(2, 1200, 32, "reserved"),
     TB_KEPT(2, 1240, 192, "reserved"),
-    TB_KEPT(3, 13796, 8, "the last two of the fifteen list selections"),
     TB_KEPT(3, 13816, 20, "reserved"),
     TB_KEPT(3, 13848, 48, "game state cleared by the scenario start"),
     TB_KEPT(3, 13912, 4, "contract counter"),
     TB_KEPT(3, 13920, 8, "two ints set by the scenario start"),
     TB_KEPT(3, 13932, 4, "structure search focus position"),
     TB_KEPT(3, 13936, 96, "reserved"),
-    TB_KEPT(3, 14064, 12, "the last three ints of the list-state record's first eleven"),
     TB_KEPT(3, 14076, 368, "reserved, and the list-state record's further ints, entries and scroll position"),
     TB_KEPT(3, 14744, 3600, "two selection lists of 1,200 bytes and four of 300"),
     TB_KEPT(3, 18404, 68, "the rest of the 128-byte selection list"),

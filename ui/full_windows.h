@@ -97,7 +97,9 @@ extern int32_t g_iSectionView;
 extern int32_t g_iRailTab, g_iBuildTab, g_iMarketTab, g_iReportTab;
 extern int32_t g_RailTabScroll[4], g_BuildTabScroll[4];
 // A new game's window state: every selection, tab and tab scroll position
-// 0, the amount inputs at their starting amounts.
+// 0 (the palettes' chosen items, the rail palette's variant and mode and
+// the shop's sort mode too, though opening a palette clears its selection
+// as below), the amount inputs at their starting amounts.
 void ResetWindowSelections();
 // The construction palettes' selections: the chosen item of the current tab
 // (-1 for none) and, on the rail palette, its chosen variant and the

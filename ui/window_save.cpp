@@ -14,19 +14,25 @@
 //   records, 13732 g_iTopmostPanel, 13736 g_iTopmostWindow, 13744 the
 //   selections (shop type, picked cars, amount row, station choice column
 //   and value, point choice, section view, rail, build, market and report
-//   tabs, amount limit and its flag; two ints after them are the save
-//   code's), 13836 g_bModalWindowOpen, g_iUiFocusItem, g_iMenuWindow,
-//   13896 g_iStockBuyAmount, g_iStockSellAmount, g_nLoanAmount,
-//   14032 g_RailTabScroll, g_BuildTabScroll, 18520 g_AdvisorCooldown.
+//   tabs, amount limit and its flag, the rail and building palettes'
+//   chosen items), 13836 g_bModalWindowOpen, g_iUiFocusItem,
+//   g_iMenuWindow, 13896 g_iStockBuyAmount, g_iStockSellAmount,
+//   g_nLoanAmount, 14032 the list state: g_RailTabScroll, g_BuildTabScroll,
+//   the rail palette's variant and mode and the shop's sort mode,
+//   18520 g_AdvisorCooldown.
 #include "ui/window_save.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/chunk_fields.h"
 #include "graphics/ui_tables.h"
 #include "saveload/save_file.h"
+#include "sim/train_roster.h"
 #include "ui/advisor.h"
 #include "ui/full_windows.h"
+#include "ui/palette_cells.h"
+#include "ui/piece_variant_buttons.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 #include "ui/window_tables.h"
@@ -39,6 +45,12 @@ constexpr size_t kWindowOrderAt = 0;      // chunk 3
 constexpr size_t kWindowTableAt = 444;
 constexpr size_t kTopmostPanelAt = 13732;
 constexpr size_t kTopmostAt = 13736;
+constexpr size_t kRailTabAt = 13772;
+constexpr size_t kBuildTabAt = 13776;
+constexpr size_t kRailItemAt = 13796;
+constexpr size_t kBuildItemAt = 13800;
+constexpr size_t kRailVariantAt = 14064;
+constexpr size_t kShopSortAt = 14072;
 constexpr uint32_t kWindowCopyBytes = 3520;  // the first 40 records
 
 static_assert(sizeof g_WindowOrder == 444 && sizeof g_WindowTable == 9768 && sizeof g_AdvisorShown == 16 &&
@@ -68,6 +80,8 @@ const ChunkField kFields[] = {
     {3, 13784, 4, &g_iReportTab, CHUNK_FIELD_SAVED, "g_iReportTab"},
     {3, 13788, 4, &g_iAmountLimit, CHUNK_FIELD_SAVED, "g_iAmountLimit"},
     {3, 13792, 4, &g_bAmountLimited, CHUNK_FIELD_SAVED, "g_bAmountLimited"},
+    {3, uint32_t(kRailItemAt), 4, &g_iRailPaletteItem, CHUNK_FIELD_SAVED, "g_iRailPaletteItem"},
+    {3, uint32_t(kBuildItemAt), 4, &g_iBuildPaletteItem, CHUNK_FIELD_SAVED, "g_iBuildPaletteItem"},
     {3, 13836, 4, &g_bModalWindowOpen, CHUNK_FIELD_SAVED, "g_bModalWindowOpen"},
     {3, 13840, 4, &g_iUiFocusItem, CHUNK_FIELD_SAVED, "g_iUiFocusItem"},
     {3, 13844, 4, &g_iMenuWindow, CHUNK_FIELD_SAVED, "g_iMenuWindow"},
@@ -76,6 +90,9 @@ const ChunkField kFields[] = {
     {3, 13904, 8, &g_nLoanAmount, CHUNK_FIELD_SAVED, "g_nLoanAmount"},
     {3, 14032, 16, g_RailTabScroll, CHUNK_FIELD_SAVED, "g_RailTabScroll"},
     {3, 14048, 16, g_BuildTabScroll, CHUNK_FIELD_SAVED, "g_BuildTabScroll"},
+    {3, uint32_t(kRailVariantAt), 4, &g_iRailPaletteVariant, CHUNK_FIELD_SAVED, "g_iRailPaletteVariant"},
+    {3, 14068, 4, &g_iRailPaletteMode, CHUNK_FIELD_SAVED, "g_iRailPaletteMode"},
+    {3, uint32_t(kShopSortAt), 4, &g_iTrainShopSortMode, CHUNK_FIELD_SAVED, "g_iTrainShopSortMode"},
     {3, 18520, 1280, g_AdvisorCooldown, CHUNK_FIELD_SAVED, "g_AdvisorCooldown"},
 };
 
@@ -106,6 +123,37 @@ bool WellFormedOrder(const int32_t (&order)[WINDOW_ORDER_SLOTS])
     return true;
 }
 
+int32_t StoredInt(const BYTE* s, size_t offset)
+{
+    int32_t v = 0;
+    std::memcpy(&v, s + offset, 4);
+    return v;
+}
+
+// The palettes' selections as the palettes draw them: a chosen item is none
+// (-1) or an entry of the tab shown (the stored tab, clamped as the palette
+// clamps it); the rail palette's variant is one of the chosen piece's
+// variants, 0 with no item chosen (the palette clears both together); the
+// shop sorts by one of its three columns' modes. The rail palette's mode is
+// read by nothing here and is taken as stored.
+bool SelectionsRunnable(const BYTE* s)
+{
+    const int railCategory = std::clamp<int32_t>(StoredInt(s, kRailTabAt), 0, 2);
+    const int buildCategory = 3 + std::clamp<int32_t>(StoredInt(s, kBuildTabAt), 0, 2);
+    const int32_t railItem = StoredInt(s, kRailItemAt), buildItem = StoredInt(s, kBuildItemAt);
+    if (railItem < -1 || railItem >= GetPaletteCategoryCount(railCategory)) return false;
+    if (buildItem < -1 || buildItem >= GetPaletteCategoryCount(buildCategory)) return false;
+    int variants = 1;
+    if (railItem >= 0) {
+        const int kind = GetPaletteEntryKind(railCategory * PALETTE_ITEMS + railItem);
+        variants = std::max(1, GetPieceVariantCount(std::clamp(kind, 0, PIECE_VARIANT_CODES - 1)));
+    }
+    const int32_t variant = StoredInt(s, kRailVariantAt);
+    if (variant < 0 || variant >= variants) return false;
+    const int32_t sort = StoredInt(s, kShopSortAt);
+    return sort >= TRAIN_ROSTER_BY_CATEGORY && sort <= TRAIN_ROSTER_BY_COMPANY;
+}
+
 BOOL Check(int chunk, const BYTE* s)
 {
     if (chunk == 2) {
@@ -129,6 +177,7 @@ BOOL Check(int chunk, const BYTE* s)
         int32_t panel = 0;
         std::memcpy(&panel, s + kTopmostPanelAt, 4);
         if (panel != 0 && (panel < 78 || panel > 85)) return FALSE;
+        if (!SelectionsRunnable(s)) return FALSE;
         for (int id = 0; id < WINDOW_COUNT; ++id) {
             WindowRecord w;
             std::memcpy(&w, s + kWindowTableAt + size_t(id) * sizeof w, sizeof w);

@@ -121,7 +121,7 @@ TEST_F(WorkingFileTest, TheWindowsSelectionsSurviveADeviceLoss)
     EXPECT_TRUE(saved);
     ASSERT_EQ(phase, PHASE_RUNNING);
     for (const WindowSelectionField& f : WindowSelectionFields())
-        EXPECT_EQ(WindowSelectionValue(f), f.value) << f.name;
+        EXPECT_EQ(WindowSelectionValue(f), ValueAfterRefresh(f)) << f.name;
 }
 
 // The whole program as start-up connects it: the benchmark's title card

@@ -101,10 +101,12 @@ TEST(ScenarioStart, RowsDatesAndHolidays)
     EXPECT_EQ(g_bNewGame, 0);
 }
 
-// A new game's window state: the selections, tabs and their scroll
-// positions, the followed train and its smoothed point and the structure
-// search's wanted category at 0, the market window's amounts at 1,000,000,
-// 1,000,000 and 100,000,000, and so in the chunk the scenario file holds.
+// A new game's window state: the selections (the palettes' items, the rail
+// palette's variant and mode and the shop's sort mode among them), tabs and
+// their scroll positions, the followed train and its smoothed point and the
+// structure search's wanted category at 0, the market window's amounts at
+// 1,000,000, 1,000,000 and 100,000,000, and so in the chunk the scenario
+// file holds.
 TEST(ScenarioStart, TheWindowsStartWithTheirNewGameSelectionsAndAmounts)
 {
     ResetOptionBlock();
@@ -129,6 +131,11 @@ TEST(ScenarioStart, TheWindowsStartWithTheirNewGameSelectionsAndAmounts)
         {"g_iBuildTab", g_iBuildTab, 0},
         {"g_iMarketTab", g_iMarketTab, 0},
         {"g_iReportTab", g_iReportTab, 0},
+        {"g_iRailPaletteItem", g_iRailPaletteItem, 0},
+        {"g_iRailPaletteVariant", g_iRailPaletteVariant, 0},
+        {"g_iRailPaletteMode", g_iRailPaletteMode, 0},
+        {"g_iBuildPaletteItem", g_iBuildPaletteItem, 0},
+        {"g_iTrainShopSortMode", g_iTrainShopSortMode, 0},
         {"g_RailTabScroll[1]", g_RailTabScroll[1], 0},
         {"g_BuildTabScroll[2]", g_BuildTabScroll[2], 0},
         {"g_ItemSelection[0]", g_ItemSelection[0], 1},
@@ -154,6 +161,13 @@ TEST(ScenarioStart, TheWindowsStartWithTheirNewGameSelectionsAndAmounts)
     EXPECT_EQ(amounts[0], 1000000);
     EXPECT_EQ(amounts[1], 1000000);
     EXPECT_EQ(loan, 100000000);
+    // The palettes' items, the rail palette's variant and mode and the
+    // shop's sort mode, written as 0.
+    for (size_t at : {size_t(13796), size_t(13800), size_t(14064), size_t(14068), size_t(14072)}) {
+        int32_t v = -7;
+        std::memcpy(&v, &chunk[at], 4);
+        EXPECT_EQ(v, 0) << at;
+    }
 }
 
 }  // namespace

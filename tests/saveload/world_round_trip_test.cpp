@@ -190,7 +190,8 @@ TEST_F(WorldRoundTrip, AWorldLoadedAfterAnotherHoldsNothingOfIt)
 
 // The windows' selections, tabs, scroll positions and amounts, the item
 // selections, the calendar window's date and the followed point go into
-// the file and come back from it into a world made afresh.
+// the file and come back from it into a world made afresh; the refresh
+// then puts the train-type shop back to its first order and type.
 TEST_F(WorldRoundTrip, TheWindowsSelectionsComeBackFromTheFile)
 {
     WindowSelectionGuard guard;
@@ -205,9 +206,11 @@ TEST_F(WorldRoundTrip, TheWindowsSelectionsComeBackFromTheFile)
     ASSERT_TRUE(world.CreateWorld());
     SetWindowSelections(1);
     ASSERT_EQ(saver.Load(saved.c_str(), 1), 1);
+    for (const WindowSelectionField& f : WindowSelectionFields())
+        EXPECT_EQ(WindowSelectionValue(f), f.value) << f.name << " as loaded";
     RefreshWorldAfterLoad();
     for (const WindowSelectionField& f : WindowSelectionFields())
-        EXPECT_EQ(WindowSelectionValue(f), f.value) << f.name;
+        EXPECT_EQ(WindowSelectionValue(f), ValueAfterRefresh(f)) << f.name << " after the refresh";
 }
 
 }  // namespace

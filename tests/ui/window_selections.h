@@ -2,8 +2,10 @@
 // full game's windows' selections, tabs, tab scroll positions and amount
 // inputs, the item selections, the calendar window's date and the follow
 // camera's smoothed point. A table of the fields with values no new game
-// has, a way to set and to disturb them, and a guard that puts every field
-// back when it goes.
+// has (and that a load takes), a way to set and to disturb them, and a
+// guard that puts every field back when it goes. The refresh after a load
+// puts the train-type shop back to its first order and type: those two
+// come back from the file and are 0 once the world is refreshed.
 #pragma once
 
 #include <cstdint>
@@ -21,12 +23,17 @@ struct WindowSelectionField {
     void* live;
     size_t size;     // 4 or 8 bytes, or 1 for a flag byte
     int64_t value;   // what the test sets
+    bool refreshClears = false;
 };
+
+// What the field holds after a load and the refresh that follows it.
+inline int64_t ValueAfterRefresh(const WindowSelectionField& f) { return f.refreshClears ? 0 : f.value; }
 
 inline std::vector<WindowSelectionField> WindowSelectionFields()
 {
     return {
-        {"g_iShopTrainType", &g_iShopTrainType, 4, 1003},
+        {"g_iShopTrainType", &g_iShopTrainType, 4, 1003, true},
+        {"g_iTrainShopSortMode", &g_iTrainShopSortMode, 4, 2, true},
         {"g_iPickedCars", &g_iPickedCars, 4, 5},
         {"g_iAmountSelected", &g_iAmountSelected, 4, 4},
         {"g_iStationChoiceColumn", &g_iStationChoiceColumn, 4, 2},
@@ -39,6 +46,12 @@ inline std::vector<WindowSelectionField> WindowSelectionFields()
         {"g_iReportTab", &g_iReportTab, 4, 1},
         {"g_iAmountLimit", &g_iAmountLimit, 4, 6000000},
         {"g_bAmountLimited", &g_bAmountLimited, 4, 1},
+        // Item 4 of rail tab 2 is a piece group of 16 variants; building
+        // tab 1 holds 10 items.
+        {"g_iRailPaletteItem", &g_iRailPaletteItem, 4, 4},
+        {"g_iRailPaletteVariant", &g_iRailPaletteVariant, 4, 9},
+        {"g_iRailPaletteMode", &g_iRailPaletteMode, 4, 2},
+        {"g_iBuildPaletteItem", &g_iBuildPaletteItem, 4, 7},
         {"g_iStockBuyAmount", &g_iStockBuyAmount, 4, 4000000},
         {"g_iStockSellAmount", &g_iStockSellAmount, 4, 7000000},
         {"g_nLoanAmount", &g_nLoanAmount, 8, 500000000},
