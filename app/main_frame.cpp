@@ -245,13 +245,22 @@ void CMainFrame::OnSizing(WPARAM edge, RECT* r)
 void CMainFrame::OnPaint()
 {
     CGameMain* game = g_pGameMain;
-    if (GetFocus() == m_hWnd && game && g_pD3DDevice && !game->m_bReloadRequested) {
+    if (GetFocus() != m_hWnd || !game || !g_pD3DDevice || game->m_bReloadRequested)
+        return;
+    // While a world loads, the clock belongs to the loader thread, which
+    // resets it, and a frame of a loading phase may start that thread: the
+    // paint then draws without holding the clock, which it would otherwise
+    // write under the loader and put back as it was before the load.
+    const bool holdClock = game->m_iPhase >= PHASE_IDLE && g_bLoaderRunning.load(std::memory_order_acquire) == 0;
+    if (holdClock) {
+        m_bInPaint = 1;
         m_bSavedClockPause = g_bClockPaused;
         m_iSavedQuantum = g_iGameTimeQuantum;
-        m_bInPaint = 1;
         g_bClockPaused = 1;
         g_iGameTimeQuantum = 0;
-        game->Frame();
+    }
+    game->Frame();
+    if (holdClock) {
         g_bClockPaused = m_bSavedClockPause;
         g_iGameTimeQuantum = m_iSavedQuantum;
         m_bInPaint = 0;

@@ -226,6 +226,17 @@ const BYTE* CReadMappedFile::Open(const char* path)
     return view;
 }
 
+void LetGoOfReadPages(const BYTE* from, const BYTE* to)
+{
+    static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (!from || !to || page == 0)
+        return;
+    const uintptr_t first = reinterpret_cast<uintptr_t>(from) / page * page;
+    const uintptr_t end = reinterpret_cast<uintptr_t>(to) / page * page;
+    if (end > first)
+        madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+}
+
 void DeleteReadMappedFile(CReadMappedFile*& file)
 {
     if (file) {

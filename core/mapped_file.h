@@ -125,6 +125,12 @@ public:
 
 // Closes and deletes a heap object and clears the pointer (null stays null).
 void DeleteReadMappedFile(CReadMappedFile*& file);
+// A reader of a read-only view (CReadMappedFile) that has read from `from`
+// up to `to` lets go of the pages it has read past: from the page holding
+// `from` up to the one holding `to`, which it may read on. They leave this
+// process's memory; the file keeps the bytes, and a later read there brings
+// a page back from it.
+void LetGoOfReadPages(const BYTE* from, const BYTE* to);
 
 // A GUID as 30 lower-case hexadecimal digits, a point and two more digits.
 BOOL MakeGuidFileName(std::string& name);

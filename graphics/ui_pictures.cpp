@@ -4,9 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "core/parallel_jobs.h"
 #include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
 #include "graphics/texture_cache.h"
+#include "platform/d3d9/d3d9_loading.h"
 
 UiPictureRow g_UiTextureTable[UI_PICTURE_COUNT] = {};
 IDirect3DTexture9* g_pUiTextures[UI_PICTURE_COUNT] = {};
@@ -332,8 +334,14 @@ void LoadUiResources()
 {
     for (UiPictureRow& row : g_UiTextureTable)
         row.m_iWidth = row.m_iHeight = 0;
-    for (int row = 0; row <= 186; ++row)
-        LoadUiTexture(row);
+    // Each row is its own picture: they load side by side. On the device's
+    // thread the pictures made on the others go to OpenGL here, as the
+    // rows' own PreLoad does there.
+    RunJobsInParallel(187, [](int row) { LoadUiTexture(row); });
+    if (D3D9OnDeviceThread(GetLoaderDevice()))
+        for (int row = 0; row <= 186; ++row)
+            if (g_pUiTextures[row])
+                g_pUiTextures[row]->PreLoad();
     for (int type = 0; type < TRAIN_TYPE_PICTURE_COUNT; ++type)
         if (TrainTypeExists(type))
             LoadTrainTypePicture(type);

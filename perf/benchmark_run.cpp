@@ -26,8 +26,8 @@
 // rasteriser state for the first time, each named in words; the 20 frames whose mean
 // gave the lowest rate, with their run times and mean step split; the
 // resident memory after each run, with the
-// storage the device's texture arrays and the records of recorded draws
-// keep then; then the time from the first frame until the world was built and the
+// storage the device's texture arrays, the records of recorded draws and
+// the textures' CPU copies keep then; then the time from the first frame until the world was built and the
 // process's peak memory.
 //
 //   benchmark_run [--runs N]    N runs of the cycle (1..3, default 3: the whole cycle)
@@ -680,6 +680,12 @@ int main(int argc, char** argv)
     for (int i = 0; i < runsEnded; ++i)
         std::printf("texture_block_mb_after_run_%d: %.1f\n", i + 1,
                     static_cast<double>(storeAfterRun[i].textureBlockBytes) / (1 << 20));
+    // The CPU copies of the textures, and of them those of managed
+    // textures OpenGL holds as well.
+    for (int i = 0; i < runsEnded; ++i)
+        std::printf("texture_cpu_copy_mb_after_run_%d: %.1f\ntexture_cpu_copy_also_in_gl_mb_after_run_%d: %.1f\n",
+                    i + 1, static_cast<double>(storeAfterRun[i].cpuCopyBytes) / (1 << 20), i + 1,
+                    static_cast<double>(storeAfterRun[i].cpuCopyAlsoInGlBytes) / (1 << 20));
     // Textures that hold their first level alone, making the others when a
     // lock, a write or a draw with a mip filter needs them.
     for (int i = 0; i < runsEnded; ++i)

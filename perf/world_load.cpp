@@ -251,6 +251,9 @@ int main(int argc, char** argv)
     const D3D9TestArrayStats arrays = D3D9TestGetArrayStats(dev);
     std::printf("texture_arrays: %zu\n", arrays.arrays);
     std::printf("texture_array_layers: %u\n", arrays.layersInUse);
+    std::printf("texture_cpu_copy_mb: %.1f\ntexture_cpu_copy_also_in_gl_mb: %.1f\n",
+                static_cast<double>(arrays.cpuCopyBytes) / (1 << 20),
+                static_cast<double>(arrays.cpuCopyAlsoInGlBytes) / (1 << 20));
     std::printf("rss_mb: %.1f\n", PerfRssMb());
     std::printf("peak_rss_mb: %.1f\n", PerfPeakRssMb());
     return 0;

@@ -148,6 +148,7 @@ bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, b
             NoteEntry(problems, path, i, id, map->GetPath(id), "is not a WAV file this program plays");
             continue;
         }
+        source->SetInFileView(true);
         store->Store(id, source);
     }
     return true;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "core/mapped_file.h"
 #include "platform/bytes.h"
 
 // ---- Format blocks ----------------------------------------------------------------------------
@@ -115,6 +116,11 @@ HRESULT CMemoryWaveSource::Read(void* destination, DWORD count, DWORD* read)
     const DWORD n = count > m_nDataSize - m_nPosition ? m_nDataSize - m_nPosition : count;
     if (n)
         std::memcpy(destination, m_pData + m_nPosition, n);
+    // The pages of the data up to the one this read ended in (that one may
+    // still be read on): from the data's start, since a fault in a later
+    // read may map again neighbours of its page that went before.
+    if (n && m_bInFileView)
+        LetGoOfReadPages(m_pData, m_pData + m_nPosition + n);
     m_nPosition += n;
     if (read)
         *read = n;
@@ -173,6 +179,7 @@ HRESULT CMemoryWaveSource::Clone(CWaveSource** clone)
     c->m_nFormatSize = m_nFormatSize;
     c->m_pData = m_pData;
     c->m_nDataSize = m_nDataSize;
+    c->m_bInFileView = m_bInFileView;
     *clone = c;
     return S_OK;
 }

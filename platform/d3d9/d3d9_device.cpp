@@ -269,6 +269,7 @@ D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
         st.lowerLevelsFromFirst = Impl(device)->lowerLevelsFromFirst;
         st.lowerLevelsKept = Impl(device)->lowerLevelsKept;
         st.textureBlockBytes = Impl(device)->TextureBlockBytes();
+        st.cpuCopyBytes = Impl(device)->CpuCopyBytes(&st.cpuCopyAlsoInGlBytes);
     }
     return st;
 }

@@ -334,6 +334,9 @@ public:
     size_t TexturesMakingLowerLevels() const;
     // The heap bytes the live textures' alpha and opaque blocks keep.
     size_t TextureBlockBytes() const;
+    // The bytes of the live textures' CPU copies, and of those the bytes
+    // of managed textures whose pixels OpenGL holds as well.
+    size_t CpuCopyBytes(size_t* alsoInGl) const;
     size_t QueuedUploads() const { return m_uploadQueue.size(); }
     // A thread other than the device's needs a texture's CPU copy back:
     // waits, without the device lock, until the device's thread has read it

@@ -138,14 +138,15 @@ double D3D9Device::TriangleArea(const SpanBatch& b, size_t at)
                      double(p[2][0] - p[0][0]) * double(p[1][1] - p[0][1])) / 2.0;
 }
 
-const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks()
+const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocks() { return OpaqueBlocksInto(m_opaqueBlocks); }
+
+const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocksInto(D3D9OpaqueBlocks& o)
 {
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
     if (!AlphaReadable(texelBytes, alphaByte, alphaMask))
         return nullptr;
     const uint64_t serial = m_contentSerial.load();
-    D3D9OpaqueBlocks& o = m_opaqueBlocks;
     if (o.serial == serial)
         return &o;
     // Without the CPU copy only the blocks made before it went are known

@@ -34,7 +34,10 @@ bool D3D9MayMakeLowerLevelsWhenNeeded(D3DPOOL pool, DWORD usage, D3DFORMAT forma
 void D3D9ExpectTextures(IDirect3DDevice9* device, const D3D9TextureLayout* layouts, size_t count);
 void D3D9ForgetExpectedTextures(IDirect3DDevice9* device);
 // PreLoad of a texture made as one of those told of ahead (a texture of a
-// kind not expected is an ordinary PreLoad).
+// kind not expected is an ordinary PreLoad), by the thread that made it and
+// holds it alone: that thread also makes the blocks of alpha and colour
+// that the upload keeps when it lets the CPU copy go, so that the device's
+// thread, which uploads, does not.
 void D3D9PreLoadExpected(IDirect3DTexture9* texture);
 
 // True on the thread that draws with the device.

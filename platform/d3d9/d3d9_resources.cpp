@@ -450,10 +450,39 @@ bool ReadsBackExactly(D3DFORMAT f)
 
 }  // namespace
 
+bool D3D9Texture::CopyGoesWithUpload() const
+{
+    return !m_cpuCopyGone && !m_keepCpuCopy && pool == D3DPOOL_MANAGED && !IsRenderTarget() && !IsLocked() &&
+           device && ReadsBackExactly(format);
+}
+
+bool D3D9Texture::MakeBlocksAhead(BlocksAhead& out)
+{
+    if (!CopyGoesWithUpload())
+        return false;
+    AlphaBlocksInto(out.alpha, 1);
+    ColourBlocksInto(out.colour, 1);
+    OpaqueBlocksInto(out.opaque);
+    return true;
+}
+
+void D3D9Texture::TakeBlocksAhead(BlocksAhead& made)
+{
+    // Made from the copy as it still is (device lock held).
+    const uint64_t serial = m_contentSerial.load();
+    if (m_cpuCopyGone)
+        return;
+    if (made.alpha.serial == serial && made.alpha.levels == 1 && m_alphaBlocks.serial != serial)
+        std::swap(m_alphaBlocks, made.alpha);
+    if (made.colour.serial == serial && made.colour.levels == 1 && m_colourBlocks.serial != serial)
+        std::swap(m_colourBlocks, made.colour);
+    if (made.opaque.serial == serial && m_opaqueBlocks.serial != serial)
+        std::swap(m_opaqueBlocks, made.opaque);
+}
+
 void D3D9Texture::DropCpuCopy()
 {
-    if (m_cpuCopyGone || m_keepCpuCopy || pool != D3DPOOL_MANAGED || IsRenderTarget() || IsLocked() ||
-        m_dirty.load() || !device || !ReadsBackExactly(format) || (!m_gl && !m_array))
+    if (!CopyGoesWithUpload() || m_dirty.load() || (!m_gl && !m_array))
         return;
     // The trimming of sprites reads the alpha and colour blocks of the
     // first level and the leaving out of hidden draws its opaque blocks;
@@ -586,6 +615,14 @@ HRESULT D3D9Texture::QueryInterface(const GUID& iid, void** ppv)
 size_t D3D9Texture::BlockBytes() const
 {
     return m_alphaBlocks.used.Bytes() + m_colourBlocks.used.Bytes() + m_opaqueBlocks.full.Bytes();
+}
+
+size_t D3D9Texture::CpuCopyBytes() const
+{
+    size_t bytes = 0;
+    for (const auto& level : m_levels)
+        bytes += level.capacity();
+    return bytes;
 }
 
 void D3D9Texture::DestroySelf()
@@ -794,6 +831,20 @@ size_t D3D9Device::TextureBlockBytes() const
     return bytes;
 }
 
+size_t D3D9Device::CpuCopyBytes(size_t* alsoInGl) const
+{
+    size_t bytes = 0, both = 0;
+    for (const D3D9Texture* t : m_liveTextures) {
+        const size_t held = t->CpuCopyBytes();
+        bytes += held;
+        if (t->pool == D3DPOOL_MANAGED && t->HeldByGl())
+            both += held;
+    }
+    if (alsoInGl)
+        *alsoInGl = both;
+    return bytes;
+}
+
 // ---------------------------------------------------------------------------
 // The upload queue and CPU copies asked for from other threads
 
@@ -932,7 +983,13 @@ void D3D9PreLoadExpected(IDirect3DTexture9* texture)
     if (!t)
         return;
     if (t->device) {
+        // The blocks the upload would make on the device's thread, made
+        // here while the loader holds the texture alone.
+        D3D9Texture::BlocksAhead blocks;
+        const bool made = t->MakeBlocksAhead(blocks);
         D3D9LockGuard g(t->device->Lock());
+        if (made)
+            t->TakeBlocksAhead(blocks);
         t->expected = !t->HoldsLayer() && t->InArrayClass() && t->device->ExpectedOfKind(t->ArrayKind()) > 0;
     }
     t->PreLoad();

@@ -333,17 +333,22 @@ public:
         m_array = array;
         m_layer = layer;
         if (!array)
-            MarkDirty();
+            MarkForUpload();
     }
     bool IsLocked() const;
     bool HoldsLayer() const { return m_array != nullptr; }
     uint64_t batchMark = 0;  // the device's batch number when the batch last took a reference
     bool NeedsUpload() const { return m_dirty.load(); }
+    // The CPU copy changed: it goes to OpenGL at its next use, and the
+    // blocks made from it are made again.
     void MarkDirty()
     {
         ++m_contentSerial;
         m_dirty.store(true);
     }
+    // The CPU copy, unchanged, goes to OpenGL (again) at its next use: a
+    // new place for the pixels, whose blocks stay as they are.
+    void MarkForUpload() { m_dirty.store(true); }
     // The blocks of the first level that samples of the first `levels`
     // levels may read alpha from, for the CPU copy as it is (main thread,
     // device lock held); null for a format other than A8R8G8B8, A4R4G4B4
@@ -359,9 +364,25 @@ public:
     // columns, 1 where it does; null as for AlphaBlocks. Main thread,
     // device lock held.
     const D3D9OpaqueBlocks* OpaqueBlocks();
+    // The alpha, colour and opaque blocks the drop of the CPU copy after
+    // the upload needs, made off the device's lock by the thread that made
+    // a texture before it hands it over (no other thread uses it yet), and
+    // taken by the texture under the lock: the device's thread, which
+    // uploads, then finds them made. False for a texture whose copy would
+    // not go, or whose copy changed between the two.
+    struct BlocksAhead {
+        D3D9AlphaBlocks alpha, colour;
+        D3D9OpaqueBlocks opaque;
+    };
+    bool MakeBlocksAhead(BlocksAhead& out);
+    void TakeBlocksAhead(BlocksAhead& made);
     // The heap bytes the alpha, colour and opaque blocks keep, with their
     // sums.
     size_t BlockBytes() const;
+    // The heap bytes of the CPU copy's levels.
+    size_t CpuCopyBytes() const;
+    // OpenGL holds the pixels (a texture of its own or a layer of an array).
+    bool HeldByGl() const { return m_gl != 0 || m_array != nullptr; }
     BYTE* LevelBits(UINT level, UINT& pitch);
     // Called before the CPU copy changes: false when it cannot change now
     // (the levels below the first, made when needed, cannot be made first).
@@ -435,6 +456,13 @@ private:
     // (of a little-endian texel of `texelBytes`) are not all 0; null when
     // the CPU copy went before it was made.
     const D3D9AlphaBlocks* ReachBlocks(D3D9AlphaBlocks& map, UINT levels, int texelBytes, uint32_t mask);
+    // The alpha and colour blocks as AlphaBlocks and ColourBlocks make
+    // them, and the opaque blocks as OpaqueBlocks, into `map` / `o`.
+    const D3D9AlphaBlocks* AlphaBlocksInto(D3D9AlphaBlocks& map, UINT levels);
+    const D3D9AlphaBlocks* ColourBlocksInto(D3D9AlphaBlocks& map, UINT levels);
+    const D3D9OpaqueBlocks* OpaqueBlocksInto(D3D9OpaqueBlocks& o);
+    // True when the upload lets the CPU copy go (see DropCpuCopy).
+    bool CopyGoesWithUpload() const;
     // Reads level `level` from OpenGL in the CPU format into `out`.
     void ReadLevelFromGl(UINT level, BYTE* out);
     // Adds the upload of the whole CPU copy to the device's counters.

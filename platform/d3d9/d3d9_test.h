@@ -192,6 +192,10 @@ struct D3D9TestArrayStats {
     // The heap bytes of the blocks of alpha the live textures keep for
     // the trimming of sprites and the leaving out of hidden draws.
     size_t textureBlockBytes = 0;
+    // The heap bytes of the live textures' CPU copies, and of those the
+    // bytes of managed textures whose pixels OpenGL holds as well.
+    size_t cpuCopyBytes = 0;
+    size_t cpuCopyAlsoInGlBytes = 0;
 };
 // Bytes the lists of recorded draws keep between spans of batches, at
 // most (past that they let their storage go; one span may need more while

@@ -143,7 +143,7 @@ void D3D9Device::PlaceInArray(D3D9Texture* texture)
         a->layers[layer] = texture;
         ++a->used;
         texture->SetLayer(a, layer);
-        texture->MarkDirty();
+        texture->MarkForUpload();
         // One of the textures told of ahead takes a layer kept for it.
         if (!std::exchange(texture->expected, false))
             return;

@@ -138,22 +138,26 @@ bool D3D9Texture::AlphaReadable(int& texelBytes, int& alphaByte, BYTE& alphaMask
            !m_levels.empty();
 }
 
-const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels)
+const D3D9AlphaBlocks* D3D9Texture::AlphaBlocks(UINT levels) { return AlphaBlocksInto(m_alphaBlocks, levels); }
+
+const D3D9AlphaBlocks* D3D9Texture::AlphaBlocksInto(D3D9AlphaBlocks& map, UINT levels)
 {
     int texelBytes = 4, alphaByte = 3;
     BYTE alphaMask = 0xFF;
     if (!AlphaReadable(texelBytes, alphaByte, alphaMask))
         return nullptr;
-    return ReachBlocks(m_alphaBlocks, levels, texelBytes, uint32_t{alphaMask} << (8 * alphaByte));
+    return ReachBlocks(map, levels, texelBytes, uint32_t{alphaMask} << (8 * alphaByte));
 }
 
-const D3D9AlphaBlocks* D3D9Texture::ColourBlocks(UINT levels)
+const D3D9AlphaBlocks* D3D9Texture::ColourBlocks(UINT levels) { return ColourBlocksInto(m_colourBlocks, levels); }
+
+const D3D9AlphaBlocks* D3D9Texture::ColourBlocksInto(D3D9AlphaBlocks& map, UINT levels)
 {
     int texelBytes = 4;
     uint32_t colourMask = 0;
     if (!D3D9ColourBits(format, texelBytes, colourMask) || IsRenderTarget() || IsLocked() || m_levels.empty())
         return nullptr;
-    return ReachBlocks(m_colourBlocks, levels, texelBytes, colourMask);
+    return ReachBlocks(map, levels, texelBytes, colourMask);
 }
 
 const D3D9AlphaBlocks* D3D9Texture::ReachBlocks(D3D9AlphaBlocks& a, UINT levels, int texelBytes, uint32_t mask)

@@ -3,9 +3,14 @@
 // every damaged bank refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "core/block_file.h"
 #include "sound/wave_archive.h"
 #include "support/scratch_dir.h"
 #include "tests/sound/sound_test_util.h"
@@ -153,6 +158,74 @@ TEST_F(BankFixture, EverySoundComesBackFromTheBankAndFromTheLooseFiles)
         }
         store.Clear();
     }
+}
+
+// A sound read from the bank's view leaves no second copy there: the pages
+// it has read past leave the process's memory (the one it stopped in may be
+// read on), and read again they come back from the file as they were.
+// (Were they kept, the music streamed through a run would stay in memory.)
+TEST_F(BankFixture, ASoundReadFromTheBankLetsGoOfThePagesItReadPast)
+{
+    constexpr int kId = 40;
+    const std::vector<int16_t> samples = CountingSamples(300000);  // 600,000 bytes
+    WriteLoose(kId, samples);
+    ASSERT_TRUE(WriteWaveArchive(&map, "Sound.Dat"));
+    ASSERT_TRUE(OpenWaveArchive(&store, &map, "Sound.Dat", false));
+    const CBlockFile* bank = store.GetArchiveReader();
+    ASSERT_NE(bank, nullptr);
+    int row = 0;
+    while (row < map.GetCount() && map.GetIdAt(row) != kId)
+        ++row;
+    uint64_t size = 0;
+    const BYTE* entry = bank->GetEntryData(static_cast<uint32_t>(row), &size);
+    ASSERT_NE(entry, nullptr);
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<uintptr_t>(entry) / page * page;
+    const size_t pages = (reinterpret_cast<uintptr_t>(entry) + size - start + page - 1) / page;
+    // The pages mapped into this process (the page map's "present" bit;
+    // mincore would tell the file's pages in the page cache instead).
+    // Of the first `count` pages of the entry.
+    auto resident = [&](size_t count) {
+        std::vector<uint64_t> entries(count);
+        const int fd = open("/proc/self/pagemap", O_RDONLY);
+        const ssize_t want = static_cast<ssize_t>(count * sizeof(uint64_t));
+        EXPECT_EQ(pread(fd, entries.data(), static_cast<size_t>(want), static_cast<off_t>(start / page * sizeof(uint64_t))),
+                  want)
+            << "the page map cannot be read";
+        if (fd >= 0)
+            close(fd);
+        size_t n = 0;
+        for (uint64_t e : entries)
+            n += (e >> 63) & 1;
+        return n;
+    };
+    // Touched whole first (by the bank's checks, say): all of it is mapped.
+    uint64_t sum = 0;
+    for (uint64_t i = 0; i < size; i += page)
+        sum += entry[i];
+    EXPECT_GE(resident(pages), pages - 1) << sum;
+    CWaveSource* s = store.CloneSource(kId);
+    ASSERT_NE(s, nullptr);
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "first read" : "read again");
+        // Streamed through in parts of odd sizes, then copied whole.
+        std::vector<int16_t> got(samples.size());
+        auto* to = reinterpret_cast<BYTE*>(got.data());
+        const DWORD bytes = static_cast<DWORD>(got.size() * 2);
+        DWORD at = 0;
+        while (at < bytes) {
+            DWORD read = 0;
+            ASSERT_TRUE(SUCCEEDED(s->Read(to + at, std::min<DWORD>(12345, bytes - at), &read)));
+            ASSERT_GT(read, 0u);
+            at += read;
+            // The sound's data starts 44 bytes into the entry (its header).
+            const size_t past = ((reinterpret_cast<uintptr_t>(entry) + 44 + at) / page * page - start) / page;
+            EXPECT_EQ(resident(past), 0u) << "at " << at;
+        }
+        EXPECT_EQ(got, samples);
+        ASSERT_TRUE(SUCCEEDED(s->Seek(0)));
+    }
+    delete s;
 }
 
 TEST_F(BankFixture, EveryTruncatedBankIsRefused)

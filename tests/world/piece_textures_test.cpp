@@ -1,11 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <fstream>
 #include <future>
+#include <mutex>
+#include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
+#include <strings.h>
+
+#include "core/parallel_jobs.h"
+#include "datagen/tree_stamp.h"
 #include "graphics/graphics_test_util.h"
+#include "graphics/time_of_day.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "world/piece_textures.h"
 #include "world/piece_type_table.h"
 #include "world/tile_sprite.h"
 
@@ -129,6 +141,86 @@ TEST_F(PieceTexturesTest, TableLoadedOnALoaderThreadKeepsFewPicturesWaiting)
     EXPECT_EQ(withCopy, 0);
     const D3D9TestArrayStats arrays = D3D9TestGetArrayStats(dev);
     EXPECT_LT(arrays.storageBytes - arrays.usedBytes, arrays.arrays * (size_t{1} << 20));
+}
+
+// Every picture file the generator wrote into the data tree (the paths its
+// stamp lists), as the program names them.
+std::vector<std::string> DataTreePictures()
+{
+    std::ifstream stamp(DATA_TREE_STAMP);
+    std::vector<std::string> out;
+    for (std::string line; std::getline(stamp, line);) {
+        std::istringstream words(line);
+        std::string kind, path;
+        unsigned long long size = 0;
+        if (!(words >> kind >> size >> path) || kind != "file")
+            continue;
+        const size_t dot = path.find_last_of('.');
+        const char* ext = dot == std::string::npos ? "" : path.c_str() + dot;
+        if (strcasecmp(ext, ".tga") != 0 && strcasecmp(ext, ".dds") != 0 && strcasecmp(ext, ".bmp") != 0)
+            continue;
+        std::replace(path.begin(), path.end(), '/', '\\');
+        out.push_back(path);
+    }
+    return out;
+}
+
+// The layout told from a picture's header ahead of the piece loads is the
+// texture its load then makes (size, format and the levels OpenGL holds),
+// for every picture of the data tree, with each texture format the device
+// may choose and with and without the time-of-day palette (which takes
+// its recolourable pictures): a layout told wrong would make the arrays at
+// another size and grow them again during the load. A file that cannot be
+// told cannot be loaded either.
+TEST_F(PieceTexturesTest, EveryPictureOfTheDataTreeTellsTheLayoutItsLoadMakes)
+{
+    const std::vector<std::string> pictures = DataTreePictures();
+    ASSERT_GT(pictures.size(), 500u) << "the data tree's stamp lists too few pictures";
+    struct Formats {
+        D3DFORMAT plain, alpha;
+    } formats[] = {{D3DFMT_A4R4G4B4, D3DFMT_A4R4G4B4}, {D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8}};
+    for (const Formats& f : formats) {
+        for (bool withPalette : {false, true}) {
+            SCOPED_TRACE(std::to_string(f.plain) + (withPalette ? " with the palette" : " without the palette"));
+            wrapper.m_DefaultTextureFormat = f.plain;
+            wrapper.m_AlphaTextureFormat = f.alpha;
+            CTimeOfDayPalette palette(dev, f.alpha);
+            CTimeOfDayPalette* previousPalette = g_pTimeOfDayPalette;
+            g_pTimeOfDayPalette = withPalette ? &palette : nullptr;
+            std::mutex lock;
+            std::vector<std::string> wrong;
+            int loaded = 0, registered = 0;
+            RunJobsInParallel(static_cast<int>(pictures.size()), [&](int i) {
+                const char* path = pictures[static_cast<size_t>(i)].c_str();
+                D3D9TextureLayout told{};
+                const bool tells = DescribePieceTexture(path, &told) != FALSE;
+                PieceTextureEntry entry{};
+                const bool loads = LoadPieceTexture(path, &entry) != FALSE && entry.texture;
+                D3D9TextureLayout made{};
+                if (loads) {
+                    D3DSURFACE_DESC d{};
+                    entry.texture->GetLevelDesc(0, &d);
+                    made = {d.Width, d.Height, D3D9TestGlLevels(entry.texture), d.Format};
+                }
+                std::lock_guard<std::mutex> g(lock);
+                loaded += loads ? 1 : 0;
+                registered += entry.paletteOwned ? 1 : 0;
+                if (tells != loads || (loads && told != made))
+                    wrong.push_back(std::string(path) + ": told " + std::to_string(told.width) + "x" +
+                                    std::to_string(told.height) + " levels " + std::to_string(told.levels) +
+                                    " format " + std::to_string(told.format) + (tells ? "" : " (not told)") +
+                                    ", made " + std::to_string(made.width) + "x" + std::to_string(made.height) +
+                                    " levels " + std::to_string(made.levels) + " format " +
+                                    std::to_string(made.format) + (loads ? "" : " (not loaded)"));
+                ReleasePieceTexture(&entry);
+            });
+            g_pTimeOfDayPalette = previousPalette;
+            EXPECT_EQ(loaded, static_cast<int>(pictures.size())) << "a picture of the data tree did not load";
+            EXPECT_EQ(registered > 0, withPalette) << "the palette took no picture, or one without it";
+            for (const std::string& w : wrong)
+                ADD_FAILURE() << w;
+        }
+    }
 }
 
 }  // namespace

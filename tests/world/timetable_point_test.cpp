@@ -271,11 +271,13 @@ TEST_F(PointTableFixture, SectionAndFileRefuseWrongSizes)
 }
 
 // The records take memory only for the pages of records in use: a new or
-// reset table holds none, and a section or file read in writes only the
+// reset table holds none and reads as zeros, and a section or file read in writes only the
 // pages that hold something, after clearing what the table held before.
 TEST_F(PointTableFixture, OnlyThePagesOfRecordsInUseHoldMemory)
 {
     EXPECT_EQ(ResidentPages(), 0u) << "a new table holds memory";
+    const std::vector<BYTE> zeros(POINT_TABLE_BYTES, 0);
+    EXPECT_TRUE(Image() == zeros) << "a new table does not read as zeros";
     // Three records in use: the first, one in the middle and the last, each
     // with its first and last minute byte set (the last the table's last byte).
     std::vector<BYTE> sparse(POINT_TABLE_BYTES, 0);
@@ -318,6 +320,7 @@ TEST_F(PointTableFixture, OnlyThePagesOfRecordsInUseHoldMemory)
         EXPECT_EQ(CountFreePointRecords(&table), POINT_RECORD_COUNT - 3);
         ResetPointTable(&table);
         EXPECT_EQ(ResidentPages(), 0u) << "a reset kept the pages written";
+        EXPECT_TRUE(Image() == zeros) << "a reset table does not read as zeros";
         EXPECT_EQ(CountFreePointRecords(&table), POINT_RECORD_COUNT);
     }
     std::remove(path);
