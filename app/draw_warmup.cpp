@@ -9,14 +9,17 @@
 #include "app/camera_script.h"
 #include "app/frame_ui.h"
 #include "core/bench_state.h"
+#include "core/engine.h"
 #include "core/game_clock.h"
 #include "graphics/d3d_device.h"
 #include "graphics/render_target.h"
 #include "graphics/ui_tables.h"
+#include "mapview/ambient_objects.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9_programs_ahead.h"
 #include "sim/train_model_table.h"
+#include "world/cell_map.h"
 #include "world/land.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
@@ -51,14 +54,23 @@ struct SavedView {
 // Programs the device's batching may ask for, made a few a frame once the
 // views are drawn (each takes the driver some milliseconds).
 constexpr size_t kProgramsPerFrame = 4;
+// Draw states drawn ahead a frame once the programs are made (each new one
+// takes the rasteriser some milliseconds to build its code for).
+constexpr size_t kStatesPerFrame = 8;
 
 struct Warmup {
     std::vector<WarmView> views;
     size_t next = 0;
     bool makingPrograms = false;  // the views are drawn; the programs they may ask for are being made
+    bool drawingStates = false;   // the programs are made; the draw states the run may meet are being drawn
+    bool statesStarted = false;   // some were drawn
     bool started = false;  // started in this frame (the load's), which draws nothing more
     CRenderTarget target;
     CRenderTarget carTarget;  // of a car picture's size and format
+    // Bytes 3 and 4 of every cell as the views found them: drawing a cell
+    // writes its marks there (the cross-section mark, a crossing's barrier
+    // held by a train), which the views put back.
+    std::vector<BYTE> cellMarks;
     DrawWarmupFigures figures;
 };
 Warmup g_Warmup;
@@ -68,8 +80,14 @@ void Finish()
     g_Warmup.views.clear();
     g_Warmup.next = 0;
     g_Warmup.makingPrograms = false;
+    // The small targets the states were drawn into go.
+    if (g_Warmup.statesStarted && g_pD3DDevice && g_pD3DDevice->m_pDevice)
+        D3D9EndDrawStatesAhead(g_pD3DDevice->m_pDevice);
+    g_Warmup.drawingStates = false;
+    g_Warmup.statesStarted = false;
     g_Warmup.target.Release();
     g_Warmup.carTarget.Release();
+    std::vector<BYTE>().swap(g_Warmup.cellMarks);
 }
 
 SavedView SaveView(const CMapView& v) { return {v.m_MainView, v.m_iRotation, v.m_fZoom}; }
@@ -108,7 +126,38 @@ void DrawMap(const WarmView& w)
         clouds.swap(view.m_pLand->m_Clouds.m_Effects);
         view.m_pLand->m_Clouds.AddRequested(kOpeningClouds, view.m_MainView.centreX, view.m_MainView.centreY);
     }
+    // A sparkle of the ambient objects at the centre, in place of those
+    // under way (they come with the objects that leave them, at any time
+    // of a run, and draw with a blend of their own).
+    std::vector<AmbientEffect> sparkles;
+    if (g_AmbientManager) {
+        sparkles.swap(g_AmbientManager->m_Effects);
+        AmbientEffect e{};
+        for (auto& at : e.screen) {
+            at[0] = static_cast<float>(view.m_MainView.centreX);
+            at[1] = static_cast<float>(view.m_MainView.centreY);
+        }
+        e.life = AMBIENT_EFFECT_LIFE / 2;
+        e.spin = 4;
+        g_AmbientManager->m_Effects.push_back(e);
+    }
+    const bool cells = g_pCellMap && g_pCellMap->m_pCells;
+    if (cells) {
+        std::vector<BYTE>& marks = g_Warmup.cellMarks;
+        marks.resize(CELLMAP_BYTES / CELL_BYTES * 2);
+        for (size_t i = 0, c = 0; c < CELLMAP_BYTES; c += CELL_BYTES, i += 2) {
+            marks[i] = g_pCellMap->m_pCells[c + 3];
+            marks[i + 1] = g_pCellMap->m_pCells[c + 4];
+        }
+    }
     view.Draw();
+    if (cells)
+        for (size_t i = 0, c = 0; c < CELLMAP_BYTES; c += CELL_BYTES, i += 2) {
+            g_pCellMap->m_pCells[c + 3] = g_Warmup.cellMarks[i];
+            g_pCellMap->m_pCells[c + 4] = g_Warmup.cellMarks[i + 1];
+        }
+    if (g_AmbientManager)
+        g_AmbientManager->m_Effects.swap(sparkles);
     if (view.m_pLand)
         view.m_pLand->m_Clouds.m_Effects.swap(clouds);
     hooks = kept;
@@ -236,7 +285,8 @@ void StartDrawWarmup()
 
 BOOL IsDrawWarmupPending()
 {
-    return g_Warmup.next < g_Warmup.views.size() || g_Warmup.makingPrograms ? TRUE : FALSE;
+    return g_Warmup.next < g_Warmup.views.size() || g_Warmup.makingPrograms || g_Warmup.drawingStates ? TRUE
+                                                                                                          : FALSE;
 }
 
 void StepDrawWarmup()
@@ -258,6 +308,13 @@ void StepDrawWarmup()
         size_t made = 0;
         g_Warmup.makingPrograms = D3D9MakeProgramsAhead(dev, kProgramsPerFrame, &made) > 0;
         g_Warmup.figures.programs += static_cast<int32_t>(made);
+        g_Warmup.drawingStates = !g_Warmup.makingPrograms;
+    } else if (g_Warmup.drawingStates) {
+        // The states the run's batches may draw what the views drew in.
+        size_t drawn = 0;
+        g_Warmup.statesStarted = true;
+        g_Warmup.drawingStates = D3D9DrawStatesAhead(dev, kStatesPerFrame, &drawn) > 0;
+        g_Warmup.figures.drawStates += static_cast<int32_t>(drawn);
     } else {
         DrawAhead(dev, g_Warmup.views[g_Warmup.next++]);
         ++g_Warmup.figures.views;

@@ -12,8 +12,12 @@
 // so that the measured frames meet most of those mixes built. Then it has
 // the device make, a few a frame, the programs its batching may ask for
 // what the views drew (the same draws batched with others of other
-// states). Nothing of it reaches the screen, and it leaves the world, the
-// view, the car pictures, the random series and the sound as they were.
+// states), and draw once, a few a frame, each draw state (program,
+// blending, depth test, target format, kinds of texture) it derives from
+// those the views met that is not met yet. Nothing of it reaches the
+// screen, and it leaves the world, the view, the car pictures, the random
+// series and the sound as they were. A world that comes back into its run
+// after a device loss is drawn ahead the same way before the run goes on.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +30,7 @@
 struct DrawWarmupFigures {
     int32_t views = 0;
     int32_t programs = 0;
+    int32_t drawStates = 0;  // draw states drawn ahead
     int32_t frames = 0;
     double ms = 0.0;
 };

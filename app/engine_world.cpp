@@ -441,6 +441,7 @@ UINT LoaderThreadProc(LPVOID)
 void CGameMain::Release()
 {
     CancelDrawWarmup();
+    m_bRestoreWarmup = 0;
     // An object whose creation failed is null, and its steps are skipped.
     if (g_TrainManager) {
         for (int slot = 0; slot < TRAIN_SLOTS; ++slot)

@@ -348,8 +348,24 @@ void CGameMain::Frame()
     case PHASE_RELOADING:
         Timed(ms[FRAME_STEP_LOADING], [&] {
             DrawLoadingScreen(1);
-            if (FinishLoading()) {
-                SetPhase(m_bStateSaved ? PHASE_RUNNING : PHASE_IDLE);
+            if (m_bRestoreWarmup) {
+                // The world that came back into its run is drawn ahead
+                // first, so that its frames build nothing the load's
+                // warm-up had built before the loss.
+                StepDrawWarmup();
+                if (!IsDrawWarmupPending()) {
+                    m_bRestoreWarmup = 0;
+                    SetPhase(PHASE_RUNNING);
+                }
+            } else if (FinishLoading()) {
+                if (m_bStateSaved) {
+                    StartDrawWarmup();
+                    m_bRestoreWarmup = IsDrawWarmupPending() ? 1 : 0;
+                    if (!m_bRestoreWarmup)
+                        SetPhase(PHASE_RUNNING);
+                } else {
+                    SetPhase(PHASE_IDLE);
+                }
                 m_bStateSaved = 0;
             }
         });

@@ -121,6 +121,9 @@ public:
     CString m_strTitle;
     int32_t m_bReloadRequested = 0;
     int32_t m_bStateSaved = 0;
+    // The world came back into a run: its draws are drawn ahead (as after a
+    // load) before the run goes on.
+    int32_t m_bRestoreWarmup = 0;
     BenchSystemRecord m_SystemRecord{};
     CLoadingScreen* m_pLoadingScreen = nullptr;
 

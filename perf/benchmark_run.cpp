@@ -219,7 +219,7 @@ struct RunFigures {
     // The drawing ahead after its load: views, frames, milliseconds, the
     // programs made and the CPU time inside OpenGL's draws (the rasteriser's
     // builds) in those frames.
-    int warmupViews = 0, warmupFrames = 0;
+    int warmupViews = 0, warmupFrames = 0, warmupStatesAhead = 0;
     double warmupMs = 0, warmupGlDrawCpuMs = 0;
     uint64_t warmupPrograms = 0, warmupDrawStates = 0;
     SliceFigures slices[kSlices];
@@ -348,6 +348,7 @@ void PrintRun(int k, const RunFigures& r)
     std::printf("s%d_warmup_frames: %d\n", k, r.warmupFrames);
     std::printf("s%d_warmup_programs: %llu\n", k, static_cast<unsigned long long>(r.warmupPrograms));
     std::printf("s%d_warmup_draw_states: %llu\n", k, static_cast<unsigned long long>(r.warmupDrawStates));
+    std::printf("s%d_warmup_draw_states_ahead: %d\n", k, r.warmupStatesAhead);
     std::printf("s%d_warmup_gl_draw_cpu_ms: %.1f\n", k, r.warmupGlDrawCpuMs);
     std::printf("s%d_trimmed_quads_mean: %.1f\n", k, Mean(r.trimmedSum, r.frames));
     if (r.pixelsSum > 0) {
@@ -505,6 +506,7 @@ int main(int argc, char** argv)
             const D3D9TestStats stats = D3D9TestGetStats(dev);
             r.warmupViews = w.views;
             r.warmupFrames = w.frames;
+            r.warmupStatesAhead = w.drawStates;
             r.warmupMs = w.ms;
             r.warmupPrograms += stats.programs;
             r.warmupDrawStates += stats.rasteriserStates;

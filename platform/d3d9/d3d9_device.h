@@ -120,6 +120,35 @@ constexpr double kUploadMsPerPresent = 20.0;
 // the system.
 constexpr size_t kTrimHeapBytes = 32u << 20;
 
+// A rasteriser state met, as what makes it: the states recorded for its
+// batch, the batch's layout, blending and per-vertex marks, the depth pass,
+// the formats drawn into and the kind of texture each unit sampled
+// (d3d9_states_ahead.cpp). Copied byte for byte (its padding too).
+struct D3D9DrawStateRecord {
+    DWORD rs[256];
+    DWORD tss[8][33];
+    DWORD samp[8][14];
+    int mode;  // D3D9Device::Mode
+    DWORD fvf;
+    FvfLayout layout;
+    UINT stride;
+    uint64_t state;
+    bool mixed, fused;
+    uint32_t blendKinds;
+    DWORD srcBlend, destBlend;
+    int depthPass;
+    D3DFORMAT target, depth;  // depth: the program's depth surface (D3DFMT_UNKNOWN: none)
+    struct Stage {
+        int slots, count[2];
+        uint64_t ownKind;                // D3D9SampleKind of a texture of its own
+        D3D9ArrayClass first, second;    // the kinds of the arrays of each half
+    } stage[d3d9state::kStages];
+    D3D9ArrayClass unit[8];  // the textures of the stages past the per-vertex ones
+    bool unitBound[8], unitInArray[8];
+    int lights;  // enabled directional lights (the program's key counts them)
+    bool ahead;  // drawn ahead (not by the program's own drawing)
+};
+
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment; a single draw larger than that draws from
 // buffers of its own). The busiest frames of the benchmark and of the
@@ -506,6 +535,12 @@ private:
 public:
     // See D3D9MakeProgramsAhead.
     size_t MakeProgramsAhead(size_t most, size_t* made);
+    // See D3D9DrawStatesAhead and D3D9EndDrawStatesAhead
+    // (d3d9_states_ahead.cpp).
+    size_t DrawStatesAhead(size_t most, size_t* drawn);
+    void EndDrawStatesAhead();
+    // The rasteriser states met, as their keys (tests).
+    const std::unordered_set<uint64_t>& RasteriserStatesMet() const { return m_rasteriserStates; }
 private:
     // Counts an OpenGL draw call that started at `start` (with the thread's
     // CPU time `cpuStart`) into the stats.
@@ -520,6 +555,26 @@ private:
     uint64_t RasteriserStateKey() const;
     void NoteRasteriserState();
     std::unordered_set<uint64_t> m_rasteriserStates;
+    using DrawStateRecord = D3D9DrawStateRecord;
+    DrawStateRecord RecordDrawState() const;
+    std::vector<DrawStateRecord> m_drawStatesMet;
+    bool m_drawingAhead = false;
+    // What the states drawn ahead draw into, by format, kept until the
+    // drawing ahead ends.
+    std::vector<std::pair<D3DFORMAT, IDirect3DSurface9*>> m_aheadTargets;
+    // The states to draw ahead, derived once when drawing ahead starts,
+    // and the next one.
+    std::vector<DrawStateRecord> m_aheadStates;
+    size_t m_aheadNext = 0;
+    bool m_aheadDerived = false;
+    // The draw states the batching may draw from those met (derived from
+    // the records the program's own drawing left).
+    void DeriveDrawStates(std::vector<DrawStateRecord>& out) const;
+    // Draws one record's state with a triangle of no area into a small
+    // target of its formats; false when its state was met already or a
+    // texture of its kinds is not at hand.
+    bool DrawRecordAhead(const DrawStateRecord& r);
+    IDirect3DSurface9* AheadSurface(D3DFORMAT format, bool depth);
     std::string m_programKey;  // the last key made
     GLuint FramebufferFor(D3D9Surface* color, D3D9Surface* depth);
     GLuint FramebufferForNames(GLuint color, GLuint depth, bool stencil);

@@ -1348,9 +1348,14 @@ uint64_t D3D9Device::RasteriserStateKey() const
     Mix(h, m_depthStencil || m_depthPass ? 1 : 0);
     // What each unit the program samples holds, and how.
     const int used = m_currentProgram ? std::max(1, m_currentProgram->stages) : 0;
+    // (Magnified and minified, none samples as the nearest texel does and
+    // anisotropic as linear, as SamplerFor has them.)
+    auto filter = [](DWORD f) {
+        return uint64_t{f == D3DTEXF_NONE ? D3DTEXF_POINT : f == D3DTEXF_ANISOTROPIC ? D3DTEXF_LINEAR : f & 3};
+    };
     for (int s = 0; s < used && s < 8; ++s) {
         const DWORD* st = m_samp[s];
-        Mix(h, uint64_t{st[D3DSAMP_MAGFILTER] & 3} | uint64_t{st[D3DSAMP_MINFILTER] & 3} << 2 |
+        Mix(h, filter(st[D3DSAMP_MAGFILTER]) | filter(st[D3DSAMP_MINFILTER]) << 2 |
                    uint64_t{st[D3DSAMP_MIPFILTER] & 3} << 4 | uint64_t{st[D3DSAMP_ADDRESSU] & 7} << 6 |
                    uint64_t{st[D3DSAMP_ADDRESSV] & 7} << 9);
         if (s < d3d9state::kStages) {
@@ -1373,6 +1378,13 @@ void D3D9Device::NoteRasteriserState()
 {
     if (!m_rasteriserStates.insert(RasteriserStateKey()).second)
         return;
+    // Kept as what makes it, for the states drawn ahead to derive from
+    // (byte for byte, padding as the record was made).
+    if (!m_drawingAhead) {
+        const DrawStateRecord record = RecordDrawState();
+        m_drawStatesMet.emplace_back();
+        std::memcpy(static_cast<void*>(&m_drawStatesMet.back()), &record, sizeof(record));
+    }
     ++stats.rasteriserStates;
     if (!wordsWanted)
         return;
@@ -1400,7 +1412,7 @@ void D3D9Device::NoteRasteriserState()
         const BatchStage& bs = m_batchStage[s];
         const D3D9TextureArray* a = bs.array[0];
         const D3D9TextureArray* b = bs.slots > 1 && bs.count[1] ? bs.array[kHalfSlots] : nullptr;
-        std::snprintf(unit, sizeof unit, " [%d: %s %ux%u/%u fmt%d%s filter%lu/%lu/%lu]", s,
+        std::snprintf(unit, sizeof unit, " [%d: %s %ux%u/%u fmt%d%s filter%lu/%lu/%lu address%lu/%lu]", s,
                       !bs.slots ? "white" : a ? "array" : "own", a ? a->kind.width : 0u, a ? a->kind.height : 0u,
                       a ? a->kind.levels : 0u, a ? static_cast<int>(a->kind.format) : 0,
                       b ? (" + " + std::to_string(b->kind.width) + "x" + std::to_string(b->kind.height) + "/" +
@@ -1409,7 +1421,9 @@ void D3D9Device::NoteRasteriserState()
                         : "",
                       static_cast<unsigned long>(m_samp[s][D3DSAMP_MAGFILTER]),
                       static_cast<unsigned long>(m_samp[s][D3DSAMP_MINFILTER]),
-                      static_cast<unsigned long>(m_samp[s][D3DSAMP_MIPFILTER]));
+                      static_cast<unsigned long>(m_samp[s][D3DSAMP_MIPFILTER]),
+                      static_cast<unsigned long>(m_samp[s][D3DSAMP_ADDRESSU]),
+                      static_cast<unsigned long>(m_samp[s][D3DSAMP_ADDRESSV]));
         words += unit;
     }
     newDrawStates.push_back(std::move(words));

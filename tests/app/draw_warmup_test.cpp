@@ -152,11 +152,15 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     // Each rotation at each zoom, the followed trains where they are, the
     // windows: one a step, after the step of the frame that started it.
     // Then the programs the batching may ask for, up to four a step, in one
-    // step at least.
+    // step at least; then the draw states it may draw, up to eight a step,
+    // in one step at least.
     const DrawWarmupFigures& figures = GetDrawWarmupFigures();
     EXPECT_GE(figures.views, 13);
     EXPECT_EQ(figures.frames, steps - 1);
-    EXPECT_EQ(figures.frames - figures.views, std::max(1, (figures.programs + 3) / 4));
+    const int stateSteps = figures.frames - figures.views - std::max(1, (figures.programs + 3) / 4);
+    EXPECT_GE(stateSteps, std::max(1, (figures.drawStates + 7) / 8));
+    EXPECT_LE(stateSteps, figures.drawStates / 8 + 1);
+    EXPECT_GT(figures.drawStates, 0);
     EXPECT_GT(GetDrawWarmupFigures().ms, 0.0);
 
     EXPECT_EQ(Rand(), nextRandom) << "the random series moved";

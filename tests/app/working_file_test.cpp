@@ -161,8 +161,19 @@ TEST_F(WorkingFileTest, TheRunningBenchmarkComesBackToItsScenarioAfterADeviceLos
     EXPECT_EQ(name, g_szScenarioName);
     EXPECT_TRUE(Cells() == cells) << "the scenario's city came back";
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES);
-    for (int i = 0; i < 5; ++i)
+    // The world came back through the warm-up a load runs, on the new
+    // device: the run's frames after it build nothing anew.
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    D3D9TestTakeNewDrawStates(dev);
+    for (int i = 0; i < 5; ++i) {
+        D3D9TestResetStats(dev);
         game->Frame();
+        const D3D9TestStats stats = D3D9TestGetStats(dev);
+        EXPECT_EQ(stats.programs, 0u) << "frame " << i << " after the restore";
+        EXPECT_EQ(stats.rasteriserStates, 0u) << "frame " << i << " after the restore";
+    }
+    for (const std::string& words : D3D9TestTakeNewDrawStates(dev))
+        ADD_FAILURE() << "met anew after the restore: " << words;
     EXPECT_EQ(game->m_iPhase, PHASE_RUNNING) << "the run goes on";
 }
 

@@ -825,3 +825,92 @@ TEST_F(D3D9Batching, ProgramsMadeAheadCoverTheBatchesTheSameDrawsMayComeIn)
     small->Release();
     large->Release();
 }
+
+// The draw states drawn ahead from what was drawn are those the batching
+// draws the same draws in: batched with draws blended otherwise, from
+// arrays of other kinds, with the span's depth steps and without them.
+// After them such batches meet no state the rasteriser builds its code for
+// anew, and a second call finds nothing left to draw.
+TEST_F(D3D9Batching, DrawStatesDrawnAheadCoverTheBatchesTheSameDrawsMayComeIn)
+{
+    IDirect3DTexture9* small = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
+    IDirect3DTexture9* large = SolidTexture(dev, 8, 8, D3DFMT_A8R8G8B8, 0x8000FF00);  // another array
+    IDirect3DTexture9* low = SolidTexture(dev, 4, 4, D3DFMT_A4R4G4B4, 0x80FF00FF);  // another kind of array
+    auto blend = [&](BOOL on, DWORD src, DWORD dest) {
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, on);
+        dev->SetRenderState(D3DRS_SRCBLEND, src);
+        dev->SetRenderState(D3DRS_DESTBLEND, dest);
+    };
+    struct Draw {
+        IDirect3DTexture9* texture;
+        BOOL on;
+        DWORD src, dest;
+        float z;  // out of the depth range: drawn without the span's depth steps
+    };
+    const Draw over = {small, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0.0f};
+    const Draw off = {small, FALSE, D3DBLEND_ONE, D3DBLEND_ZERO, 0.0f};
+    const Draw add = {small, TRUE, D3DBLEND_ONE, D3DBLEND_ONE, 0.0f};
+    const Draw otherArray = {large, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0.0f};
+    const Draw otherKind = {low, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 0.0f};
+    const Draw otherKindAdded = {low, TRUE, D3DBLEND_ONE, D3DBLEND_ONE, 0.0f};
+    const Draw outOfRange = {small, TRUE, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, 2.0f};
+    auto drawAll = [&](const std::vector<Draw>& draws) {
+        Begin();
+        float x = 0;
+        for (const Draw& d : draws) {
+            dev->SetTexture(0, d.texture);
+            blend(d.on, d.src, d.dest);
+            TlVertex v[4] = {{x - 0.5f, -0.5f, d.z, 1, 0xFFFFFFFF, 0, 0},
+                             {x + 7.5f, -0.5f, d.z, 1, 0xFFFFFFFF, 1, 0},
+                             {x - 0.5f, 7.5f, d.z, 1, 0xFFFFFFFF, 0, 1},
+                             {x + 7.5f, 7.5f, d.z, 1, 0xFFFFFFFF, 1, 1}};
+            dev->SetFVF(kTlFvf);
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+            x += 4;
+        }
+        D3D9TestFlush(dev);
+    };
+    // Each draw alone, as drawing ahead at loading meets them.
+    for (const Draw& d : {over, off, add, otherArray, otherKind, otherKindAdded})
+        drawAll({d});
+    D3D9TestResetStats(dev);
+    size_t drawn = 0, total = 0;
+    for (int calls = 0; calls < 1000 && D3D9DrawStatesAhead(dev, 16, &drawn) > 0; ++calls)
+        total += drawn;
+    total += drawn;
+    EXPECT_GT(total, 0u);
+    EXPECT_EQ(D3D9TestGetStats(dev).rasteriserStates, total) << "each state drawn ahead is one not met before";
+    D3D9EndDrawStatesAhead(dev);
+    EXPECT_EQ(D3D9DrawStatesAhead(dev, 1000, &drawn), 0u);
+    EXPECT_EQ(drawn, 0u);
+    D3D9EndDrawStatesAhead(dev);
+
+    const struct {
+        const char* what;
+        std::vector<Draw> draws;
+    } cases[] = {
+        {"alone", {over}},
+        {"blending off beside", {off, over, off}},
+        {"added beside", {over, add}},
+        {"from two arrays", {over, otherArray}},
+        {"from arrays of two kinds", {over, otherKind}},
+        {"from arrays of two kinds, added beside", {over, otherKindAdded, off}},
+        {"out of the span's depth steps", {outOfRange}},
+        {"out of the span's depth steps, from arrays of two kinds", {outOfRange, otherKind, otherArray}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        D3D9TestTakeNewDrawStates(dev);
+        drawAll(c.draws);
+        const D3D9TestStats st = D3D9TestGetStats(dev);
+        EXPECT_EQ(st.programs, 0u);
+        EXPECT_EQ(st.rasteriserStates, 0u);
+        for (const std::string& w : D3D9TestTakeNewDrawStates(dev))
+            ADD_FAILURE() << "met anew: " << w;
+    }
+    blend(FALSE, D3DBLEND_ONE, D3DBLEND_ZERO);
+    dev->SetTexture(0, nullptr);
+    small->Release();
+    large->Release();
+    low->Release();
+}
