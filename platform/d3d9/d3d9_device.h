@@ -159,6 +159,12 @@ constexpr size_t kVertexRingBytes = 8u << 20;
 constexpr size_t kIndexRingBytes = 4u << 20;
 constexpr size_t kBatchVertexBytes = kVertexRingBytes / D3D9StreamRing::kSegments;
 constexpr size_t kBatchIndexBytes = kIndexRingBytes / D3D9StreamRing::kSegments;
+// The draw states the program's own drawing met in this process, each once,
+// over every device it made: a device made again after a loss draws ahead
+// what the one before met, the run's own frames among them. On the drawing
+// thread (d3d9_states_ahead.cpp).
+std::vector<D3D9DrawStateRecord>& D3D9DrawStatesMet();
+
 class D3D9Device final : public RefCountedObject<IDirect3DDevice9> {
 public:
     D3D9Device(D3D9Object* d3d, D3DDEVTYPE type, HWND focus, DWORD flags);
@@ -557,7 +563,9 @@ private:
     std::unordered_set<uint64_t> m_rasteriserStates;
     using DrawStateRecord = D3D9DrawStateRecord;
     DrawStateRecord RecordDrawState() const;
-    std::vector<DrawStateRecord> m_drawStatesMet;
+    // Keeps a state met by the program's own drawing among those of the
+    // process (see D3D9DrawStatesMet).
+    void KeepDrawState();
     bool m_drawingAhead = false;
     // What the states drawn ahead draw into, by format, kept until the
     // drawing ahead ends.

@@ -1380,11 +1380,8 @@ void D3D9Device::NoteRasteriserState()
         return;
     // Kept as what makes it, for the states drawn ahead to derive from
     // (byte for byte, padding as the record was made).
-    if (!m_drawingAhead) {
-        const DrawStateRecord record = RecordDrawState();
-        m_drawStatesMet.emplace_back();
-        std::memcpy(static_cast<void*>(&m_drawStatesMet.back()), &record, sizeof(record));
-    }
+    if (!m_drawingAhead)
+        KeepDrawState();
     ++stats.rasteriserStates;
     if (!wordsWanted)
         return;

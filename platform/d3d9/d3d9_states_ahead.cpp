@@ -340,7 +340,7 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
     // The sampler filters each stage was met with: the program's drawing
     // may sample the same textures another of those ways.
     std::vector<std::array<DWORD, 3>> filters[8];
-    for (const DrawStateRecord& r : m_drawStatesMet)
+    for (const DrawStateRecord& r : D3D9DrawStatesMet())
         for (int st = 0; st < 8; ++st) {
             const std::array<DWORD, 3> f{r.samp[st][D3DSAMP_MAGFILTER], r.samp[st][D3DSAMP_MINFILTER],
                                          r.samp[st][D3DSAMP_MIPFILTER]};
@@ -359,7 +359,7 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
         base.emplace_back();
         CopyRecord(base.back(), r);
     };
-    for (const DrawStateRecord& met : m_drawStatesMet) {
+    for (const DrawStateRecord& met : D3D9DrawStatesMet()) {
         if (met.ahead)
             continue;
         DrawStateRecord r;
@@ -421,6 +421,42 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
             for (bool otherArrays : {false, true})
                 if (JoinRecords(out[i], out[j], m_stageSlots, otherArrays, joined))
                     add(joined);
+}
+
+namespace {
+
+// The numbers of the states kept in D3D9DrawStatesMet.
+std::unordered_set<uint64_t>& DrawStatesMetNumbers()
+{
+    static std::unordered_set<uint64_t> numbers;
+    return numbers;
+}
+
+}  // namespace
+
+std::vector<D3D9DrawStateRecord>& D3D9DrawStatesMet()
+{
+    static std::vector<D3D9DrawStateRecord> records;
+    return records;
+}
+
+void D3D9Device::KeepDrawState()
+{
+    // As the states are derived from: what builds code alone.
+    DrawStateRecord r;
+    {
+        const DrawStateRecord made = RecordDrawState();
+        CopyRecord(r, made);
+    }
+    KeepWhatBuildsCode(r);
+    for (int st = 0; st < d3d9state::kStages; ++st)
+        r.state &= ~(uint64_t{d3d9state::kLayerMask} << d3d9state::kLayerShift[st] |
+                     d3d9state::kSlotMask << d3d9state::kSlotShift[st]);
+    if (!DrawStatesMetNumbers().insert(HashBytes(&r, sizeof(r))).second)
+        return;
+    std::vector<DrawStateRecord>& met = D3D9DrawStatesMet();
+    met.emplace_back();
+    CopyRecord(met.back(), r);
 }
 
 bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
