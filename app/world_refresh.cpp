@@ -82,6 +82,7 @@ void RefreshWorldAfterLoad()
     if (g_MapView) g_MapView->SetRotation(rotation);
     if (g_pGameMain) g_pGameMain->m_iViewRotation = rotation;
     SetMapViewCentre(g_RememberedMapCentre[0], g_RememberedMapCentre[1]);
+    ClearRollUpPass();
     RunFullRollUp();
     UpdateAllLandValues();
     RestartStructureSearch();
@@ -143,6 +144,7 @@ void StartScenario(int index)
     ClearKeyedTable();
     InitClimate();
     InitWeather();
+    ClearRollUpPass();
     RunFullRollUp();
     UpdateAllLandValues();
     InitEconomyRateHistory();

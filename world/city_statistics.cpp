@@ -298,6 +298,8 @@ void RollUpCityStatistics()
     }
 }
 
+void ClearRollUpPass() { std::memset(&g_Acc, 0, sizeof g_Acc); }
+
 void RunFullRollUp()
 {
     g_RollUp.bx = g_RollUp.by = 0;

@@ -67,6 +67,9 @@ extern RollUpState g_RollUp;
 
 void RollUpCityStatistics();
 void RunFullRollUp();
+// Empties the pass accumulators, so that the next pass adds up only the
+// world now loaded: a partial pass of the world before belongs to that one.
+void ClearRollUpPass();
 // Clears the accumulators, the published grids and numbers and the cursor.
 void ResetCityStatistics();
 void SmoothDemandGrids();
