@@ -28,6 +28,7 @@
 #include "ui/advisor.h"
 #include "ui/window_save.h"
 #include "ui/window_state.h"
+#include "world/city_statistics.h"
 #include "world/finances.h"
 #include "world/scenario_identity.h"
 
@@ -166,12 +167,15 @@ TEST_F(WorldRoundTrip, AWorldLoadedAfterAnotherHoldsNothingOfIt)
     LoadScenario(0);
     const std::vector<OwnerState> alone = OwnersNow();
 
-    // A run of another scenario, with a milestone event pending, a project
-    // offered, milestone levels moved and another train followed.
+    // A run of another scenario, half through its city roll-up, with a
+    // milestone event pending, a project offered, milestone levels moved
+    // and another train followed.
     world.ReleaseWorld();
     ASSERT_TRUE(world.CreateWorld());
     LoadScenario(2);
     Run(60);
+    // Half a roll-up pass of this world added up and not yet published.
+    for (int block = 0; block < 136; ++block) RollUpCityStatistics();
     g_FundsMilestones.pendingEvent = 12;
     g_FundsMilestones.secondLevel = 5000;
     g_FundsMilestones.doneFlags[1] = 1;
