@@ -188,6 +188,16 @@ void D3D9Device::PutBatchHeader(const SpanBatch& b)
     m_batchDestBlend = b.destBlend;
 }
 
+void D3D9Device::PutBatchState(const SpanBatch& b)
+{
+    std::memcpy(m_rs, b.rs, sizeof(m_rs));
+    std::memcpy(m_tss, b.tss, sizeof(m_tss));
+    std::memcpy(m_samp, b.samp, sizeof(m_samp));
+    m_viewport = b.viewport;
+    m_scissor = b.scissor;
+    PutBatchHeader(b);
+}
+
 void D3D9Device::SwapSpanBatch(SpanBatch& b, bool cover)
 {
     PutBatchHeader(b);
@@ -284,12 +294,7 @@ void D3D9Device::DrawSpan()
         glGetQueryObjectui64v(m_pixelsQuery, GL_QUERY_RESULT, &pixels);
         stats.spanPixelsReached += pixels;
     }
-    std::memcpy(m_rs, m_liveState.rs, sizeof(m_rs));
-    std::memcpy(m_tss, m_liveState.tss, sizeof(m_tss));
-    std::memcpy(m_samp, m_liveState.samp, sizeof(m_samp));
-    m_viewport = m_liveState.viewport;
-    m_scissor = m_liveState.scissor;
-    PutBatchHeader(m_liveState);
+    PutBatchState(m_liveState);
     m_renderTarget = liveTarget;
     m_depthStencil = liveDepth;
     m_depthPass = 0;

@@ -908,6 +908,9 @@ private:
     void TakeBatchState(SpanBatch& b) const;
     // Puts a record's layout, stages and blend back as the pending batch's.
     void PutBatchHeader(const SpanBatch& b);
+    // The inverse of TakeBatchState: the record's device states and its
+    // header back as the device's.
+    void PutBatchState(const SpanBatch& b);
     std::vector<SpanBatch> m_span;  // records kept between frames; the first m_spanCount are the span
     size_t m_spanCount = 0;
     uint64_t m_spanFirstSerial = 0;  // batch number of the span's first batch

@@ -596,12 +596,7 @@ bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
 
     // Back as it was.
     m_lights.swap(lights);
-    std::memcpy(m_rs, saved.rs, sizeof(m_rs));
-    std::memcpy(m_tss, saved.tss, sizeof(m_tss));
-    std::memcpy(m_samp, saved.samp, sizeof(m_samp));
-    m_viewport = saved.viewport;
-    m_scissor = saved.scissor;
-    PutBatchHeader(saved);
+    PutBatchState(saved);
     std::copy(std::begin(textures), std::end(textures), std::begin(m_textures));
     m_renderTarget = liveTarget;
     m_depthStencil = liveDepth;
