@@ -440,6 +440,12 @@ std::vector<D3D9DrawStateRecord>& D3D9DrawStatesMet()
     return records;
 }
 
+void D3D9TestForgetDrawStatesMet()
+{
+    std::vector<D3D9DrawStateRecord>().swap(D3D9DrawStatesMet());
+    std::unordered_set<uint64_t>().swap(DrawStatesMetNumbers());
+}
+
 void D3D9Device::KeepDrawState()
 {
     // As the states are derived from: what builds code alone.

@@ -143,6 +143,10 @@ void D3D9TestResetStats(IDirect3DDevice9* device);
 // the textures of the units it samples; see rasteriserStates). The device
 // keeps them from the first call on.
 std::vector<std::string> D3D9TestTakeNewDrawStates(IDirect3DDevice9* device);
+// Forgets the draw states the process met (they outlive a device, for the
+// drawing ahead after a restore): what follows derives its states drawn
+// ahead from its own drawing alone, as in a process that drew nothing yet.
+void D3D9TestForgetDrawStatesMet();
 // Finishes every recorded draw (they are otherwise drawn at the next state
 // change, read-back or Present).
 void D3D9TestFlush(IDirect3DDevice9* device);

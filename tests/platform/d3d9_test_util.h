@@ -112,6 +112,9 @@ protected:
 
     void SetUp() override
     {
+        // The states drawn ahead come of this test's drawing, not of the
+        // tests run before it in the same process.
+        D3D9TestForgetDrawStatesMet();
         ASSERT_TRUE(PlatformVideoInit());
         hwnd = PlatformCreateWindow("d3d9 test", static_cast<int>(kW), static_cast<int>(kH), FALSE);
         ASSERT_NE(hwnd, nullptr);
