@@ -17,7 +17,6 @@
 #include "mapview/ambient_objects.h"
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
-#include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3d9/d3d9_programs_ahead.h"
 #include "platform/system/localheap.h"
 #include "sim/train_model_table.h"
@@ -258,13 +257,6 @@ void StartDrawWarmup()
     g_Warmup.figures = {};
     g_Warmup.started = true;
     IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
-    // The lists the records of batches kept for the worlds drawn before
-    // go, their pages with them; the views below make them again at what
-    // this world's drawing needs.
-    if (dev) {
-        D3D9LetGoOfDrawRecords(dev);
-        PlatformTrimHeap();
-    }
     if (!dev || !g_MapView || !CreateRenderTexture(dev, &g_Warmup.target, 0, 0, D3DFMT_UNKNOWN))
         return;
     // The car pictures of every train type loaded (a car picture is drawn

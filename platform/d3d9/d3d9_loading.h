@@ -53,10 +53,10 @@ bool D3D9AwaitUploadRoom(IDirect3DDevice9* device, size_t most);
 // On the device's thread: uploads every texture waiting in the queue now.
 void D3D9UploadQueued(IDirect3DDevice9* device);
 
-// On the device's thread, once a world has loaded: draws what is recorded,
+// On the device's thread, before a world loads: draws what is recorded,
 // then lets go of the lists the records of batches keep from frame to frame
 // (each record keeps those of the largest batch it held, and the worlds
-// before this one drew other batches), and of the span's scratch. They grow
-// again to what this world's drawing needs while its views are drawn ahead,
+// before drew other batches), and of the span's scratch. They grow again to
+// what the new world's drawing needs while its views are drawn ahead,
 // before any measured frame.
 void D3D9LetGoOfDrawRecords(IDirect3DDevice9* device);
