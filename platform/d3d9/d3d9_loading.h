@@ -57,6 +57,6 @@ void D3D9UploadQueued(IDirect3DDevice9* device);
 // then lets go of the lists the records of batches keep from frame to frame
 // (each record keeps those of the largest batch it held, and the worlds
 // before drew other batches), and of the span's scratch. They grow again to
-// what the new world's drawing needs while its views are drawn ahead,
-// before any measured frame.
+// what the new world's drawing needs, most of it while its views are drawn
+// ahead.
 void D3D9LetGoOfDrawRecords(IDirect3DDevice9* device);
