@@ -189,5 +189,9 @@ bool WriteDataTree(const std::string& outDir, const DataFamily* families, size_t
 
 bool GenerateDataTree(const std::string& outDir, bool force)
 {
+    // The fixed folders are made in the tree itself first: a tree that
+    // cannot take them fails before the whole tree is made for nothing.
+    if (!outDir.empty() && !MakeFolders(DataTree{outDir}))
+        return false;
     return WriteDataTree(outDir, kFamilies, std::size(kFamilies), GeneratorIdentity(), force);
 }

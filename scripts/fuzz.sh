@@ -35,17 +35,40 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 mkdir -p "$build/fuzz/crashes"
-failed=()
-for name in "${targets[@]}"; do
-  exe="$build/fuzz/fuzz_$name"
-  seeds="$build/fuzz/seeds/$name"
-  corpus="$build/fuzz/corpus/$name"
-  log="$build/fuzz/$name.log"
+# Fuzzes one target after writing its seeds; its log ends with the outcome.
+fuzz_one() {
+  local name="$1"
+  local exe="$build/fuzz/fuzz_$name" seeds="$build/fuzz/seeds/$name" corpus="$build/fuzz/corpus/$name"
+  local log="$build/fuzz/$name.log"
   rm -rf "$seeds"
   mkdir -p "$corpus"
-  TB_FUZZ_SEEDS_OUT="$seeds" TB_FUZZ_DATA="$build" "$exe" 2>"$log" || { cat "$log"; failed+=("$name"); continue; }
-  if TB_FUZZ_DATA="$build" "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
-       -artifact_prefix="$build/fuzz/crashes/$name-" "$corpus" "$seeds" >>"$log" 2>&1; then
+  TB_FUZZ_SEEDS_OUT="$seeds" TB_FUZZ_DATA="$build" "$exe" 2>"$log" || return 1
+  TB_FUZZ_DATA="$build" "$exe" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -print_final_stats=1 \
+    -artifact_prefix="$build/fuzz/crashes/$name-" "$corpus" "$seeds" >>"$log" 2>&1
+}
+# The targets run side by side, as many at once as there are processors
+# (TB_FUZZ_JOBS when set): each still fuzzes for its whole time.
+most="${TB_FUZZ_JOBS:-$(nproc)}"
+declare -A pid_of status_of
+running=0
+# Waits for any one target to end and notes how it ended.
+reap_one() {
+  local pid status=0
+  wait -n -p pid || status=$?
+  status_of[$pid]=$status
+  running=$((running - 1))
+}
+for name in "${targets[@]}"; do
+  while [ "$running" -ge "$most" ]; do reap_one; done
+  fuzz_one "$name" &
+  pid_of[$name]=$!
+  running=$((running + 1))
+done
+while [ "$running" -gt 0 ]; do reap_one; done
+failed=()
+for name in "${targets[@]}"; do
+  log="$build/fuzz/$name.log"
+  if [ "${status_of[${pid_of[$name]}]}" -eq 0 ]; then
     runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -1)
     echo "fuzz_$name: ${runs:-?} executions in ${seconds} s"
   else

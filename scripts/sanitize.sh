@@ -26,13 +26,18 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Re
   "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -gline-tables-only -DNDEBUG" \
   -DTB_SANITIZE=ON -DTB_FUZZ=ON "${launcher[@]}" ${TB_CMAKE_ARGS:-}
-cmake --build "$build" -j "$(nproc)"
-
 # Built without sanitizers: it only keeps libraries loaded (see env.sh).
 cc -shared -fPIC -O2 -o "$build/libtb_keep_loaded.so" "$root/scripts/sanitizer/keep_loaded.c"
+# The generator first: it runs on one processor, writing the data tree while
+# the rest builds.
+cmake --build "$build" -j "$(nproc)" --target datagen
+(source "$root/scripts/sanitizer/env.sh" && exec "$build/datagen" "$build") >"$build/datagen.log" 2>&1 &
+datagen_pid=$!
+cmake --build "$build" -j "$(nproc)" || { kill "$datagen_pid" 2>/dev/null; exit 1; }
+wait "$datagen_pid" || { cat "$build/datagen.log"; exit 1; }
+cat "$build/datagen.log"
 source "$root/scripts/sanitizer/env.sh"
-"$build/datagen" "$build"
-lap "the sanitizer build"
+lap "the sanitizer build and the data tree"
 TB_BUILD_DIR="$build" TB_TEST_JOBS="$(nproc)" "$root/scripts/shuffled_tests.sh"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 1800 --label-exclude '^test_program$'

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds everything, writes the demo data and runs every test through CTest,
-# then every test program once more as a whole in a shuffled order. Prints
-# the time each of the three steps took.
+# then every test program once more as a whole in a shuffled order (left out
+# with TB_SHUFFLED_PASS=0, for a run whose sanitizer pass runs them so).
+# Prints the time each step took.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TB_BUILD_DIR:-$root/build}"
@@ -12,5 +13,7 @@ lap "the build"
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" --timeout 600
 lap "the tests under CTest"
-"$root/scripts/shuffled_tests.sh"
-lap "the shuffled pass"
+if [ "${TB_SHUFFLED_PASS:-1}" != 0 ]; then
+  "$root/scripts/shuffled_tests.sh"
+  lap "the shuffled pass"
+fi

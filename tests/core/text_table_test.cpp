@@ -57,7 +57,9 @@ TEST(CsvTable, CellsRowsAndColumns)
 
 TEST(CsvTable, LongLinesSplitAndEmptyOrMissingFilesFail)
 {
-    const std::string path = WriteTempFile(std::string(1500, 'x') + "\n");
+    std::string line(1500, 'x');
+    line += '\n';
+    const std::string path = WriteTempFile(line);
     CCsvTable table;
     ASSERT_TRUE(table.Load(path.c_str()));
     EXPECT_EQ(table.GetRowCount(), 2);  // 1,023 characters, then the rest

@@ -30,6 +30,8 @@ TEST(DataTree, FailsWhereNoFolderCanBeMade)
     dir.MakeFolder("blocked");
     dir.Write("blocked/Data", "a file where a folder belongs");
     EXPECT_FALSE(GenerateDataTree(dir.Real("blocked")));
+    // Refused before anything was made: no half-written tree left behind.
+    EXPECT_FALSE(std::filesystem::exists(dir.Real("blocked") + "/" + DATA_TREE_STAGING));
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("Data"), std::string::npos) << err;
 }

@@ -126,7 +126,7 @@ TEST_F(TreeStampTest, FailedGenerationLeavesTheTreeAsItWas)
     ASSERT_TRUE(Write("gen-A"));
     const std::string stamp = m_dir.Read("tree/datagen.stamp");
     // A run cut short earlier left its staging folder behind.
-    m_dir.Write(std::string("tree/") + DATA_TREE_STAGING + "/Data/a.dat", "half");
+    m_dir.Write("tree/" + std::string(DATA_TREE_STAGING) + "/Data/a.dat", "half");
 
     g_text = "second";
     g_secondFails = true;
@@ -134,7 +134,7 @@ TEST_F(TreeStampTest, FailedGenerationLeavesTheTreeAsItWas)
     EXPECT_NE(m_err.find("second family"), std::string::npos) << m_err;
     EXPECT_EQ(m_dir.Read("tree/Data/a.dat"), "first");
     EXPECT_EQ(m_dir.Read("tree/datagen.stamp"), stamp);
-    EXPECT_FALSE(m_dir.Exists(std::string("tree/") + DATA_TREE_STAGING));
+    EXPECT_FALSE(m_dir.Exists("tree/" + std::string(DATA_TREE_STAGING)));
     EXPECT_NE(TreeStaleReason(m_dir.Real("tree"), "gen-B"), "") << "the next run still writes it";
 
     g_secondFails = false;
@@ -146,13 +146,13 @@ TEST_F(TreeStampTest, FailedGenerationLeavesTheTreeAsItWas)
 TEST_F(TreeStampTest, UsersSettingsFileIsKeptAndNotStamped)
 {
     ASSERT_TRUE(Write("gen-A"));
-    EXPECT_EQ(m_dir.Read(std::string("tree/") + SETTINGS_FILE_NAME), "[WINDOW]\n");
+    EXPECT_EQ(m_dir.Read("tree/" + std::string(SETTINGS_FILE_NAME)), "[WINDOW]\n");
     // The program rewrites its settings: that does not make the tree stale,
     // and a tree written again keeps them.
-    m_dir.Write(std::string("tree/") + SETTINGS_FILE_NAME, "[WINDOW]\nPosX=40\n");
+    m_dir.Write("tree/" + std::string(SETTINGS_FILE_NAME), "[WINDOW]\nPosX=40\n");
     EXPECT_EQ(TreeStaleReason(m_dir.Real("tree"), "gen-A"), "");
     ASSERT_TRUE(Write("gen-A", true));
-    EXPECT_EQ(m_dir.Read(std::string("tree/") + SETTINGS_FILE_NAME), "[WINDOW]\nPosX=40\n");
+    EXPECT_EQ(m_dir.Read("tree/" + std::string(SETTINGS_FILE_NAME)), "[WINDOW]\nPosX=40\n");
 }
 
 TEST(TreeStamp, GeneratorIdentityIsStableForTheRunningProgram)

@@ -34,7 +34,7 @@ protected:
     {
         preview.Clear();
         for (const std::string& name : written)
-            std::filesystem::remove_all(RealPath(std::string(TEST_TRAIN_FOLDER) + "\\" + name));
+            std::filesystem::remove_all(RealPath(TEST_TRAIN_FOLDER + ("\\" + name)));
         g_pMeshCache = nullptr;
         g_pTextureCache = nullptr;
         GraphicsFixture::TearDown();
