@@ -4,8 +4,9 @@
 // and the kinds of texture the program samples: making the program is not
 // enough. Each state met is kept as what makes it; from those the program's
 // own drawing met, the states the batching may put the same draws in are
-// derived, and each one not met yet is drawn once, with a triangle of no
-// area, into a small target of its formats.
+// derived (each batch of draws of different states also with any one of
+// its draws alone), and each one not met yet is drawn once, with a
+// triangle of no area, into a small target of its formats.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -277,6 +278,47 @@ void KeepWhatBuildsCode(Record& r)
     }
 }
 
+// A stand-in of the class's sample kind (D3D9SampleKind): the smallest
+// sides of its kind, one level or two; none stays none.
+D3D9ArrayClass SampleClass(const D3D9ArrayClass& k)
+{
+    if (k.width == 0)
+        return k;
+    auto powerOfTwo = [](UINT n) { return (n & (n - 1)) == 0; };
+    return {powerOfTwo(k.width) ? 1u : 3u, powerOfTwo(k.height) ? 1u : 3u, k.levels > 1 ? 2u : 1u, k.format};
+}
+
+// Leaves out of a derived record what its batch's code does not depend on,
+// so that records of one code are one: the sizes of the arrays and
+// textures sampled past their sample kind, the state of the first draw of
+// a batch whose vertices carry each draw's own (its coordinate sets,
+// blending, texture or none, the pair mark), and which kinds of blend a
+// batch handing the blender each draw's factors holds (two, one adding).
+void LeaveOutWhatCodeIgnores(Record& r)
+{
+    for (Record::Stage& st : r.stage) {
+        st.first = SampleClass(st.first);
+        st.second = SampleClass(st.second);
+    }
+    for (D3D9ArrayClass& unit : r.unit)
+        unit = SampleClass(unit);
+    if (!r.mixed)
+        return;
+    uint64_t own = uint64_t{d3d9state::kBlendMask} << d3d9state::kBlendShift | d3d9state::kFused |
+                   uint64_t{d3d9state::kCoordMask} << d3d9state::kFusedCoordShift;
+    for (int st = 0; st < d3d9state::kStages; ++st)
+        own |= uint64_t{d3d9state::kCoordMask} << d3d9state::kCoordShift[st] | d3d9state::kNoTexture[st];
+    r.state &= ~own;
+    constexpr uint32_t kOverOrOff = (1u << d3d9state::kBlendOver) | (1u << d3d9state::kBlendOff);
+    const uint32_t kinds = r.blendKinds;
+    if ((kinds & (kinds - 1)) == 0 || (kinds & ~kOverOrOff) == 0 || (kinds & d3d9state::kOtherBlend))
+        return;
+    r.blendKinds = 1u << d3d9state::kBlendOver | 1u << d3d9state::kBlendAdd;
+    r.srcBlend = r.rs[D3DRS_SRCBLEND] = kKindFactors[d3d9state::kBlendOver][0];
+    r.destBlend = r.rs[D3DRS_DESTBLEND] = kKindFactors[d3d9state::kBlendOver][1];
+    r.rs[D3DRS_ALPHABLENDENABLE] = TRUE;
+}
+
 // A batch of one blend kind whose draws are those of `r` blended that way
 // (blending travels with each draw: the program's drawing may blend the
 // same draws otherwise).
@@ -314,6 +356,34 @@ void KeepOneKind(Record::Stage& st, bool second, bool twoArrays)
     st.count[1] = 0;
 }
 
+// The draws of a batch of different states (each vertex carrying its
+// draw's) may as well come one alone, in a batch of one state: each stage
+// drawing from one array of one of the batch's kinds, not fused. Its
+// coordinate sets are taken as the first draw's.
+template <class Add>
+void AddDrawsAlone(const Record& r, Add&& add)
+{
+    for (int pick = 0; pick < 1 << d3d9state::kStages; ++pick) {
+        Record one;
+        CopyRecord(one, r);
+        bool fits = true;
+        for (int st = 0; st < d3d9state::kStages && fits; ++st) {
+            Record::Stage& s = one.stage[st];
+            const bool second = ((pick >> st) & 1) != 0;
+            if (!s.slots || s.ownKind || (second && !s.count[1]))
+                fits = !second;
+            else
+                KeepOneKind(s, second, false);
+        }
+        if (!fits)
+            continue;
+        one.mixed = false;
+        one.fused = false;
+        one.state &= ~(d3d9state::kFused | uint64_t{d3d9state::kCoordMask} << d3d9state::kFusedCoordShift);
+        add(one);
+    }
+}
+
 }  // namespace
 
 void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
@@ -332,6 +402,7 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
         DrawStateRecord n;
         CopyRecord(n, r);
         n.state &= ~perDraw;
+        LeaveOutWhatCodeIgnores(n);
         if (seen.insert(HashBytes(&n, sizeof(n))).second) {
             out.emplace_back();
             CopyRecord(out.back(), n);
@@ -367,6 +438,8 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
         r.ahead = true;
         KeepWhatBuildsCode(r);
         addBase(r);
+        if (r.mixed)
+            AddDrawsAlone(r, addBase);
         for (int st = 0; st < d3d9state::kStages; ++st)
             if (r.stage[st].slots && !r.stage[st].ownKind && r.stage[st].count[1])
                 for (bool second : {false, true})

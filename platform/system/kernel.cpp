@@ -681,12 +681,18 @@ void Sleep(DWORD milliseconds)
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 
+namespace {
+std::atomic<uint64_t> g_timeAheadMs{0};
+}
+
 DWORD timeGetTime()
 {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count();
-    return static_cast<DWORD>(static_cast<uint64_t>(ms));
+    return static_cast<DWORD>(static_cast<uint64_t>(ms) + g_timeAheadMs.load(std::memory_order_relaxed));
 }
+
+void KernelTestAdvanceTime(DWORD milliseconds) { g_timeAheadMs.fetch_add(milliseconds, std::memory_order_relaxed); }
 
 DWORD GetTickCount() { return timeGetTime(); }
 

@@ -143,6 +143,10 @@ void Sleep(DWORD milliseconds);
 // Milliseconds of a monotonic clock, wrapping at 2^32.
 DWORD timeGetTime();
 DWORD GetTickCount();
+// Tests: the clock of timeGetTime and GetTickCount runs `milliseconds` ahead
+// from now on, as if that long had passed at once (a stretch of frames
+// runs faster than real time).
+void KernelTestAdvanceTime(DWORD milliseconds);
 
 // ---- Debugger output ----------------------------------------------------------
 // The text goes to standard error as it stands (cp932 bytes); a null text
