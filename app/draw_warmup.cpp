@@ -18,6 +18,7 @@
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9_programs_ahead.h"
+#include "platform/system/localheap.h"
 #include "sim/train_model_table.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -329,6 +330,9 @@ void StepDrawWarmup()
         // doubling: they are remade at the size of their members now,
         // before any frame of the run is measured.
         dev->EvictManagedResources();
+        // What the warm-up made for itself and let go (the states derived,
+        // the cells' marks) goes back to the system.
+        PlatformTrimHeap();
         ResetFrameClock();
     }
 }

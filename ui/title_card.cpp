@@ -10,6 +10,7 @@
 #include "core/engine.h"
 #include "core/game_clock.h"
 #include "core/message_text.h"
+#include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
 #include "graphics/ui_pictures.h"
 #include "graphics/ui_tables.h"
@@ -17,6 +18,7 @@
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
+#include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3dx9/d3dx9tex.h"
 #include "platform/system/localheap.h"
 #include "saveload/file_lists.h"
@@ -147,6 +149,10 @@ void LoadPhase(int width, int height)
     g_iCloudRequest = 0;
     g_iTitlePhase = TITLE_PHASE_SETTLE;
     g_bSceneSwitching = 1;
+    // The lists the records of batches kept for the runs before go before
+    // the next world loads beside what they held.
+    if (g_pD3DDevice && g_pD3DDevice->m_pDevice)
+        D3D9LetGoOfDrawRecords(g_pD3DDevice->m_pDevice);
     bool loaded = false;
     {
         // The load's pictures are decoded one after another on this thread

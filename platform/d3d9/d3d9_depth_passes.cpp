@@ -313,6 +313,31 @@ void D3D9Device::DrawSpan()
         }
 }
 
+void D3D9Device::LetGoOfRecords()
+{
+    FlushBatch();
+    if (m_batchActive || m_spanCount > 0)
+        return;
+    std::vector<SpanBatch>().swap(m_span);
+    std::vector<BYTE>().swap(m_batchVertices);
+    std::vector<uint32_t>().swap(m_batchIndices);
+    std::vector<uint64_t>().swap(m_batchStates);
+    std::vector<BatchDraw>().swap(m_batchDraws);
+    std::vector<D3D9PixelRect>().swap(m_batchOpaque);
+    std::vector<uint32_t>().swap(m_spanIndices);
+    std::vector<uint8_t>().swap(m_keepTriangles);
+    std::vector<uint64_t>().swap(m_hiddenBits);
+}
+
+void D3D9LetGoOfDrawRecords(IDirect3DDevice9* device)
+{
+    if (!device || !D3D9OnDeviceThread(device))
+        return;
+    auto* d = static_cast<D3D9Device*>(device);
+    D3D9LockGuard g(d->Lock());
+    d->LetGoOfRecords();
+}
+
 GLuint D3D9Device::SpanDepth(UINT width, UINT height)
 {
     const uint64_t key = (uint64_t{width} << 32) | height;

@@ -323,6 +323,9 @@ public:
     // Bytes the lists of the span's records hold (kept between frames for
     // reuse), and the records.
     size_t RecordBytes(size_t* records) const;
+    // Draws what is recorded, then lets the records' lists and the span's
+    // scratch go (see D3D9LetGoOfDrawRecords).
+    void LetGoOfRecords();
     // The upload queue (d3d9_resources.cpp): textures PreLoad named on a
     // thread other than the device's, uploaded in order by the device's
     // thread at its presents, for up to `budgetMs` each (device lock held).

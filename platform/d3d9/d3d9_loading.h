@@ -52,3 +52,11 @@ bool D3D9AwaitUploadRoom(IDirect3DDevice9* device, size_t most);
 
 // On the device's thread: uploads every texture waiting in the queue now.
 void D3D9UploadQueued(IDirect3DDevice9* device);
+
+// On the device's thread, before a world loads: draws what is recorded,
+// then lets go of the lists the records of batches keep from frame to frame
+// (each record keeps those of the largest batch it held, and the worlds
+// before drew other batches), and of the span's scratch. They grow again to
+// what the new world's drawing needs, most of it while its views are drawn
+// ahead.
+void D3D9LetGoOfDrawRecords(IDirect3DDevice9* device);

@@ -16,6 +16,7 @@
 #include <functional>
 #include <tuple>
 
+#include "platform/d3d9/d3d9_loading.h"
 #include "tests/platform/d3d9_test_util.h"
 
 namespace {
@@ -183,6 +184,39 @@ TEST_F(D3D9DepthPasses, RecordsPastTheBudgetLetTheirStorageGo)
     }
     EXPECT_EQ(PixelsDiffering(frame), 0);
     D3D9TestSetRecordBudgetBytes(savedBudget);
+}
+
+// A world's loading lets go of the records' lists, the span recorded so far
+// drawn first; the spans after it record into new lists and draw the same
+// pixels, whichever way they are drawn.
+TEST_F(D3D9DepthPasses, RecordsLetGoAtLoadingDrawTheSame)
+{
+    auto frame = [&] {
+        Towers(kOver);
+        Towers(kAdd);
+        Towers(kOff);
+    };
+    for (int passes : {0, 1, 3, 4}) {
+        SCOPED_TRACE(passes);
+        const std::vector<DWORD> kept = Draw(passes, frame);
+        if (passes != 0) {  // drawn in order, nothing is recorded
+            ASSERT_GT(D3D9TestGetArrayStats(dev).recordBytes, 0u);
+        }
+        // Drawn as far as the records go when loading ends: what was
+        // recorded is drawn before its lists go.
+        D3D9TestSetDepthPasses(passes);
+        dev->SetTexture(0, tower);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF203040, 1.0f, 0);
+        frame();
+        D3D9LetGoOfDrawRecords(dev);
+        const D3D9TestArrayStats let = D3D9TestGetArrayStats(dev);
+        EXPECT_EQ(let.recordBytes, 0u);
+        EXPECT_EQ(let.spanRecords, 0u);
+        D3D9TestFlush(dev);
+        EXPECT_EQ(ReadTarget(target), kept);
+        EXPECT_EQ(Draw(passes, frame), kept);
+    }
+    EXPECT_EQ(PixelsDiffering(frame), 0);
 }
 
 // Each record keeps lists of about its own batch's size from span to span:
