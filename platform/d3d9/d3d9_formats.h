@@ -4,15 +4,20 @@
 
 #include <epoxy/gl.h>
 
+#include <type_traits>
+
 #include "platform/d3d9/d3d9.h"
 
-// Layout of one vertex of a flexible vertex format.
+// Layout of one vertex of a flexible vertex format. Program keys and draw
+// state records hold one and are compared and hashed byte for byte, so the
+// layout has no padding: a copy carries no stray bytes into a key.
 struct FvfLayout {
     bool valid = false;
     bool pretransformed = false;
-    int positionSize = 0;  // floats: 3 or 4
-    int weights = 0;       // blend weights stored in the vertex
     bool lastBetaIndices = false;
+    bool unusedByte = false;  // fills the fourth byte before the ints
+    int positionSize = 0;     // floats: 3 or 4
+    int weights = 0;          // blend weights stored in the vertex
     int weightsOffset = 0;
     int normalOffset = -1;
     int diffuseOffset = -1;
@@ -22,6 +27,7 @@ struct FvfLayout {
     int texSize[8] = {};
     UINT size = 0;
 };
+static_assert(std::has_unique_object_representations_v<FvfLayout>, "a vertex layout has no padding");
 FvfLayout D3D9DescribeFvf(DWORD fvf);
 // The format that holds the vertices of two pre-transformed formats (their
 // common coordinate sets of the same sizes), or 0 when they cannot join.

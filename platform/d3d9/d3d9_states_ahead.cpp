@@ -34,25 +34,6 @@ uint64_t HashBytes(const void* p, size_t bytes)
     return h;
 }
 
-// Puts a vertex layout into a record field by field, its padding left zero.
-void PutLayout(FvfLayout& to, const FvfLayout& from)
-{
-    std::memset(static_cast<void*>(&to), 0, sizeof(to));
-    to.valid = from.valid;
-    to.pretransformed = from.pretransformed;
-    to.positionSize = from.positionSize;
-    to.weights = from.weights;
-    to.lastBetaIndices = from.lastBetaIndices;
-    to.weightsOffset = from.weightsOffset;
-    to.normalOffset = from.normalOffset;
-    to.diffuseOffset = from.diffuseOffset;
-    to.specularOffset = from.specularOffset;
-    to.texCount = from.texCount;
-    std::copy(std::begin(from.texOffset), std::end(from.texOffset), to.texOffset);
-    std::copy(std::begin(from.texSize), std::end(from.texSize), to.texSize);
-    to.size = from.size;
-}
-
 }  // namespace
 
 D3D9Device::DrawStateRecord D3D9Device::RecordDrawState() const
@@ -64,7 +45,7 @@ D3D9Device::DrawStateRecord D3D9Device::RecordDrawState() const
     std::memcpy(r.samp, m_samp, sizeof(m_samp));
     r.mode = static_cast<int>(m_batchMode);
     r.fvf = m_batchFvf;
-    PutLayout(r.layout, m_batchLayout);
+    r.layout = m_batchLayout;
     r.stride = m_batchStride;
     r.state = m_batchState;
     r.mixed = m_batchMixed;
@@ -229,7 +210,7 @@ bool JoinRecords(const Record& a, const Record& b, int slots, bool otherArrays, 
     }
     if (fvf != a.fvf) {
         out.fvf = fvf;
-        PutLayout(out.layout, D3D9DescribeFvf(fvf));
+        out.layout = D3D9DescribeFvf(fvf);
         out.stride = out.layout.size;
     }
     out.mixed = true;
