@@ -122,23 +122,24 @@ bool AcceptPath(HWND dialog, DialogState& d)
     if (o.lpstrDefExt && *o.lpstrDefExt && d.name.find('.') == std::string::npos)
         d.name += std::string(".") + o.lpstrDefExt;
     const std::string path = Path(d);
+    const std::string shown = ShownPath(path);  // as the person at the box knows it
     const DWORD folder = GetFileAttributesA(d.folder.c_str());
     if ((o.Flags & OFN_PATHMUSTEXIST) && (folder == INVALID_FILE_ATTRIBUTES || !(folder & FILE_ATTRIBUTE_DIRECTORY))) {
-        MessageBoxA(dialog, (path + "\nThe path does not exist.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dialog, (shown + "\nThe path does not exist.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     const DWORD file = GetFileAttributesA(path.c_str());
     const bool exists = file != INVALID_FILE_ATTRIBUTES && !(file & FILE_ATTRIBUTE_DIRECTORY);
     if ((o.Flags & OFN_FILEMUSTEXIST) && !exists) {
-        MessageBoxA(dialog, (path + "\nFile not found.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dialog, (shown + "\nFile not found.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if ((o.Flags & OFN_NOREADONLYRETURN) && exists && (file & FILE_ATTRIBUTE_READONLY)) {
-        MessageBoxA(dialog, (path + "\nThis file is set to read-only.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
+        MessageBoxA(dialog, (shown + "\nThis file is set to read-only.").c_str(), caption, MB_OK | MB_ICONEXCLAMATION);
         return false;
     }
     if (!d.open && (o.Flags & OFN_OVERWRITEPROMPT) && exists &&
-        !IsBoxAnswer(dialog, path + " already exists.\nDo you want to replace it?", caption,
+        !IsBoxAnswer(dialog, shown + " already exists.\nDo you want to replace it?", caption,
                      MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, IDYES))
         return false;
     return Notify(d, dialog, CDN_FILEOK) == 0;

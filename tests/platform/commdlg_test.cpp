@@ -77,13 +77,19 @@ TEST_F(FileDialogTest, OkTakesACheckedPathAndTheHookFollowsTheSelection)
     // Opening: a file that is not there is refused and the dialog stays.
     ofn.Flags |= OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
     ofn.lpstrDefExt = "qzd";
+    static std::string refusal;
     g_driver = [](HWND dialog) {
         ASSERT_TRUE(PlatformFileDialogSelect(dialog, "missing"));
+        ::testing::internal::CaptureStderr();
         EXPECT_FALSE(PlatformFileDialogPress(dialog, IDOK)) << "no such file";
+        refusal = ::testing::internal::GetCapturedStderr();
         ASSERT_TRUE(PlatformFileDialogSelect(dialog, "old"));
         EXPECT_TRUE(PlatformFileDialogPress(dialog, IDOK)) << "the default extension makes it old.qzd";
     };
     ASSERT_TRUE(GetOpenFileNameA(&ofn));
+    // The refusal's box names the file as the machine does.
+    EXPECT_NE(refusal.find(ShownPath(folder + "missing.qzd") + "\nFile not found."), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find('\\'), std::string::npos) << refusal;
     EXPECT_EQ(std::string(file), folder + "old.qzd");
     EXPECT_STREQ(title, "old.qzd");
     EXPECT_EQ(ofn.nFileOffset, folder.size());
