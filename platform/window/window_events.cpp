@@ -429,9 +429,13 @@ void PlatformVideoQuit()
     if (!g_videoUp)
         return;
     // Windows still open are freed without messages: their owners are gone.
-    // Children follow their parents in the list, so they go first.
-    while (!g_windows.empty())
+    // Children follow their parents in the list, so they go first. What is
+    // kept for a window (its device context's picture) goes with it.
+    while (!g_windows.empty()) {
+        if (g_windowGone)
+            g_windowGone(g_windows.back());
         FreeRecord(g_windows.back());
+    }
     {
         std::lock_guard<std::mutex> lock(g_queueLock);
         g_queue.clear();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/gdi/gdi.h"
 #include "platform/window/afxwin.h"
 #include "platform/window/msgbox.h"
 #include "platform/window/window.h"
@@ -796,6 +797,20 @@ TEST_F(WindowTest, DesktopCloseQuitAndExposure)
     ASSERT_EQ(paints.size(), 2u);
     EXPECT_EQ(paints[0].hwnd, main);
     EXPECT_EQ(paints[1].hwnd, child);
+}
+
+// A window's device context keeps a picture; a window still open when the
+// video goes takes its picture along.
+TEST_F(WindowTest, APictureGoesWithItsWindowAlsoWhenTheVideoGoes)
+{
+    HWND w = MakeTop(64, 48);
+    HDC dc = GetDC(w);
+    ASSERT_NE(dc, nullptr);
+    const HGDIOBJ picture = GetCurrentObject(dc, OBJ_BITMAP);
+    EXPECT_EQ(GetObjectType(picture), OBJ_BITMAP);
+    ReleaseDC(w, dc);
+    PlatformVideoQuit();
+    EXPECT_EQ(GetObjectType(picture), 0u) << "the picture of a window freed with the video";
 }
 
 TEST_F(WindowTest, DesktopFocusDrivesActivation)
