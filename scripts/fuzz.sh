@@ -49,15 +49,8 @@ fuzz_one() {
 # The targets run side by side, as many at once as there are processors
 # (TB_FUZZ_JOBS when set): each still fuzzes for its whole time.
 most="${TB_FUZZ_JOBS:-$(nproc)}"
-declare -A pid_of status_of
-running=0
-# Waits for any one target to end and notes how it ended.
-reap_one() {
-  local pid status=0
-  wait -n -p pid || status=$?
-  status_of[$pid]=$status
-  running=$((running - 1))
-}
+declare -A pid_of
+source "$root/scripts/job_pool.sh"
 for name in "${targets[@]}"; do
   while [ "$running" -ge "$most" ]; do reap_one; done
   fuzz_one "$name" &

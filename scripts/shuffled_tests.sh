@@ -16,15 +16,7 @@ cd "$build"
 logs="$(mktemp -d)"
 names=()
 seeds=()
-declare -A status_of
-running=0
-# Waits for any one program to end and notes how it ended.
-reap_one() {
-  local pid status=0
-  wait -n -p pid || status=$?
-  status_of[$pid]=$status
-  running=$((running - 1))
-}
+source "$root/scripts/job_pool.sh"
 # The largest programs first: with a limit, the long ones do not come last.
 programs=()
 while IFS= read -r program; do programs+=("$program"); done < <(ls -S tests/tests_* 2>/dev/null)
