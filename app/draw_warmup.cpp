@@ -167,7 +167,11 @@ void DrawMap(const WarmView& w)
 
 // The run's windows as the UI step draws them (stage 0 unfiltered), with
 // no time passing for their animations, and every record they place
-// themselves by put back.
+// themselves by put back. They are drawn where they come to rest: at the
+// load the opening has slid them off the screen, where the device would
+// leave out every draw of theirs as hidden, and the states their drawing
+// meets would then hang on how the batching happened to group those draws
+// with others on the screen.
 void DrawRunWindows(IDirect3DDevice9* dev)
 {
     const WindowControlHooks& hooks = GetWindowControlHooks();
@@ -186,6 +190,8 @@ void DrawRunWindows(IDirect3DDevice9* dev)
     const float needle = g_fMapNeedleAngle;
     const int32_t frameMs = g_iFrameMs;
     g_iFrameMs = 0;
+    for (int id : kRunWindows)
+        g_WindowTable[id].m_iSlideX = g_WindowTable[id].m_iSlideY = 0;
 
     DWORD mag = 0, min = 0;
     dev->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag);
