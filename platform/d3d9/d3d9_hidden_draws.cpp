@@ -164,33 +164,48 @@ const D3D9OpaqueBlocks* D3D9Texture::OpaqueBlocksInto(D3D9OpaqueBlocks& o)
     // bilinear neighbour, and one more for the rounding of positions),
     // is below full alpha. A block whose texels so far reach past the
     // texture's edge, where addressing clamps or repeats, does not count.
-    // One block row at a time: the texels below full alpha of each column
-    // over the rows the blocks reach, then those left of each column, so
-    // that the scratch is one row of the texture, not the whole of it.
+    // Each texel row's texels below full alpha are bits of a word per 64
+    // texels, made once into a ring of the rows one block row reaches; a
+    // block row's columns holding such a texel are those rows' words
+    // or-ed, and a block is full when none of its reach's columns is.
     constexpr int kReachFull = 2;
-    static thread_local std::vector<uint32_t> columnCounts, leftCounts;
-    columnCounts.resize(static_cast<size_t>(w));
-    leftCounts.resize(static_cast<size_t>(w) + 1);
+    constexpr int kRowsReached = kD3D9AlphaBlock + 2 * kReachFull;
+    const size_t words = (static_cast<size_t>(w) + 63) / 64;
+    static thread_local std::vector<uint64_t> ring, reached;
+    ring.resize(words * kRowsReached);
+    reached.resize(words);
+    const uint32_t mask = alphaMask;
+    auto belowFull = [&](int y, uint64_t* out) {
+        const BYTE* alpha = bits + static_cast<size_t>(y) * pitch + static_cast<size_t>(alphaByte);
+        for (size_t word = 0; word < words; ++word) {
+            const int x0 = static_cast<int>(word * 64), x1 = std::min(w, x0 + 64);
+            uint64_t below = 0;
+            for (int x = x0; x < x1; ++x)
+                below |= uint64_t{(alpha[static_cast<size_t>(x) * static_cast<size_t>(texelBytes)] & mask) != mask}
+                         << (x - x0);
+            out[word] = below;
+        }
+    };
     o.full.Reset(columns, rows);
+    int made = 0;  // rows of the texture in the ring so far
     for (int by = 0; by < rows; ++by) {
         const int y0 = by * kD3D9AlphaBlock - kReachFull, y1 = (by + 1) * kD3D9AlphaBlock + kReachFull;
         if (y0 < 0 || y1 > h)
             continue;
-        std::fill(columnCounts.begin(), columnCounts.end(), 0u);
-        for (int y = y0; y < y1; ++y) {
-            const BYTE* alpha = bits + static_cast<size_t>(y) * pitch + static_cast<size_t>(alphaByte);
-            for (int x = 0; x < w; ++x)
-                columnCounts[static_cast<size_t>(x)] +=
-                    (alpha[static_cast<size_t>(x) * static_cast<size_t>(texelBytes)] & alphaMask) != alphaMask ? 1u : 0u;
-        }
-        leftCounts[0] = 0;
-        for (int x = 0; x < w; ++x)
-            leftCounts[static_cast<size_t>(x) + 1] = leftCounts[static_cast<size_t>(x)] + columnCounts[static_cast<size_t>(x)];
+        for (made = std::max(made, y0); made < y1; ++made)
+            belowFull(made, ring.data() + static_cast<size_t>(made % kRowsReached) * words);
+        std::fill(reached.begin(), reached.end(), uint64_t{0});
+        for (int r = 0; r < kRowsReached; ++r)
+            for (size_t word = 0; word < words; ++word)
+                reached[word] |= ring[static_cast<size_t>(r) * words + word];
         for (int bx = 0; bx < columns; ++bx) {
             const int x0 = bx * kD3D9AlphaBlock - kReachFull, x1 = (bx + 1) * kD3D9AlphaBlock + kReachFull;
             if (x0 < 0 || x1 > w)
                 continue;
-            if (leftCounts[static_cast<size_t>(x1)] == leftCounts[static_cast<size_t>(x0)])
+            bool full = true;
+            for (int word = x0 >> 6; full && word <= (x1 - 1) >> 6; ++word)
+                full = (reached[static_cast<size_t>(word)] & WordMask(word, x0, x1)) == 0;
+            if (full)
                 o.full.Set(bx, by);
         }
     }

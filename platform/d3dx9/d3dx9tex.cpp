@@ -52,7 +52,8 @@ uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 void ResampleAxis(const std::vector<float>& src, std::vector<float>& dst, UINT srcW, UINT srcH, UINT dstW,
                   UINT dstH, bool horizontal, bool point)
 {
-    dst.assign(static_cast<size_t>(dstW) * dstH * 4, 0.0f);
+    // Every texel of the result is written below.
+    dst.resize(static_cast<size_t>(dstW) * dstH * 4);
     const UINT srcLen = horizontal ? srcW : srcH;
     const UINT dstLen = horizontal ? dstW : dstH;
     const UINT lines = horizontal ? dstH : dstW;

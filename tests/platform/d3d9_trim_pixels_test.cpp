@@ -821,3 +821,59 @@ TEST_F(D3D9BlocksOfAlpha, AreTheBlocksEachTexelWithAlphaReaches)
         tex->Release();
     }
 }
+
+TEST_F(D3D9BlocksOfAlpha, FullBlocksAreThoseWhoseTexelsAndTwoBeyondHaveFullAlpha)
+{
+    struct Case {
+        const char* name;
+        D3DFORMAT format;
+        DWORD bits;  // the texel bits that hold alpha
+        UINT w, h;
+        int holeEvery;  // one texel in this many below full alpha (0: none)
+    };
+    const Case cases[] = {
+        {"few holes argb, rows of two words", D3DFMT_A8R8G8B8, 0xFF000000u, 70, 13, 40},
+        {"many holes argb, three words", D3DFMT_A8R8G8B8, 0xFF000000u, 130, 21, 6},
+        {"few holes 4444", D3DFMT_A4R4G4B4, 0xF000u, 64, 64, 60},
+        {"few holes 1555", D3DFMT_A1R5G5B5, 0x8000u, 9, 9, 30},
+        {"no hole argb", D3DFMT_A8R8G8B8, 0xFF000000u, 66, 10, 0},
+        {"lower than one block's reach", D3DFMT_A8R8G8B8, 0xFF000000u, 200, 6, 0},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 rng(c.w * 31u + c.h);
+        std::vector<uint8_t> below(static_cast<size_t>(c.w) * c.h, 0);
+        for (uint8_t& b : below)
+            b = c.holeEvery > 0 && rng() % static_cast<unsigned>(c.holeEvery) == 0;
+        // The other bits vary; a texel below full alpha keeps some of its
+        // alpha bits (all but the top one).
+        const DWORD texelBits = TexelBytes(c.format) == 2 ? 0xFFFFu : 0xFFFFFFFFu;
+        IDirect3DTexture9* tex = FormatTexture(dev, c.w, c.h, 1, c.format, [&](UINT, UINT x, UINT y) {
+            const DWORD other = (x * 7u + y * 13u) * 0x01010101u & texelBits & ~c.bits;
+            const DWORD alpha = below[static_cast<size_t>(y) * c.w + x] ? c.bits & (c.bits >> 1) : c.bits;
+            return other | alpha;
+        });
+        ASSERT_NE(tex, nullptr) << c.name;
+        const D3D9OpaqueBlocks* opaque = static_cast<D3D9Texture*>(tex)->OpaqueBlocks();
+        ASSERT_NE(opaque, nullptr) << c.name;
+        const int columns = static_cast<int>((c.w + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
+        const int rows = static_cast<int>((c.h + kD3D9AlphaBlock - 1) / kD3D9AlphaBlock);
+        ASSERT_EQ(opaque->full.Columns(), columns) << c.name;
+        ASSERT_EQ(opaque->full.Rows(), rows) << c.name;
+        int fullBlocks = 0;
+        for (int by = 0; by < rows; ++by)
+            for (int bx = 0; bx < columns; ++bx) {
+                const int x0 = bx * kD3D9AlphaBlock - 2, x1 = (bx + 1) * kD3D9AlphaBlock + 2;
+                const int y0 = by * kD3D9AlphaBlock - 2, y1 = (by + 1) * kD3D9AlphaBlock + 2;
+                bool full = x0 >= 0 && y0 >= 0 && x1 <= static_cast<int>(c.w) && y1 <= static_cast<int>(c.h);
+                for (int y = std::max(y0, 0); full && y < y1; ++y)
+                    for (int x = std::max(x0, 0); full && x < x1; ++x)
+                        full = !below[static_cast<size_t>(y) * c.w + static_cast<size_t>(x)];
+                fullBlocks += full;
+                EXPECT_EQ(opaque->full.At(bx, by), full) << c.name << ", block " << bx << "," << by;
+            }
+        if (c.holeEvery == 0 && c.h >= 8) {
+            EXPECT_GT(fullBlocks, 0) << c.name;
+        }
+        tex->Release();
+    }
+}
