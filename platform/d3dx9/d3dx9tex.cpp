@@ -95,6 +95,26 @@ TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh,
         return src;
     const DWORD kind = filter & 0xFF;
     const bool point = kind == D3DX_FILTER_NONE || kind == D3DX_FILTER_POINT;
+    // Point sampling, or magnifying along both edges, takes along each the
+    // source texel under the destination texel's centre, as the rows below
+    // would: the texels themselves, gathered, with no working rows.
+    if (point || (dw >= sw && dh >= sh)) {
+        auto under = [](UINT d, UINT srcLen, UINT dstLen) {
+            const double scale = static_cast<double>(srcLen) / dstLen;
+            return std::min<UINT>(static_cast<UINT>((d + 0.5) * scale), srcLen - 1);
+        };
+        std::vector<UINT> columns(dw);
+        for (UINT x = 0; x < dw; ++x)
+            columns[x] = under(x, sw, dw);
+        TexelBuffer out(static_cast<size_t>(dw) * dh);
+        for (UINT y = 0; y < dh; ++y) {
+            const uint32_t* row = src.data() + static_cast<size_t>(under(y, sh, dh)) * sw;
+            uint32_t* to = out.data() + static_cast<size_t>(y) * dw;
+            for (UINT x = 0; x < dw; ++x)
+                to[x] = row[columns[x]];
+        }
+        return out;
+    }
     // Working rows kept from the last resampling on this thread, let go
     // when they grew large.
     std::vector<float>& a = t_scratch.a;

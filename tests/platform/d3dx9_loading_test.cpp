@@ -225,19 +225,19 @@ TEST_F(D3DXLoading, DecodingMemoryIsKeptForTheNextLoadAndLetGoPastItsBound)
         EXPECT_EQ(d.Width, w == D3DX_DEFAULT_NONPOW2 ? fileW : w);
         tex->Release();
     };
-    load(60, 60, 64, 64);
+    load(70, 70, 64, 64);
     EXPECT_EQ(D3DXLoadScratchBytes(), 0u) << "a thread that does not keep it kept it";
     size_t small = 0;
     {
         D3DXLoadScratchKept kept;
-        // A small picture resampled: its picture and working rows are kept,
+        // A small picture made smaller: its picture and working rows are kept,
         // and a second such load reuses them.
-        load(60, 60, 64, 64);
+        load(70, 70, 64, 64);
         small = D3DXLoadScratchBytes();
-        EXPECT_GE(small, 60u * 60 * 4 + 64u * 64 * 16);
+        EXPECT_GE(small, 70u * 70 * 4 + 64u * 64 * 16);
         {
             D3DXLoadScratchKept inner;
-            load(60, 60, 64, 64);
+            load(70, 70, 64, 64);
         }
         EXPECT_EQ(D3DXLoadScratchBytes(), small) << "an inner keeper let it go";
         // Working rows past the bound go (the picture, under it, stays).
@@ -247,13 +247,13 @@ TEST_F(D3DXLoading, DecodingMemoryIsKeptForTheNextLoadAndLetGoPastItsBound)
         // A picture past the bound goes too.
         load(2100, 2048, D3DX_DEFAULT_NONPOW2, D3DX_DEFAULT_NONPOW2);
         EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
-        load(60, 60, 64, 64);
+        load(70, 70, 64, 64);
         EXPECT_EQ(D3DXLoadScratchBytes(), small);
     }
     EXPECT_EQ(D3DXLoadScratchBytes(), 0u) << "the last keeper did not give it back";
     {
         D3DXLoadScratchKept kept;
-        load(60, 60, 64, 64);
+        load(70, 70, 64, 64);
         EXPECT_EQ(D3DXLoadScratchBytes(), small);
         D3DXReleaseLoadScratch();
         EXPECT_EQ(D3DXLoadScratchBytes(), 0u);
