@@ -47,10 +47,18 @@ UINT RoundUpPow2(UINT v)
 
 uint32_t Channel(uint32_t argb, int shift) { return (argb >> shift) & 0xFF; }
 
+// The source texel under the centre of destination texel `d` along an edge
+// of `srcLen` texels made `dstLen` long.
+UINT TexelUnderCentre(UINT d, UINT srcLen, UINT dstLen)
+{
+    const double scale = static_cast<double>(srcLen) / dstLen;
+    return std::min<UINT>(static_cast<UINT>((d + 0.5) * scale), srcLen - 1);
+}
+
 // Area-weighted resampling along one axis: `count` lines of `srcLen` texels
 // (texel k of line l at src[l * lineStride + k * step]) to `dstLen` texels.
 void ResampleAxis(const std::vector<float>& src, std::vector<float>& dst, UINT srcW, UINT srcH, UINT dstW,
-                  UINT dstH, bool horizontal, bool point)
+                  UINT dstH, bool horizontal)
 {
     // Every texel of the result is written below.
     dst.resize(static_cast<size_t>(dstW) * dstH * 4);
@@ -69,10 +77,9 @@ void ResampleAxis(const std::vector<float>& src, std::vector<float>& dst, UINT s
                     acc[c] += static_cast<float>(src[at + c] * w);
                 total += w;
             };
-            if (point || scale <= 1.0) {
-                // Magnifying (or point sampling): the source texel under the centre.
-                UINT s = std::min<UINT>(static_cast<UINT>((d + 0.5) * scale), srcLen - 1);
-                add(s, 1.0);
+            if (scale <= 1.0) {
+                // Magnifying: the source texel under the centre.
+                add(TexelUnderCentre(d, srcLen, dstLen), 1.0);
             } else {
                 double b = d * scale, e = (d + 1) * scale;
                 for (UINT s = static_cast<UINT>(b); s < srcLen && s < e; ++s) {
@@ -99,16 +106,12 @@ TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh,
     // source texel under the destination texel's centre, as the rows below
     // would: the texels themselves, gathered, with no working rows.
     if (point || (dw >= sw && dh >= sh)) {
-        auto under = [](UINT d, UINT srcLen, UINT dstLen) {
-            const double scale = static_cast<double>(srcLen) / dstLen;
-            return std::min<UINT>(static_cast<UINT>((d + 0.5) * scale), srcLen - 1);
-        };
         std::vector<UINT> columns(dw);
         for (UINT x = 0; x < dw; ++x)
-            columns[x] = under(x, sw, dw);
+            columns[x] = TexelUnderCentre(x, sw, dw);
         TexelBuffer out(static_cast<size_t>(dw) * dh);
         for (UINT y = 0; y < dh; ++y) {
-            const uint32_t* row = src.data() + static_cast<size_t>(under(y, sh, dh)) * sw;
+            const uint32_t* row = src.data() + static_cast<size_t>(TexelUnderCentre(y, sh, dh)) * sw;
             uint32_t* to = out.data() + static_cast<size_t>(y) * dw;
             for (UINT x = 0; x < dw; ++x)
                 to[x] = row[columns[x]];
@@ -137,11 +140,11 @@ TexelBuffer Resample(const TexelBuffer& src, UINT sw, UINT sh, UINT dw, UINT dh,
     // An axis that keeps its length is left alone: resampling it would give
     // every texel back as it was.
     if (sw != dw) {
-        ResampleAxis(a, b, sw, sh, dw, sh, true, point);
+        ResampleAxis(a, b, sw, sh, dw, sh, true);
         a.swap(b);
     }
     if (sh != dh) {
-        ResampleAxis(a, b, dw, sh, dw, dh, false, point);
+        ResampleAxis(a, b, dw, sh, dw, dh, false);
         a.swap(b);
     }
     TexelBuffer out(static_cast<size_t>(dw) * dh);
