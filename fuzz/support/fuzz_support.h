@@ -160,6 +160,32 @@ inline IDirect3DDevice9* Device()
     return device;
 }
 
+// The data tree's files under `root` (a build folder the data tree was
+// generated into), relative and sorted. The build's own folders are left
+// out: other targets write and remove their seeds and corpora under fuzz/
+// while this walk runs, and an entry that goes away under the walk is
+// skipped rather than thrown over.
+inline std::vector<std::string> DataTreeFiles(const fs::path& root)
+{
+    static const char* const kBuildFolders[] = {"fuzz", "CMakeFiles", "Testing", "tests", "scratch", "perf"};
+    std::vector<std::string> files;
+    std::error_code ec;
+    fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec);
+    for (; !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code kindError;
+        if (it.depth() == 0 && it->is_directory(kindError) &&
+            std::find(std::begin(kBuildFolders), std::end(kBuildFolders), name) != std::end(kBuildFolders)) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (it->is_regular_file(kindError))
+            files.push_back(fs::relative(it->path(), root, kindError).generic_string());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
 // Writes the seeds of `seeds` into `out`, named by their source.
 inline int ExportSeeds(const Seeds& seeds, const fs::path& out, const char* dataRoot)
 {
@@ -171,19 +197,16 @@ inline int ExportSeeds(const Seeds& seeds, const fs::path& out, const char* data
         ++written;
     };
     if (dataRoot && *dataRoot) {
-        std::vector<std::string> files;
         const fs::path root = fs::absolute(dataRoot);
-        for (const auto& e : fs::recursive_directory_iterator(root))
-            if (e.is_regular_file())
-                files.push_back(fs::relative(e.path(), root).generic_string());
-        std::sort(files.begin(), files.end());
+        const std::vector<std::string> files = DataTreeFiles(root);
         for (const std::string& pattern : seeds.dataFiles) {
             size_t taken = 0;
             for (const std::string& f : files) {
                 if (taken >= seeds.perPattern)
                     break;
+                std::error_code sizeError;
                 if (fnmatch(pattern.c_str(), f.c_str(), FNM_CASEFOLD) != 0 ||
-                    fs::file_size(root / f) > seeds.maxBytes)
+                    fs::file_size(root / f, sizeError) > seeds.maxBytes || sizeError)
                     continue;
                 std::string name = "tree_" + f;
                 std::replace(name.begin(), name.end(), '/', '_');
