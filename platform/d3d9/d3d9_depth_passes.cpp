@@ -45,6 +45,21 @@ float StepDepth(uint32_t n) { return 1.0f - static_cast<float>(n + 1) * (1.0f / 
 
 }  // namespace
 
+size_t D3D9Device::SpanLists::Bytes() const
+{
+    auto held = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
+    return held(vertices) + held(indices) + held(states) + held(draws) + held(opaque);
+}
+
+void D3D9Device::SpanLists::Clear()
+{
+    vertices.clear();
+    indices.clear();
+    states.clear();
+    draws.clear();
+    opaque.clear();
+}
+
 bool D3D9Device::DrawTrianglesApart(uint32_t base, uint32_t count, size_t first)
 {
     const size_t triangles = (m_batchIndices.size() - first) / 3;
@@ -115,7 +130,7 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
     }
     SpanBatch& b = m_span[m_spanCount++];
     b.ordered = ordered;
-    b.coverIndices.clear();
+    b.coverIndices = {m_spanLists.indices.size(), 0};
     if (ordered) {
         for (const BatchDraw& d : m_batchDraws) {
             const float z = StepDepth(m_spanOrders++);
@@ -125,27 +140,22 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
         if (m_batchMode == Mode::Triangles && !hidden)
             for (auto d = m_batchDraws.rbegin(); d != m_batchDraws.rend(); ++d)
                 if (d->covers)
-                    b.coverIndices.insert(b.coverIndices.end(), m_batchIndices.begin() + d->firstIndex,
-                                          m_batchIndices.begin() + d->firstIndex + d->indexCount);
+                    m_spanLists.indices.insert(m_spanLists.indices.end(), m_batchIndices.begin() + d->firstIndex,
+                                               m_batchIndices.begin() + d->firstIndex + d->indexCount);
+        b.coverIndices.count = m_spanLists.indices.size() - b.coverIndices.first;
         if (passes == D3D9DepthPasses::CoverOnly)
             m_batchIndices.clear();
     }
     TakeBatchState(b);
-    auto swapLists = [this](SpanBatch& r) {
-        r.vertices.swap(m_batchVertices);
-        r.indices.swap(m_batchIndices);
-        r.states.swap(m_batchStates);
-        r.draws.swap(m_batchDraws);
-        r.opaque.swap(m_batchOpaque);
-    };
-    swapLists(b);
-    // The next batch is recorded into the lists of the record it will go
-    // to, which take the lists this one left: each record keeps lists of
-    // about its own batch's size from frame to frame (the same batches
-    // come in the same order), rather than every list growing to the
-    // largest batch of any record as the lists move on a record a frame.
-    if (m_spanCount < m_span.size())
-        swapLists(m_span[m_spanCount]);
+    // The batch's lists join the span's, one after another: the span's
+    // lists keep about the size of the largest span, where lists of each
+    // record's own would keep the largest batch ever made at each place of
+    // a span, different views putting different batches there.
+    b.vertices = RecordPart::MovedToEnd(m_batchVertices, m_spanLists.vertices);
+    b.indices = RecordPart::MovedToEnd(m_batchIndices, m_spanLists.indices);
+    b.states = RecordPart::MovedToEnd(m_batchStates, m_spanLists.states);
+    b.draws = RecordPart::MovedToEnd(m_batchDraws, m_spanLists.draws);
+    b.opaque = RecordPart::MovedToEnd(m_batchOpaque, m_spanLists.opaque);
     // A batch without steps is drawn as made, after everything before it.
     if (!ordered && !hidden)
         DrawSpan();
@@ -198,12 +208,11 @@ void D3D9Device::PutBatchState(const SpanBatch& b)
     PutBatchHeader(b);
 }
 
-void D3D9Device::SwapSpanBatch(SpanBatch& b, bool cover)
+D3D9Device::BatchLists D3D9Device::RecordLists(const SpanBatch& b, bool cover) const
 {
-    PutBatchHeader(b);
-    m_batchVertices.swap(b.vertices);
-    m_batchIndices.swap(cover ? b.coverIndices : b.indices);
-    m_batchStates.swap(b.states);
+    const RecordPart& indices = cover ? b.coverIndices : b.indices;
+    return {b.vertices.In(m_spanLists.vertices), b.vertices.count, indices.In(m_spanLists.indices), indices.count,
+            b.states.In(m_spanLists.states), b.states.count};
 }
 
 void D3D9Device::DrawSpan()
@@ -226,7 +235,7 @@ void D3D9Device::DrawSpan()
     bool ordered = false, opaque = false;
     for (size_t i = 0; i < count; ++i) {
         ordered |= m_span[i].ordered;
-        opaque |= !m_span[i].opaque.empty();
+        opaque |= m_span[i].opaque.count > 0;
     }
     if (opaque)
         LeaveOutHidden();
@@ -263,20 +272,19 @@ void D3D9Device::DrawSpan()
         std::memcpy(m_samp, b.samp, sizeof(m_samp));
         m_viewport = b.viewport;
         m_scissor = b.scissor;
-        const bool cover = pass == 1;
-        SwapSpanBatch(b, cover);
+        PutBatchHeader(b);
         m_depthPass = pass;
         if (!same) {
             m_dirty |= DirtyTarget | DirtyFixed | DirtyProgram;
             ++m_uniformSerial;
         }
-        if (!m_batchIndices.empty())
-            DrawBatch();
-        SwapSpanBatch(b, cover);
+        const BatchLists lists = RecordLists(b, pass == 1);
+        if (lists.indexCount > 0)
+            DrawBatchFrom(lists);
     };
     if (ordered && m_renderTarget)
         for (size_t i = count; i-- > 0;)
-            if (m_span[i].ordered && !m_span[i].coverIndices.empty())
+            if (m_span[i].ordered && m_span[i].coverIndices.count > 0)
                 draw(m_span[i], 1);
     // Counting, the rasteriser's own count of the pixels the draws reach
     // (those a depth test rejects left out).
@@ -302,15 +310,9 @@ void D3D9Device::DrawSpan()
     ++m_uniformSerial;
     m_spanCount = 0;
     m_drawingSpan = false;
+    m_spanLists.Clear();
     if (RecordBytes(nullptr) > g_d3d9RecordBudget.load(std::memory_order_relaxed))
-        for (SpanBatch& b : m_span) {
-            std::vector<BYTE>().swap(b.vertices);
-            std::vector<uint32_t>().swap(b.indices);
-            std::vector<uint64_t>().swap(b.states);
-            std::vector<uint32_t>().swap(b.coverIndices);
-            std::vector<BatchDraw>().swap(b.draws);
-            std::vector<D3D9PixelRect>().swap(b.opaque);
-        }
+        m_spanLists = SpanLists();
 }
 
 void D3D9Device::LetGoOfRecords()
@@ -319,12 +321,12 @@ void D3D9Device::LetGoOfRecords()
     if (m_batchActive || m_spanCount > 0)
         return;
     std::vector<SpanBatch>().swap(m_span);
+    m_spanLists = SpanLists();
     std::vector<BYTE>().swap(m_batchVertices);
     std::vector<uint32_t>().swap(m_batchIndices);
     std::vector<uint64_t>().swap(m_batchStates);
     std::vector<BatchDraw>().swap(m_batchDraws);
     std::vector<D3D9PixelRect>().swap(m_batchOpaque);
-    std::vector<uint32_t>().swap(m_spanIndices);
     std::vector<uint8_t>().swap(m_keepTriangles);
     std::vector<uint64_t>().swap(m_hiddenBits);
 }
@@ -355,12 +357,7 @@ GLuint D3D9Device::SpanDepth(UINT width, UINT height)
 
 size_t D3D9Device::RecordBytes(size_t* records) const
 {
-    auto held = [](const auto& v) { return v.capacity() * sizeof(v[0]); };
-    size_t bytes = 0;
-    for (const SpanBatch& b : m_span)
-        bytes += held(b.vertices) + held(b.indices) + held(b.states) + held(b.coverIndices) + held(b.draws) +
-                 held(b.opaque);
     if (records)
         *records = m_span.size();
-    return bytes;
+    return m_spanLists.Bytes();
 }

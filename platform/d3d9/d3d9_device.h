@@ -520,7 +520,21 @@ private:
     // Points the vertex attributes of the batch's format at `base` in the
     // bound array buffer, and the draw states at `states` (SIZE_MAX: none).
     void BindAttributes(size_t base, size_t states);
+    // The lists a batch is drawn from: the pending batch's own, or a span
+    // record's part of the span's shared lists.
+    struct BatchLists {
+        const BYTE* vertices;
+        size_t vertexBytes;
+        const uint32_t* indices;
+        size_t indexCount;
+        const uint64_t* states;
+        size_t stateCount;
+    };
+    // Draws the pending batch (its header, states and lists).
     void DrawBatch();
+    // Draws with the pending batch's header and the device's states the
+    // lists given.
+    void DrawBatchFrom(const BatchLists& lists);
     // Pre-transformed lines (the vertex pairs in m_linePairs) as thin quads
     // of triangles in m_lineVertices and m_lineIndices, when the picture
     // stays the same (d3d9_lines.cpp).
@@ -867,7 +881,6 @@ private:
     // The target's pixels a later draw of the span covers: rows of bits.
     std::vector<uint64_t> m_hiddenBits;
     std::vector<uint8_t> m_keepTriangles;  // scratch
-    std::vector<uint32_t> m_spanIndices;  // scratch: a batch's indices of the triangles kept
     // Notes in m_quadOpaque the pixels a pre-transformed sprite quad
     // (4 vertices of `stride` bytes, blend kind `blend` with factors
     // `src`, `dst`) covers with texels of full alpha, or where it replaces
@@ -876,7 +889,43 @@ private:
     // Leaves out of the span's batches the triangles whose every pixel a
     // later draw covers with texels that leave nothing showing.
     void LeaveOutHidden();
-    struct SpanBatch;
+    // A part of one of the span's shared lists: `count` elements from `first`.
+    struct RecordPart {
+        size_t first = 0, count = 0;
+        template <class T>
+        const T* In(const std::vector<T>& list) const
+        {
+            return list.data() + first;
+        }
+        template <class T>
+        T* In(std::vector<T>& list) const
+        {
+            return list.data() + first;
+        }
+        // Moves the elements of `from` to the end of `to` (`from` keeps its
+        // capacity for the next batch); returns their part of `to`.
+        template <class T>
+        static RecordPart MovedToEnd(std::vector<T>& from, std::vector<T>& to)
+        {
+            const RecordPart part{to.size(), from.size()};
+            to.insert(to.end(), from.begin(), from.end());
+            from.clear();
+            return part;
+        }
+    };
+    // The lists of a span's batches, one after another in the order the
+    // batches were kept: the span's records name their parts. They keep the
+    // largest size a span filled them to from frame to frame.
+    struct SpanLists {
+        std::vector<BYTE> vertices;
+        std::vector<uint32_t> indices;  // each batch's, and its covering triangles'
+        std::vector<uint64_t> states;
+        std::vector<BatchDraw> draws;
+        std::vector<D3D9PixelRect> opaque;
+        size_t Bytes() const;
+        void Clear();
+    };
+    SpanLists m_spanLists;
     // A batch kept for drawing with its span: the states its OpenGL state
     // is made from, and its draws.
     struct SpanBatch {
@@ -889,12 +938,13 @@ private:
         DWORD fvf;
         FvfLayout layout;
         UINT stride, vertexCount;
-        std::vector<BYTE> vertices;
-        std::vector<uint32_t> indices;
-        std::vector<uint64_t> states;
-        std::vector<uint32_t> coverIndices;  // the covering draws' triangles, last draw first
-        std::vector<BatchDraw> draws;
-        std::vector<D3D9PixelRect> opaque;
+        // Its parts of the span's lists.
+        RecordPart vertices;  // bytes
+        RecordPart indices;
+        RecordPart coverIndices;  // the covering draws' triangles, last draw first
+        RecordPart states;
+        RecordPart draws;
+        RecordPart opaque;
         BatchStage stage[d3d9state::kStages];
         uint64_t state;
         bool mixed, fused;
@@ -903,9 +953,9 @@ private:
         int breakCause;
         bool ordered;  // its draws have depth steps (else drawn as made, after the span before it)
     };
-    // Moves the batch's draws and state between the device and a record
-    // (`cover`: the covering triangles as its index list).
-    void SwapSpanBatch(SpanBatch& b, bool cover);
+    // The lists a record is drawn from (`cover`: the covering triangles as
+    // its index list).
+    BatchLists RecordLists(const SpanBatch& b, bool cover) const;
     // Copies the device's states and the pending batch's layout, stages
     // and blend into a record (its lists stay as they are).
     void TakeBatchState(SpanBatch& b) const;
@@ -964,8 +1014,9 @@ private:
     // texture's content was given (D3D9Device::NoteOpaqueQuad).
     std::unordered_map<D3D9TrimKey, std::vector<D3D9TexelRect>, D3D9TrimKeyHash> m_opaqueCovers;
     // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
-    // The window pixels of the span batch's triangle from index `at`.
-    static double TriangleArea(const SpanBatch& b, size_t at);
+    // The window pixels of the triangle of `indices` from `at` (vertices of
+    // `stride` bytes).
+    static double TriangleArea(const BYTE* vertices, UINT stride, const uint32_t* indices, size_t at);
     static void OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
                                  std::vector<D3D9TexelRect>& out);
     // Lines becoming quads: the scratch of one draw.

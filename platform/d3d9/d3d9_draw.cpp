@@ -861,6 +861,12 @@ void D3D9Device::FlushBatch()
 
 void D3D9Device::DrawBatch()
 {
+    DrawBatchFrom({m_batchVertices.data(), m_batchVertices.size(), m_batchIndices.data(), m_batchIndices.size(),
+                   m_batchStates.data(), m_batchStates.size()});
+}
+
+void D3D9Device::DrawBatchFrom(const BatchLists& lists)
+{
     BeforeDrawing();
     ApplyState();
     if (!m_currentProgram || !m_currentProgram->program)
@@ -871,14 +877,8 @@ void D3D9Device::DrawBatch()
         // Each triangle's area (window pixels), as the rasteriser shades it
         // but for clipping.
         double pixels = 0;
-        for (size_t i = 0; i + 2 < m_batchIndices.size(); i += 3) {
-            float p[3][2];
-            for (int k = 0; k < 3; ++k)
-                std::memcpy(p[k], m_batchVertices.data() + static_cast<size_t>(m_batchIndices[i + k]) * m_batchStride,
-                            sizeof(p[k]));
-            pixels += std::fabs(double(p[1][0] - p[0][0]) * double(p[2][1] - p[0][1]) -
-                                double(p[2][0] - p[0][0]) * double(p[1][1] - p[0][1])) / 2.0;
-        }
+        for (size_t i = 0; i + 2 < lists.indexCount; i += 3)
+            pixels += TriangleArea(lists.vertices, m_batchStride, lists.indices, i);
         stats.spritePixels += static_cast<uint64_t>(pixels);
         // The programs that shade a pixel at a higher cost: those picking
         // an array per draw (apart, those picking among arrays of different
@@ -892,10 +892,10 @@ void D3D9Device::DrawBatch()
             stats.spritePixelsBlendFactors += static_cast<uint64_t>(pixels);
     }
 
-    const size_t vbytes = m_batchVertices.size();
-    const size_t ibytes = m_batchIndices.size() * sizeof(uint32_t);
-    const size_t sbytes = m_batchMixed ? m_batchStates.size() * sizeof(uint64_t) : 0;
-    const GLsizei count = static_cast<GLsizei>(m_batchIndices.size());
+    const size_t vbytes = lists.vertexBytes;
+    const size_t ibytes = lists.indexCount * sizeof(uint32_t);
+    const size_t sbytes = m_batchMixed ? lists.stateCount * sizeof(uint64_t) : 0;
+    const GLsizei count = static_cast<GLsizei>(lists.indexCount);
     GLenum mode = m_batchMode == Mode::Points ? GL_POINTS : m_batchMode == Mode::Lines ? GL_LINES : GL_TRIANGLES;
     stats.largestVertexWrite = std::max<uint64_t>({stats.largestVertexWrite, vbytes, sbytes});
     stats.largestIndexWrite = std::max<uint64_t>(stats.largestIndexWrite, ibytes);
@@ -905,9 +905,9 @@ void D3D9Device::DrawBatch()
         GLuint own[2] = {};
         glGenBuffers(2, own);
         glBindBuffer(GL_ARRAY_BUFFER, own[0]);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), m_batchVertices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vbytes), lists.vertices, GL_STREAM_DRAW);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, own[1]);
-        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), m_batchIndices.data(), GL_STREAM_DRAW);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(ibytes), lists.indices, GL_STREAM_DRAW);
         BindAttributes(0, SIZE_MAX);
         const auto drawStart = std::chrono::steady_clock::now();
         const uint64_t cpuStart = D3D9ThreadCpuMicros();
@@ -925,13 +925,13 @@ void D3D9Device::DrawBatch()
     // store never changes).
     const uint64_t waits = m_vertexRing.Waits() + m_indexRing.Waits();
     const uint64_t waitMicros = m_vertexRing.WaitMicros() + m_indexRing.WaitMicros();
-    const size_t voff = m_vertexRing.Write(m_batchVertices.data(), vbytes, m_batchStride);
-    const size_t ioff = m_indexRing.Write(m_batchIndices.data(), ibytes, sizeof(uint32_t));
+    const size_t voff = m_vertexRing.Write(lists.vertices, vbytes, m_batchStride);
+    const size_t ioff = m_indexRing.Write(lists.indices, ibytes, sizeof(uint32_t));
     const void* indexAt = reinterpret_cast<const void*>(static_cast<uintptr_t>(ioff));
     if (sbytes) {
         // A batch of mixed draw states reads each vertex's state beside
         // its vertex: both streams start where they were written.
-        const size_t soff = m_vertexRing.Write(m_batchStates.data(), sbytes, sizeof(uint64_t));
+        const size_t soff = m_vertexRing.Write(lists.states, sbytes, sizeof(uint64_t));
         glBindBuffer(GL_ARRAY_BUFFER, m_vertexRing.Name());
         BindAttributes(voff, soff);
         m_boundFvf = ~0u;

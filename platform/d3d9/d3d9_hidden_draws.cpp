@@ -128,12 +128,11 @@ bool AlphaTestPassesFull(DWORD func, DWORD ref)
 
 }  // namespace
 
-double D3D9Device::TriangleArea(const SpanBatch& b, size_t at)
+double D3D9Device::TriangleArea(const BYTE* vertices, UINT stride, const uint32_t* indices, size_t at)
 {
     float p[3][2];
     for (int k = 0; k < 3; ++k)
-        std::memcpy(p[k], b.vertices.data() + static_cast<size_t>(b.indices[at + static_cast<size_t>(k)]) * b.stride,
-                    sizeof(p[k]));
+        std::memcpy(p[k], vertices + static_cast<size_t>(indices[at + static_cast<size_t>(k)]) * stride, sizeof(p[k]));
     return std::fabs(double(p[1][0] - p[0][0]) * double(p[2][1] - p[0][1]) -
                      double(p[2][0] - p[0][0]) * double(p[1][1] - p[0][1])) / 2.0;
 }
@@ -416,23 +415,27 @@ void D3D9Device::LeaveOutHidden()
     const bool counting = g_d3d9CountSpritePixels.load(std::memory_order_relaxed);
     for (size_t i = m_spanCount; i-- > 0;) {
         SpanBatch& b = m_span[i];
+        const BYTE* vertices = b.vertices.In(m_spanLists.vertices);
+        uint32_t* indices = b.indices.In(m_spanLists.indices);
+        const BatchDraw* draws = b.draws.In(m_spanLists.draws);
+        const D3D9PixelRect* opaque = b.opaque.In(m_spanLists.opaque);
         // Triangles of pre-transformed batches that leave the depth and
         // stencil buffers alone may go.
         const bool mayGo = b.mode == Mode::Triangles && b.layout.pretransformed &&
                            b.layout.positionSize == 4 &&
                            !(m_depthStencil && ((b.rs[D3DRS_ZENABLE] && b.rs[D3DRS_ZWRITEENABLE]) || b.rs[D3DRS_STENCILENABLE]));
         if (mayGo)
-            m_keepTriangles.assign(b.indices.size() / 3, 1);
+            m_keepTriangles.assign(b.indices.count / 3, 1);
         size_t dropped = 0;
-        for (size_t d = b.draws.size(); d-- > 0;) {
-            const BatchDraw& draw = b.draws[d];
+        for (size_t d = b.draws.count; d-- > 0;) {
+            const BatchDraw& draw = draws[d];
             if (mayGo && anyCovered) {
                 for (size_t at = draw.firstIndex; at + 3 <= draw.firstIndex + draw.indexCount; at += 3) {
                     float lo[2] = {INFINITY, INFINITY}, hi[2] = {-INFINITY, -INFINITY};
                     bool finite = true;
                     for (int k = 0; k < 3; ++k) {
                         float p[2];
-                        std::memcpy(p, b.vertices.data() + static_cast<size_t>(b.indices[at + k]) * b.stride, sizeof(p));
+                        std::memcpy(p, vertices + static_cast<size_t>(indices[at + k]) * b.stride, sizeof(p));
                         finite = finite && std::isfinite(p[0]) && std::isfinite(p[1]);
                         for (int a = 0; a < 2; ++a) {
                             lo[a] = std::min(lo[a], p[a]);
@@ -450,18 +453,18 @@ void D3D9Device::LeaveOutHidden()
                         m_keepTriangles[at / 3] = 0;
                         ++dropped;
                         if (counting)
-                            stats.spritePixelsLeftOut += static_cast<uint64_t>(TriangleArea(b, at));
+                            stats.spritePixelsLeftOut += static_cast<uint64_t>(TriangleArea(vertices, b.stride, indices, at));
                     } else if (counting) {
                         // The covered pixels of its box, by its share of the box.
                         const double box = double(hi[0] - lo[0]) * double(hi[1] - lo[1]);
                         if (box > 0)
                             stats.spritePixelsCoveredDrawn += static_cast<uint64_t>(
-                                double(SetCount(m_hiddenBits, words, x0, y0, x1, y1)) * TriangleArea(b, at) / box);
+                                double(SetCount(m_hiddenBits, words, x0, y0, x1, y1)) * TriangleArea(vertices, b.stride, indices, at) / box);
                     }
                 }
             }
             for (uint32_t r = draw.firstOpaque; r < draw.firstOpaque + draw.opaqueCount; ++r) {
-                const D3D9PixelRect& q = b.opaque[r];
+                const D3D9PixelRect& q = opaque[r];
                 const int x0 = std::max(q.x0, 0), y0 = std::max(q.y0, 0);
                 const int x1 = std::min(q.x1, width), y1 = std::min(q.y1, height);
                 if (x0 < x1 && y0 < y1) {
@@ -472,14 +475,14 @@ void D3D9Device::LeaveOutHidden()
         }
         if (dropped == 0)
             continue;
-        // The triangles kept.
-        m_spanIndices.clear();
-        m_spanIndices.reserve(b.indices.size());
+        // The triangles kept, moved up in place (none moves past its own).
+        size_t kept = 0;
         for (size_t tri = 0; tri < m_keepTriangles.size(); ++tri)
-            if (m_keepTriangles[tri])
-                m_spanIndices.insert(m_spanIndices.end(), b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3),
-                                     b.indices.begin() + static_cast<std::ptrdiff_t>(tri * 3 + 3));
-        b.indices.swap(m_spanIndices);
+            if (m_keepTriangles[tri]) {
+                std::copy_n(indices + tri * 3, 3, indices + kept);
+                kept += 3;
+            }
+        b.indices.count = kept;
         stats.hiddenTriangles += dropped;
     }
 }
@@ -523,16 +526,19 @@ bool D3D9Device::DrawCoverDepth()
         const SpanBatch& b = m_span[i];
         if (!b.ordered)
             continue;
-        for (size_t d = b.draws.size(); d-- > 0;) {
-            const BatchDraw& draw = b.draws[d];
+        const BYTE* vertices = b.vertices.In(m_spanLists.vertices);
+        const BatchDraw* draws = b.draws.In(m_spanLists.draws);
+        const D3D9PixelRect* opaque = b.opaque.In(m_spanLists.opaque);
+        for (size_t d = b.draws.count; d-- > 0;) {
+            const BatchDraw& draw = draws[d];
             if (draw.opaqueCount == 0 || draw.vertexCount == 0)
                 continue;
             float z;
-            std::memcpy(&z, b.vertices.data() + static_cast<size_t>(draw.firstVertex) * b.stride + 2 * sizeof(float),
+            std::memcpy(&z, vertices + static_cast<size_t>(draw.firstVertex) * b.stride + 2 * sizeof(float),
                         sizeof(z));
             z += kHalfStep;
             for (uint32_t r = draw.firstOpaque; r < draw.firstOpaque + draw.opaqueCount; ++r) {
-                const D3D9PixelRect& q = b.opaque[r];
+                const D3D9PixelRect& q = opaque[r];
                 const int x0 = std::max(q.x0, 0), y0 = std::max(q.y0, 0);
                 const int x1 = std::min(q.x1, width), y1 = std::min(q.y1, height);
                 if (x0 >= x1 || y0 >= y1 || (x1 - x0) * (y1 - y0) < kCoverRectPixels)

@@ -219,29 +219,35 @@ TEST_F(D3D9DepthPasses, RecordsLetGoAtLoadingDrawTheSame)
     EXPECT_EQ(PixelsDiffering(frame), 0);
 }
 
-// Each record keeps lists of about its own batch's size from span to span:
-// a span of one large batch and small ones after it, drawn again and again,
-// keeps about what its first drawing kept, not lists of the large batch's
-// size in every record.
-TEST_F(D3D9DepthPasses, RecordsKeepListsOfTheirOwnBatchsSize)
+// The span's records share lists that keep about the size of the largest
+// span: spans of one large batch among small ones, the large one at another
+// place of the span each time, keep about what the first span kept, not
+// lists of the large batch's size at every place it came.
+TEST_F(D3D9DepthPasses, RecordsShareListsOfAboutTheLargestSpansSize)
 {
-    auto frame = [&] {
-        Towers(kOver);
-        for (int i = 0; i < 8; ++i) {
+    constexpr int kPlaces = 9;
+    auto frame = [&](int large) {
+        for (int i = 0; i < kPlaces; ++i) {
             // Each sampling change ends the batch.
             dev->SetSamplerState(0, D3DSAMP_ADDRESSU, i & 1 ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP);
-            Sprite(float(i * 8), 0, 8, 8, 0xFFFFFFFF, kOver);
+            if (i == large)
+                Towers(kOver);
+            else
+                Sprite(float(i * 8), 0, 8, 8, 0xFFFFFFFF, kOver);
         }
         dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_WRAP);
     };
-    Draw(4, frame);
+    Draw(4, [&] { frame(0); });
     const D3D9TestArrayStats first = D3D9TestGetArrayStats(dev);
-    ASSERT_GE(first.spanRecords, 9u);
-    for (int i = 0; i < 12; ++i)
-        Draw(4, frame);
+    ASSERT_GE(first.spanRecords, size_t{kPlaces});
+    for (int round = 0; round < 2; ++round)
+        for (int large = 0; large < kPlaces; ++large)
+            Draw(4, [&] { frame(large); });
     const D3D9TestArrayStats after = D3D9TestGetArrayStats(dev);
     EXPECT_EQ(after.spanRecords, first.spanRecords);
     EXPECT_LE(after.recordBytes, 2 * first.recordBytes);
+    for (int large : {0, kPlaces / 2, kPlaces - 1})
+        EXPECT_EQ(PixelsDiffering([&] { frame(large); }), 0) << large;
 }
 
 TEST_F(D3D9DepthPasses, FramesOfEveryKindOfDrawMatchDrawingInOrder)
