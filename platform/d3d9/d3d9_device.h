@@ -1013,10 +1013,10 @@ private:
     // The texels of full blocks each sprite quad showing a part of a
     // texture's content was given (D3D9Device::NoteOpaqueQuad).
     std::unordered_map<D3D9TrimKey, std::vector<D3D9TexelRect>, D3D9TrimKeyHash> m_opaqueCovers;
-    // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
     // The window pixels of the triangle of `indices` from `at` (vertices of
     // `stride` bytes).
     static double TriangleArea(const BYTE* vertices, UINT stride, const uint32_t* indices, size_t at);
+    // The texels of [tu0, tu1) x [tv0, tv1) in full blocks as rectangles.
     static void OpaqueTexelRects(const D3D9OpaqueBlocks& blocks, float tu0, float tu1, float tv0, float tv1,
                                  std::vector<D3D9TexelRect>& out);
     // Lines becoming quads: the scratch of one draw.
