@@ -419,6 +419,7 @@ void D3D9Device::LeaveOutHidden()
         uint32_t* indices = b.indices.In(m_spanLists.indices);
         const BatchDraw* draws = b.draws.In(m_spanLists.draws);
         const D3D9PixelRect* opaque = b.opaque.In(m_spanLists.opaque);
+        auto area = [&](size_t at) { return TriangleArea(vertices, b.stride, indices, at); };
         // Triangles of pre-transformed batches that leave the depth and
         // stencil buffers alone may go.
         const bool mayGo = b.mode == Mode::Triangles && b.layout.pretransformed &&
@@ -453,13 +454,13 @@ void D3D9Device::LeaveOutHidden()
                         m_keepTriangles[at / 3] = 0;
                         ++dropped;
                         if (counting)
-                            stats.spritePixelsLeftOut += static_cast<uint64_t>(TriangleArea(vertices, b.stride, indices, at));
+                            stats.spritePixelsLeftOut += static_cast<uint64_t>(area(at));
                     } else if (counting) {
                         // The covered pixels of its box, by its share of the box.
                         const double box = double(hi[0] - lo[0]) * double(hi[1] - lo[1]);
                         if (box > 0)
                             stats.spritePixelsCoveredDrawn += static_cast<uint64_t>(
-                                double(SetCount(m_hiddenBits, words, x0, y0, x1, y1)) * TriangleArea(vertices, b.stride, indices, at) / box);
+                                double(SetCount(m_hiddenBits, words, x0, y0, x1, y1)) * area(at) / box);
                     }
                 }
             }
@@ -475,11 +476,13 @@ void D3D9Device::LeaveOutHidden()
         }
         if (dropped == 0)
             continue;
-        // The triangles kept, moved up in place (none moves past its own).
+        // The triangles kept, moved up in place: each lands on a place no
+        // triangle still to come reads (from the first one dropped on).
         size_t kept = 0;
         for (size_t tri = 0; tri < m_keepTriangles.size(); ++tri)
             if (m_keepTriangles[tri]) {
-                std::copy_n(indices + tri * 3, 3, indices + kept);
+                if (kept != tri * 3)
+                    std::copy_n(indices + tri * 3, 3, indices + kept);
                 kept += 3;
             }
         b.indices.count = kept;
