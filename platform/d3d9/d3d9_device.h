@@ -151,12 +151,13 @@ struct D3D9DrawStateRecord {
 
 // Sizes of the streaming rings and the most one batch may put in them (a
 // batch fits in a segment; a single draw larger than that draws from
-// buffers of its own). The busiest frames of the benchmark and of the
-// city's views write about 3.4 MB of vertices and 0.4 MB of indices, their
-// largest batch 0.5 MB and 75 KB: a ring holds two such frames and more, so
-// that a segment is entered again long after the draws that read it.
-constexpr size_t kVertexRingBytes = 8u << 20;
-constexpr size_t kIndexRingBytes = 4u << 20;
+// buffers of its own). The benchmark's busiest frames write at most about
+// 2.6 MB of vertices and 0.25 MB of indices (the city's views up to 3.4 MB
+// and 0.4 MB), their largest batch 0.25 MB and 45 KB: a ring holds about
+// two such frames, so that a segment is entered again only after the
+// frame that read it was shown, and no more (the rings stay resident).
+constexpr size_t kVertexRingBytes = 6u << 20;
+constexpr size_t kIndexRingBytes = 1u << 20;
 constexpr size_t kBatchVertexBytes = kVertexRingBytes / D3D9StreamRing::kSegments;
 constexpr size_t kBatchIndexBytes = kIndexRingBytes / D3D9StreamRing::kSegments;
 // The draw states the program's own drawing met in this process, each once,
