@@ -589,13 +589,14 @@ private:
     // drawing ahead ends.
     std::vector<std::pair<D3DFORMAT, IDirect3DSurface9*>> m_aheadTargets;
     // The states to draw ahead, derived once when drawing ahead starts,
-    // and the next one.
-    std::vector<DrawStateRecord> m_aheadStates;
+    // and the next one. Up to thousands of records of 2.6 KB each: kept in
+    // blocks that are never moved or doubled as the list grows.
+    std::deque<DrawStateRecord> m_aheadStates;
     size_t m_aheadNext = 0;
     bool m_aheadDerived = false;
     // The draw states the batching may draw from those met (derived from
     // the records the program's own drawing left).
-    void DeriveDrawStates(std::vector<DrawStateRecord>& out) const;
+    void DeriveDrawStates(std::deque<DrawStateRecord>& out) const;
     // Draws one record's state with a triangle of no area into a small
     // target of its formats; false when its state was met already or a
     // texture of its kinds is not at hand.

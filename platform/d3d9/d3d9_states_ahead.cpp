@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <iterator>
 #include <unordered_set>
 #include <vector>
@@ -367,7 +368,7 @@ void AddDrawsAlone(const Record& r, Add&& add)
 
 }  // namespace
 
-void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
+void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
 {
     out.clear();
     std::unordered_set<uint64_t> seen;
@@ -406,7 +407,7 @@ void D3D9Device::DeriveDrawStates(std::vector<DrawStateRecord>& out) const
     // them may come blended in each of the kinds and sampled with each of
     // the filters met.
     const D3DFORMAT backFormat = m_backBuffer ? m_backBuffer->format : D3DFMT_UNKNOWN;
-    std::vector<DrawStateRecord> base;
+    std::deque<DrawStateRecord> base;
     auto addBase = [&](const DrawStateRecord& r) {
         base.emplace_back();
         CopyRecord(base.back(), r);
@@ -691,7 +692,7 @@ size_t D3D9Device::DrawStatesAhead(size_t most, size_t* drawn)
 void D3D9Device::EndDrawStatesAhead()
 {
     FlushBatch();
-    std::vector<DrawStateRecord>().swap(m_aheadStates);
+    std::deque<DrawStateRecord>().swap(m_aheadStates);
     m_aheadNext = 0;
     m_aheadDerived = false;
     for (auto& [format, surface] : m_aheadTargets)
