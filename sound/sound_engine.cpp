@@ -159,6 +159,7 @@ bool CSoundEngine::Init(HWND window, const char* archivePath)
         Shutdown();
         return false;
     }
+    m_WaveStore.LetGoOfBankPages();
     DSCAPS caps{};
     if (FAILED(m_Device.GetCaps(&caps))) {
         Shutdown();
@@ -236,9 +237,10 @@ void CSoundEngine::ClearWaveData()
 
 bool CSoundEngine::ReloadWaveData(const char* archivePath)
 {
-    if (!ResetSoundTableMap(m_pTableMap))
+    if (!ResetSoundTableMap(m_pTableMap) || !OpenWaveData(archivePath))
         return false;
-    return OpenWaveData(archivePath);
+    m_WaveStore.LetGoOfBankPages();
+    return true;
 }
 
 bool CSoundEngine::WriteWaveArchive(const char* archivePath) { return ::WriteWaveArchive(m_pTableMap, archivePath); }

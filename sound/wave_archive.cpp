@@ -60,6 +60,14 @@ const BlockFileHeader* CWaveStore::GetArchiveHeader() const { return m_pArchive 
 
 bool CWaveStore::IsArchiveOpen() const { return m_pArchive && m_pArchive->IsOpen(); }
 
+void CWaveStore::LetGoOfBankPages() const
+{
+    if (!IsArchiveOpen())
+        return;
+    const auto* view = reinterpret_cast<const BYTE*>(m_pArchive->GetHeader());
+    LetGoOfReadPages(view, view + m_pArchive->GetMappedSize());
+}
+
 // ---- Bank reader ------------------------------------------------------------------------------------
 
 namespace {

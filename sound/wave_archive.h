@@ -53,6 +53,10 @@ public:
     // The mapped container header of the bank; null without one.
     const BlockFileHeader* GetArchiveHeader() const;
     bool IsArchiveOpen() const;
+    // The bank's pages read so far (its entries' headers, the sounds copied
+    // out of it) leave the process's memory; a sound read on maps its own
+    // again from the file.
+    void LetGoOfBankPages() const;
     size_t GetCount() const { return m_Sources.size(); }
 
 private:

@@ -228,6 +228,48 @@ TEST_F(BankFixture, ASoundReadFromTheBankLetsGoOfThePagesItReadPast)
     delete s;
 }
 
+// Once the sounds are opened and copied out, the bank keeps none of its
+// pages in the process (the engine lets go of them after its preload), and
+// a sound read afterwards comes back from the file as it was.
+TEST_F(BankFixture, TheBankLetsGoOfEveryPageReadAndReadsOnAsBefore)
+{
+    ASSERT_TRUE(OpenWaveArchive(&store, &map, "Sound.Dat", true));
+    const CBlockFile* bank = store.GetArchiveReader();
+    ASSERT_NE(bank, nullptr);
+    const auto* view = reinterpret_cast<const BYTE*>(bank->GetHeader());
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t pages = static_cast<size_t>(bank->GetMappedSize()) / page;  // whole pages
+    ASSERT_GT(pages, 1u);
+    auto resident = [&] {
+        std::vector<uint64_t> entries(pages);
+        const int fd = open("/proc/self/pagemap", O_RDONLY);
+        const ssize_t want = static_cast<ssize_t>(pages * sizeof(uint64_t));
+        EXPECT_EQ(pread(fd, entries.data(), static_cast<size_t>(want),
+                        static_cast<off_t>(reinterpret_cast<uintptr_t>(view) / page * sizeof(uint64_t))),
+                  want)
+            << "the page map cannot be read";
+        if (fd >= 0)
+            close(fd);
+        size_t n = 0;
+        for (uint64_t e : entries)
+            n += (e >> 63) & 1;
+        return n;
+    };
+    uint64_t sum = 0;
+    for (size_t i = 0; i < pages * page; i += page)
+        sum += view[i];
+    EXPECT_EQ(resident(), pages) << sum;
+    store.LetGoOfBankPages();
+    EXPECT_EQ(resident(), 0u);
+    CWaveSource* s = store.CloneSource(172);
+    ASSERT_NE(s, nullptr);
+    std::vector<int16_t> got(173);
+    DWORD read = 0;
+    s->Read(got.data(), static_cast<DWORD>(got.size() * 2), &read);
+    EXPECT_EQ(got, CountingSamples(173));
+    delete s;
+}
+
 TEST_F(BankFixture, EveryTruncatedBankIsRefused)
 {
     const std::vector<uint8_t> whole = ReadBank();
