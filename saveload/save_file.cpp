@@ -101,13 +101,19 @@ int CSaveLoad::Save(const char* path)
             *entry = BlockFileEntry{};
             continue;
         }
+        // A section that lies in its owner's memory as it is stored goes
+        // from there; any other is written to a copy first.
         CTempMappedFile temp;
-        BYTE* staged = temp.Create(raw);
+        const BYTE* staged = GetSaveSectionBlock(i, raw);
         if (!staged) {
-            m_Message.SetText(kMsgTemp.Get(), op, TempFolder().c_str());
-            return fail(0);
+            BYTE* copy = temp.Create(raw);
+            if (!copy) {
+                m_Message.SetText(kMsgTemp.Get(), op, TempFolder().c_str());
+                return fail(0);
+            }
+            if (!WriteSaveSection(i, copy, raw)) return fail(internal(SAVE_LINE_SECTION_WRITE));
+            staged = copy;
         }
-        if (!WriteSaveSection(i, staged, raw)) return fail(internal(SAVE_LINE_SECTION_WRITE));
         BYTE* dest = DataArea(file) + offset;
         uLongf packed = uLongf(entry->storedSize);
         const int z = compress2(dest, &packed, staged, uLong(raw), m_iCompression);
@@ -178,17 +184,17 @@ int CSaveLoad::Load(const char* path, int doLoad)
     keeper.m_iCompression = 1;
     keeper.m_bThumbnail = 0;
     const bool kept = MakeUniqueTempPath(snapshot) && keeper.Save(snapshot.c_str());
-    const int result = LoadSections(path);
+    const int result = LoadSections(path, kept);
     if (!result && kept) {
         CMessageText message = m_Message;
-        keeper.LoadSections(snapshot.c_str());
+        keeper.LoadSections(snapshot.c_str(), false);
         m_Message = message;
     }
     if (kept) DeleteFileA(snapshot.c_str());
     return result;
 }
 
-int CSaveLoad::LoadSections(const char* path)
+int CSaveLoad::LoadSections(const char* path, bool restorable)
 {
     const char* op = kOpRead.Get();
     CBlockFile file;
@@ -216,7 +222,8 @@ int CSaveLoad::LoadSections(const char* path)
                 read = ReadSaveSection(int(i), stored, entry->rawSize);
             } else {
                 CTempMappedFile temp;
-                BYTE* raw = temp.Create(entry->rawSize);
+                BYTE* raw = restorable ? GetSaveSectionTarget(int(i), entry->rawSize) : nullptr;
+                if (!raw) raw = temp.Create(entry->rawSize);
                 if (!raw) {
                     m_Message.SetText(kMsgTemp.Get(), op, TempFolder().c_str());
                     return 0;

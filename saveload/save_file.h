@@ -28,10 +28,25 @@ struct SaveSectionOwner {
     BOOL (*size)(uint64_t* size) = nullptr;
     BOOL (*write)(BYTE* dest, uint64_t size) = nullptr;
     BOOL (*read)(const BYTE* data, uint64_t size) = nullptr;
+    // The section's bytes as they lie in the owner's memory, for a section
+    // that is one block of it as it stands (null: `write` fills a copy). A
+    // save compresses such a section from where it lies.
+    const BYTE* (*block)(uint64_t size) = nullptr;
+    // Where a load may inflate the section straight in, for a section whose
+    // `read` takes that memory itself as its data (null: a copy first).
+    // Until `read` has checked them the owner holds the file's bytes, so a
+    // load uses it only where it can put the whole world back.
+    BYTE* (*target)(uint64_t size) = nullptr;
 };
 // The owner table; owners above this folder put their entries in when they
 // are made.
 SaveSectionOwner& GetSaveSectionOwner(int index);
+// The section's bytes as they lie in its owner's memory; null when the
+// section has no such block (its writer fills a copy).
+const BYTE* GetSaveSectionBlock(int index, uint64_t size);
+// Where a load may inflate the section straight in; null when it has no
+// such place.
+BYTE* GetSaveSectionTarget(int index, uint64_t size);
 
 // Chunks 2 to 4 are written from and read into their owners' field tables
 // (core/chunk_fields.h); the windows above this folder hand theirs in here
@@ -149,7 +164,9 @@ public:
     int m_bThumbnail = 1;
 
 private:
-    int LoadSections(const char* path);
+    // `restorable`: the caller puts the whole world back when this fails,
+    // so a section may be inflated straight into its owner's memory.
+    int LoadSections(const char* path, bool restorable);
     // The prompt with text row `textRow`, caption row `captionRow`, then the
     // save it asks for; `captionRow` also names a failed save.
     int ConfirmSaveBeforeLeaving(int textRow, int captionRow);

@@ -168,6 +168,13 @@ TB_BUFFER_SECTION(Palette, GetPaletteSectionSize(), WritePaletteSection(d, size_
                   ReadPaletteSection(s, size_t(size)))
 #undef TB_BUFFER_SECTION
 
+// The sections that are their owners' tables byte for byte.
+const BYTE* CellMapBlock(uint64_t size) { return g_pCellMap ? CellMapSectionBlock(g_pCellMap, size_t(size)) : nullptr; }
+BYTE* CellMapTarget(uint64_t size) { return g_pCellMap ? CellMapSectionTarget(g_pCellMap, size_t(size)) : nullptr; }
+const BYTE* PointsBlock(uint64_t size) { return PointSectionBlock(g_PointTable, size_t(size)); }
+const BYTE* StationsBlock(uint64_t size) { return StationSectionBlock(g_StationTable, size_t(size)); }
+const BYTE* TimetablesBlock(uint64_t size) { return TimetableSectionBlock(g_StationTimetables, size_t(size)); }
+
 // ---- Land and land effects (vector forms) ----
 BOOL LandSize(uint64_t* size)
 {
@@ -313,13 +320,13 @@ SaveSectionOwner* DefaultOwners()
         {StructureSize, StructureWrite, StructureRead},
         {FinanceSize, FinanceWrite, FinanceRead},
         {LandSize, LandWrite, LandRead},
-        {CellMapSize, CellMapWrite, CellMapRead},
+        {CellMapSize, CellMapWrite, CellMapRead, CellMapBlock, CellMapTarget},
         {FlagsSize, FlagsWrite, FlagsRead},
         {TrainOpsSize, TrainOpsWrite, TrainOpsRead},
         {TrainStateSize, TrainStateWrite, TrainStateRead},
-        {PointsSize, PointsWrite, PointsRead},
-        {StationsSize, StationsWrite, StationsRead},
-        {TimetablesSize, TimetablesWrite, TimetablesRead},
+        {PointsSize, PointsWrite, PointsRead, PointsBlock},
+        {StationsSize, StationsWrite, StationsRead, StationsBlock},
+        {TimetablesSize, TimetablesWrite, TimetablesRead, TimetablesBlock},
         {EnvSize, EnvWrite, EnvRead},
         {RoadTrafficSize, RoadTrafficWrite, RoadTrafficRead},
         {ShipSize, ShipWrite, ShipRead},
@@ -358,6 +365,20 @@ BOOL GetSaveSectionSize(int index, uint64_t* size)
     if (index < 0 || index >= SAVE_SECTION_COUNT) return FALSE;
     const SaveSectionOwner& owner = GetSaveSectionOwner(index);
     return owner.size ? owner.size(size) : TRUE;
+}
+
+const BYTE* GetSaveSectionBlock(int index, uint64_t size)
+{
+    if (index < 0 || index >= SAVE_SECTION_COUNT) return nullptr;
+    const SaveSectionOwner& owner = GetSaveSectionOwner(index);
+    return owner.block ? owner.block(size) : nullptr;
+}
+
+BYTE* GetSaveSectionTarget(int index, uint64_t size)
+{
+    if (index < 0 || index >= SAVE_SECTION_COUNT) return nullptr;
+    const SaveSectionOwner& owner = GetSaveSectionOwner(index);
+    return owner.target ? owner.target(size) : nullptr;
 }
 
 BOOL WriteSaveSection(int index, BYTE* dest, uint64_t size)

@@ -10,6 +10,7 @@
 #include "platform/system/path.h"
 #include "world/cell_flag_map.h"
 #include "world/piece_type_table.h"
+#include "world/raw_image.h"
 
 int GetCellCodeClass(int code)
 {
@@ -251,11 +252,22 @@ BOOL WriteCellMapSection(const CCellMap* map, BYTE* dest, size_t size)
     return TRUE;
 }
 
+const BYTE* CellMapSectionBlock(const CCellMap* map, size_t size)
+{
+    return RawSectionBlock(map->m_pCells, CELLMAP_BYTES, size);
+}
+
+BYTE* CellMapSectionTarget(CCellMap* map, size_t size)
+{
+    return map->m_pCells && size == CELLMAP_BYTES ? map->m_pCells : nullptr;
+}
+
 BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTypeTable* types)
 {
     if (!map->m_pCells) return FALSE;
     if (!ValidateCellMapImage(source, size, types)) return FALSE;
-    std::memcpy(map->m_pCells, source, CELLMAP_BYTES);
+    if (source != map->m_pCells)  // read in place, it is there already
+        std::memcpy(map->m_pCells, source, CELLMAP_BYTES);
     RecreateLights(map, types);
     return TRUE;
 }

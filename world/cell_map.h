@@ -135,6 +135,12 @@ BOOL ValidateCellMapImage(const BYTE* image, size_t size, const CPieceTypeTable*
 // of a map with cells, else empty. The writer refuses any other size.
 size_t GetCellMapSectionSize(const CCellMap* map);
 BOOL WriteCellMapSection(const CCellMap* map, BYTE* dest, size_t size);
+// The cells themselves as the section's bytes (null for another size).
+const BYTE* CellMapSectionBlock(const CCellMap* map, size_t size);
+// The cells as the place a load may put the section's bytes in before it
+// reads them from there (null for another size); they hold the file's
+// bytes until the read has checked them.
+BYTE* CellMapSectionTarget(CCellMap* map, size_t size);
 // Reload of the cell map's save section: validates and copies the image and
 // re-creates the evening-light records of the lit objects. FALSE (map
 // unchanged) for an image of the wrong size or with unknown cells.

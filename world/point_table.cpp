@@ -203,6 +203,11 @@ BOOL WritePointSection(const CPointTable* table, BYTE* dest, size_t size)
     return table ? WriteRawSection(table->m_pRecords, POINT_TABLE_BYTES, dest, size) : FALSE;
 }
 
+const BYTE* PointSectionBlock(const CPointTable* table, size_t size)
+{
+    return table ? RawSectionBlock(table->m_pRecords, POINT_TABLE_BYTES, size) : nullptr;
+}
+
 BOOL ReadPointSection(CPointTable* table, const BYTE* source, size_t size)
 {
     return table ? ReadRawSectionIntoZeroPages(table->m_pRecords, POINT_TABLE_BYTES, source, size) : FALSE;

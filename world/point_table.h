@@ -65,6 +65,7 @@ int FindFreePointRecord(const CPointTable* table);
 // Save section 14: the raw table; Read refuses any other size.
 size_t GetPointSectionSize();
 BOOL WritePointSection(const CPointTable* table, BYTE* dest, size_t size);
+const BYTE* PointSectionBlock(const CPointTable* table, size_t size);  // the records (null for another size)
 BOOL ReadPointSection(CPointTable* table, const BYTE* source, size_t size);
 BOOL SavePointTableFile(const CPointTable* table, const char* path);
 BOOL LoadPointTableFile(CPointTable* table, const char* path);

@@ -48,6 +48,11 @@ BOOL WriteRawSection(const void* table, size_t tableSize, BYTE* dest, size_t siz
     return TRUE;
 }
 
+const BYTE* RawSectionBlock(const void* table, size_t tableSize, size_t size)
+{
+    return table && size == tableSize ? static_cast<const BYTE*>(table) : nullptr;
+}
+
 BOOL ReadRawSection(void* table, size_t tableSize, const BYTE* source, size_t size)
 {
     if (!table || !source || size != tableSize)

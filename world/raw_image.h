@@ -11,6 +11,9 @@
 
 // Copies the table into a section buffer of exactly `size` bytes.
 BOOL WriteRawSection(const void* table, size_t tableSize, BYTE* dest, size_t size);
+// The table itself as the section's bytes, when the section is exactly its
+// size (null otherwise): a save compresses it from where it lies.
+const BYTE* RawSectionBlock(const void* table, size_t tableSize, size_t size);
 // Copies a section of exactly the table's size into the table.
 BOOL ReadRawSection(void* table, size_t tableSize, const BYTE* source, size_t size);
 // The table as a file of its own (create + write). FALSE when the file

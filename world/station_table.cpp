@@ -434,6 +434,11 @@ BOOL WriteStationSection(const CStationTable* table, BYTE* dest, size_t size)
     return table ? WriteRawSection(table->m_pRecords, STATION_TABLE_BYTES, dest, size) : FALSE;
 }
 
+const BYTE* StationSectionBlock(const CStationTable* table, size_t size)
+{
+    return table ? RawSectionBlock(table->m_pRecords, STATION_TABLE_BYTES, size) : nullptr;
+}
+
 BOOL ReadStationSection(CStationTable* table, const BYTE* source, size_t size)
 {
     return table ? ReadRawSection(table->m_pRecords, STATION_TABLE_BYTES, source, size) : FALSE;

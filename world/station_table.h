@@ -152,6 +152,7 @@ int IsStationCellClear(int x, int y, int layer);
 // size other than the table's.
 size_t GetStationSectionSize();
 BOOL WriteStationSection(const CStationTable* table, BYTE* dest, size_t size);
+const BYTE* StationSectionBlock(const CStationTable* table, size_t size);  // the records (null for another size)
 BOOL ReadStationSection(CStationTable* table, const BYTE* source, size_t size);
 
 // File form of the whole table.

@@ -223,6 +223,11 @@ BOOL WriteTimetableSection(const CStationTimetables* table, BYTE* dest, size_t s
     return table ? WriteRawSection(table->m_pRecords, TIMETABLE_TABLE_BYTES, dest, size) : FALSE;
 }
 
+const BYTE* TimetableSectionBlock(const CStationTimetables* table, size_t size)
+{
+    return table ? RawSectionBlock(table->m_pRecords, TIMETABLE_TABLE_BYTES, size) : nullptr;
+}
+
 BOOL ReadTimetableSection(CStationTimetables* table, const BYTE* source, size_t size)
 {
     return table ? ReadRawSection(table->m_pRecords, TIMETABLE_TABLE_BYTES, source, size) : FALSE;

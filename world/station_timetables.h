@@ -120,6 +120,7 @@ inline BYTE TimetableWeekdayBit(int weekday) { return BYTE(1u << ((weekday + 6) 
 // Save section 16: the raw table; Read refuses any other size.
 size_t GetTimetableSectionSize();
 BOOL WriteTimetableSection(const CStationTimetables* table, BYTE* dest, size_t size);
+const BYTE* TimetableSectionBlock(const CStationTimetables* table, size_t size);  // the records (null for another size)
 BOOL ReadTimetableSection(CStationTimetables* table, const BYTE* source, size_t size);
 BOOL SaveTimetablesFile(const CStationTimetables* table, const char* path);
 BOOL LoadTimetablesFile(CStationTimetables* table, const char* path);

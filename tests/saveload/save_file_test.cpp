@@ -157,6 +157,63 @@ TEST_F(SaveFileFixture, ASectionThatFailsHalfwayPutsTheWholeWorldBack)
 }
 
 
+TEST_F(SaveFileFixture, SectionsSavedFromTheirOwnersMemoryMatchTheirWrittenCopies)
+{
+    BuildWorld();
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    const std::vector<BYTE> fromOwners = ReadFile();
+
+    // The cell map, the track points, the stations and the timetables lie
+    // in memory as stored, each at its own size only.
+    std::vector<int> blocks;
+    for (int i = 0; i < SAVE_SECTION_COUNT; ++i) {
+        uint64_t size = 0;
+        ASSERT_TRUE(GetSaveSectionSize(i, &size));
+        if (GetSaveSectionBlock(i, size)) {
+            blocks.push_back(i);
+            EXPECT_EQ(GetSaveSectionBlock(i, size - 1), nullptr) << "section " << i;
+        }
+    }
+    EXPECT_EQ(blocks, (std::vector<int>{10, 14, 15, 16}));
+
+    // The same world with every section written to a copy first.
+    struct Restore {
+        std::vector<SaveSectionOwner> owners;
+        ~Restore()
+        {
+            for (int i = 0; i < SAVE_SECTION_COUNT; ++i) GetSaveSectionOwner(i) = owners[size_t(i)];
+        }
+    } restore;
+    for (int i = 0; i < SAVE_SECTION_COUNT; ++i) {
+        restore.owners.push_back(GetSaveSectionOwner(i));
+        GetSaveSectionOwner(i).block = nullptr;
+    }
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    EXPECT_EQ(ReadFile(), fromOwners);
+}
+
+
+// The cells are read in where they live; cells the reader refuses are put
+// back as they were with the rest of the world.
+TEST_F(SaveFileFixture, RefusedCellsReadInWhereTheyLiveAreThemselvesPutBack)
+{
+    BuildWorld();
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    BYTE* last = map->m_pCells + CELLMAP_BYTES - CELL_BYTES;
+    const BYTE code = last[0];
+    last[0] = CELL_CODE_COUNT;  // no such cell
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    last[0] = code;
+    const std::vector<BYTE> world = WorldBytes();
+    EXPECT_EQ(state.Load(path.c_str(), 1), 0);
+    EXPECT_EQ(WorldBytes(), world);
+    EXPECT_EQ(last[0], code);
+}
+
+
 TEST(SaveLoadFlows, TemporaryNamesSitBesideTheTarget)
 {
     std::string name;
