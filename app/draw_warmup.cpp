@@ -18,6 +18,7 @@
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9_programs_ahead.h"
+#include "platform/system/heap_pages.h"
 #include "platform/system/localheap.h"
 #include "sim/train_model_table.h"
 #include "world/cell_map.h"
@@ -339,6 +340,7 @@ void StepDrawWarmup()
         // What the warm-up made for itself and let go (the states derived,
         // the cells' marks) goes back to the system.
         PlatformTrimHeap();
+        PlatformGatherHugePages(false);
         ResetFrameClock();
     }
 }

@@ -28,6 +28,7 @@
 #include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "platform/window/afxwin.h"
+#include "platform/system/heap_pages.h"
 #include "platform/system/localheap.h"
 #include "sim/road_traffic.h"
 #include "sim/ship_manager.h"
@@ -172,6 +173,7 @@ BOOL StartLoaderThread()
     int32_t expected = 0;
     if (!g_bLoaderRunning.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
         return FALSE;
+    PlatformGatherHugePages(true);
     if (!AfxBeginThread(&LoaderThreadProc, nullptr)) {
         g_bLoaderRunning.store(0, std::memory_order_release);
         return FALSE;
@@ -288,6 +290,7 @@ BOOL CGameMain::FinishLoading()
     // again) left its memory free in the heap: its pages go back now, or the
     // process grows by them with every reset.
     PlatformTrimHeap();
+    PlatformGatherHugePages(false);
     return TRUE;
 }
 

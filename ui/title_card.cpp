@@ -20,6 +20,7 @@
 #include "mapview/sky_weather.h"
 #include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3dx9/d3dx9tex.h"
+#include "platform/system/heap_pages.h"
 #include "platform/system/localheap.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
@@ -153,6 +154,10 @@ void LoadPhase(int width, int height)
     // the next world loads beside what they held.
     if (g_pD3DDevice && g_pD3DDevice->m_pDevice)
         D3D9LetGoOfDrawRecords(g_pD3DDevice->m_pDevice);
+    // The pages the run's frames left free in the heap go back with them,
+    // so that the load's own memory comes on top of the world alone.
+    _heapmin();
+    PlatformGatherHugePages(true);
     bool loaded = false;
     {
         // The load's pictures are decoded one after another on this thread

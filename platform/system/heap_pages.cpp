@@ -1,5 +1,6 @@
 #include "platform/system/heap_pages.h"
 
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <climits>
@@ -44,3 +45,7 @@ void PlatformUseHugePagesForLargeBlocks(char** argv)
     // Not started again: the setting stays in the environment, so that a
     // failed start is not tried again.
 }
+
+void PlatformGatherHugePages(bool gather) { prctl(PR_SET_THP_DISABLE, gather ? 0 : 1, 0, 0, 0); }
+
+bool PlatformGathersHugePages() { return prctl(PR_GET_THP_DISABLE, 0, 0, 0, 0) == 0; }

@@ -11,3 +11,13 @@
 // had in the process list. A program started with the setting,
 // or one that cannot be started again, goes on as it is.
 void PlatformUseHugePagesForLargeBlocks(char** argv);
+
+// Whether the system gathers the process's memory into huge pages. While a
+// world loads they pay (above); once it has loaded, the system's collector
+// would go on filling the heap's freed ranges into whole huge pages,
+// 2 MB for any page in use, and the process would grow through a run by
+// memory nobody uses. Pages already huge stay so. A refusal leaves the
+// system's choice: the memory works either way.
+void PlatformGatherHugePages(bool gather);
+// Whether the system gathers them now (false when it cannot say).
+bool PlatformGathersHugePages();

@@ -23,6 +23,7 @@
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/rand.h"
+#include "platform/system/heap_pages.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_model_table.h"
 #include "shell_fixture.h"
@@ -297,6 +298,20 @@ TEST_F(DrawWarmupTest, DrawsTheRunWindowsAhead)
 // Arrays that grew ahead while the views were drawn are remade at the size
 // of their members when the last view is done, so that the run carries no
 // free layers made by doubling; the steps before the last leave them be.
+TEST_F(DrawWarmupTest, TheRunAfterItIsNotGatheredIntoHugePages)
+{
+    PlatformGatherHugePages(true);
+    dev->BeginScene();
+    StartDrawWarmup();
+    for (int steps = 0; IsDrawWarmupPending() && steps < 1000; ++steps) {
+        EXPECT_TRUE(PlatformGathersHugePages()) << "while it draws, step " << steps;
+        StepDrawWarmup();
+    }
+    dev->EndScene();
+    EXPECT_FALSE(PlatformGathersHugePages());
+    PlatformGatherHugePages(true);
+}
+
 TEST_F(DrawWarmupTest, TheLastViewRemakesTheArraysAtTheSizeOfTheirMembers)
 {
     auto runWarmup = [&](int stopBefore) {

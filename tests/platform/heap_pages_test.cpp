@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -54,6 +55,19 @@ TEST(HeapPages, AStartWithoutTheSettingStartsAgainOnceWithIt)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "9: not started again; 1: started with other settings";
+}
+
+TEST(HeapPages, GatheringIntoHugePagesIsTurnedOffAndOnAgain)
+{
+    const bool before = PlatformGathersHugePages();
+    PlatformGatherHugePages(false);
+    EXPECT_FALSE(PlatformGathersHugePages());
+    // Memory made while it is off works as any other.
+    std::vector<unsigned char> block(4u << 20, 7);
+    EXPECT_EQ(block[block.size() - 1], 7);
+    PlatformGatherHugePages(true);
+    EXPECT_TRUE(PlatformGathersHugePages());
+    PlatformGatherHugePages(before);
 }
 
 }  // namespace
