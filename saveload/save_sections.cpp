@@ -174,6 +174,7 @@ BYTE* CellMapTarget(uint64_t size) { return g_pCellMap ? CellMapSectionTarget(g_
 const BYTE* PointsBlock(uint64_t size) { return PointSectionBlock(g_PointTable, size_t(size)); }
 const BYTE* StationsBlock(uint64_t size) { return StationSectionBlock(g_StationTable, size_t(size)); }
 const BYTE* TimetablesBlock(uint64_t size) { return TimetableSectionBlock(g_StationTimetables, size_t(size)); }
+BYTE* TimetablesTarget(uint64_t size) { return TimetableSectionTarget(g_StationTimetables, size_t(size)); }
 
 // ---- Land and land effects (vector forms) ----
 BOOL LandSize(uint64_t* size)
@@ -326,7 +327,7 @@ SaveSectionOwner* DefaultOwners()
         {TrainStateSize, TrainStateWrite, TrainStateRead},
         {PointsSize, PointsWrite, PointsRead, PointsBlock},
         {StationsSize, StationsWrite, StationsRead, StationsBlock},
-        {TimetablesSize, TimetablesWrite, TimetablesRead, TimetablesBlock},
+        {TimetablesSize, TimetablesWrite, TimetablesRead, TimetablesBlock, TimetablesTarget},
         {EnvSize, EnvWrite, EnvRead},
         {RoadTrafficSize, RoadTrafficWrite, RoadTrafficRead},
         {ShipSize, ShipWrite, ShipRead},

@@ -53,11 +53,17 @@ const BYTE* RawSectionBlock(const void* table, size_t tableSize, size_t size)
     return table && size == tableSize ? static_cast<const BYTE*>(table) : nullptr;
 }
 
+BYTE* RawSectionTarget(void* table, size_t tableSize, size_t size)
+{
+    return table && size == tableSize ? static_cast<BYTE*>(table) : nullptr;
+}
+
 BOOL ReadRawSection(void* table, size_t tableSize, const BYTE* source, size_t size)
 {
     if (!table || !source || size != tableSize)
         return FALSE;
-    std::memcpy(table, source, tableSize);
+    if (source != table)
+        std::memcpy(table, source, tableSize);
     return TRUE;
 }
 

@@ -14,7 +14,11 @@ BOOL WriteRawSection(const void* table, size_t tableSize, BYTE* dest, size_t siz
 // The table itself as the section's bytes, when the section is exactly its
 // size (null otherwise): a save compresses it from where it lies.
 const BYTE* RawSectionBlock(const void* table, size_t tableSize, size_t size);
-// Copies a section of exactly the table's size into the table.
+// The table as the place a load may put a section of exactly its size in
+// before it reads the section from there (null otherwise).
+BYTE* RawSectionTarget(void* table, size_t tableSize, size_t size);
+// Copies a section of exactly the table's size into the table (a section
+// read in place is there already).
 BOOL ReadRawSection(void* table, size_t tableSize, const BYTE* source, size_t size);
 // The table as a file of its own (create + write). FALSE when the file
 // cannot be written whole.

@@ -228,6 +228,11 @@ const BYTE* TimetableSectionBlock(const CStationTimetables* table, size_t size)
     return table ? RawSectionBlock(table->m_pRecords, TIMETABLE_TABLE_BYTES, size) : nullptr;
 }
 
+BYTE* TimetableSectionTarget(CStationTimetables* table, size_t size)
+{
+    return table ? RawSectionTarget(table->m_pRecords, TIMETABLE_TABLE_BYTES, size) : nullptr;
+}
+
 BOOL ReadTimetableSection(CStationTimetables* table, const BYTE* source, size_t size)
 {
     return table ? ReadRawSection(table->m_pRecords, TIMETABLE_TABLE_BYTES, source, size) : FALSE;

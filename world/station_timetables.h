@@ -121,6 +121,7 @@ inline BYTE TimetableWeekdayBit(int weekday) { return BYTE(1u << ((weekday + 6) 
 size_t GetTimetableSectionSize();
 BOOL WriteTimetableSection(const CStationTimetables* table, BYTE* dest, size_t size);
 const BYTE* TimetableSectionBlock(const CStationTimetables* table, size_t size);  // the records (null for another size)
+BYTE* TimetableSectionTarget(CStationTimetables* table, size_t size);  // the same, for a load to read in place
 BOOL ReadTimetableSection(CStationTimetables* table, const BYTE* source, size_t size);
 BOOL SaveTimetablesFile(const CStationTimetables* table, const char* path);
 BOOL LoadTimetablesFile(CStationTimetables* table, const char* path);

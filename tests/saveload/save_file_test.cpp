@@ -166,8 +166,9 @@ TEST_F(SaveFileFixture, SectionsSavedFromTheirOwnersMemoryMatchTheirWrittenCopie
     const std::vector<BYTE> fromOwners = ReadFile();
 
     // The cell map, the track points, the stations and the timetables lie
-    // in memory as stored, each at its own size only.
-    std::vector<int> blocks;
+    // in memory as stored, each at its own size only; the cells and the
+    // timetables are read in there too (the points' zero pages are not).
+    std::vector<int> blocks, targets;
     for (int i = 0; i < SAVE_SECTION_COUNT; ++i) {
         uint64_t size = 0;
         ASSERT_TRUE(GetSaveSectionSize(i, &size));
@@ -175,8 +176,14 @@ TEST_F(SaveFileFixture, SectionsSavedFromTheirOwnersMemoryMatchTheirWrittenCopie
             blocks.push_back(i);
             EXPECT_EQ(GetSaveSectionBlock(i, size - 1), nullptr) << "section " << i;
         }
+        if (BYTE* target = GetSaveSectionTarget(i, size)) {
+            targets.push_back(i);
+            EXPECT_EQ(target, GetSaveSectionBlock(i, size)) << "section " << i;
+            EXPECT_EQ(GetSaveSectionTarget(i, size + 1), nullptr) << "section " << i;
+        }
     }
     EXPECT_EQ(blocks, (std::vector<int>{10, 14, 15, 16}));
+    EXPECT_EQ(targets, (std::vector<int>{10, 16}));
 
     // The same world with every section written to a copy first.
     struct Restore {
