@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,6 +17,26 @@
 #include "tests/sound/sound_test_util.h"
 
 namespace {
+
+// Of the `count` pages from `start` (a page's address), those mapped into
+// this process (the page map's "present" bit; mincore would tell the
+// file's pages in the page cache instead).
+size_t ResidentPages(uintptr_t start, size_t count)
+{
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<uint64_t> entries(count);
+    const int fd = open("/proc/self/pagemap", O_RDONLY);
+    const ssize_t want = static_cast<ssize_t>(count * sizeof(uint64_t));
+    EXPECT_EQ(pread(fd, entries.data(), static_cast<size_t>(want), static_cast<off_t>(start / page * sizeof(uint64_t))),
+              want)
+        << "the page map cannot be read";
+    if (fd >= 0)
+        close(fd);
+    size_t n = 0;
+    for (uint64_t e : entries)
+        n += (e >> 63) & 1;
+    return n;
+}
 
 TEST(SoundTable, RowsCarryTheirFlagsVolumesAndFades)
 {
@@ -182,23 +203,8 @@ TEST_F(BankFixture, ASoundReadFromTheBankLetsGoOfThePagesItReadPast)
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const auto start = reinterpret_cast<uintptr_t>(entry) / page * page;
     const size_t pages = (reinterpret_cast<uintptr_t>(entry) + size - start + page - 1) / page;
-    // The pages mapped into this process (the page map's "present" bit;
-    // mincore would tell the file's pages in the page cache instead).
     // Of the first `count` pages of the entry.
-    auto resident = [&](size_t count) {
-        std::vector<uint64_t> entries(count);
-        const int fd = open("/proc/self/pagemap", O_RDONLY);
-        const ssize_t want = static_cast<ssize_t>(count * sizeof(uint64_t));
-        EXPECT_EQ(pread(fd, entries.data(), static_cast<size_t>(want), static_cast<off_t>(start / page * sizeof(uint64_t))),
-                  want)
-            << "the page map cannot be read";
-        if (fd >= 0)
-            close(fd);
-        size_t n = 0;
-        for (uint64_t e : entries)
-            n += (e >> 63) & 1;
-        return n;
-    };
+    auto resident = [&](size_t count) { return ResidentPages(start, count); };
     // Touched whole first (by the bank's checks, say): all of it is mapped.
     uint64_t sum = 0;
     for (uint64_t i = 0; i < size; i += page)
@@ -240,21 +246,7 @@ TEST_F(BankFixture, TheBankLetsGoOfEveryPageReadAndReadsOnAsBefore)
     const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
     const size_t pages = static_cast<size_t>(bank->GetMappedSize()) / page;  // whole pages
     ASSERT_GT(pages, 1u);
-    auto resident = [&] {
-        std::vector<uint64_t> entries(pages);
-        const int fd = open("/proc/self/pagemap", O_RDONLY);
-        const ssize_t want = static_cast<ssize_t>(pages * sizeof(uint64_t));
-        EXPECT_EQ(pread(fd, entries.data(), static_cast<size_t>(want),
-                        static_cast<off_t>(reinterpret_cast<uintptr_t>(view) / page * sizeof(uint64_t))),
-                  want)
-            << "the page map cannot be read";
-        if (fd >= 0)
-            close(fd);
-        size_t n = 0;
-        for (uint64_t e : entries)
-            n += (e >> 63) & 1;
-        return n;
-    };
+    auto resident = [&] { return ResidentPages(reinterpret_cast<uintptr_t>(view), pages); };
     uint64_t sum = 0;
     for (size_t i = 0; i < pages * page; i += page)
         sum += view[i];
