@@ -259,7 +259,7 @@ const BYTE* CellMapSectionBlock(const CCellMap* map, size_t size)
 
 BYTE* CellMapSectionTarget(CCellMap* map, size_t size)
 {
-    return static_cast<BYTE*>(RawSectionTarget(map->m_pCells, CELLMAP_BYTES, size));
+    return RawSectionTarget(map->m_pCells, CELLMAP_BYTES, size);
 }
 
 BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTypeTable* types)

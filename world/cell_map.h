@@ -142,8 +142,10 @@ const BYTE* CellMapSectionBlock(const CCellMap* map, size_t size);
 // bytes until the read has checked them.
 BYTE* CellMapSectionTarget(CCellMap* map, size_t size);
 // Reload of the cell map's save section: validates and copies the image and
-// re-creates the evening-light records of the lit objects. FALSE (map
-// unchanged) for an image of the wrong size or with unknown cells.
+// re-creates the evening-light records of the lit objects. FALSE for an
+// image of the wrong size or with unknown cells: the map is unchanged, or,
+// for an image put in it to be read in place, holds that image until the
+// load puts the world back.
 BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTypeTable* types);
 
 // Save-block set of the raw image (not used by the running program; the

@@ -295,9 +295,8 @@ TEST_F(DrawWarmupTest, DrawsTheRunWindowsAhead)
     dev->EndScene();
 }
 
-// Arrays that grew ahead while the views were drawn are remade at the size
-// of their members when the last view is done, so that the run carries no
-// free layers made by doubling; the steps before the last leave them be.
+// The warm-up gathers the memory it makes into huge pages, and the run
+// after it does not.
 TEST_F(DrawWarmupTest, TheRunAfterItIsNotGatheredIntoHugePages)
 {
     PlatformGatherHugePages(true);
@@ -312,6 +311,9 @@ TEST_F(DrawWarmupTest, TheRunAfterItIsNotGatheredIntoHugePages)
     PlatformGatherHugePages(true);
 }
 
+// Arrays that grew ahead while the views were drawn are remade at the size
+// of their members when the last view is done, so that the run carries no
+// free layers made by doubling; the steps before the last leave them be.
 TEST_F(DrawWarmupTest, TheLastViewRemakesTheArraysAtTheSizeOfTheirMembers)
 {
     auto runWarmup = [&](int stopBefore) {

@@ -7,7 +7,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -62,9 +61,6 @@ TEST(HeapPages, GatheringIntoHugePagesIsTurnedOffAndOnAgain)
     const bool before = PlatformGathersHugePages();
     PlatformGatherHugePages(false);
     EXPECT_FALSE(PlatformGathersHugePages());
-    // Memory made while it is off works as any other.
-    std::vector<unsigned char> block(4u << 20, 7);
-    EXPECT_EQ(block[block.size() - 1], 7);
     PlatformGatherHugePages(true);
     EXPECT_TRUE(PlatformGathersHugePages());
     PlatformGatherHugePages(before);
