@@ -16,6 +16,7 @@ PrecipitationField g_Precip = {};
 PrecipitationTiming g_PrecipTiming = {};
 FallingPictureField g_FallingPictures = {};
 int32_t g_bPrecipPaused = 0;
+int32_t g_bSkySettleNow = 0;
 
 SkyServices& GetSkyServices()
 {
@@ -260,6 +261,18 @@ void UpdateSkyAndSun()
     g_fWindSpeed = 15.0f;
     const int rotation = g_MapView ? (g_MapView->m_iRotation & 3) : 0;
     t.drift = int(std::cos(double(rotation) * 1.57 + 4.712389 + 0.58875) * 1500.0);
+    // Settling: no fade from the kind shown before, the whole field
+    // refilled at the next spawn (this frame's when the field is shown),
+    // and the scroll of the new view taken without moving the field.
+    const bool settle = g_bSkySettleNow != 0;
+    if (settle) {
+        g_bSkySettleNow = 0;
+        t.restart = 1;
+        t.fade = 0;
+        t.previousKind = g_WeatherKind;
+        t.lastZoom = 0.0f;
+        t.frameToggle = 0;
+    }
     if (!PrecipitationShown())
         return;
 
@@ -301,7 +314,7 @@ void UpdateSkyAndSun()
         if (Option(kOptionSlowMode))
             elapsed *= 2;
         t.elapsedMs = elapsed;
-        if (elapsed > 0)
+        if (elapsed > 0 || settle)
             SpawnParticles(elapsed, extent);
         TakeShownWeather(elapsed);
     }

@@ -120,6 +120,11 @@ extern FallingPictureField g_FallingPictures;
 // Picture state of the falling pictures, set by the title card: 1 pictures
 // on; every change fades over 2,000 ms.
 extern int32_t g_bPrecipPaused;
+// 1: the next sky update settles the rain or snow field at once (the whole
+// field refilled with the shown kind, no fade, the scroll taken as it
+// stands) and clears the flag. Set after a world is loaded behind the
+// plain title card; not saved.
+extern int32_t g_bSkySettleNow;
 
 // The sky's fields: the save file's chunk 4 (sky_save.cpp).
 struct ChunkFieldTable;

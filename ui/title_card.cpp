@@ -205,6 +205,7 @@ void PlainLoadPhase(int width, int height)
         GetEngineHooks().refreshWorldAfterLoad();
     SetWindowOpen(1, 0, g_BenchResultPanel);
     SetWindowOpen(kCardId, 1, g_BenchResultPanel);
+    g_bSkySettleNow = 1;
     g_nCardTimerMs = 0;
     ResetFrameClock();
     g_bMeasurePaused = 0;

@@ -15,6 +15,7 @@ struct SkyState {
     decltype(g_PrecipTiming) timing;
     decltype(g_FallingPictures) falling;
     decltype(g_bPrecipPaused) paused;
+    decltype(g_bSkySettleNow) settle;
     decltype(g_nWeatherHoldMs) hold;
     decltype(g_PrecipStartState) startState;
     decltype(g_PrecipSoundState) soundState;
@@ -30,7 +31,7 @@ struct SkyState {
     static SkyState Take()
     {
         return SkyState{g_WeatherWave,    g_WeatherHistory,   g_Precip,           g_PrecipTiming,
-                        g_FallingPictures, g_bPrecipPaused,   g_nWeatherHoldMs,   g_PrecipStartState,
+                        g_FallingPictures, g_bPrecipPaused,   g_bSkySettleNow,    g_nWeatherHoldMs,   g_PrecipStartState,
                         g_PrecipSoundState, g_nRainEventStartMs, g_nRainEventEndMs, g_WeatherKind,
                         g_WeatherForecast, g_nGameTimeMs,     g_nGameStepMs,      g_iGameSpeed,
                         g_iFrameMs};
@@ -43,6 +44,7 @@ struct SkyState {
         g_PrecipTiming = timing;
         g_FallingPictures = falling;
         g_bPrecipPaused = paused;
+        g_bSkySettleNow = settle;
         g_nWeatherHoldMs = hold;
         g_PrecipStartState = startState;
         g_PrecipSoundState = soundState;

@@ -29,6 +29,7 @@ protected:
         g_PrecipTiming = {};
         g_FallingPictures = {};
         g_bPrecipPaused = 0;
+        g_bSkySettleNow = 0;
         g_nWeatherHoldMs = 0;
         g_PrecipStartState = 0;
         g_PrecipSoundState = 0;
@@ -378,6 +379,54 @@ TEST_F(SkyWeatherTest, AChangeOfKindFadesOverItsTime)
         EXPECT_EQ(g_PrecipTiming.oldKind, c.from);
         EXPECT_EQ(g_PrecipTiming.previousKind, c.to);
     }
+}
+
+// Settling after a load: on a frame that would not spawn (no game time
+// passed, the toggle on the other frame) the field is refilled with the
+// shown kind at once, with no fade from the kind shown before; the flag
+// is used up, and the next frame is an ordinary one again.
+TEST_F(SkyWeatherTest, SettlingRefillsTheFieldAtOnceWithoutAFade)
+{
+    for (int& k : g_WeatherHistory.kind)
+        k = WEATHER_RAIN;
+    g_WeatherKind = WEATHER_RAIN;
+    for (int i = 0; i < 100; ++i) {
+        g_Precip.active[i] = 1;
+        g_Precip.kind[i] = WEATHER_SNOW;
+    }
+    g_PrecipTiming.previousKind = WEATHER_SNOW;
+    g_PrecipTiming.lastSpawnMs = g_nGameTimeMs;
+    g_PrecipTiming.frameToggle = 1;
+
+    // Without the flag nothing is spawned on this frame.
+    const PrecipitationField before = g_Precip;
+    UpdateSkyAndSun();
+    EXPECT_EQ(ActiveParticles(), 100);
+    EXPECT_EQ(std::memcmp(g_Precip.kind, before.kind, sizeof before.kind), 0);
+
+    g_PrecipTiming.frameToggle = 1;
+    g_bSkySettleNow = 1;
+    UpdateSkyAndSun();
+    EXPECT_EQ(g_bSkySettleNow, 0);
+    EXPECT_EQ(ActiveParticles(), 810);
+    int snow = 0, dim = 0;
+    for (int i = 0; i < PRECIP_SLOTS; ++i)
+        if (g_Precip.active[i]) {
+            snow += g_Precip.kind[i] == WEATHER_SNOW;
+            dim += g_Precip.brightness[i] < 255.0f;
+        }
+    EXPECT_EQ(snow, 0);
+    EXPECT_EQ(dim, 0);
+    EXPECT_EQ(g_PrecipTiming.fade, 0);
+    EXPECT_EQ(g_PrecipTiming.restart, 0);
+    EXPECT_EQ(g_PrecipTiming.previousKind, WEATHER_RAIN);
+
+    // With the field switched off the settle waits in the restart flag.
+    g_OptionBlock[2].value = 0;
+    g_bSkySettleNow = 1;
+    UpdateSkyAndSun();
+    EXPECT_EQ(g_bSkySettleNow, 0);
+    EXPECT_EQ(g_PrecipTiming.restart, 1);
 }
 
 TEST_F(SkyWeatherTest, FallingPicturesSpawnByFrameTimeWhileSwitchedOn)

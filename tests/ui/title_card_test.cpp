@@ -134,6 +134,7 @@ protected:
 
         // Card state as at program start; a run has just ended.
         g_iTitlePhase = 0;
+        g_bSkySettleNow = 0;
         g_nCardTimerMs = 0;
         g_iOpeningSoundStage = 0;
         g_bCardBgmStarted = g_bCardChimeA = g_bCardChimeB = 0;
@@ -178,6 +179,7 @@ protected:
         g_bTitlePending = g_bResultsPending = 0;
         g_bTitleResultMode = 0;
         g_iTitlePhase = 0;
+        g_bSkySettleNow = 0;
         g_bSceneSwitching = 0;
         g_bBenchStarted = 0;
         g_bMeasurePaused = 0;
@@ -474,6 +476,7 @@ TEST_F(TitleCardTest, APlainTitleRequestLoadsItsOwnFileAndLeavesTheCycleIndex)
     EXPECT_STREQ(g_szScenarioName, "Harbour Line");
     EXPECT_TRUE(g_strLoadPath.empty());
     EXPECT_EQ(g_iScenarioIndex, 2);
+    EXPECT_EQ(g_bSkySettleNow, 1) << "the loaded world's sky settles at the next sky update";
 }
 
 TEST_F(TitleCardTest, EachBrokenFileOfTheCycleIsReportedOnceInCycleOrder)
