@@ -1,6 +1,6 @@
 // The ambient manager and the object base: step quanta, starts and the
-// active list, path building, the steppers, sparkles, the grid and the save
-// section.
+// active list, picking on the screen, path building, the steppers,
+// sparkles, the grid and the save section.
 #include <array>
 #include <cstring>
 #include <vector>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "mapview/ambient_fixture.h"
+#include "mapview/map_view.h"
 #include "world/land.h"
 
 namespace {
@@ -75,6 +76,69 @@ TEST_F(AmbientManagerTest, ActiveListKeepsLowerLevelsFirstAndTheJetLast)
     manager->MoveInActiveList(Object(AMBIENT_JET), 1);
     EXPECT_EQ(manager->GetActiveObject(0), Object(AMBIENT_JET));
     EXPECT_EQ(manager->GetActiveObject(5), nullptr);
+}
+
+TEST_F(AmbientManagerTest, APickFollowsTheFirstObjectHitOrAsksTheShips)
+{
+    // A view at zoom 0.5 scrolled by (40, 20) from a viewport at (10, 10):
+    // page point (p, q) lies at (p / 2 - 30, q / 2 - 10), and an object is
+    // hit within 32 pixels of its own point either way.
+    CMapView view;
+    view.m_fZoom = 0.5f;
+    view.m_pView->viewport.X = 10;
+    view.m_pView->viewport.Y = 10;
+    view.m_pView->scrollX = 40;
+    view.m_pView->scrollY = 20;
+    g_MapView = &view;
+    struct ViewGone {
+        ~ViewGone() { g_MapView = nullptr; }
+    } viewGone;
+    ASSERT_TRUE(manager->StartObject(Line(10, 30, 90, 30, 10), AMBIENT_HELICOPTER));
+    ASSERT_TRUE(manager->StartObject(Line(10, 40, 90, 40, 12), AMBIENT_AIRSHIP));
+    CAmbientObject* low = manager->m_Active[0];
+    CAmbientObject* high = manager->m_Active[1];
+    ASSERT_EQ(low->m_iKind, AMBIENT_HELICOPTER);
+    // On the screen: the helicopter at (70, 90), the airship at (110, 90).
+    low->m_Screen[0][0] = 200.0f;
+    low->m_Screen[0][1] = 200.0f;
+    high->m_Screen[0][0] = 280.0f;
+    high->m_Screen[0][1] = 200.0f;
+
+    static int cleared, asked;
+    GetAmbientServices().clearShipFollow = [] { ++cleared; };
+    GetAmbientServices().pickShip = [](int x, int) -> BOOL {
+        ++asked;
+        return x >= 500;
+    };
+    const struct {
+        int x, y;
+        int result;
+        CAmbientObject* followed;
+        bool shipsAsked;
+    } cases[] = {
+        {70, 90, 1, low, false},
+        {38, 58, 1, low, false},       // the corner of its square
+        {95, 90, 1, low, false},       // in both squares: the first in the list
+        {103, 90, 1, high, false},     // past the helicopter's square
+        {142, 122, 1, high, false},
+        {143, 90, 0, nullptr, true},   // one pixel outside
+        {70, 123, 0, nullptr, true},
+        {600, 90, 1, nullptr, true},   // a ship was picked
+    };
+    for (const auto& c : cases) {
+        low->m_bFollow = high->m_bFollow = 1;
+        cleared = asked = 0;
+        EXPECT_EQ(manager->PickObjectAt(c.x, c.y), c.result) << c.x << "," << c.y;
+        EXPECT_EQ(low->m_bFollow, c.followed == low ? 1 : 0) << c.x << "," << c.y;
+        EXPECT_EQ(high->m_bFollow, c.followed == high ? 1 : 0) << c.x << "," << c.y;
+        EXPECT_EQ(cleared, 1) << c.x << "," << c.y;
+        EXPECT_EQ(asked, c.shipsAsked ? 1 : 0) << c.x << "," << c.y;
+    }
+    // Without the ships nothing else is picked.
+    GetAmbientServices() = AmbientServices{};
+    low->m_bFollow = 1;
+    EXPECT_EQ(manager->PickObjectAt(600, 90), 0);
+    EXPECT_EQ(low->m_bFollow, 0);
 }
 
 TEST(AmbientWaypointsTest, ModesCutCornersOrChainCurves)

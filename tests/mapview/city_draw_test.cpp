@@ -1,7 +1,8 @@
 // The piece drawing in whole frames: a small town in the four rotations by
 // day and by night against reference pictures, the depth order of a tall
 // building and train cars, the level rules of the cut view, the level
-// crossing's train mark, and the ground kept under a station's platforms.
+// crossing's train mark, the ground kept under a station's platforms, and
+// one cell drawn at one level with its ambient objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +21,7 @@
 #include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "platform/d3d9/d3d9_test.h"
+#include "recording_device.h"
 #include "sim/train_sprites.h"
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
@@ -208,6 +210,123 @@ TEST_F(CityDrawTest, ObjectsReachingAboveTheCutAreHidden)
         EXPECT_EQ(g_IsoView->m_iPieceResult, c.result);
     }
     dev->EndScene();
+}
+
+// One cell drawn at one level, as the raised variant does at five levels
+// more: with alpha blending, without the level rules (so a building that
+// reaches above the level is drawn), and with the cross-section along x
+// leaving cells beyond it undrawn, except track.
+TEST_F(CityDrawTest, OneCellAtOneLevelKeepsTheCrossSectionButNotTheLevelRules)
+{
+    const int L = city.Level(), x = city.CentreX() + 6, y = city.CentreY() + 16;
+    ASSERT_TRUE(city.Place(17, 2, 0, x, y, L));          // 1 x 1, four levels high
+    ASSERT_TRUE(city.Place(18, 0, 0, x + 6, y, L));      // 2 x 2 over x + 5 .. x + 6
+    ASSERT_TRUE(city.Place(CELL_RAIL, 32, 0, x + 8, y, L));
+    ASSERT_EQ(city.Cells()->Cell(L, x + 5, y)[0], CELL_CONTINUATION);
+    city.Map().SetCamera(0, 1.0f, x, y, L);
+    CMapView* view = city.Map().View();
+    dev->BeginScene();
+    // The pass rules would hide the building at a threshold of its level.
+    ASSERT_EQ(DrawCellPiece(view, x, y, L, L, L, 0), PIECE_DRAW_HIDDEN);
+
+    RecordingDevice recorder;
+    constexpr int kKept = 7;  // a result the call leaves as it was
+    const struct {
+        int x, level;
+        bool section;
+        int result;
+    } cases[] = {
+        {x, L, false, PIECE_DRAW_DRAWN},
+        {x, L, true, PIECE_DRAW_DRAWN},
+        {x + 6, L, false, PIECE_DRAW_DRAWN},
+        {x + 6, L, true, kKept},              // beyond the section: left undrawn
+        {x + 5, L, true, PIECE_DRAW_HIDDEN},  // its structure reaches beyond it
+        {x + 8, L, true, PIECE_DRAW_DRAWN},   // track beyond it is drawn
+        {x + 4, L, false, PIECE_DRAW_EMPTY},
+        {x, L + 1, false, PIECE_DRAW_EMPTY},
+        // Refused: nothing drawn, nothing changed.
+        {x, -1, false, kKept},
+        {x, 16, false, kKept},
+        {-1, L, false, kKept},
+        {256, L, false, kKept},
+    };
+    for (BOOL (*draw)(CMapView*, int, int, int) : {&DrawCellAtLevel, &DrawCellAtLevelRaised})
+        for (const auto& c : cases) {
+            const char* name = draw == &DrawCellAtLevel ? "at level" : "raised";
+            view->m_bCrossSectionX = c.section ? 1 : 0;
+            view->m_pRange->clipX = x + 5;
+            g_IsoView->m_iPieceResult = kKept;
+            recorder.Clear();
+            wrapper.m_pDevice = &recorder;
+            const BOOL drawn = draw(view, c.x, y, c.level);
+            wrapper.m_pDevice = dev;
+            EXPECT_EQ(drawn, c.result == PIECE_DRAW_DRAWN) << name << " cell " << c.x - x << " level " << c.level;
+            EXPECT_EQ(g_IsoView->m_iPieceResult, c.result) << name << " cell " << c.x - x << " level " << c.level;
+            EXPECT_EQ(!recorder.draws.empty(), bool(drawn)) << name << " cell " << c.x - x;
+            for (const RecordedDraw& d : recorder.draws)
+                EXPECT_TRUE(d.blending) << name << " cell " << c.x - x;
+            DWORD blending = 1;
+            recorder.GetRenderState(D3DRS_ALPHABLENDENABLE, &blending);
+            EXPECT_EQ(blending, 0u) << name << " cell " << c.x - x;
+        }
+    EXPECT_FALSE(DrawCellAtLevel(nullptr, x, y, L));
+    EXPECT_FALSE(DrawCellAtLevelRaised(nullptr, x, y, L));
+    view->m_bCrossSectionX = 0;
+    dev->EndScene();
+}
+
+// The ambient objects of one cell are drawn at the cell's projected place,
+// unless the cell's structure reaches beyond the cross-section.
+TEST_F(CityDrawTest, TheAmbientObjectsOfACellDrawWhereItLies)
+{
+    const int L = city.Level(), x = city.CentreX() + 6, y = city.CentreY() + 16;
+    ASSERT_TRUE(city.Place(18, 0, 0, x + 6, y, L));  // 2 x 2 over x + 5 .. x + 6
+    city.Map().SetCamera(0, 1.0f, x, y, L);
+    CMapView* view = city.Map().View();
+    view->m_bCrossSectionX = 1;
+    view->m_pRange->clipX = x + 5;
+
+    struct Call {
+        int level, x, y;
+        float sx, sy, zoom;
+    };
+    static std::vector<Call> calls;
+    calls.clear();
+    auto& services = GetPieceDrawServices();
+    const auto saved = services.drawCellAmbient;
+    services.drawCellAmbient = [](int level, int cx, int cy, float sx, float sy, float zoom) {
+        calls.push_back({level, cx, cy, sx, sy, zoom});
+    };
+    const int scrollX = g_IsoView->m_iScrollX, scrollY = g_IsoView->m_iScrollY;
+    const struct {
+        int x, level;
+        bool drawn;
+    } cases[] = {
+        {x, L + 3, true},  // open ground, high above it
+        {x + 2, 0, true},
+        {x + 5, L, false},  // the structure reaches beyond the section
+        {x + 5, L + 1, true},
+        {-1, L, false},
+        {256, L, false},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        DrawCellAmbient(view, c.level, c.x, y);
+        EXPECT_EQ(calls.size(), c.drawn ? 1u : 0u) << "cell " << c.x - x << " level " << c.level;
+        if (!c.drawn || calls.size() != 1)
+            continue;
+        EXPECT_EQ(calls[0].level, c.level);
+        EXPECT_EQ(calls[0].x, c.x);
+        EXPECT_EQ(calls[0].y, y);
+        EXPECT_EQ(calls[0].sx, float(PageX(c.x, y) - scrollX)) << "cell " << c.x - x;
+        EXPECT_EQ(calls[0].sy, float(PageY(c.x, y, 0) - scrollY)) << "cell " << c.x - x;
+        EXPECT_EQ(calls[0].zoom, 1.0f);
+    }
+    calls.clear();
+    DrawCellAmbient(nullptr, L, x, y);
+    EXPECT_TRUE(calls.empty());
+    services.drawCellAmbient = saved;
+    view->m_bCrossSectionX = 0;
 }
 
 TEST_F(CityDrawTest, ALevelCrossingTakesTheTrainMarkWhenDrawn)

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "mapview/map_view.h"
+#include "platform/system/kernel.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 
@@ -87,6 +88,38 @@ TEST(MapColoursTint, ChannelsMoveTowardTheKeyByItsWeight)
     EXPECT_EQ(TintTowardColour(0x80FF0000u, 128, 100, 100, 100, 255), 0xFFB13232u);
     // (0 - 101) * 128 >> 8 = -51 (floor), so 101 becomes 50.
     EXPECT_EQ(TintTowardColour(0x80000000u, 128, 101, 0, 0, 255) & 0x00FF0000u, 0x00320000u);
+}
+
+TEST(MapColoursFrameRate, CountsCallsOverMoreThanASecondOfTheTimer)
+{
+    // Whatever window earlier calls left open is closed by a call more than
+    // a second later; the next window starts there.
+    MeasureFrameRate();
+    KernelTestAdvanceTime(1001);
+    const int before = MeasureFrameRate();
+    // (calls in the window, ms the timer runs ahead before the last of
+    // them, rate): calls x 1,000 / elapsed, cut to a whole number. Real
+    // time passing meanwhile adds a little to each span; up to 280 ms of it
+    // give the same rates.
+    const struct {
+        int calls;
+        DWORD ahead;
+        int rate;
+    } windows[] = {
+        {30, 4001, 7},
+        {1, 1001, 0},   // one call over a second: rate 0
+        {3, 1001, 2},
+        {10, 2001, 4},
+    };
+    int last = before;
+    for (const auto& w : windows) {
+        // Inside the window every call answers the last rate.
+        for (int i = 0; i < w.calls - 1; ++i)
+            ASSERT_EQ(MeasureFrameRate(), last) << w.calls << " calls, call " << i;
+        KernelTestAdvanceTime(w.ahead);
+        last = MeasureFrameRate();
+        EXPECT_EQ(last, w.rate) << w.calls << " calls over " << w.ahead << " ms";
+    }
 }
 
 TEST(MapGeometry, LandEditEntriesAndCellLevels)

@@ -505,6 +505,30 @@ TEST_F(MapViewTest, SubViewZoomAndItsOriginStaySigned)
     view->LeaveSubView();
 }
 
+TEST_F(MapViewTest, TheSubViewTakesTheCursorCellOnlyWhenOneIsRemembered)
+{
+    const struct {
+        int cursorX, cursorY;
+        bool taken;
+    } cases[] = {
+        {-1, -1, false}, {-1, 40, false}, {30, -1, false},  // no cursor cell
+        {30, 40, true},  {0, 0, true},    {255, 255, true},
+    };
+    for (const auto& c : cases) {
+        view->SetSubViewFollow(5);
+        view->m_iFollowSubState = 3;
+        view->m_iSubCellX = view->m_iSubCellY = 128;
+        view->m_iCursorX = c.cursorX;
+        view->m_iCursorY = c.cursorY;
+        view->SetSubViewToCursor();
+        const int mode = c.taken ? SUBVIEW_FOLLOW_CELL : SUBVIEW_FOLLOW_TRAIN;
+        EXPECT_EQ(view->m_iFollowMode, mode) << c.cursorX << "," << c.cursorY;
+        EXPECT_EQ(view->m_iFollowSubState, c.taken ? 0 : 3) << c.cursorX << "," << c.cursorY;
+        EXPECT_EQ(view->m_iSubCellX, c.taken ? c.cursorX : 128) << c.cursorX << "," << c.cursorY;
+        EXPECT_EQ(view->m_iSubCellY, c.taken ? c.cursorY : 128) << c.cursorX << "," << c.cursorY;
+    }
+}
+
 TEST_F(MapViewTest, SubViewLeavesTheMainViewAsItWas)
 {
     view->m_bGridLine = 1;

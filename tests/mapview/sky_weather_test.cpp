@@ -131,6 +131,27 @@ TEST_F(SkyWeatherTest, TheWaveSmoothsThreeSines)
     EXPECT_LE(g_WeatherWave.offset, 43);
 }
 
+TEST_F(SkyWeatherTest, RedrawingPeriodsDrawsOnlyTheFlaggedOnes)
+{
+    // Bits 0, 1 and 2 draw the first, second and third period again within
+    // their ranges; other bits and other periods are left alone.
+    const int low[3] = {96, 168, 480}, high[3] = {119, 239, 879};
+    for (int flags : {0, 1, 2, 4, 5, 6, 7, 8, 0x7FFFFFF8}) {
+        g_WeatherWave = {30, {1, 2, 3}, 40};
+        RedrawWeatherPeriods(flags);
+        for (int i = 0; i < 3; ++i) {
+            if (flags & (1 << i)) {
+                EXPECT_GE(g_WeatherWave.period[i], low[i]) << "flags " << flags << " period " << i;
+                EXPECT_LE(g_WeatherWave.period[i], high[i]) << "flags " << flags << " period " << i;
+            } else {
+                EXPECT_EQ(g_WeatherWave.period[i], i + 1) << "flags " << flags << " period " << i;
+            }
+        }
+        EXPECT_EQ(g_WeatherWave.offset, 30);
+        EXPECT_EQ(g_WeatherWave.wave, 40);
+    }
+}
+
 TEST_F(SkyWeatherTest, TheShownKindIsTheEntryEightHoursOld)
 {
     // The newest eight hours are rain, the older ones fine.
