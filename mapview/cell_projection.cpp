@@ -19,9 +19,12 @@ struct RotationAngleInit {
     RotationAngleInit() { InitViewRotationAngles(); }
 } g_RotationAngleInit;
 
-int ViewRotation() { return g_MapView ? (g_MapView->m_iRotation & 3) : (g_IsoView ? (g_IsoView->GetRotation() & 3) : 0); }
-
 }  // namespace
+
+int GetCellViewRotation()
+{
+    return g_MapView ? (g_MapView->m_iRotation & 3) : (g_IsoView ? (g_IsoView->GetRotation() & 3) : 0);
+}
 
 void InitViewRotationAngles()
 {
@@ -40,7 +43,7 @@ void CellToScreen(int x, int y, int layer, int level, int width, int depth, floa
     // `level` below. The layer is not used; callers keep passing it.
     (void)layer;
     const CIsoView* view = g_IsoView;
-    const int rotation = ViewRotation();
+    const int rotation = GetCellViewRotation();
     int px = 0, py = 0;
     if (scale >= 0.0f) {
         px = GetIsoScreenX(rotation, y & 255, x & 255);
@@ -89,7 +92,7 @@ int MarkCellClipped(CCellMap* map, int layer, int y, int x)
     int clipX = 256, clipY = 256;
     if (view && view->m_bCrossSectionX) clipX = view->m_pRange->clipX < 0 ? 255 : view->m_pRange->clipX;
     if (view && view->m_bCrossSectionY) clipY = view->m_pRange->clipY < 0 ? 255 : view->m_pRange->clipY;
-    const int rotation = ViewRotation();
+    const int rotation = GetCellViewRotation();
     int cx = clipX, cy = clipY;
     g_RotateMapCoord[rotation](clipX, clipY, &cx, &cy);
     bool beyond = false;

@@ -12,6 +12,9 @@ class CCellMap;
 extern float g_ViewRotationAngle[4];
 // Fills entries 1..3 (done once at start-up; entry 0 is 0 and 2 is pi).
 void InitViewRotationAngles();
+// The rotation in which cells are projected: the map view's, or the
+// isometric view's before the map view exists; 0 without either.
+int GetCellViewRotation();
 
 // Screen position of a cell for drawing a piece: from the per-cell screen
 // tables (scale >= 0) or the view's projection (scale < 0), less the scroll,

@@ -8,6 +8,7 @@
 #include "mapview/cell_projection.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_view.h"
+#include "mapview/piece_previews.h"
 #include "platform/rand.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_map.h"
@@ -315,6 +316,33 @@ const TrackRouteRecord* SwitchRoute(int sw, int setting)
     return GetTrackRoute(FindRecordIndex(r->dirs[setting]));
 }
 
+// Quarter-turn distance of two directions (0..32).
+int DirectionsApart(int a, int b) { return std::abs(((a - b + 32) & 63) - 32); }
+
+// The headings of a switch piece by its own two routes, taken from the
+// end where they meet (the points' facing end): the straight route's exit
+// and the branch's. FALSE when the piece has no two such routes.
+BOOL GetSwitchFacingHeadings(int sw, int* exitDir, int* branchDir)
+{
+    const TrackRouteRecord* straight = SwitchRoute(sw, 0);
+    const TrackRouteRecord* branch = SwitchRoute(sw, 1);
+    if (!straight || !branch)
+        return FALSE;
+    int bestEntry = 64, bestSpread = -1;
+    for (int s = 0; s < 2; ++s)
+        for (int b = 0; b < 2; ++b) {
+            const int entry = DirectionsApart(straight->dirs[2 * s], branch->dirs[2 * b]);
+            const int spread = DirectionsApart(straight->dirs[2 * s + 1], branch->dirs[2 * b + 1]);
+            if (entry < bestEntry || (entry == bestEntry && spread > bestSpread)) {
+                bestEntry = entry;
+                bestSpread = spread;
+                *exitDir = straight->dirs[2 * s + 1] & 63;
+                *branchDir = branch->dirs[2 * b + 1] & 63;
+            }
+        }
+    return bestSpread > 0 ? TRUE : FALSE;
+}
+
 }  // namespace
 
 BOOL GetPointHeadRoute(int piece, int* entryX, int* entryY, int* entryDir, int* exitDir, int* branchDir)
@@ -342,7 +370,7 @@ BOOL GetPointHeadRoute(int piece, int* entryX, int* entryY, int* entryDir, int* 
     const int exit = forward ? straight->dirs[1] : straight->dirs[3];
     // The branch leaves from the same entry; of its two ways the one whose
     // exit lies nearer the straight exit.
-    auto apart = [](int a, int b) { return std::abs(((a - b + 32) & 63) - 32); };
+    auto apart = DirectionsApart;
     const bool branchForward = apart(branch->dirs[0], entry) != apart(branch->dirs[2], entry)
                                    ? apart(branch->dirs[0], entry) < apart(branch->dirs[2], entry)
                                    : apart(branch->dirs[1], exit) <= apart(branch->dirs[3], exit);
@@ -748,11 +776,12 @@ void DrawTrackToolPreview(CCellMap* map, const MapToolState* state, int head, in
         cell.cursor.x = cx;
         cell.cursor.y = cy;
         DrawCellRectOutline(&cell, 1, 1, free ? 0x40FF60u : 0xFF4030u, 200);
-        if (IsPointPiece(piece) && GetTrackPieceBase(piece) < 0) {
+        // Every switch of the group: the head's, one inside the group and a
+        // crossover's second.
+        if (IsPointPiece(piece)) {
             int sx = 0, sy = 0;
             CellToScreen(cx, cy, layer, layer, 1, 1, -1.0f, &sx, &sy);
-            DrawTrackPointMarker(piece, turned, g_MapView ? g_MapView->m_iRotation & 3 : 0, sx, sy, timeMs,
-                                 0xFFFFE040u);
+            DrawTrackPointMarker(piece, turned, GetCellViewRotation(), sx, sy, timeMs, kTrackPointMarkerColour);
         }
     }
 }
@@ -836,8 +865,17 @@ int PlaceStationTool(CCellMap* map, int style, int tracks, int length, int orien
     if (!land || CheckStationSite(map, land, tracks, length, orientation, x, y, layer) != STATION_SITE_OK ||
         CanPlaceCellObject(map, CELL_STATION, tracks - 1, orientation, x, y, layer, length) == 2)
         return -1;
-    return CreateStationOnMap(g_StationTable, g_StationTimetables, map, style, tracks, orientation, x, y, layer, 0, 0,
-                              length);
+    // A station above the ground stands on its stair tower and pillars,
+    // written between the platform and the ground; their columns must be
+    // free before anything is placed.
+    const bool supported = map == g_pCellMap;
+    if (supported && CheckStationSupports(x, y, tracks, orientation, length, layer) != 0)
+        return -1;
+    const int slot = CreateStationOnMap(g_StationTable, g_StationTimetables, map, style, tracks, orientation, x, y,
+                                        layer, 0, 0, length);
+    if (slot >= 0 && supported)
+        DrawCellPieceOverlays(x, y, layer, SUPPORT_PLACE);
+    return slot;
 }
 
 // ---- Track-point marker ---------------------------------------------------------
@@ -847,9 +885,13 @@ BOOL GetTrackPointMarker(int piece, int turned, int rotation, int screenX, int s
 {
     if (!corners || !IsPointPiece(piece))
         return FALSE;
+    // A head switch, and a further switch of a group whose head is one,
+    // show the head's route; a switch inside a group that starts with
+    // plain track shows its own, from its facing end.
     int exitDir = 0, branchDir = 0;
     if (!GetPointHeadRoute(GetTrackPieceBase(piece) < 0 ? piece : GetTrackPieceBase(piece), nullptr, nullptr, nullptr,
-                           &exitDir, &branchDir))
+                           &exitDir, &branchDir) &&
+        !GetSwitchFacingHeadings(piece, &exitDir, &branchDir))
         return FALSE;
     const int heading = turned ? branchDir : exitDir;
     // The heading's map step (0 +y, 16 +x), projected as the view in

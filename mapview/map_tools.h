@@ -211,11 +211,15 @@ void RemoveToolObject(CCellMap* map, int x, int y, int layer);
 
 // The station tool: a station of 1..5 tracks and length 5 or 7 with its
 // anchor at (x, y, layer) in `orientation`: its record is made, its cells
-// placed and station-area development told. Answers the station slot, -1
-// when the site is refused.
+// placed and station-area development told; a station above the ground
+// gets its stair tower and pillars written down to the ground. Answers the
+// station slot, -1 when the site or a support's column is refused.
 int PlaceStationTool(CCellMap* map, int style, int tracks, int length, int orientation, int x, int y, int layer);
 
 // ---- Track-point marker ---------------------------------------------------------
+
+// The colour of the marker in the track tool's preview.
+constexpr D3DCOLOR kTrackPointMarkerColour = 0xFFFFE040u;
 
 // The blinking arrow over a track point: turned to the heading of the
 // route that the switch setting selects (the track's directions) as the

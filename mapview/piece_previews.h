@@ -138,3 +138,7 @@ int DrawStationPieceOverlay(int x, int y, int corner, int tracks, int orientatio
 int DrawCellPieceOverlays(int x, int y, int layer, int mode);
 // The same with the mode first.
 int DrawCellPieceOverlaysAt(int mode, int layer, int x, int y);
+// The site check of the supports of a station still to be placed, its
+// anchor at (x, y, top): what placement mode would answer, nothing drawn
+// or written.
+int CheckStationSupports(int x, int y, int tracks, int orientation, int length, int top);

@@ -249,3 +249,11 @@ int DrawCellPieceOverlays(int x, int y, int layer, int mode)
 }
 
 int DrawCellPieceOverlaysAt(int mode, int layer, int x, int y) { return DrawCellPieceOverlays(x, y, layer, mode); }
+
+int CheckStationSupports(int x, int y, int tracks, int orientation, int length, int top)
+{
+    if (!OnMap(x, y) || top < 0 || top >= CELLMAP_LEVELS)
+        return 0;
+    return DrawStationSupports(x, y, tracks, orientation, length == 7 ? 7 : 5, top, kSupportCheckOnly,
+                               SupportOrigin{}, -1.0f);
+}

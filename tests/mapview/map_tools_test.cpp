@@ -4,15 +4,21 @@
 // phase walk and its turns; the cursor from the mouse; the small accessors.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "core/engine.h"
+#include "graphics/draw2d.h"
+#include "mapview/cell_projection.h"
 #include "mapview/iso_view.h"
 #include "mapview/map_tools.h"
+#include "mapview/piece_previews.h"
 #include "platform/rand.h"
 #include "support/put_back.h"
+#include "tests/mapview/recording_device.h"
 #include "tests/world/small_world.h"
 #include "world/cell_flag_map.h"
 #include "world/cell_placement.h"
@@ -192,6 +198,146 @@ TEST_F(MapToolsTest, StationToolMakesTheRecordAndItsCells)
                 EXPECT_TRUE(AllEmpty());
                 EXPECT_EQ(CountFreeStations(stations.get()), STATION_COUNT);
             }
+}
+
+// The track tool's preview puts a marker over every switch piece of the
+// group under the cursor: the head's switch, the switches inside the
+// groups and the second switch of each crossover, each at its own cell's
+// screen point and turned as the marker of that piece is, in every view
+// rotation.
+TEST_F(MapToolsTest, TrackPreviewMarksEverySwitchPieceInEveryRotation)
+{
+    // The switch pieces that are no group's head.
+    const int inGroups[] = {69,  76,  83,  90,  94,  101, 108, 115, 186, 190, 194, 198, 202, 206, 210, 214,
+                            158, 162, 166, 170, 173, 174, 176, 179, 180, 182};
+    CIsoView iso;
+    const PutBack keepIso = SetForScope(g_IsoView, &iso);
+    const PutBack keepView = SetForScope(g_MapView, static_cast<CMapView*>(nullptr));
+    RecordingDevice recorder;
+    IDirect3DDevice9* const previous = SetDraw2DDevice(&recorder);
+    const PutBack keepDevice([previous] { SetDraw2DDevice(previous); });
+    std::vector<int> marked;
+    MapToolState state;
+    ResetMapToolState(&state);
+    state.cursor.x = 120, state.cursor.y = 120, state.cursor.level = 2;
+    for (int head = 2; head < TRACK_PIECE_SLOPE_TOP; ++head) {
+        if (GetTrackPieceBase(head) >= 0 || !IsRoutedTrackPiece(head) ||
+            types->FindRecord(CELL_RAIL, head) == PIECE_INDEX_NONE)
+            continue;
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            SCOPED_TRACE(testing::Message() << "head " << head << " rotation " << rotation);
+            iso.SetRotation(rotation);
+            std::vector<std::vector<float>> straightArrows;
+            for (int turned = 0; turned < 2; ++turned) {
+                recorder.Clear();
+                DrawTrackToolPreview(map.get(), &state, head, turned, 0);
+                // The arrows drawn: four lines each, tip first.
+                std::vector<std::vector<float>> arrows;
+                for (size_t i = 0; i < recorder.draws.size(); ++i) {
+                    const RecordedDraw& d = recorder.draws[i];
+                    if (d.vertices.size() != 2 || d.vertices[0].colour != kTrackPointMarkerColour)
+                        continue;
+                    ASSERT_LE(i + 4, recorder.draws.size());
+                    std::vector<float> corners;
+                    for (size_t k = 0; k < 4; ++k)
+                        corners.insert(corners.end(),
+                                       {recorder.draws[i + k].vertices[0].x, recorder.draws[i + k].vertices[0].y});
+                    arrows.push_back(corners);
+                    i += 3;
+                }
+                // One arrow per switch piece, over its cell.
+                std::vector<std::vector<float>> expected;
+                for (int k = 0; k < GetTrackPieceCellCount(head); ++k) {
+                    const int piece = GetTrackGroupPiece(head, k);
+                    if (!IsPointPiece(piece))
+                        continue;
+                    int dx = 0, dy = 0, sx = 0, sy = 0;
+                    GetTrackPieceCellOffset(head, k, &dx, &dy);
+                    CellToScreen(120 + dx, 120 + dy, 2, 2, 1, 1, -1.0f, &sx, &sy);
+                    float c[4][2];
+                    ASSERT_TRUE(GetTrackPointMarker(piece, turned, rotation, sx, sy, 0, c)) << piece;
+                    expected.push_back({c[0][0], c[0][1], c[1][0], c[1][1], c[2][0], c[2][1], c[3][0], c[3][1]});
+                    if (rotation == 0 && turned == 0)
+                        marked.push_back(piece);
+                }
+                ASSERT_EQ(arrows.size(), expected.size());
+                for (size_t a = 0; a < arrows.size(); ++a)
+                    for (size_t v = 0; v < 8; ++v)
+                        EXPECT_NEAR(arrows[a][v], expected[a][v], 0.01f) << "arrow " << a;
+                // Arrows of different cells stand apart.
+                for (size_t a = 1; a < arrows.size(); ++a)
+                    EXPECT_NE(arrows[a][4] * 10000 + arrows[a][5], arrows[a - 1][4] * 10000 + arrows[a - 1][5]);
+                // The branch arrow leans off the straight one, forward.
+                if (turned == 0) {
+                    straightArrows = arrows;
+                    continue;
+                }
+                for (size_t a = 0; a < arrows.size(); ++a) {
+                    const float ax = straightArrows[a][0] - straightArrows[a][4];
+                    const float ay = straightArrows[a][1] - straightArrows[a][5];
+                    const float bx = arrows[a][0] - arrows[a][4], by = arrows[a][1] - arrows[a][5];
+                    const float lean = (ax * bx + ay * by) / (std::hypot(ax, ay) * std::hypot(bx, by));
+                    EXPECT_GT(lean, 0.5f) << "arrow " << a;
+                    EXPECT_LT(lean, 0.999f) << "arrow " << a;
+                }
+            }
+        }
+    }
+    for (int code : inGroups)
+        EXPECT_NE(std::find(marked.begin(), marked.end(), code), marked.end()) << "switch piece " << code;
+    EXPECT_TRUE(AllEmpty()) << "the preview places nothing";
+}
+
+// A station above the ground: the tool writes its stair tower and the
+// pillars under its corners from the ground up to the platform, in every
+// orientation; a road in one support's column refuses the whole station.
+TEST_F(MapToolsTest, StationToolRaisesItsSupportsUnderAnElevatedStation)
+{
+    const int ground = 2, top = 5, x = 80, y = 80;
+    for (int tracks : {1, 2})
+        for (int orientation = 0; orientation < 4; ++orientation) {
+            SCOPED_TRACE(testing::Message() << tracks << " tracks, orientation " << orientation);
+            const int slot = PlaceStationTool(map.get(), 0, tracks, 5, orientation, x, y, top);
+            ASSERT_GE(slot, 0);
+            EXPECT_TRUE(Valid());
+            // A stack under each corner (one track's corners fall two and
+            // two on the same cells), from the ground to under the deck.
+            for (int corner = 0; corner < 4; ++corner) {
+                int cx = 0, cy = 0;
+                ASSERT_TRUE(GetPillarCell(x, y, corner, tracks, orientation, 5, &cx, &cy));
+                for (int level = ground; level < top; ++level) {
+                    const BYTE* cell = map->Cell(level, cx, cy);
+                    EXPECT_EQ(cell[0] * 1000 + cell[1], CELL_STATION * 1000 + SUPPORT_PILLAR)
+                        << "corner " << corner << " level " << level;
+                }
+            }
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            ASSERT_TRUE(GetStairTowerCells(x, y, tracks, orientation, 5, &x0, &y0, &x1, &y1));
+            EXPECT_EQ(map->Cell(ground, x0, y0)[1], SUPPORT_TOWER_GROUND);
+            for (int level = ground + 1; level < top; ++level)
+                EXPECT_EQ(map->Cell(level, x0, y0)[1], SUPPORT_TOWER_MIDDLE) << level;
+            EXPECT_EQ(map->Cell(top, x, y)[0], CELL_STATION);
+            EXPECT_EQ(map->Cell(top, x, y)[1], tracks - 1);
+            EXPECT_GT(Filled(ground), 0);
+            // Cleared for the next case: the station by the tool, its
+            // supports by hand.
+            RemoveToolObject(map.get(), x, y, top);
+            EXPECT_EQ(CountFreeStations(stations.get()), STATION_COUNT);
+            std::memset(map->m_pCells, 0, CELLMAP_BYTES);
+        }
+
+    // A road under a pillar: nothing is placed, no record is made.
+    int cx = 0, cy = 0;
+    ASSERT_TRUE(GetPillarCell(x, y, 3, 2, 0, 5, &cx, &cy));
+    ASSERT_EQ(PlaceStructure(map.get(), CELL_ROAD, 0, 0, cx, cy, ground), MAP_TOOL_FREE);
+    const int roadCells = Filled(ground);
+    EXPECT_EQ(PlaceStationTool(map.get(), 0, 2, 5, 0, x, y, top), -1);
+    EXPECT_EQ(Filled(top), 0);
+    EXPECT_EQ(Filled(ground), roadCells);
+    EXPECT_EQ(CountFreeStations(stations.get()), STATION_COUNT);
+    // On the ground itself a station needs no supports.
+    ASSERT_GE(PlaceStationTool(map.get(), 0, 2, 5, 0, x + 20, y, ground), 0);
+    EXPECT_EQ(Filled(ground + 1), 0);
 }
 
 TEST_F(MapToolsTest, VariantsAndRunsGoThroughThePlacement)

@@ -140,6 +140,8 @@ public:
         case D3DPT_TRIANGLESTRIP:
         case D3DPT_TRIANGLEFAN: vertices = count + 2; break;
         case D3DPT_TRIANGLELIST: vertices = count * 3; break;
+        case D3DPT_LINESTRIP: vertices = count + 1; break;
+        case D3DPT_LINELIST: vertices = count * 2; break;
         default: vertices = count; break;
         }
         RecordedDraw d;
