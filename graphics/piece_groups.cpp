@@ -15,7 +15,13 @@ int GetPieceGroup(int piece)
     return 0;
 }
 
-int GetPieceGroupCode(int group) { return group >= 0 && group < 16 ? kGroupPieces[group] : 0; }
+int GetPieceGroupCode(int group)
+{
+    // The second group of a pair stands for both codes: its first is the
+    // pair's first.
+    int codes[2];
+    return GetPieceGroupCodes(group, codes) ? codes[0] : 0;
+}
 
 int GetPieceGroupCodes(int group, int codes[2])
 {

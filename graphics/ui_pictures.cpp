@@ -128,6 +128,11 @@ void DrawQuadRotated(UiQuad& q, IDirect3DBaseTexture9* texture, float x, float y
     EndDraw(device);
 }
 
+// A viewport over the clip rectangle for the life of the object, the
+// previous one put back after. The rectangle is first cut to the current
+// viewport: a viewport reaching past the target is refused by the device,
+// which would leave the drawing unclipped. Empty when nothing of the
+// rectangle is on the screen; the caller then draws nothing.
 class ClipViewport {
 public:
     ClipViewport(IDirect3DDevice9* device, const RECT& clip) : m_device(device)
@@ -135,20 +140,27 @@ public:
         if (!m_device)
             return;
         m_device->GetViewport(&m_saved);
-        D3DVIEWPORT9 vp{static_cast<DWORD>(std::max<LONG>(clip.left, 0)), static_cast<DWORD>(std::max<LONG>(clip.top, 0)),
-                        static_cast<DWORD>(std::max<LONG>(clip.right - clip.left, 0)),
-                        static_cast<DWORD>(std::max<LONG>(clip.bottom - clip.top, 0)), 0.0f, 1.0f};
-        m_device->SetViewport(&vp);
+        const LONG left = std::max<LONG>(clip.left, static_cast<LONG>(m_saved.X));
+        const LONG top = std::max<LONG>(clip.top, static_cast<LONG>(m_saved.Y));
+        const LONG right = std::min<LONG>(clip.right, static_cast<LONG>(m_saved.X + m_saved.Width));
+        const LONG bottom = std::min<LONG>(clip.bottom, static_cast<LONG>(m_saved.Y + m_saved.Height));
+        if (right <= left || bottom <= top)
+            return;
+        const D3DVIEWPORT9 vp{static_cast<DWORD>(left), static_cast<DWORD>(top), static_cast<DWORD>(right - left),
+                              static_cast<DWORD>(bottom - top), 0.0f, 1.0f};
+        m_set = SUCCEEDED(m_device->SetViewport(&vp));
     }
     ~ClipViewport()
     {
-        if (m_device)
+        if (m_set)
             m_device->SetViewport(&m_saved);
     }
+    bool Empty() const { return !m_set; }
 
 private:
     IDirect3DDevice9* m_device;
     D3DVIEWPORT9 m_saved{};
+    bool m_set = false;
 };
 
 int FindOrLoadIcon(IconCacheSlot* cache, UiQuad* quads, int size, int type)
@@ -207,6 +219,8 @@ void DrawTrainTexture(IDirect3DTexture9* texture, UiQuad& quad, float x, float y
                       const RECT& clip)
 {
     ClipViewport viewport(Device(), clip);
+    if (viewport.Empty())
+        return;
     const float dx = static_cast<float>(GetUiOffsetX());
     DrawQuad(quad, texture, x + dx, y, x + dx + w, y + h, White(alpha));
 }
@@ -440,16 +454,10 @@ void DrawUiSpriteRotated(int part, int alpha, float x, float y, float boxWidth, 
 void DrawUiSpriteClipped(int part, int alpha, float x, float y, float boxWidth, float boxHeight, D3DCOLOR colour,
                          float scale, float angle, const RECT& clip)
 {
-    IDirect3DDevice9* device = Device();
-    if (!device)
-        return;
-    D3DVIEWPORT9 screen{};
-    device->GetViewport(&screen);
     // A clip rectangle outside the screen draws nothing.
-    if (clip.right <= 0 || clip.bottom <= 0 || clip.left >= static_cast<LONG>(screen.X + screen.Width) ||
-        clip.top >= static_cast<LONG>(screen.Y + screen.Height) || clip.right <= clip.left || clip.bottom <= clip.top)
+    ClipViewport viewport(Device(), clip);
+    if (viewport.Empty())
         return;
-    ClipViewport viewport(device, clip);
     DrawUiSpriteRotated(part, alpha, x, y, boxWidth, boxHeight, colour, scale, angle);
 }
 

@@ -298,6 +298,34 @@ TEST_F(D3DDeviceWrapper, TextureFormatChoice)
     }
 }
 
+// Hardware or mixed vertex processing needs the adapter's vertex shader
+// version to reach the one asked for; software processing needs nothing.
+TEST_F(D3DDeviceWrapper, ConfirmDeviceAsksForShadersOnlyForHardwareProcessing)
+{
+    constexpr DWORD hw = D3DCREATE_HARDWARE_VERTEXPROCESSING, mixed = D3DCREATE_MIXED_VERTEXPROCESSING,
+                    sw = D3DCREATE_SOFTWARE_VERTEXPROCESSING;
+    CD3DDevice bare;  // no Direct3D object to ask
+    EXPECT_FALSE(bare.ConfirmDevice(hw, D3DVS_VERSION(0, 0)));
+    EXPECT_TRUE(bare.ConfirmDevice(sw, D3DVS_VERSION(3, 0)));
+    ASSERT_TRUE(wrapper.Create(hwnd, nullptr, 800, 600, TRUE));
+    struct Case {
+        DWORD flags, adapter, wanted;
+        BOOL confirmed;
+    } cases[] = {
+        {hw, D3DVS_VERSION(1, 1), D3DVS_VERSION(1, 1), TRUE},
+        {hw, D3DVS_VERSION(1, 1), D3DVS_VERSION(2, 0), FALSE},
+        {hw | D3DCREATE_PUREDEVICE, D3DVS_VERSION(1, 0), D3DVS_VERSION(1, 1), FALSE},
+        {mixed, D3DVS_VERSION(2, 0), D3DVS_VERSION(1, 1), TRUE},
+        {mixed, D3DVS_VERSION(0, 0), D3DVS_VERSION(1, 1), FALSE},
+        {sw, D3DVS_VERSION(0, 0), D3DVS_VERSION(3, 0), TRUE},
+    };
+    for (const Case& c : cases) {
+        fake.vertexShaderVersion = c.adapter;
+        EXPECT_EQ(wrapper.ConfirmDevice(c.flags, c.wanted), c.confirmed)
+            << std::hex << c.flags << " " << c.adapter << " " << c.wanted;
+    }
+}
+
 TEST_F(D3DDeviceWrapper, LowColourDesktopWarnsAndFails)
 {
     for (int bits : {8, 4}) {

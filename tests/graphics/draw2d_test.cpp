@@ -4,7 +4,7 @@
 
 #include "graphics/draw2d.h"
 #include "graphics/ui_tables.h"
-#include "tests/platform/d3d9_test_util.h"
+#include "tests/graphics/graphics_test_util.h"
 
 namespace {
 
@@ -34,24 +34,7 @@ protected:
         D3D9TestFlush(dev);
         return ReadBackBuffer();
     }
-    // The lit pixels' bounding box.
-    struct Box {
-        int x0 = 1000, y0 = 1000, x1 = -1, y1 = -1, count = 0;
-    };
-    static Box Lit(const std::vector<DWORD>& px)
-    {
-        Box b;
-        for (UINT y = 0; y < kH; ++y)
-            for (UINT x = 0; x < kW; ++x)
-                if (At(px, x, y) != 0) {
-                    b.x0 = std::min(b.x0, static_cast<int>(x));
-                    b.y0 = std::min(b.y0, static_cast<int>(y));
-                    b.x1 = std::max(b.x1, static_cast<int>(x));
-                    b.y1 = std::max(b.y1, static_cast<int>(y));
-                    ++b.count;
-                }
-        return b;
-    }
+    static LitBox Lit(const std::vector<DWORD>& px) { return ::Lit(px, kW, kH); }
 };
 
 }  // namespace
@@ -60,7 +43,7 @@ TEST_F(Draw2D, FilledRectanglesAreInclusiveAndBlend)
 {
     DrawFilledRect(5, 7, 5, 7, 0xFFFFFF, 255);  // one pixel
     auto px = Frame();
-    Box b = Lit(px);
+    LitBox b = Lit(px);
     EXPECT_EQ(b.count, 1);
     EXPECT_EQ(b.x0, 5);
     EXPECT_EQ(b.y0, 7);
@@ -89,7 +72,7 @@ TEST_F(Draw2D, LinesOutlinesAndTheUiOffset)
 {
     DrawLine(2, 3, 20, 3, 0x00FF00, 255);
     auto px = Frame();
-    Box b = Lit(px);
+    LitBox b = Lit(px);
     EXPECT_EQ(b.y0, 3);
     EXPECT_EQ(b.y1, 3);
     EXPECT_GE(b.x0, 2);
@@ -149,7 +132,7 @@ TEST_F(Draw2D, ClockHandsPointWhereTheTimeSays)
     EXPECT_GT(up, 5);
     EXPECT_EQ(left, 0);
     EXPECT_EQ(down, 0);
-    const Box b = Lit(px);
+    const LitBox b = Lit(px);
     EXPECT_LE(b.x1, 32 + 12 + 1);
     EXPECT_GE(b.y0, 24 - 15);
 }
@@ -164,7 +147,7 @@ TEST_F(Draw2D, PanelsStayInsideTheirBox)
     D3DVIEWPORT9 after{};
     dev->GetViewport(&after);
     EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0);
-    const Box b = Lit(Frame());
+    const LitBox b = Lit(Frame());
     EXPECT_EQ(b.x0, 8);
     EXPECT_EQ(b.y0, 8);
     EXPECT_EQ(b.x1, 47);
@@ -174,6 +157,60 @@ TEST_F(Draw2D, PanelsStayInsideTheirBox)
     DrawGridBackground(0, 8, 8, 40, 30, 3, 2, 255);
     DrawHatchedPanel(8, 8, 0, 0, 255, 0, 0);
     EXPECT_EQ(Lit(Frame()).count, 0);
+}
+
+// The second family: an outline closed on all four sides with a dark
+// inside, and a texture at its own size times the scale with its texels
+// on whole pixels (left half red, right half blue).
+TEST_F(Draw2D, SecondFamilyOutlinesAndScaledTexturesCoverTheirBoxes)
+{
+    DrawRectOutline2D(4, 6, 0, 20, 10, 0xFFFFFFFFu);
+    auto px = Frame();
+    const LitBox outline = Lit(px);
+    EXPECT_EQ(outline.x0, 4);
+    EXPECT_EQ(outline.y0, 6);
+    EXPECT_EQ(outline.x1, 24);
+    EXPECT_EQ(outline.y1, 16);
+    for (auto [x, y] : {std::pair{14, 6}, {14, 16}, {4, 11}, {24, 11}})
+        EXPECT_NE(At(px, x, y), 0u) << x << "," << y;
+    EXPECT_EQ(At(px, 14, 11), 0u);
+
+    IDirect3DTexture9* tex8x4 =
+        ArgbTexture(dev, 8, 4, 1, [](UINT, UINT x, UINT) { return x < 4 ? 0xFFFF0000u : 0xFF0000FFu; });
+    IDirect3DTexture9* tex4x2 =
+        ArgbTexture(dev, 4, 2, 1, [](UINT, UINT x, UINT) { return x < 2 ? 0xFFFF0000u : 0xFF0000FFu; });
+    struct Case {
+        IDirect3DTexture9* texture;
+        float x, y, scale;
+        int x0, y0, x1, y1;  // the lit box; x1 < x0: nothing drawn
+        DWORD left, right;   // the leftmost and rightmost column's colour
+    } cases[] = {
+        {tex8x4, 10, 8, 1.0f, 10, 8, 17, 11, 0xFF0000, 0x0000FF},
+        {tex4x2, 10, 8, 3.0f, 10, 8, 21, 13, 0xFF0000, 0x0000FF},
+        {tex8x4, 30, 20, 0.5f, 30, 20, 33, 21, 0xFF0000, 0x0000FF},
+        {tex4x2, 2, 30, 4.0f, 2, 30, 17, 37, 0xFF0000, 0x0000FF},
+        {nullptr, 10, 8, 1.0f, 0, 0, -1, -1, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " x" << c.scale);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        DrawTextureScaled2D(c.x, c.y, 0, c.scale, 0xFFFFFFFFu, c.texture);
+        px = Frame();
+        if (c.x1 < c.x0) {
+            EXPECT_EQ(Lit(px).count, 0);
+            continue;
+        }
+        const LitBox b = Lit(px);
+        EXPECT_EQ(b.x0, c.x0);
+        EXPECT_EQ(b.y0, c.y0);
+        EXPECT_EQ(b.x1, c.x1);
+        EXPECT_EQ(b.y1, c.y1);
+        EXPECT_EQ(b.count, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
+        EXPECT_EQ(At(px, c.x0, c.y0), c.left);
+        EXPECT_EQ(At(px, c.x1, c.y1), c.right);
+    }
+    tex8x4->Release();
+    tex4x2->Release();
 }
 
 TEST_F(Draw2D, BarGraphScalesAndSurvivesAnEmptyArea)

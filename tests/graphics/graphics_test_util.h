@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -72,6 +73,26 @@ protected:
     CD3DDevice* previous = nullptr;
     std::string scratch;
 };
+
+// The bounding box of the lit (not black) pixels of a w x h read-back and
+// their count; x1 < x0 when nothing is lit.
+struct LitBox {
+    int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1, count = 0;
+};
+inline LitBox Lit(const std::vector<DWORD>& px, UINT w, UINT h)
+{
+    LitBox b;
+    for (UINT y = 0; y < h; ++y)
+        for (UINT x = 0; x < w; ++x)
+            if ((px[y * w + x] & 0xFFFFFF) != 0) {
+                b.x0 = std::min(b.x0, static_cast<int>(x));
+                b.y0 = std::min(b.y0, static_cast<int>(y));
+                b.x1 = std::max(b.x1, static_cast<int>(x));
+                b.y1 = std::max(b.y1, static_cast<int>(y));
+                ++b.count;
+            }
+    return b;
+}
 
 // A 32-bit true-colour TGA of one colour.
 inline std::vector<uint8_t> SolidTga(uint32_t w, uint32_t h, uint32_t argb)

@@ -221,6 +221,44 @@ TEST_F(ModelPictureTest, GivenTextureColoursEverySubset)
     ReleaseMesh(&cache, ball);
 }
 
+// Light 0 alone, the ambient level left as the caller set it, and a mesh
+// drawn in the caller's material: the grey ball turns blue where the light
+// falls and keeps the dim red ambient on its far side; texture stage 1 is
+// off again afterwards.
+TEST_F(ModelPictureTest, AGivenMaterialLitByTheLightAloneKeepsTheAmbientLevel)
+{
+    CMeshCache cache;
+    CMeshEntry* ball = FindOrLoadMesh(&cache, SAMPLE_BALL_MODEL, 1.0f);
+    ASSERT_NE(ball, nullptr);
+    D3DMATERIAL9 blue{};
+    blue.Diffuse = {0.0f, 0.0f, 1.0f, 1.0f};
+    blue.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+    renderer.Begin(&target);
+    dev->SetRenderState(D3DRS_AMBIENT, 0x00400000);
+    renderer.EnableLightOnly();
+    renderer.DrawMeshWithMaterial(ball, &world, &blue);
+    renderer.End();
+    const std::vector<DWORD> px = Picture("ball_material");
+    const DWORD lit = px[(32 - 12) * kSide + 32 + 12];
+    const DWORD dark = px[(32 + 12) * kSide + 32 - 12];
+    EXPECT_GT(Channel(lit, 0), 150);
+    EXPECT_GT(Channel(lit, 0), Channel(dark, 0) + 100);
+    EXPECT_EQ(Channel(lit, 8), 0);  // nothing of the file's grey
+    EXPECT_GT(Channel(dark, 16), 0x20);
+    EXPECT_EQ(Channel(dark, 8), 0);
+    DWORD ambient = 0, lighting = FALSE, stage1 = 0;
+    dev->GetRenderState(D3DRS_AMBIENT, &ambient);
+    EXPECT_EQ(ambient, 0x00400000u);
+    dev->GetRenderState(D3DRS_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, static_cast<DWORD>(TRUE));
+    BOOL enabled = FALSE;
+    dev->GetLightEnable(0, &enabled);
+    EXPECT_TRUE(enabled);
+    dev->GetTextureStageState(1, D3DTSS_COLOROP, &stage1);
+    EXPECT_EQ(stage1, static_cast<DWORD>(D3DTOP_DISABLE));
+    ReleaseMesh(&cache, ball);
+}
+
 TEST_F(ModelPictureTest, CameraRecordPlacesTheEye)
 {
     struct Case {

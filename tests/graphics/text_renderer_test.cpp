@@ -309,6 +309,46 @@ TEST_F(TextRenderers, PackedIndexReaderPacksNibblesBottomUp)
     EXPECT_FALSE(ReadPackedIndexTga(ScratchFile("missing.tga").c_str(), &img));
 }
 
+// The slot forms reach the renderers 0..5 of the program's set and refuse
+// any other slot, or a missing set; the count over all slots adds up every
+// renderer's own cache.
+TEST_F(TextRenderers, SlotsAddressTheSetsRenderers)
+{
+    CTextRendererSet set(dev);
+    set.CreateRenderers();
+    struct KeepSet {
+        CTextRendererSet* saved = g_pTextRenderers;
+        ~KeepSet() { g_pTextRenderers = saved; }
+    } keep;
+    g_pTextRenderers = nullptr;
+    EXPECT_EQ(AddTextSlot(0, "Tokyo"), -1);
+    EXPECT_EQ(GetEntryCountAll(), 0);
+    g_pTextRenderers = &set;
+    struct Case {
+        int slot;
+        const char* text;
+        bool reached;
+    } cases[] = {
+        {0, "Tokyo", true}, {0, "Osaka", true}, {2, "Tokyo", true}, {-1, "Nagoya", false}, {6, "Nagoya", false},
+    };
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    int added = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot << " " << c.text);
+        EXPECT_EQ(FindTextSlot(c.slot, c.text), -1);
+        const int entry = AddTextSlot(c.slot, c.text);
+        EXPECT_EQ(entry >= 0, c.reached);
+        EXPECT_EQ(FindTextSlot(c.slot, c.text), entry);
+        EXPECT_EQ(DrawEntrySlot(c.slot, entry, 0xFFFFFFFFu, 2, 2, 1.0f), c.reached ? TRUE : FALSE);
+        added += c.reached ? 1 : 0;
+        EXPECT_EQ(GetEntryCountAll(), added);
+    }
+    // Slot 3 is a bitmap font: its text is drawn as quads from the atlas.
+    EXPECT_TRUE(DrawTextQuadsSlot(3, 0xFFFFFFFFu, 2, 2, "AB", 1.0f));
+    EXPECT_FALSE(DrawTextQuadsSlot(6, 0xFFFFFFFFu, 2, 2, "AB", 1.0f));
+    dev->EndScene();
+}
+
 // The data tree holds the three bitmap-font atlases.
 TEST_F(TextRenderers, GeneratedAtlasesLoad)
 {

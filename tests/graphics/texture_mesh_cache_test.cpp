@@ -190,6 +190,91 @@ TEST_F(TextureCacheTest, CompressedFormatsPreferTheDdsSibling)
     EXPECT_TRUE(FAILED(LoadTexture((scratch + "\\nothing.tga").c_str(), D3DFMT_A8R8G8B8, &tex, nullptr, nullptr)));
 }
 
+// A picture made from bytes in memory: one level, managed, in the format
+// asked for or the device's default; bytes that are no picture make none.
+TEST_F(TextureCacheTest, TexturesFromMemoryHaveOneLevelInTheFormatAskedFor)
+{
+    const std::vector<uint8_t> tga = SolidTga(8, 4, 0xFF336699u);
+    const UINT size = static_cast<UINT>(tga.size());
+    wrapper.m_DefaultTextureFormat = D3DFMT_A4R4G4B4;
+    struct Case {
+        const char* label;
+        HRESULT (*create)(const std::vector<uint8_t>&, UINT, IDirect3DTexture9**, D3DXIMAGE_INFO*);
+        D3DFORMAT format;
+    } cases[] = {
+        {"given format",
+         [](const std::vector<uint8_t>& b, UINT n, IDirect3DTexture9** t, D3DXIMAGE_INFO* i) {
+             return CreateTextureInMemory(b.data(), n, D3DFMT_A8R8G8B8, t, i, nullptr);
+         },
+         D3DFMT_A8R8G8B8},
+        {"default format",
+         [](const std::vector<uint8_t>& b, UINT n, IDirect3DTexture9** t, D3DXIMAGE_INFO* i) {
+             return CreateTextureInMemoryDefault(b.data(), n, t, i, nullptr);
+         },
+         D3DFMT_A4R4G4B4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        IDirect3DTexture9* tex = nullptr;
+        D3DXIMAGE_INFO info{};
+        ASSERT_EQ(c.create(tga, size, &tex, &info), D3D_OK);
+        ASSERT_NE(tex, nullptr);
+        EXPECT_EQ(info.Width, 8u);
+        EXPECT_EQ(info.Height, 4u);
+        EXPECT_EQ(tex->GetLevelCount(), 1u);
+        D3DSURFACE_DESC desc{};
+        tex->GetLevelDesc(0, &desc);
+        EXPECT_EQ(desc.Format, c.format);
+        EXPECT_EQ(desc.Pool, D3DPOOL_MANAGED);
+        EXPECT_EQ(desc.Width, 8u);
+        tex->Release();
+
+        const std::vector<uint8_t> noise(64, 0x5A);
+        tex = nullptr;
+        EXPECT_TRUE(FAILED(c.create(noise, 64, &tex, &info)));
+        EXPECT_EQ(tex, nullptr);
+        EXPECT_TRUE(FAILED(c.create(tga, 10, &tex, &info)));  // cut inside the header
+        EXPECT_EQ(tex, nullptr);
+    }
+}
+
+// The search with a texture folder and a load flag: the model's textures
+// come from that folder rather than from beside the model, with the
+// flag's alpha rule (a highlight); later requests share the entry.
+TEST_F(MeshCacheTest, TheSearchWithATextureFolderTakesTexturesFromThere)
+{
+    WriteScratch("skins\\tex.tga", SolidTga(2, 2, 0xFF808080u));
+    WriteScratch("model.x", ModelText("tex.tga"));
+    const std::string base = scratch + "\\model";
+    const std::string skins = scratch + "\\skins\\";
+    CMeshCache cache;
+    CMeshEntry* beside = FindOrLoadMesh(&cache, base.c_str(), 1.0f);
+    ASSERT_NE(beside, nullptr);
+    EXPECT_EQ(beside->m_ppTextures[1], nullptr);  // nothing beside the model
+    ReleaseMesh(&cache, beside);
+
+    CMeshEntry* e = FindOrLoadMeshEx(&cache, base.c_str(), skins.c_str(), 1, 1.0f);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_strName, base + ".x");
+    EXPECT_EQ(e->m_iLoadFlag, 1);
+    ASSERT_NE(e->m_ppTextures[1], nullptr);
+    EXPECT_EQ(e->m_ppTextures[1]->m_strName, skins + "tex.tga");
+    EXPECT_FLOAT_EQ(e->m_pMaterials[1].Power, 20.0f);
+    EXPECT_FLOAT_EQ(e->m_pMaterials[1].Specular.r, 1.0f);
+    EXPECT_EQ(e->m_ppTextures[0], nullptr);  // the untextured material keeps its own
+    EXPECT_FLOAT_EQ(e->m_pMaterials[0].Power, 7.0f);
+
+    EXPECT_EQ(FindOrLoadMeshEx(&cache, base.c_str(), "elsewhere\\", 0, 2.0f), e);
+    EXPECT_EQ(e->m_iRefCount, 2);
+    EXPECT_EQ(FindOrLoadMeshEx(&cache, (scratch + "\\none").c_str(), skins.c_str(), 1, 1.0f), nullptr);
+    EXPECT_EQ(FindOrLoadMeshEx(nullptr, base.c_str(), skins.c_str(), 1, 1.0f), nullptr);
+    EXPECT_EQ(cache.m_Entries.size(), 1u);
+    ReleaseMesh(&cache, e);
+    ReleaseMesh(&cache, e);
+    EXPECT_TRUE(cache.m_Entries.empty());
+    EXPECT_TRUE(textures.m_Entries.empty());
+}
+
 TEST_F(MeshCacheTest, ContainerIsTriedBeforeTheXFileAndADamagedOneFallsBack)
 {
     WriteScratch("tex.tga", SolidTga(2, 2, 0xFF808080u));

@@ -25,9 +25,13 @@ protected:
         saved = cwd;
         ASSERT_TRUE(SetCurrentDirectoryA(scratch.c_str()));
         SetDraw2DDevice(dev);
+        savedCorners[0] = g_UiParts[UI_CORNER_PART_TOP];
+        savedCorners[1] = g_UiParts[UI_CORNER_PART_BOTTOM];
     }
     void TearDown() override
     {
+        g_UiParts[UI_CORNER_PART_TOP] = savedCorners[0];
+        g_UiParts[UI_CORNER_PART_BOTTOM] = savedCorners[1];
         ReleaseUiTextures();
         g_UiPictureServices = UiPictureServices{};
         SetDraw2DDevice(nullptr);
@@ -46,7 +50,19 @@ protected:
         std::ofstream(real, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                    static_cast<std::streamsize>(bytes.size()));
     }
+    // A w x h picture whose left half is `left` and right half `right`.
+    void TwoTonePicture(int row, uint32_t w, uint32_t h, uint32_t left, uint32_t right)
+    {
+        std::vector<uint8_t> b = SolidTga(w, h, left);
+        for (uint32_t y = 0; y < h; ++y)
+            for (uint32_t x = w / 2; x < w; ++x)
+                std::memcpy(&b[18 + (y * w + x) * 4], &right, 4);
+        std::filesystem::create_directories(RealPath(UiPicturePath(row)).parent_path());
+        std::ofstream(RealPath(UiPicturePath(row)), std::ios::binary)
+            .write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+    }
     std::string saved;
+    UiPart savedCorners[2];
 };
 
 // A fake catalogue: 30 types, all in use, icons are small textures made on
@@ -273,6 +289,184 @@ TEST_F(UiPictures, MirroredPicturesStayAlignedToThePart)
     // give or take the one pixel the mirrored span is laid over.
     EXPECT_EQ(At(px, 11, 20), 0x00FF00u);
     EXPECT_EQ(At(px, 16, 20), 0xFF0000u);
+}
+
+// A sprite drawn through a clip rectangle shows only what lies inside it,
+// and nothing for a rectangle off the screen or turned inside out; the
+// viewport is the frame's again afterwards.
+TEST_F(UiPictures, ClippedSpritesShowOnlyTheirClipRectangle)
+{
+    Picture(40, 8, 6, 0xFFFF0000u);
+    UiPart& p = g_UiParts[300];
+    p = UiPart{};
+    p.m_cTexture = 40;
+    struct Case {
+        const char* label;
+        RECT clip;
+        int x0, y0, x1, y1;  // x1 < x0: nothing drawn
+    } cases[] = {
+        {"the whole screen", {0, 0, 64, 48}, 10, 10, 17, 15},
+        {"a band of columns", {12, 0, 15, 48}, 12, 10, 14, 15},
+        {"a box reaching past the left edge", {-20, 12, 14, 14}, 10, 12, 13, 13},
+        {"a box reaching past the top edge", {0, -30, 64, 12}, 10, 10, 17, 11},
+        {"right of the screen", {64, 0, 80, 48}, 0, 0, -1, -1},
+        {"left of the screen", {-10, 0, 0, 48}, 0, 0, -1, -1},
+        {"below the screen", {0, 48, 64, 60}, 0, 0, -1, -1},
+        {"no width", {12, 0, 12, 48}, 0, 0, -1, -1},
+        {"inside out", {17, 15, 10, 10}, 0, 0, -1, -1},
+    };
+    D3DVIEWPORT9 frame{};
+    dev->GetViewport(&frame);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ASSERT_EQ(dev->BeginScene(), D3D_OK);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        DrawUiSpriteClipped(300, 255, 10, 10, 8, 6, 0xFFFFFF, 1.0f, 0.0f, c.clip);
+        dev->EndScene();
+        D3D9TestFlush(dev);
+        const LitBox b = Lit(ReadBackBuffer(), kW, kH);
+        if (c.x1 < c.x0) {
+            EXPECT_EQ(b.count, 0);
+        } else {
+            EXPECT_EQ(b.x0, c.x0);
+            EXPECT_EQ(b.y0, c.y0);
+            EXPECT_EQ(b.x1, c.x1);
+            EXPECT_EQ(b.y1, c.y1);
+            EXPECT_EQ(b.count, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
+        }
+        D3DVIEWPORT9 after{};
+        dev->GetViewport(&after);
+        EXPECT_EQ(std::memcmp(&after, &frame, sizeof frame), 0);
+    }
+}
+
+// The panel frame on a target tall enough for its swatch column: edges
+// inset by 2, a white fill, six swatches and the corner pictures the flags
+// ask for, the right-hand ones mirrored; all of it moved by the HUD's slide.
+TEST_F(UiPictures, PanelFrameDrawsEdgesSwatchesAndTheCornersAskedFor)
+{
+    constexpr UINT kTallW = 64, kTallH = 320;
+    TwoTonePicture(42, 6, 6, 0xFFFF0000u, 0xFF0000FFu);  // top corner: red | blue
+    TwoTonePicture(43, 6, 6, 0xFF00FF00u, 0xFFFFFF00u);  // bottom corner: green | yellow
+    UiPart& top = g_UiParts[UI_CORNER_PART_TOP];
+    UiPart& bottom = g_UiParts[UI_CORNER_PART_BOTTOM];
+    top = bottom = UiPart{};
+    top.m_cTexture = 42;
+    bottom.m_cTexture = 43;
+    top.m_iWidth = top.m_iHeight = bottom.m_iWidth = bottom.m_iHeight = 6;
+
+    IDirect3DTexture9* tall = FilledTarget(kTallW, kTallH, 0xFF000000u);
+    ASSERT_NE(tall, nullptr);
+    IDirect3DSurface9* surface = nullptr;
+    tall->GetSurfaceLevel(0, &surface);
+    // The frame's depth surface is as small as the back buffer: without it
+    // the whole tall target is drawn on.
+    IDirect3DSurface9* backBuffer = nullptr;
+    IDirect3DSurface9* depth = nullptr;
+    dev->GetRenderTarget(0, &backBuffer);
+    dev->GetDepthStencilSurface(&depth);
+    dev->SetRenderTarget(0, surface);
+    dev->SetDepthStencilSurface(nullptr);
+    const D3DVIEWPORT9 whole{0, 0, kTallW, kTallH, 0.0f, 1.0f};
+    dev->SetViewport(&whole);
+
+    const WindowRecord window{};
+    const int y = 4, w = 48, h = 310;
+    const DWORD swatches[6] = {0x63C30F, 0x7F32B6, 0xCED900, 0x234FC6, 0xEA8F00, 0xDB0E1D};
+    struct Case {
+        int flags, slide;
+        bool topLeft, topRight, bottomRight, bottomLeft;
+    } cases[] = {
+        {0, 0, false, false, false, false}, {1, 0, true, false, false, false}, {2, 0, false, true, false, false},
+        {4, 0, false, false, true, false},  {8, 0, false, false, false, true}, {15, 8, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "flags " << c.flags << " slide " << c.slide);
+        g_WindowTable[1].m_iSlideX = c.slide;
+        ASSERT_EQ(dev->BeginScene(), D3D_OK);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+        DrawWindowPanelFrame(window, 4, y, w, h, 255, c.flags);
+        dev->EndScene();
+        D3D9TestFlush(dev);
+        const std::vector<DWORD> px = ReadTarget(surface);
+        auto at = [&](int x, int yy) { return At(px, static_cast<UINT>(x), static_cast<UINT>(yy), kTallW); };
+        const int x = 4 + c.slide;
+        // Edges two pixels in, white inside them, nothing outside.
+        EXPECT_EQ(at(x + 20, y + 2), 0x48769Cu);
+        EXPECT_EQ(at(x + 20, y + h - 3), 0x48769Cu);
+        EXPECT_EQ(at(x + 2, y + 100), 0x48769Cu);
+        EXPECT_EQ(at(x + w - 3, y + 100), 0x48769Cu);
+        EXPECT_EQ(at(x + 30, y + 3), 0xFFFFFFu);
+        EXPECT_EQ(at(x + w - 4, y + 100), 0xFFFFFFu);
+        EXPECT_EQ(at(x + 30, y + h - 4), 0xFFFFFFu);
+        EXPECT_EQ(at(x + 1, y + 100), 0u);
+        EXPECT_EQ(at(x + w - 2, y + 100), 0u);
+        EXPECT_EQ(at(x + 20, y + h - 2), 0u);
+        // The swatches: 12 x 12 from (x + 9, y + 201 + 17 k), white around them.
+        for (int k = 0; k < 6; ++k) {
+            const int sy = y + 201 + 17 * k;
+            EXPECT_EQ(at(x + 9, sy), swatches[k]) << k;
+            EXPECT_EQ(at(x + 20, sy + 11), swatches[k]) << k;
+            EXPECT_EQ(at(x + 8, sy), 0xFFFFFFu) << k;
+            EXPECT_EQ(at(x + 21, sy + 11), 0xFFFFFFu) << k;
+            EXPECT_EQ(at(x + 9, sy + 12), 0xFFFFFFu) << k;
+        }
+        // Each corner: its picture's outer column at the panel's outer
+        // corner (red or green), its inner column further in.
+        struct Corner {
+            bool wanted;
+            int outerX, innerX, row;
+            DWORD outer, inner;
+        } corners[] = {
+            {c.topLeft, x, x + 5, y, 0xFF0000, 0x0000FF},
+            {c.topRight, x + w - 1, x + w - 6, y, 0xFF0000, 0x0000FF},
+            {c.bottomLeft, x, x + 5, y + h - 1, 0x00FF00, 0xFFFF00},
+            {c.bottomRight, x + w - 1, x + w - 6, y + h - 1, 0x00FF00, 0xFFFF00},
+        };
+        for (const Corner& k : corners) {
+            EXPECT_EQ(at(k.outerX, k.row), k.wanted ? k.outer : 0u) << k.outerX << "," << k.row;
+            if (k.wanted) {
+                EXPECT_EQ(at(k.innerX, k.row), k.inner) << k.innerX << "," << k.row;
+            }
+        }
+    }
+    dev->SetRenderTarget(0, backBuffer);
+    dev->SetDepthStencilSurface(depth);
+    backBuffer->Release();
+    if (depth)
+        depth->Release();
+    surface->Release();
+    tall->Release();
+}
+
+// Releasing an icon cache gives back the textures of the slots that hold a
+// type and leaves every slot empty, for either cache.
+TEST_F(UiPictures, ReleasedIconCachesAreEmpty)
+{
+    g_iconDevice = dev;
+    g_firstVisible = 0;
+    FakeCatalogue();
+    struct Case {
+        IconCacheSlot* cache;
+        void (*reset)();
+        void (*release)();
+    } cases[] = {
+        {g_LargeIconCache, ResetLargeIconCache, ReleaseLargeIconCache},
+        {g_MediumIconCache, ResetMediumIconCache, ReleaseMediumIconCache},
+    };
+    for (const Case& c : cases) {
+        c.reset();
+        IDirect3DTexture9* held = c.cache[0].m_pTexture;
+        ASSERT_NE(held, nullptr);
+        held->AddRef();
+        c.release();
+        for (int i = 0; i < ICON_CACHE_SLOTS; ++i) {
+            EXPECT_EQ(c.cache[i].m_iKey, -1) << i;
+            EXPECT_EQ(c.cache[i].m_pTexture, nullptr) << i;
+        }
+        EXPECT_EQ(held->Release(), 0u);  // the cache's reference went
+        c.release();                      // an empty cache: nothing to do
+    }
 }
 
 // Every picture the program loads is in the generated data tree.
