@@ -5,7 +5,16 @@
 #include "platform/rand.h"
 #include "core/calendar_rules.h"
 
-int64_t g_nGameTimeMs = 0;
+namespace {
+
+// The calendar's reset values: 1 January 2005, 7 o'clock, a Saturday.
+constexpr CalendarRecord kResetCalendar = {2005, 1, 1, 7, 6, 1, 1000};
+
+}  // namespace
+
+// Until a scenario sets the clock, the game time is the reset calendar's day
+// and hour at minute and second 0.
+int64_t g_nGameTimeMs = int64_t{(kResetCalendar.day - 1) * 24 + kResetCalendar.hour} * 60 * 60 * 1000;
 int64_t g_nLastGameTimeMs = 0;
 int64_t g_nGameStepMs = 0;
 int64_t g_nRealTimeMs = 0;
@@ -21,7 +30,7 @@ int32_t g_bGameTimeHeld = 0;
 int32_t g_bBenchStarted = 0;
 int32_t g_iGameTimeQuantum = 0;
 
-CalendarRecord g_Calendar = {2005, 1, 1, 7, 6, 1, 1000};
+CalendarRecord g_Calendar = kResetCalendar;
 int32_t g_iGameMinute = 0;
 int32_t g_iGameSecond = 0;
 int32_t g_bMinuteChanged = 0;
@@ -29,7 +38,7 @@ int32_t g_bHourChanged = 0;
 int32_t g_bDayChanged = 0;
 int32_t g_bMonthChanged = 0;
 int32_t g_bYearChanged = 0;
-CalendarViewDate g_CalendarViewDate = {2005, 1, 1};
+CalendarViewDate g_CalendarViewDate = {2004, 1, 1};
 int32_t g_bCalendarViewFollows = 0;
 
 // Sound ids of "SoundData\bgm\bgm10.wav" (January), "bgm03.wav" (March),
@@ -198,7 +207,7 @@ void TickGameMinute()
 
 void ResetGameClock()
 {
-    g_Calendar = CalendarRecord{2005, 1, 1, 7, 6, 1, 1000};
+    g_Calendar = kResetCalendar;
     g_iFrameMs = 0;
     g_bGamePaused = 0;
     g_iGameTimeQuantum = 0;

@@ -338,10 +338,15 @@ void ResetMediumIconCache() { ResetIconCache(g_MediumIconCache, FindOrLoadMedium
 void ReleaseLargeIconCache() { ReleaseIconCache(g_LargeIconCache); }
 void ReleaseMediumIconCache() { ReleaseIconCache(g_MediumIconCache); }
 
+int32_t g_iNewGameListRows = 4;
+int32_t g_nNewGameListHeight = 4 * NEW_GAME_LIST_ROW_HEIGHT;
+
 void RefreshNewGameList()
 {
-    if (g_UiPictureServices.refreshNewGameList)
-        g_UiPictureServices.refreshNewGameList();
+    if (!g_UiPictureServices.refreshNewGameList)
+        return;
+    g_iNewGameListRows = g_UiPictureServices.refreshNewGameList();
+    g_nNewGameListHeight = g_iNewGameListRows * NEW_GAME_LIST_ROW_HEIGHT;
 }
 
 void LoadUiResources()

@@ -65,13 +65,18 @@ struct UiPictureServices {
     void (*visibleTrainTypes)(int types[ICON_CACHE_SLOTS]) = nullptr;
     // Clears the advisor and notice queues.
     void (*initAdvisorQueues)() = nullptr;
-    // Rebuilds the new-game list and sets its row count and list height;
-    // empties it.
-    void (*refreshNewGameList)() = nullptr;
+    // Rebuilds the new-game list and answers its row count; empties it.
+    int (*refreshNewGameList)() = nullptr;
     void (*releaseNewGameList)() = nullptr;
     BOOL (*newGameEntryHeaderCheck)(int index) = nullptr;
 };
 extern UiPictureServices g_UiPictureServices;
+
+// Rows of the new-game list and its scroll height in pixels (128 a row);
+// four rows until the list is first built.
+constexpr int NEW_GAME_LIST_ROW_HEIGHT = 128;
+extern int32_t g_iNewGameListRows;
+extern int32_t g_nNewGameListHeight;
 
 void LoadUiTexture(int row);
 void LoadTitleTextures();
@@ -81,6 +86,7 @@ void ReleaseUiTexture(int row);
 void ReleaseStaffTextures();
 void ReleaseEventTextures();
 void LoadUiResources();
+// Rebuilds the new-game list and sets its row count and scroll height.
 void RefreshNewGameList();
 void ReleaseUiTextures();
 void LoadFaceImage(int slot);

@@ -166,6 +166,12 @@ public:
     float GetSubViewZoom() const { return m_fSubZoom; }
     void SetSubViewFollow(int slot);
     void SetSubViewFixed(int x, int y);
+    // The fixed map point the sub-view shows in its fixed-point mode.
+    void GetSubViewFixedPoint(int* x, int* y) const
+    {
+        *x = m_iFixedX;
+        *y = m_iFixedY;
+    }
     void SetSubViewCell(int x, int y);
     void SetSubViewToCursor();
     // With the sub-view current: the scroll that shows the map point lying

@@ -212,7 +212,10 @@ int CheckEntryFile(int index, SaveFileList* list)
 
 void ConnectNewGameListServices()
 {
-    g_UiPictureServices.refreshNewGameList = [] { BuildNewGameList(&g_NewGameList, NEW_GAME_LIST_WINDOW); };
+    g_UiPictureServices.refreshNewGameList = [] {
+        BuildNewGameList(&g_NewGameList, NEW_GAME_LIST_WINDOW);
+        return g_NewGameList.GetCount();
+    };
     g_UiPictureServices.releaseNewGameList = [] { g_NewGameList.Clear(); };
     g_UiPictureServices.newGameEntryHeaderCheck = [](int index) -> BOOL {
         return CheckEntryFile(index, &g_NewGameList) ? TRUE : FALSE;

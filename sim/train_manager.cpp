@@ -51,6 +51,13 @@ int TrainTypeIdOfByte(int typeByte)
     return typeByte < systemCount ? typeByte : typeByte + TRAIN_USER_ID_BASE;
 }
 
+TrainCar* GetTrainCarRecord(CTrainManager* manager, int slot, int car)
+{
+    if (!manager || slot < 0 || slot >= TRAIN_SLOTS || car < 0 || car >= TRAIN_SLOT_CARS)
+        return nullptr;
+    return &manager->m_Cars[slot][car];
+}
+
 void GetCarPosition(const TrainCar& car, int32_t* x, int32_t* y, int32_t* layer)
 {
     *x = car.cellX;

@@ -362,6 +362,10 @@ public:
     IDirect3DTexture9* m_pCarImage[TRAIN_RENDER_SLOTS][TRAIN_RENDER_CARS];
 };
 
+// Car record (slot, car) of the manager's car table (7 per slot); null for a
+// slot or car outside the table.
+TrainCar* GetTrainCarRecord(CTrainManager* manager, int slot, int car);
+
 // The car's cell (cellX, cellY, level).
 void GetCarPosition(const TrainCar& car, int32_t* x, int32_t* y, int32_t* layer);
 

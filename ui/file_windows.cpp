@@ -7,6 +7,7 @@
 #include "core/message_text.h"
 #include "graphics/draw2d.h"
 #include "graphics/render_target.h"
+#include "graphics/ui_pictures.h"
 #include "saveload/file_lists.h"
 #include "ui/full_window_frame.h"
 #include "ui/full_windows.h"
@@ -15,6 +16,7 @@
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
 #include "ui/window_tables.h"
+#include "world/city_statistics.h"
 
 namespace {
 
@@ -79,16 +81,16 @@ void DrawNewGameWindow(const WindowDrawCall& call)
 {
     const int x = call.x, y = call.y, alpha = call.alpha;
     BeginFullWindow(call);
-    constexpr int kRow = 128, kAreaTop = 36, kAreaHeight = 384;
+    constexpr int kRow = NEW_GAME_LIST_ROW_HEIGHT, kAreaTop = 36, kAreaHeight = 384;
     const int count = g_NewGameList.GetCount();
-    const int scroll = ClampPartScroll_916(count * (kRow + 4));
+    const int scroll = ClampPartScroll_916(g_nNewGameListHeight);
     DrawUiPartPlaced(SCROLL_NEW_GAMES, alpha);
     const int lang = Language();
     // The rows, clipped to the list area.
     SetUiClipRect(x + GetUiOffsetX() + 16, y + kAreaTop, call.width - 56, kAreaHeight);
     for (int i = 0; i < count; ++i) {
-        const int ry = y + kAreaTop + i * (kRow + 4) - scroll;
-        if (ry + kRow < y + kAreaTop || ry > y + kAreaTop + kAreaHeight) continue;
+        const int ry = y + kAreaTop + i * kRow - scroll;
+        if (ry + kRow <= y + kAreaTop || ry >= y + kAreaTop + kAreaHeight) continue;
         const CSaveFileEntry& entry = GetListEntry(&g_NewGameList, i, 1);
         DrawFilledRectUi(x + 16, ry, x + call.width - 40, ry + kRow - 1, i % 2 ? 0xF8F8F4 : 0xFFFFFF, alpha);
         DrawNewGameThumbnail(i, x + 16, ry, alpha);
@@ -104,6 +106,11 @@ void DrawNewGameWindow(const WindowDrawCall& call)
     if (count == 0)
         DrawUiText(lang ? "No scenarios" : "-", x + 24, y + kAreaTop + 8, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
                    kFullInk);
+    // Below the list: the population of the city in play.
+    const int footY = y + kAreaTop + kAreaHeight + 6;
+    DrawUiText(lang ? "Population" : "\x90\x6c\x8c\xfb", x + 24, footY, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha,
+               kFullLabel);
+    DrawUiInteger(x + 220, footY, g_CityStatistics.population, 0, UI_ALIGN_RIGHT, alpha, kFullInk);
     EndFullWindow(call);
 }
 

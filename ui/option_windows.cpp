@@ -41,20 +41,65 @@ int Smooth() { return UiOptionValue(UI_OPT_ANIMATIONS); }
 
 int ViewRotation() { return g_MapView ? (g_MapView->m_iRotation & 3) : 0; }
 
-// The white title bar of the small windows, its title twice (a soft shadow
-// one pixel right, then the text) and the two separator lines.
-void DrawTitleBar(int window, int x, int y, int width, int alpha, int titlePart, int separatorX)
+// The white title bar of the small windows with its outline and stretched
+// part; its title twice (a soft shadow one pixel right, then the text).
+void DrawTitleBarBox(int window, int x, int y, int width, int alpha, int titlePart)
 {
     DrawFilledRectUi(x + 1, y + 1, x + width - 2, y + 17, 0xFFFFFF, 255);
     DrawRectOutline(x, y, x + width - 1, y + 18, 0x000000, alpha);
     DrawUiPartInWindow(titlePart, window, 0, 0, alpha / 2, static_cast<float>(width - 2) / 16.0f, 1.0f);
+}
+
+void DrawTitleText(int window, int x, int y, int alpha)
+{
     DrawUiText(GetWindowLabel(window, 0), x + 9, y + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha / 3, kInk);
     DrawUiText(GetWindowLabel(window, 0), x + 8, y + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kInk);
+}
+
+// The bar, the title and the two upright separator lines.
+void DrawTitleBar(int window, int x, int y, int width, int alpha, int titlePart, int separatorX)
+{
+    DrawTitleBarBox(window, x, y, width, alpha, titlePart);
+    DrawTitleText(window, x, y, alpha);
     DrawLineUi(x + separatorX, y + 1, x + separatorX, y + 17, 0x000000, alpha / 5);
     DrawLineUi(x + separatorX, y + 2, x + separatorX, y + 16, 0x000000, alpha * 2 / 5);
 }
 
+// Four short lines around (mx, my), fading toward the top and bottom of the
+// 256-pixel map square that starts at mapTop.
+void DrawCameraMark(int mx, int my, int mapTop)
+{
+    const int fade = std::clamp(255 - std::abs(my - mapTop - 128) * 2, 0, 255) * 153 / 255;
+    for (int d = 3; d <= 12; ++d) {
+        DrawLine(mx - d, my, mx - d + 1, my, 0xFFFFCC, fade);
+        DrawLine(mx + d, my, mx + d + 1, my, 0xFFFFCC, fade);
+        DrawLine(mx, my - d, mx, my - d + 1, 0xFFFFCC, fade);
+        DrawLine(mx, my + d, mx, my + d + 1, 0xFFFFCC, fade);
+    }
+}
+
 }  // namespace
+
+void CameraTargetOnOverview(int* x, int* y)
+{
+    const int slot = g_iFollowTrainSlot;
+    if (g_TrainManager && g_TrainManager->IsSlotValid(slot) && g_TrainManager->m_byInService[slot] == 1) {
+        const int car = std::min<int>(g_TrainManager->m_byLeadCar[slot], TRAIN_SLOT_CARS - 1);
+        int32_t cx = 0, cy = 0, level = 0;
+        if (const TrainCar* record = GetTrainCarRecord(g_TrainManager, slot, car))
+            GetCarPosition(*record, &cx, &cy, &level);
+        int vx = cx, vy = cy;
+        RotateMapCoord256(ViewRotation(), &vx, &vy);
+        *x = vx;
+        *y = vy;
+        return;
+    }
+    int fx = 0, fy = 0;
+    if (g_MapView)
+        g_MapView->GetSubViewFixedPoint(&fx, &fy);
+    *x = fx + 2;
+    *y = fy + 2;
+}
 
 float CompassTargetAngle(int rotation)
 {
@@ -138,23 +183,12 @@ void DrawOverviewWindow(const WindowDrawCall& call)
             for (int k = -1; k <= 1; ++k)
                 DrawLine(px[a] + k, py[a] + k, px[b] + k, py[b] + k, 0xFFFFFF, k == 0 ? 229 : 153);
         }
-        // The camera window's target: the leading car of the followed train.
-        if (UiOptionValue(UI_OPT_CAMERA) && g_TrainManager && g_TrainManager->IsSlotValid(g_iFollowTrainSlot) &&
-            g_TrainManager->m_byInService[g_iFollowTrainSlot] == 1) {
-            const int slot = g_iFollowTrainSlot;
-            const int car = std::min<int>(g_TrainManager->m_byLeadCar[slot], TRAIN_SLOT_CARS - 1);
-            int32_t tx = 0, ty = 0, level = 0;
-            GetCarPosition(g_TrainManager->m_Cars[slot][car], &tx, &ty, &level);
-            int vx = tx, vy = ty;
-            RotateMapCoord256(ViewRotation(), &vx, &vy);
-            const int mx = mapX + vx, my = mapY + vy;
-            for (int d = 3; d <= 12; ++d) {
-                const int fade = std::clamp(255 - std::abs(my - mapY - 128) * 2, 0, 255) * 153 / 255;
-                DrawLine(mx - d, my, mx - d + 1, my, 0xFFFFCC, fade);
-                DrawLine(mx + d, my, mx + d + 1, my, 0xFFFFCC, fade);
-                DrawLine(mx, my - d, mx, my - d + 1, 0xFFFFCC, fade);
-                DrawLine(mx, my + d, mx, my + d + 1, 0xFFFFCC, fade);
-            }
+        // The camera window's target: the leading car of the followed train
+        // while it runs, else the camera's fixed point.
+        if (UiOptionValue(UI_OPT_CAMERA)) {
+            int tx = 0, ty = 0;
+            CameraTargetOnOverview(&tx, &ty);
+            DrawCameraMark(mapX + tx, mapY + ty, mapY);
         }
         device->SetViewport(&saved);
     }
@@ -182,11 +216,15 @@ void DrawCameraWindow(const WindowDrawCall& call)
         g_MapView->SetSubViewFollow(g_iFollowTrainSlot);
         g_MapView->DrawSubView(x + GetUiOffsetX(), y + 18, width, height - 18);
     }
-    DrawTitleBar(65, x, y, width, alpha, 116, width - 46);
+    DrawTitleBarBox(65, x, y, width, alpha, 116);
     DrawUiPartPlaced(111, alpha);
     DrawUiPartPlaced(112, alpha);
-    DrawLineUi(x + width - 24, y + 1, x + width - 24, y + 17, 0x000000, alpha / 5);
+    // Two slanted strokes between the title and the buttons.
+    const int slant = x + width - 46;
+    DrawLineUi(slant - 8, y + 17, slant, y + 1, 0x000000, alpha / 5);
+    DrawLineUi(slant - 6, y + 16, slant + 1, y + 2, 0x000000, alpha * 2 / 5);
     DrawUiPartPlaced(110, alpha);
+    DrawTitleText(65, x, y, alpha);
     DrawUiPartPlaced(113, alpha);
     DrawRectOutline(x, y, x + width - 1, y + height - 1, 0x000000, alpha);
     DrawUiPartPlaced(109, alpha);
@@ -231,11 +269,21 @@ void DrawCalendarWindow(const WindowDrawCall& call)
         g_UiParts[part].m_iWidth = 33;
     const int x = call.x, y = call.y, alpha = call.alpha;
 
-    // The displayed month never reaches before the first year. Drawing only
-    // moves the displayed month; the game's own date is the clock's.
+    // The calendar begins on 1 January 2004: a displayed month before it
+    // moves there, and so does a game date before it, with its weekday and
+    // day off worked out again so that the record stays one date.
     CalendarViewDate& view = g_CalendarViewDate;
-    if (view.year < kFirstCalendarYear)
+    if (view.year < kFirstCalendarYear) {
         view = CalendarViewDate{kFirstCalendarYear, 1, 1};
+        g_Calendar.year = kFirstCalendarYear;
+        g_Calendar.month = 1;
+        g_Calendar.day = 1;
+        g_Calendar.weekday = (GetDaysSince2004(kFirstCalendarYear, 1, 1) + 4) % 7;
+        g_Calendar.holiday = (g_Calendar.weekday == 0 || g_Calendar.weekday == 6 ||
+                              GetHolidayCode(kFirstCalendarYear, 1, 1, g_Calendar.weekday) != HOLIDAY_NONE)
+                                 ? 1
+                                 : 0;
+    }
     view.month = std::clamp(view.month, 1, 12);
 
     DrawTitleBar(67, x, y, 227, alpha, 136, 227 - 50);

@@ -180,6 +180,8 @@ constexpr int kScrollThumbPicture = 19;
 // point and station setup lists.
 constexpr int kPointListRows = 12;
 constexpr int kStationListRows = 12;
+// The camera window's zoom at start: 1.5.
+constexpr int kCameraZoomTenths = 15;
 
 constexpr void Put(std::array<UiPart, UI_PART_COUNT>& t, std::array<bool, UI_PART_COUNT>& set, int part,
                    int window, int flags, int inset, int label, int style, int texture, int lookA, int lookB, int x,
@@ -241,6 +243,8 @@ constexpr std::array<UiPart, UI_PART_COUNT> BuildParts()
     // The two list-bottom parts of the setup windows.
     t[215].m_iY = 17 * kPointListRows + 6;
     t[247].m_iY = 17 * kStationListRows + 25;
+    // The camera window keeps its zoom level, in tenths, in part 114.
+    t[114].m_iScroll = kCameraZoomTenths;
     return t;
 }
 

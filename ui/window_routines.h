@@ -28,3 +28,7 @@ float CompassTargetAngle(int rotation);
 float MapNeedleTargetAngle(int rotation);
 // A needle angle moved the short way towards its target.
 float TurnNeedle(float angle, float target, int frameMs, int smooth);
+// Where the overview map (window 64) marks the camera's target, in pixels of
+// its 256-pixel map square: the leading car of the followed train while it
+// runs, else the camera's fixed point moved by 2.
+void CameraTargetOnOverview(int* x, int* y);

@@ -296,6 +296,7 @@ TEST_F(EngineTest, WorldCreationLoadsTheUiPicturesAndReleaseFreesThem)
     g_UiPictureServices.refreshNewGameList = [] {
         if (std::this_thread::get_id() != mainThread)
             ++g_newGameListBuilds;
+        return 0;
     };
     g_UiPictureServices.releaseNewGameList = [] { ++g_newGameListReleases; };
     ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));

@@ -15,6 +15,7 @@
 #include "core/input_state.h"
 #include "core/message_text.h"
 #include "graphics/test_scenes.h"
+#include "graphics/ui_pictures.h"
 #include "saveload/file_lists.h"
 #include "sim/train_catalogue.h"
 #include "sim/train_manager.h"
@@ -31,6 +32,7 @@
 #include "ui_test_support.h"
 #include "world/bookings.h"
 #include "world/cell_map.h"
+#include "world/city_statistics.h"
 #include "world/cost_estimate.h"
 #include "world/cursor_cell.h"
 #include "world/land.h"
@@ -318,20 +320,33 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
         g_NewGameList.m_Entries.push_back(entry);
     }
     g_NewGameList.m_bBuilt = 1;
+    // Opening the window refreshes the list, which sets its scroll height.
+    const PutBack rows = KeepValue(g_iNewGameListRows);
+    const PutBack height = KeepValue(g_nNewGameListHeight);
+    const PutBack services = KeepValue(g_UiPictureServices);
+    g_UiPictureServices.refreshNewGameList = [] { return g_NewGameList.GetCount(); };
+    RefreshNewGameList();
+    EXPECT_EQ(g_nNewGameListHeight, 5 * 128);
     const auto shownGames = [&] {
         std::vector<std::string> games;
         for (const UiTextCall& t : RecordedTexts())
             if (t.text.rfind("Game ", 0) == 0) games.push_back(t.text);
         return games;
     };
+    const PutBack statistics = KeepValue(g_CityStatistics);
+    g_CityStatistics.population = 123456;
     g_UiParts[SCROLL_NEW_GAMES].m_iScroll = 0;
     Draw(90, 20, 20);
     EXPECT_EQ(shownGames(), (std::vector<std::string>{"Game 0", "Game 1", "Game 2"}));
-    g_UiParts[SCROLL_NEW_GAMES].m_iScroll = 10000;  // clamps to 5 x 132 - 384
+    // Below the list: the city's population.
+    EXPECT_TRUE(std::any_of(RecordedTexts().begin(), RecordedTexts().end(),
+                            [](const UiTextCall& t) { return t.text == " 123456"; }));
+    g_UiParts[SCROLL_NEW_GAMES].m_iScroll = 10000;  // clamps to 5 x 128 - 384
     Draw(90, 20, 20);
-    EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 5 * 132 - 384);
+    EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 5 * 128 - 384);
     EXPECT_EQ(shownGames(), (std::vector<std::string>{"Game 2", "Game 3", "Game 4"}));
     g_NewGameList.Clear();
+    RefreshNewGameList();
     Draw(90, 20, 20);
     EXPECT_TRUE(shownGames().empty());
     EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 0);

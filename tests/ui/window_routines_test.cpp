@@ -7,7 +7,9 @@
 #include <memory>
 
 #include "core/calendar_rules.h"
+#include "core/bench_state.h"
 #include "core/engine.h"
+#include "mapview/map_view.h"
 #include "sim/train_manager.h"
 #include "ui/monitor_panel.h"
 #include "ui/ui_services.h"
@@ -146,18 +148,52 @@ TEST_F(WindowRoutinesTest, NeedlesTurnTheShortWay)
     EXPECT_FLOAT_EQ(TurnNeedle(0.5f, pi, 16, 0), pi);
 }
 
-TEST_F(WindowRoutinesTest, DrawingTheCalendarDoesNotChangeTheGameDate)
+// The calendar window keeps both the displayed month and the game's date
+// inside the calendar, which begins on Thursday 1 January 2004 (a holiday).
+class CalendarWindowTest : public UiTablesTest {
+protected:
+    void SetUp() override
+    {
+        UiTablesTest::SetUp();
+        m_Calendar = g_Calendar;
+        m_View = g_CalendarViewDate;
+    }
+    void TearDown() override
+    {
+        g_Calendar = m_Calendar;
+        g_CalendarViewDate = m_View;
+        UiTablesTest::TearDown();
+    }
+    CalendarRecord m_Calendar{};
+    CalendarViewDate m_View{};
+};
+
+TEST_F(CalendarWindowTest, DatesBefore2004MoveToItsFirstDay)
 {
-    g_Calendar.year = 1999;
-    g_Calendar.month = 7;
-    g_Calendar.day = 20;
-    g_CalendarViewDate = CalendarViewDate{1999, 7, 20};
-    DrawCalendarWindow(WindowDrawCall{67, 100, 100, 255, 1.0f, 0, 0});
-    EXPECT_EQ(g_Calendar.year, 1999);
-    EXPECT_EQ(g_Calendar.month, 7);
-    EXPECT_EQ(g_Calendar.day, 20);
-    EXPECT_EQ(g_CalendarViewDate.year, 2004);
-    EXPECT_EQ(g_CalendarViewDate.month, 1);
+    struct Case {
+        int year, month, day, weekday, holiday;
+        int wantYear, wantMonth, wantDay, wantWeekday, wantHoliday;
+    } cases[] = {
+        {1999, 7, 20, 2, 0, 2004, 1, 1, 4, 1},
+        {2003, 12, 31, 3, 0, 2004, 1, 1, 4, 1},
+        {2004, 1, 1, 4, 1, 2004, 1, 1, 4, 1},
+        {2006, 3, 9, 4, 0, 2006, 3, 9, 4, 0},
+    };
+    for (const Case& c : cases) {
+        g_Calendar.year = c.year;
+        g_Calendar.month = c.month;
+        g_Calendar.day = c.day;
+        g_Calendar.weekday = c.weekday;
+        g_Calendar.holiday = c.holiday;
+        g_CalendarViewDate = CalendarViewDate{c.year, c.month, c.day};
+        DrawCalendarWindow(WindowDrawCall{67, 100, 100, 255, 1.0f, 0, 0});
+        const int got[] = {g_Calendar.year, g_Calendar.month, g_Calendar.day, g_Calendar.weekday,
+                           g_Calendar.holiday, g_CalendarViewDate.year, g_CalendarViewDate.month};
+        const int want[] = {c.wantYear, c.wantMonth, c.wantDay, c.wantWeekday, c.wantHoliday, c.wantYear,
+                            c.wantMonth};
+        for (size_t i = 0; i < std::size(got); ++i)
+            EXPECT_EQ(got[i], want[i]) << c.year << "-" << c.month << "-" << c.day << " field " << i;
+    }
     EXPECT_EQ(g_WindowTable[67].m_iWidth, 227);
     EXPECT_EQ(g_WindowTable[67].m_iHeight, 166);
 }
@@ -202,6 +238,57 @@ TEST_F(WindowRoutinesTest, OverviewMarkersFollowTheViewRotation)
 }  // namespace
 
 namespace {
+
+// The overview's camera mark: the leading car of the followed train while
+// it runs, the camera's fixed point moved by 2 otherwise.
+TEST_F(WindowRoutinesTest, TheCameraMarkSitsOnTheFollowedTrainOrTheFixedPoint)
+{
+    auto manager = std::make_unique<CTrainManager>();
+    for (int slot = 0; slot < TRAIN_SLOTS; ++slot)
+        manager->m_byType[slot] = 0xFF;
+    // Slot 3 runs with its lead car (car 1) in cell (40, 50); slot 7 is used
+    // but stands in the depot.
+    manager->m_byType[3] = 2;
+    manager->m_byInService[3] = 1;
+    manager->m_byLeadCar[3] = 1;
+    manager->m_Cars[3][1].cellX = 40;
+    manager->m_Cars[3][1].cellY = 50;
+    manager->m_byType[7] = 2;
+    manager->m_byInService[7] = 0;
+    manager->m_Cars[7][0].cellX = 90;
+    manager->m_Cars[7][0].cellY = 91;
+    CMapView view;
+    view.SetSubViewFixed(120, 33);
+    view.m_iRotation = 0;
+
+    CTrainManager* savedManager = g_TrainManager;
+    CMapView* savedView = g_MapView;
+    const int savedSlot = g_iFollowTrainSlot;
+    struct Case {
+        const char* what;
+        CTrainManager* manager;
+        int slot, rotation, x, y;
+    } cases[] = {
+        {"running train", manager.get(), 3, 0, 40, 50},
+        {"running train, view turned twice", manager.get(), 3, 2, 255 - 40, 255 - 50},
+        {"train in the depot", manager.get(), 7, 0, 122, 35},
+        {"free slot", manager.get(), 12, 0, 122, 35},
+        {"no train manager", nullptr, 3, 0, 122, 35},
+    };
+    g_MapView = &view;
+    for (const Case& c : cases) {
+        g_TrainManager = c.manager;
+        g_iFollowTrainSlot = c.slot;
+        view.m_iRotation = c.rotation;
+        int x = -1, y = -1;
+        CameraTargetOnOverview(&x, &y);
+        EXPECT_EQ(x, c.x) << c.what;
+        EXPECT_EQ(y, c.y) << c.what;
+    }
+    g_TrainManager = savedManager;
+    g_MapView = savedView;
+    g_iFollowTrainSlot = savedSlot;
+}
 
 TEST_F(WindowRoutinesTest, TheOverviewMarksTheTrainsInService)
 {
