@@ -11,6 +11,27 @@ constexpr LONGLONG kParkDue = -1000000000LL;  // 100 s, then cancelled
 constexpr LONGLONG kShortestDue = -1000;       // 100 us
 constexpr LONGLONG kRetimeDue = -100;          // 10 us
 
+// S_OK when the buffer can play the ready source as it stands: the same
+// PCM layout and rate.
+HRESULT CheckSourceFits(IDirectSoundBuffer8* buffer, CWaveSource* source)
+{
+    if (HRESULT hr = source->IsReady(); FAILED(hr))
+        return hr;
+    WAVEFORMATEX have{};
+    HRESULT hr = buffer->GetFormat(&have, sizeof have, nullptr);
+    if (FAILED(hr))
+        return hr;
+    WAVEFORMATEX* wanted = nullptr;
+    hr = source->GetFormat(&wanted);
+    if (FAILED(hr))
+        return hr;
+    const bool fits = wanted->wFormatTag == have.wFormatTag && wanted->nChannels == have.nChannels &&
+                      wanted->nSamplesPerSec == have.nSamplesPerSec && wanted->wBitsPerSample == have.wBitsPerSample &&
+                      wanted->nBlockAlign == have.nBlockAlign;
+    FreeWaveFormat(&wanted);
+    return fits ? S_OK : E_INVALIDARG;
+}
+
 }  // namespace
 
 // ---- Stream thread --------------------------------------------------------------------------------
@@ -626,8 +647,14 @@ HRESULT CStreamVoice::Attach(CStreamVoice* voice, CSoundBuffer** record, CWaveSo
 
 HRESULT CStreamVoice::ReplaceSource(CWaveSource** source)
 {
+    if (!source || !*source)
+        return E_POINTER;
     CSingleLock lock(&m_Lock, TRUE);
     if (HRESULT hr = ReadyCheck(); FAILED(hr))
+        return hr;
+    // The buffer stays: a source it cannot play as it stands is refused
+    // before anything is stopped, and the voice plays on.
+    if (HRESULT hr = CheckSourceFits(m_pBuffer, *source); FAILED(hr))
         return hr;
     StopLocked();
     IDirectSoundBuffer* buffer = nullptr;

@@ -124,7 +124,10 @@ public:
     static HRESULT CreateFromSource(CWaveSource* source, CStreamVoice* voice, IDirectSound8* device,
                                     DWORD requestedBytes, DWORD flags, const GUID& algorithm);
     static HRESULT Attach(CStreamVoice* voice, CSoundBuffer** record, CWaveSource** source);
-    // A new stream thread over the same buffer with another wave source.
+    // A new stream thread over the same buffer with another wave source,
+    // taken from the holder; the voice is left idle without loop. E_POINTER
+    // without a source, E_INVALIDARG for one of another format or rate than
+    // the buffer's (both leave the voice as it was).
     HRESULT ReplaceSource(CWaveSource** source);
 
     // For tests.

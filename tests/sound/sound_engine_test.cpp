@@ -176,6 +176,86 @@ TEST_F(EngineFixture, VolumeAndFrequencyChangesAnswerWhetherTheyWereTaken)
     EXPECT_TRUE(IsSoundIdStreamed(&engine, 165));
 }
 
+// A sound reloaded as another id while it plays: streamed into streamed
+// keeps the object and hands its voice the new tune; anything else loads
+// afresh; refusals leave the sound alone.
+TEST_F(EngineFixture, ASoundReloadedWhileItPlaysBecomesTheOtherSound)
+{
+    // Lengths of the tunes and effects as loaded afresh.
+    auto lengthOf = [&](int id) {
+        CSoundRef fresh;
+        LoadSound(&engine, id, fresh);
+        DWORD bytes = 0;
+        EXPECT_FALSE(fresh.IsEmpty()) << id;
+        if (!fresh.IsEmpty())
+            fresh.Get()->m_pVoice->GetLengthBytes(&bytes);
+        return bytes;
+    };
+    ASSERT_NE(lengthOf(160), lengthOf(161)) << "two tunes that can be told apart";
+
+    const struct {
+        int from, to;
+        bool same;  // the same object comes back
+        bool result;
+        bool stopped;
+    } cases[] = {
+        {160, 161, true, true, true},   // streamed into streamed: relabelled
+        {160, 160, true, true, true},   // the same id
+        {160, 0, false, true, true},    // streamed into a preloaded effect
+        {142, 1, false, true, true},    // effect into effect
+        {1, 165, false, true, true},    // effect into a tune
+        {160, 500, false, false, false},  // no such row: nothing happens
+        {160, -1, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " into " + std::to_string(c.to));
+        CSoundRef playing;
+        LoadSound(&engine, c.from, playing);
+        ASSERT_TRUE(StartSound(&engine, playing, 1.0f, 0, 0));
+        engine.Tick();
+        ASSERT_TRUE(IsSoundPlaying(&engine, playing));
+        CSoundObject* before = playing.Get();
+        CSoundRef out = playing;  // whatever `out` held goes
+        EXPECT_EQ(ReloadSound(&engine, c.to, out, playing), c.result);
+        EXPECT_EQ(out.IsEmpty(), !c.result);
+        if (c.result) {
+            EXPECT_EQ(out.Get() == before, c.same);
+            EXPECT_EQ(GetSoundId(out), c.to);
+            DWORD bytes = 0;
+            out.Get()->m_pVoice->GetLengthBytes(&bytes);
+            EXPECT_EQ(bytes, lengthOf(c.to));
+        }
+        EXPECT_EQ(GetSoundState(playing) == VOICE_IDLE || GetSoundState(playing) == VOICE_STOPPING, c.stopped)
+            << GetSoundState(playing);
+        if (!c.same) {
+            EXPECT_EQ(GetSoundId(playing), c.from);
+        }
+        // The reloaded sound plays.
+        if (c.result) {
+            ASSERT_TRUE(StartSound(&engine, out, 1.0f, 0, 0));
+            EXPECT_EQ(GetSoundState(out), VOICE_STARTING);
+        }
+        StopSound(&engine, out, 0);
+        StopSound(&engine, playing, 0);
+    }
+    // The handle itself as the out handle: the tune goes over into the
+    // next one in place.
+    CSoundRef tune;
+    LoadSound(&engine, 162, tune);
+    CSoundObject* object = tune.Get();
+    ASSERT_TRUE(ReloadSound(&engine, 163, tune, tune));
+    EXPECT_EQ(tune.Get(), object);
+    EXPECT_EQ(GetSoundId(tune), 163);
+    // Nothing to reload, or no engine to reload it with.
+    CSoundRef out;
+    EXPECT_FALSE(ReloadSound(&engine, 161, out, CSoundRef()));
+    CSoundEngine idle;
+    EXPECT_FALSE(ReloadSound(&idle, 161, out, tune));
+    EXPECT_FALSE(ReloadSound(nullptr, 161, out, tune));
+    EXPECT_TRUE(out.IsEmpty());
+    EXPECT_EQ(GetSoundId(tune), 163);
+}
+
 // A folder with links to the generated loose files, one of them (or all:
 // kNoLooseFiles) left out; the test runs in it.
 constexpr int kNoLooseFiles = -2;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "core/engine.h"
@@ -256,6 +257,126 @@ TEST_F(ManagerFixture, APausedMusicPlayerTakesTheNewTunePaused)
     EXPECT_EQ(GetSoundState(old), VOICE_STOPPING);  // stopped at once
     Music().Resume();
     EXPECT_EQ(GetSoundState(Music().GetCurrent()), VOICE_STARTING);
+}
+
+TEST_F(ManagerFixture, TheTuneStateFollowsTheCurrentTunesVoice)
+{
+    // (what happens, player state, playing tune id)
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        int state, id;
+    } steps[] = {
+        {"nothing current", [] {}, 0, -1},
+        {"starting", [&] { ASSERT_TRUE(Music().Play(161, 1.0f, -1, 1, 1, 1)); }, 1, 161},
+        {"playing", [&] { manager->m_Engine.Tick(); }, 1, 161},
+        {"another cued after it", [&] { ASSERT_TRUE(Music().Play(163, 1.0f, -1, 1, 1, 1)); }, 1, 163},
+        {"paused", [&] { Music().Pause(); }, 2, 163},
+        {"resumed", [&] { Music().Resume(); }, 1, 163},
+        {"stopping", [&] { StopSound(&manager->m_Engine, Music().GetCurrent(), 0); }, 0, -1},
+        {"stopped and let go", [&] { ASSERT_TRUE(Music().Stop(0)); }, 0, -1},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_EQ(Music().GetTuneState(), s.state) << s.what;
+        EXPECT_EQ(Music().GetPlayingTuneId(), s.id) << s.what;
+    }
+    CBgmPlayer unready;
+    EXPECT_EQ(unready.GetTuneState(), -1);
+    EXPECT_EQ(unready.GetPlayingTuneId(), -1);
+}
+
+// The play list walked forward and back across both of its ends; tune 160
+// (at index 0) is not interrupted by the list's other tunes.
+TEST_F(ManagerFixture, ThePlayListWrapsAtBothEnds)
+{
+    const struct {
+        int index, mode;
+        BOOL result;
+        int current, next;
+    } steps[] = {
+        {9, 3, TRUE, 166, 10},    // nothing playing: the index itself
+        {10, 3, TRUE, 171, 0},    // 166 is not entry 10: kept; the next wraps
+        {10, 3, TRUE, 160, 1},    // entry 10 playing: on to entry 0
+        {0, 2, FALSE, 160, 9},    // entry 0 playing: back to 10, which may not interrupt 160
+        {0, 0, TRUE, 160, 10},    // mode 0 keeps the index and restarts it
+        {-4, 1, TRUE, 160, 1},    // an index outside the list is entry 0
+        {11, -1, FALSE, 160, 2},  // a negative mode steps forward
+    };
+    for (const auto& s : steps) {
+        int next = -7;
+        EXPECT_EQ(Music().PlayFromPlaylist(s.index, s.mode, &next), s.result) << s.index << " mode " << s.mode;
+        EXPECT_EQ(GetSoundId(Music().GetCurrent()), s.current) << s.index << " mode " << s.mode;
+        EXPECT_EQ(next, s.next) << s.index << " mode " << s.mode;
+    }
+    // Backwards from below the other tunes, without asking for the next.
+    ASSERT_TRUE(Music().Stop(0));
+    EXPECT_TRUE(Music().PlayFromPlaylist(5, 1, nullptr));
+    int next = -7;
+    EXPECT_TRUE(Music().PlayFromPlaylist(5, 2, &next));
+    EXPECT_EQ(GetSoundId(Music().GetCurrent()), 164);
+    EXPECT_EQ(next, 3);
+}
+
+TEST_F(ManagerFixture, AOneShotStoppedByItsHandleFadesOutAndLeaves)
+{
+    CKeyedSoundPlayer& keyed = manager->m_KeyedPlayer;
+    CSoundRef kept = keyed.PlayOneShot(156, 1.0f);
+    CSoundRef s = keyed.PlayOneShot(158, 0.8f);
+    ASSERT_FALSE(s.IsEmpty());
+    ASSERT_EQ(keyed.GetCount(), 2u);
+    EXPECT_TRUE(keyed.StopOneShot(s));
+    EXPECT_EQ(keyed.GetCount(), 1u);
+    VoiceRamp r;
+    ASSERT_EQ(s.Get()->m_pVoice->GetVolumeRamp(&r), S_OK);
+    EXPECT_EQ(r.duration, 100u);  // the row's fade-out
+    EXPECT_TRUE(IsSoundEnding(&manager->m_Engine, s));
+    EXPECT_EQ(GetSoundState(kept), VOICE_STARTING);
+    // Not (or no longer) the player's: refused, and the sound goes on.
+    EXPECT_FALSE(keyed.StopOneShot(s));
+    EXPECT_FALSE(keyed.StopOneShot(CSoundRef()));
+    CSoundRef foreign;
+    LoadSound(&manager->m_Engine, 1, foreign);
+    ASSERT_TRUE(StartSound(&manager->m_Engine, foreign, 1.0f, 0, 0));
+    EXPECT_FALSE(keyed.StopOneShot(foreign));
+    EXPECT_EQ(GetSoundState(foreign), VOICE_STARTING);
+    EXPECT_EQ(keyed.GetCount(), 1u);
+}
+
+TEST_F(ManagerFixture, APlayersVolumeIsItsFadesTargetWhileItFades)
+{
+    const uint32_t music = 1u << 6, none = 0;
+    // (what happens, the music's volume asked for, the keyed player's)
+    const struct {
+        const char* what;
+        std::function<void()> step;
+        float music, keyed;
+    } steps[] = {
+        {"as started", [] {}, 1.0f, 1.0f},
+        {"set at once", [&] { manager->FadePlayers(0, 0.4f, &music); }, 0.4f, 1.0f},
+        {"fading out", [&] { FadePlayersOut(&music, 1000); }, 0.0f, 1.0f},
+        {"fading in instead", [&] { FadePlayersIn(&music, 1000); }, 1.0f, 1.0f},
+        {"no player in the mask", [&] { FadePlayersOut(&none, 1000); }, 1.0f, 1.0f},
+        {"no mask", [&] { FadePlayersOut(nullptr, 1000); }, 1.0f, 1.0f},
+    };
+    for (const auto& s : steps) {
+        s.step();
+        EXPECT_FLOAT_EQ(manager->GetPlayerVolume(6), s.music) << s.what;
+        EXPECT_FLOAT_EQ(manager->GetPlayerVolume(0), s.keyed) << s.what;
+    }
+    // The fade in runs from where the music stands.
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 0.4f);
+    g_iFrameMs = 100;
+    for (int i = 0; i < 10; ++i)
+        manager->ApplyFades();
+    EXPECT_FLOAT_EQ(Music().GetVolume(), 1.0f);
+    EXPECT_FLOAT_EQ(manager->GetPlayerVolume(-1), 0.0f);
+    EXPECT_FLOAT_EQ(manager->GetPlayerVolume(7), 0.0f);
+    // Without a manager the fades do nothing.
+    g_SoundManager = nullptr;
+    FadePlayersOut(&music, 1000);
+    g_SoundManager = manager;
+    EXPECT_EQ(manager->m_pFades[6], nullptr);
 }
 
 TEST_F(ManagerFixture, TheMusicSwitchStopsEveryTuneUntilItIsOnAgain)

@@ -2,6 +2,8 @@
 // loops seamlessly, ends by itself, and holds its place over a pause.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "platform/system/kernel.h"
 #include "sound/stream_voice.h"
 #include "tests/sound/sound_test_util.h"
@@ -169,6 +171,76 @@ TEST_F(StreamFixture, APauseHoldsThePlaceThatWasHeard)
     // The frames after the pause follow within one mixing chunk of what was heard.
     EXPECT_LE(at, heard + kChunk);
     EXPECT_GE(at + kChunk, heard);
+}
+
+TEST_F(StreamFixture, ASourceReplacedWhileItPlaysIsHeardFromItsStartOnTheNextPlay)
+{
+    Make(22050 * 3);
+    ASSERT_EQ(voice.SetLoop(TRUE), S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    MixPaced(dev, 0.4, voice.GetThread());
+
+    // Refused, and the old sound plays on: no source, or one the buffer
+    // cannot play as it stands (another rate, another layout).
+    CWaveSource* none = nullptr;
+    EXPECT_EQ(voice.ReplaceSource(nullptr), E_POINTER);
+    EXPECT_EQ(voice.ReplaceSource(&none), E_POINTER);
+    const std::vector<int16_t> tone(4410, 3000);
+    const std::vector<uint8_t> misfits[] = {WavImage(tone, 11025), WavImage(tone, 22050, 2)};
+    for (const std::vector<uint8_t>& image : misfits) {
+        CMemoryWaveSource misfit;
+        ASSERT_EQ(misfit.Attach(image.data(), static_cast<DWORD>(image.size())), S_OK);
+        CWaveSource* held = nullptr;
+        ASSERT_EQ(misfit.Clone(&held), S_OK);
+        EXPECT_EQ(voice.ReplaceSource(&held), E_INVALIDARG);
+        ASSERT_NE(held, nullptr) << "a refused source stays with the caller";
+        delete held;
+    }
+    const std::vector<int16_t> still = MixPaced(dev, 0.2, voice.GetThread());
+    EXPECT_EQ(std::count(still.begin(), still.end(), int16_t(0)), 0) << "the old loop was cut";
+
+    // One second of another sound, none of its samples 0 or in the first.
+    std::vector<int16_t> next(22050);
+    for (size_t i = 0; i < next.size(); ++i)
+        next[i] = static_cast<int16_t>(-1 - int(i % 30000));
+    const std::vector<uint8_t> nextImage = WavImage(next);
+    CMemoryWaveSource nextSource;
+    ASSERT_EQ(nextSource.Attach(nextImage.data(), static_cast<DWORD>(nextImage.size())), S_OK);
+    CWaveSource* taken = nullptr;
+    ASSERT_EQ(nextSource.Clone(&taken), S_OK);
+    ASSERT_EQ(voice.ReplaceSource(&taken), S_OK);
+    EXPECT_EQ(taken, nullptr);
+    int32_t state = -1;
+    voice.GetState(&state);
+    EXPECT_EQ(state, VOICE_IDLE);
+    DWORD length = 0;
+    ASSERT_EQ(voice.GetLengthBytes(&length), S_OK);
+    EXPECT_EQ(length, 44100u);
+    // Stopped: the old sound is heard no more.
+    const std::vector<int16_t> quiet = dev.Mix(4096);
+    EXPECT_EQ(std::count(quiet.begin(), quiet.end(), int16_t(0)), 4096);
+
+    // Played again: the new sound from its first frame, once (the loop
+    // went with the old one).
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    const std::vector<int16_t> out = MixPaced(dev, 1.6, voice.GetThread());
+    const size_t start = FirstSound(out);
+    ASSERT_LT(start, out.size());
+    ASSERT_GE(out.size() - start, next.size());
+    for (size_t i = 0; i < next.size(); ++i)
+        ASSERT_EQ(out[start + i], next[i]) << "frame " << i;
+    for (size_t i = start + next.size(); i < out.size(); ++i)
+        ASSERT_EQ(out[i], 0) << "frame " << i - start;
+
+    // A voice without a buffer takes nothing.
+    CStreamVoice empty;
+    CWaveSource* kept = nullptr;
+    ASSERT_EQ(nextSource.Clone(&kept), S_OK);
+    EXPECT_EQ(empty.ReplaceSource(&kept), CO_E_NOTINITIALIZED);
+    EXPECT_NE(kept, nullptr);
+    delete kept;
 }
 
 TEST(StreamVoiceSize, BufferIsThreeQuartersOfASecondAtLeastInWholeFramesPerPart)
