@@ -25,7 +25,8 @@ public:
     // DSBCAPS_GETCURRENTPOSITION2, and attaches both with filling.
     static HRESULT CreateFromSource(CWaveSource* source, DWORD flags, CStaticVoice* voice, IDirectSound8* device,
                                     const GUID& algorithm);
-    // The same from the image of a WAV file in memory (a bank entry).
+    // The same from the image of a WAV file in memory (a bank entry); the
+    // voice reads from the image for as long as it lives.
     static HRESULT CreateFromImage(const BYTE* image, DWORD size, DWORD flags, CStaticVoice* voice,
                                    IDirectSound8* device, const GUID& algorithm);
     // A new voice sharing the sound memory of `source`.

@@ -2,6 +2,8 @@
 // buffers and clones, driven tick by tick as the engine thread does.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "sound/static_voice.h"
 #include "tests/sound/sound_test_util.h"
 
@@ -222,6 +224,97 @@ TEST_F(VoiceFixture, ClonesShareTheSoundAndKeepTheirOwnSettings)
     CStaticVoice empty;
     EXPECT_EQ(CStaticVoice::Clone(&empty, &clone), CO_E_NOTINITIALIZED);
     EXPECT_EQ(empty.Play(), CO_E_NOTINITIALIZED);
+}
+
+TEST_F(VoiceFixture, ANewPriorityStartsAStartedVoiceAgain)
+{
+    // (what happens first, the priority asked for, result, state after)
+    const struct {
+        const char* what;
+        bool play;
+        DWORD priority;
+        HRESULT result;
+        int32_t state;
+    } cases[] = {
+        {"idle, unchanged", false, 0, S_OK, VOICE_IDLE},
+        {"idle, new", false, 5, S_OK, VOICE_IDLE},  // kept for the next start
+        {"playing, unchanged", true, 5, S_OK, VOICE_PLAYING},
+        {"playing, new", true, 9, S_OK, VOICE_STARTING},
+    };
+    voice.SetLoop(TRUE);
+    for (const auto& c : cases) {
+        if (c.play) {
+            voice.Play();
+            Tick();
+        }
+        EXPECT_EQ(voice.SetPriority(c.priority), c.result) << c.what;
+        DWORD priority = 0;
+        voice.GetPriority(&priority);
+        EXPECT_EQ(priority, c.priority) << c.what;
+        int32_t state = -1;
+        voice.GetState(&state);
+        EXPECT_EQ(state, c.state) << c.what;
+    }
+    // Started again, it plays on.
+    EXPECT_EQ(Tick(), VOICE_PLAYING);
+    EXPECT_EQ(dev.Mix(1)[0], 8000);
+    CStaticVoice empty;
+    EXPECT_EQ(empty.SetPriority(3), CO_E_NOTINITIALIZED);
+}
+
+TEST_F(VoiceFixture, ALostBufferIsRestoredAndFilledOutsideOfPlay)
+{
+    DirectSoundTestLoseBuffers(dev.ds);
+    ASSERT_EQ(voice.RestoreAndRefill(), S_OK);
+    // Played now: the sound, not the silence a restore leaves.
+    ASSERT_EQ(voice.Play(), S_OK);
+    EXPECT_EQ(Tick(), VOICE_PLAYING);
+    const std::vector<int16_t> out = dev.Mix(2205);
+    EXPECT_EQ(std::count(out.begin(), out.end(), int16_t(8000)), 2205);
+    // A buffer that was not lost is filled again all the same.
+    EXPECT_EQ(voice.RestoreAndRefill(), S_OK);
+    CStaticVoice empty;
+    EXPECT_EQ(empty.RestoreAndRefill(), CO_E_NOTINITIALIZED);
+}
+
+TEST(StaticVoiceImage, AVoiceMadeFromAWavImagePlaysItAndABadImageIsRefused)
+{
+    ManualDevice dev;
+    const std::vector<int16_t> samples = CountingSamples(3000);
+    const std::vector<uint8_t> image = WavImage(samples);
+    CStaticVoice voice;
+    ASSERT_EQ(CStaticVoice::CreateFromImage(image.data(), static_cast<DWORD>(image.size()), kFlags, &voice, dev.ds,
+                                            GUID_NULL),
+              S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);
+    EXPECT_EQ(dev.Mix(3000), samples);
+
+    // Not a WAV image, or one cut short: refused, the voice as it was.
+    std::vector<uint8_t> spoilt = image;
+    spoilt[0] = 'X';
+    const struct {
+        const char* what;
+        const BYTE* bytes;
+        DWORD size;
+    } bad[] = {
+        {"no RIFF tag", spoilt.data(), static_cast<DWORD>(spoilt.size())},
+        {"cut inside its data", image.data(), static_cast<DWORD>(image.size() - 10)},
+        {"no image", nullptr, 100},
+    };
+    CStaticVoice other;
+    for (const auto& b : bad) {
+        EXPECT_EQ(CStaticVoice::CreateFromImage(b.bytes, b.size, kFlags, &voice, dev.ds, GUID_NULL), E_INVALIDARG)
+            << b.what;
+        EXPECT_EQ(CStaticVoice::CreateFromImage(b.bytes, b.size, kFlags, &other, dev.ds, GUID_NULL), E_INVALIDARG)
+            << b.what;
+        EXPECT_EQ(other.IsReady(), CO_E_NOTINITIALIZED) << b.what;
+    }
+    DWORD length = 0;
+    ASSERT_EQ(voice.GetLengthBytes(&length), S_OK);
+    EXPECT_EQ(length, 6000u);
+    voice.Stop();
+    ASSERT_EQ(voice.Play(), S_OK);
+    EXPECT_EQ(dev.Mix(3000), samples);
 }
 
 // A source that is ready and describes itself, but whose reads fail.

@@ -3,6 +3,8 @@
 // instances of a kind, and the second recordings at high game speed.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+
 #include "sim/train_sound_hooks.h"
 #include "sound/station_sound_player.h"
 #include "tests/sound/world_sound_fixture.h"
@@ -75,6 +77,38 @@ TEST_F(StationPlayerTest, ATrainEventMovesBetweenTheTrainKinds)
     EXPECT_EQ(GetSoundId(Player().Active(4)[0]->GetSound()), 81);
     EXPECT_FLOAT_EQ(Player().Active(4)[0]->GetVolume(), 1.0f);
     EXPECT_EQ(GetSoundId(Player().Active(1)[0]->GetSound()), 79);
+}
+
+TEST_F(StationPlayerTest, PairsAreFoundAndRemovedByTheTrainKindsOrTheStationsKind)
+{
+    PutStation(3, 0, 100, 100, 2);  // a station of kind 1
+    Listen({100, 100, 2}, 0);
+    ASSERT_TRUE(Player().PlayTrainSound(3, 7, 1));  // kind 3
+    ASSERT_TRUE(Player().PlayTrainSound(3, 8, 0));  // kind 4
+    ASSERT_TRUE(Player().PlayStationSound(3, 9));   // kind 1
+    // (pair, held by a train kind, held by the station's kind)
+    struct Pair {
+        int station, train;
+        bool byTrain, byStation;
+    };
+    auto check = [&](const char* when, std::initializer_list<Pair> pairs) {
+        for (const Pair& p : pairs) {
+            EXPECT_EQ(Player().HasTrainKey(p.station, p.train), p.byTrain) << when << " " << p.station << "/" << p.train;
+            EXPECT_EQ(Player().HasStationKey(p.station, p.train), p.byStation)
+                << when << " " << p.station << "/" << p.train;
+        }
+    };
+    check("pending", {{3, 7, true, false}, {3, 8, true, false}, {3, 9, false, true}, {3, 10, false, false},
+                      {4, 7, false, false}});
+    Player().Update();
+    ASSERT_EQ(Player().Pending(3), nullptr);
+    check("active", {{3, 7, true, false}, {3, 8, true, false}, {3, 9, false, true}});
+    Player().RemoveTrainKey(3, 7);
+    Player().RemoveTrainKey(3, 9);  // held by the station's kind only: stays
+    check("removed", {{3, 7, false, false}, {3, 8, true, false}, {3, 9, false, true}});
+    // A station no longer in use has no kind: none of its pairs is found.
+    GetStationRecord(stations.get(), 3)->flags &= ~1u;
+    EXPECT_FALSE(Player().HasStationKey(3, 9));
 }
 
 TEST_F(StationPlayerTest, AnUnheardStationForgetsItsEvent)
