@@ -122,9 +122,10 @@ void CMapView::ApplyDisplayOptions(const OptionRecord* options)
     SetCoastlineSwitch(value(10));
     Store(m_bLevelFollow, value(43));
 
-    const int cutLevel = std::clamp(options[44].second, 0, 11);
-    if (SetCutSwitch(value(44)) || (m_bCut && m_iViewLevel != cutLevel))
-        SetViewLevel(cutLevel, TRUE);
+    // The view level takes option 44's second value on every pass, with
+    // the cut on or off.
+    SetCutSwitch(value(44));
+    SetViewLevel(std::clamp(options[44].second, 0, 11), TRUE);
 
     SetGridOnBordersSwitch(value(45));
     SetExtendedHiClipSwitch(value(46));

@@ -624,10 +624,13 @@ TEST_F(MapViewTest, DisplayOptionsSetTheSwitchesAndTheirFollowUps)
     OptionRecord options[OPTION_COUNT] = {};
     for (int n : {2, 3, 8, 10})
         options[n].value = 1;
+    // The view level follows option 44's second value with the cut off too.
+    options[44].second = 4;
     view->ApplyDisplayOptions(options);
     EXPECT_EQ(view->m_bOverlay, 1);
     EXPECT_EQ(view->m_bWaterSurface, 1);
     EXPECT_EQ(view->m_bCut, 0);
+    EXPECT_EQ(view->m_iViewLevel, 4);
     EXPECT_EQ(view->m_bStripPass, 0);
 
     // Option 3 off: no overlay. Translucent water: the strip pass comes on.
