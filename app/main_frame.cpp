@@ -149,18 +149,14 @@ void SaveWindowPlacement()
     wp.length = sizeof(wp);
     if (!main->GetWindowPlacement(&wp))
         return;
-    const std::string settings = GetSettingsIniPath();
-    const char* ini = settings.c_str();
+    // Through the settings file, which makes a read-only or hidden file
+    // writable first.
+    CSettingsFile settings;
     const RECT& r = wp.rcNormalPosition;
-    char value[32];
-    std::snprintf(value, sizeof(value), "%d", static_cast<int>(r.left));
-    WritePrivateProfileStringA("WINDOW", "PosX", value, ini);
-    std::snprintf(value, sizeof(value), "%d", static_cast<int>(r.top));
-    WritePrivateProfileStringA("WINDOW", "PosY", value, ini);
-    std::snprintf(value, sizeof(value), "%d", static_cast<int>(r.right - r.left));
-    WritePrivateProfileStringA("WINDOW", "SizeX", value, ini);
-    std::snprintf(value, sizeof(value), "%d", static_cast<int>(r.bottom - r.top));
-    WritePrivateProfileStringA("WINDOW", "SizeY", value, ini);
+    settings.WriteInt(SETTINGS_WINDOW, "PosX", static_cast<int>(r.left));
+    settings.WriteInt(SETTINGS_WINDOW, "PosY", static_cast<int>(r.top));
+    settings.WriteInt(SETTINGS_WINDOW, "SizeX", static_cast<int>(r.right - r.left));
+    settings.WriteInt(SETTINGS_WINDOW, "SizeY", static_cast<int>(r.bottom - r.top));
 }
 
 void ResizeMapViewport(int width, int height)

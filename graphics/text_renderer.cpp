@@ -139,15 +139,11 @@ LOGFONTA TextFontDescription(int font)
     return lf;
 }
 
-int ReadFontFixedSetting()
-{
-    return static_cast<int>(GetPrivateProfileIntA("FONT", "FIXED", 0, GetSettingsIniPath().c_str()));
-}
+int ReadFontFixedSetting() { return CSettingsFile().GetInt(SETTINGS_FONT, "FIXED", 0); }
 
-void WriteFontFixedSetting(int value)
-{
-    WritePrivateProfileStringA("FONT", "FIXED", std::to_string(value).c_str(), GetSettingsIniPath().c_str());
-}
+// Through the settings file, which makes a read-only or hidden file writable
+// first.
+void WriteFontFixedSetting(int value) { CSettingsFile().WriteInt(SETTINGS_FONT, "FIXED", value); }
 
 // ---------------------------------------------------------------------------
 // GDI renderer

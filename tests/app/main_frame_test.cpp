@@ -8,6 +8,9 @@
 #include "app/main_frame.h"
 #include "core/engine.h"
 #include "core/options.h"
+#include "core/profile.h"
+#include "graphics/text_renderer.h"
+#include "platform/system/path.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
 
@@ -74,6 +77,37 @@ protected:
     }
     CBenchApp* app = nullptr;
 };
+
+// The window placement and the font flag go through the settings file, so a
+// read-only, hidden settings file takes them all the same.
+TEST_F(FrameTest, AReadOnlySettingsFileKeepsThePlacementAndTheFontFlag)
+{
+    CSettingsFile settings;
+    ASSERT_TRUE(settings.WriteInt(SETTINGS_WINDOW, "PosX", 0));
+    ASSERT_TRUE(settings.SetAttributes(TRUE, TRUE));
+    CMainFrame* frame = MakeFrame();
+    ASSERT_TRUE(frame->SetWindowPos(nullptr, 30, 40, 500, 300, SWP_NOZORDER));
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof wp;
+    ASSERT_TRUE(frame->GetWindowPlacement(&wp));
+    const RECT placed = wp.rcNormalPosition;
+    SaveWindowPlacement();
+    const struct {
+        const char* key;
+        int value;
+    } want[] = {{"PosX", static_cast<int>(placed.left)},
+                {"PosY", static_cast<int>(placed.top)},
+                {"SizeX", static_cast<int>(placed.right - placed.left)},
+                {"SizeY", static_cast<int>(placed.bottom - placed.top)}};
+    for (const auto& w : want)
+        EXPECT_EQ(CSettingsFile().GetInt(SETTINGS_WINDOW, w.key, -1), w.value) << w.key;
+    EXPECT_EQ(placed.right - placed.left, 500);
+
+    ASSERT_TRUE(settings.SetAttributes(TRUE, TRUE));
+    WriteFontFixedSetting(1);
+    EXPECT_EQ(ReadFontFixedSetting(), 1);
+    EXPECT_EQ(GetFileAttributesA(settings.GetIniPath()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+}
 
 TEST_F(FrameTest, LargeDesktopRefusesFullScreenAndGraysMaximise)
 {
