@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -225,12 +226,95 @@ TEST_F(WindowControlTest, PauseRulesFollowOptionsSixteenToEighteen)
         g_bGamePaused = 0;
         SetWindowOpen(c.window, 1, nullptr);
         EXPECT_EQ(IsPauseWindowOpen(), c.paused) << c.rules << c.flagged << c.setup << " " << c.window;
+        // A pause set by hand is kept only while a pause window is open.
+        g_bGamePaused = 1;
+        EXPECT_EQ(RecheckPause(), c.paused);
+        EXPECT_EQ(g_bGamePaused, c.paused);
         SetWindowOpen(c.window, 0, nullptr);
         EXPECT_EQ(IsPauseWindowOpen(), FALSE);
         if (c.rules) {
             EXPECT_EQ(g_bGamePaused, 0);
         }
     }
+    // The recheck also brings the speed gauge back into 0..90.
+    const int32_t savedGauge = g_iSpeedGauge;
+    struct Gauge {
+        int32_t before, after;
+    } gauges[] = {{-5, 0}, {0, 0}, {45, 45}, {90, 90}, {91, 90}};
+    for (const Gauge& g : gauges) {
+        g_iSpeedGauge = g.before;
+        RecheckPause();
+        EXPECT_EQ(g_iSpeedGauge, g.after) << g.before;
+    }
+    g_iSpeedGauge = savedGauge;
+}
+
+// Toggling opens a closed window and closes an open one, through the same
+// guards as opening and closing: under a modal window others stay shut,
+// and stay open too unless the modal window is a file dialog.
+TEST_F(WindowControlTest, TogglingFlipsTheOpenStateWithinTheModalGuard)
+{
+    struct Case {
+        int id, modal, openBefore, openAfter;
+    } cases[] = {
+        {64, 0, 0, 1}, {64, 0, 1, 0}, {3, 87, 0, 0}, {104, 87, 0, 1}, {3, 87, 1, 0}, {64, 94, 1, 1},
+    };
+    for (const Case& c : cases) {
+        InitUiTables();
+        ResetWindowOrder();
+        g_bModalWindowOpen = 0;
+        if (c.openBefore)
+            SetWindowOpen(c.id, 1, nullptr);
+        if (c.modal)
+            SetWindowOpen(c.modal, 1, nullptr);
+        ToggleWindowOpen(c.id, nullptr);
+        EXPECT_EQ(g_WindowTable[c.id].m_iOpen, c.openAfter) << c.id << " under " << c.modal;
+    }
+    ToggleWindowOpen(-1, nullptr);  // ids outside the table are refused
+    ToggleWindowOpen(WINDOW_COUNT, nullptr);
+}
+
+// The accessors refuse ids outside the table and missing outputs. A size
+// set is the template's too, so it outlives resetting every record to its
+// template, where a position goes back to the template's.
+TEST_F(WindowControlTest, PositionAndSizeAccessorsAndTheResetOfEveryRecord)
+{
+    struct KeepTemplates {
+        std::array<WindowRecord, WINDOW_COUNT> saved = g_WindowTemplates;
+        ~KeepTemplates() { g_WindowTemplates = saved; }
+    } keep;
+    struct Case {
+        int id;
+        BOOL valid;
+    } cases[] = {{0, TRUE}, {64, TRUE}, {WINDOW_COUNT - 1, TRUE}, {-1, FALSE}, {WINDOW_COUNT, FALSE}};
+    for (const Case& c : cases) {
+        int x = -7, y = -7, w = -7, h = -7;
+        EXPECT_EQ(SetWindowPosition(c.id, 11, 12), c.valid) << c.id;
+        EXPECT_EQ(SetWindowSize(c.id, 130, 140), c.valid) << c.id;
+        EXPECT_EQ(GetWindowPosition(c.id, &x, &y), c.valid) << c.id;
+        EXPECT_EQ(GetWindowSize(c.id, &w, &h), c.valid) << c.id;
+        EXPECT_EQ(x, c.valid ? 11 : -7) << c.id;
+        EXPECT_EQ(y, c.valid ? 12 : -7) << c.id;
+        EXPECT_EQ(w, c.valid ? 130 : -7) << c.id;
+        EXPECT_EQ(h, c.valid ? 140 : -7) << c.id;
+    }
+    int v = 0;
+    EXPECT_FALSE(GetWindowPosition(64, nullptr, &v));
+    EXPECT_FALSE(GetWindowPosition(64, &v, nullptr));
+    EXPECT_FALSE(GetWindowSize(64, nullptr, &v));
+    EXPECT_FALSE(GetWindowSize(64, &v, nullptr));
+
+    SetWindowOpen(64, 1, nullptr);
+    SetWindowPosition(64, 300, 200);
+    g_WindowTable[64].m_iSlideX = 40;
+    ResetAllWindowRecords();
+    for (int id = 0; id < WINDOW_COUNT; ++id)
+        EXPECT_EQ(std::memcmp(&g_WindowTable[id], &g_WindowTemplates[id], sizeof(WindowRecord)), 0) << id;
+    EXPECT_EQ(g_WindowTable[64].m_iOpen, keep.saved[64].m_iOpen);
+    EXPECT_EQ(g_WindowTable[64].m_iX, keep.saved[64].m_iX);
+    EXPECT_EQ(g_WindowTable[64].m_iSlideX, keep.saved[64].m_iSlideX);
+    EXPECT_EQ(g_WindowTable[64].m_iWidth, 130);
+    EXPECT_EQ(g_WindowTable[64].m_iHeight, 140);
 }
 
 // Window 64's drawing closes window 66 and opens window 68, as the title
