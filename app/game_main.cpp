@@ -299,20 +299,11 @@ void CGameMain::Frame()
     if (m_bEnding || !g_pD3DDevice || !g_pD3DDevice->m_pDevice)
         return;
     m_bInFrame = 1;
+    if (!CheckDevice()) {
+        m_bInFrame = 0;
+        return;
+    }
     IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
-    HRESULT coop = dev->TestCooperativeLevel();
-    if (coop == D3DERR_DEVICELOST) {
-        m_bInFrame = 0;
-        return;
-    }
-    if (coop == D3DERR_DEVICENOTRESET) {
-        if (g_bLoaderRunning.load(std::memory_order_acquire) == 0) {
-            OnDeviceNotReset();
-            RecreateDevice();
-        }
-        m_bInFrame = 0;
-        return;
-    }
 
     if (g_pDXInput)
         g_pDXInput->Poll();

@@ -62,6 +62,9 @@ public:
     void Frame();
     void OnDeviceNotReset();
     BOOL RecreateDevice();
+    // Whether the device can draw now. A device waiting for its reset is
+    // rebuilt with everything on it and the reload begins, unless the
+    // loader runs; the frame asks this first.
     BOOL CheckDevice();
     void DrawLoadingScreen(int argument);
     // The 27 world steps; 0 when the device was lost between them.

@@ -151,4 +151,25 @@ TEST_F(DialogModeTest, RefusedWithoutItsPartsAndEnteredWhileAPictureIsHeld)
     EXPECT_EQ(g_bClockPaused, 0);
 }
 
+// Refreshing paints the render dialog at once while dialog mode holds its
+// picture, and leaves it to the next paint otherwise.
+TEST_F(DialogModeTest, RefreshingPaintsTheDialogOnlyInDialogMode)
+{
+    CDialogModeState state;
+    struct Case {
+        bool entered;
+        BOOL waitsForPaint;
+    } cases[] = {{false, TRUE}, {true, FALSE}};
+    for (const Case& c : cases) {
+        if (c.entered) {
+            ASSERT_TRUE(EnterDialogMode(&state, 0, 0.0f));
+        }
+        InvalidateRect(form->m_hWnd, nullptr, FALSE);
+        RefreshWindowByHandle(&state);
+        EXPECT_EQ(GetUpdateRect(form->m_hWnd, nullptr, FALSE), c.waitsForPaint) << c.entered;
+    }
+    LeaveDialogMode(&state);
+    RefreshWindowByHandle(nullptr);
+}
+
 }  // namespace

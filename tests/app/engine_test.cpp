@@ -154,6 +154,47 @@ TEST_F(EngineTest, NoRecoveryWhileTheLoaderRunsAndNoResetOnActivation)
     EXPECT_NE(g_pCellMap, nullptr);
 }
 
+// The device check on its own: usable, lost (wait), waiting for a reset
+// while the loader runs (wait), and waiting for a reset otherwise: the
+// device and everything on it are made again and the reload begins.
+TEST_F(EngineTest, TheDeviceCheckAnswersAndRecovers)
+{
+    struct Case {
+        const char* label;
+        D3D9TestLossState state;
+        int loader;
+        BOOL usable;
+        bool rebuilt;
+    } cases[] = {
+        {"usable", D3D9TestLossState::None, 0, TRUE, false},
+        {"lost", D3D9TestLossState::Lost, 0, FALSE, false},
+        {"reset while loading", D3D9TestLossState::NotReset, 1, FALSE, false},
+        {"reset", D3D9TestLossState::NotReset, 0, FALSE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        game->m_iPhase = PHASE_IDLE;
+        game->m_bReloadRequested = 0;
+        CD3DDevice* device = g_pD3DDevice;
+        ASSERT_NE(device, nullptr);
+        D3D9TestSetLossState(device->m_pDevice, c.state);
+        g_bLoaderRunning.store(c.loader);
+        EXPECT_EQ(game->CheckDevice(), c.usable);
+        g_bLoaderRunning.store(0);
+        EXPECT_EQ(game->m_iPhase, c.rebuilt ? PHASE_START_RELOADING : PHASE_IDLE);
+        EXPECT_EQ(game->m_bReloadRequested, c.rebuilt ? 1 : 0);
+        ASSERT_NE(g_pD3DDevice, nullptr);
+        if (c.rebuilt) {
+            EXPECT_EQ(g_pD3DDevice->m_pDevice->TestCooperativeLevel(), D3D_OK);
+        } else {
+            EXPECT_EQ(g_pD3DDevice, device);
+            D3D9TestSetLossState(device->m_pDevice, D3D9TestLossState::None);
+        }
+    }
+    game->Release();
+    EXPECT_FALSE(game->CheckDevice());  // no device at all
+}
+
 TEST_F(EngineTest, ResetInTheRunningPhaseComesBackToTheSavedWorld)
 {
     static BOOL saveResult, restoreResult;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/block_file.h"
+#include "graphics/ui_pictures.h"
 #include "graphics/graphics_test_util.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
@@ -150,6 +151,21 @@ TEST_F(NewGameListTest, AFileThatIsNoSaveFileIsListedUnusableAndItsLoadNamesIt)
     CMessageText message;
     message.SetText(kMsgOpen.Get(), RealPath(folder + "gone.qzd").string().c_str());
     EXPECT_STREQ(state.m_Message.GetText(), message.GetText());
+
+    // The UI pictures ask the same of the program's new-game list: only
+    // the good file has a header, and indices outside the list have none.
+    struct KeepServices {
+        UiPictureServices saved = g_UiPictureServices;
+        ~KeepServices()
+        {
+            g_UiPictureServices = saved;
+            g_NewGameList.Clear();
+        }
+    } keep;
+    ConnectNewGameListServices();
+    FillNewGameList(&g_NewGameList, folder, names, 4);
+    for (int k = -1; k <= 4; ++k)
+        EXPECT_EQ(NewGameEntryHasHeader(k), k == 2 ? TRUE : FALSE) << k;
 }
 
 }  // namespace
