@@ -291,24 +291,33 @@ TEST_F(UiPictures, MirroredPicturesStayAlignedToThePart)
     EXPECT_EQ(At(px, 16, 20), 0xFF0000u);
 }
 
-// A sprite drawn through a clip rectangle shows only what lies inside it,
-// and nothing for a rectangle off the screen or turned inside out; the
-// viewport is the frame's again afterwards.
-TEST_F(UiPictures, ClippedSpritesShowOnlyTheirClipRectangle)
+// A sprite or a train icon drawn through a clip rectangle shows only what
+// lies inside it, and nothing for a rectangle off the screen or turned
+// inside out; the viewport is the frame's again afterwards.
+TEST_F(UiPictures, ClippedPicturesShowOnlyTheirClipRectangle)
 {
-    Picture(40, 8, 6, 0xFFFF0000u);
+    Picture(40, 8, 8, 0xFFFF0000u);
     UiPart& p = g_UiParts[300];
     p = UiPart{};
     p.m_cTexture = 40;
+    g_pTrainTypeTextures[5] = ArgbTexture(dev, 4, 4, 1, [](UINT, UINT, UINT) { return 0xFF00FF00u; });
+    struct Drawer {
+        const char* label;
+        void (*draw)(const RECT& clip);
+    } drawers[] = {
+        {"sprite", [](const RECT& clip) { DrawUiSpriteClipped(300, 255, 10, 10, 8, 8, 0xFFFFFF, 1.0f, 0.0f, clip); }},
+        {"train icon", [](const RECT& clip) { DrawTrainTypeIcon(5, 10, 10, 0.25f, 255, clip); }},
+    };
     struct Case {
         const char* label;
         RECT clip;
         int x0, y0, x1, y1;  // x1 < x0: nothing drawn
     } cases[] = {
-        {"the whole screen", {0, 0, 64, 48}, 10, 10, 17, 15},
-        {"a band of columns", {12, 0, 15, 48}, 12, 10, 14, 15},
+        {"the whole screen", {0, 0, 64, 48}, 10, 10, 17, 17},
+        {"a band of columns", {12, 0, 15, 48}, 12, 10, 14, 17},
         {"a box reaching past the left edge", {-20, 12, 14, 14}, 10, 12, 13, 13},
         {"a box reaching past the top edge", {0, -30, 64, 12}, 10, 10, 17, 11},
+        {"a box reaching past the bottom right", {16, 16, 90, 70}, 16, 16, 17, 17},
         {"right of the screen", {64, 0, 80, 48}, 0, 0, -1, -1},
         {"left of the screen", {-10, 0, 0, 48}, 0, 0, -1, -1},
         {"below the screen", {0, 48, 64, 60}, 0, 0, -1, -1},
@@ -317,27 +326,28 @@ TEST_F(UiPictures, ClippedSpritesShowOnlyTheirClipRectangle)
     };
     D3DVIEWPORT9 frame{};
     dev->GetViewport(&frame);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ASSERT_EQ(dev->BeginScene(), D3D_OK);
-        dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
-        DrawUiSpriteClipped(300, 255, 10, 10, 8, 6, 0xFFFFFF, 1.0f, 0.0f, c.clip);
-        dev->EndScene();
-        D3D9TestFlush(dev);
-        const LitBox b = Lit(ReadBackBuffer(), kW, kH);
-        if (c.x1 < c.x0) {
-            EXPECT_EQ(b.count, 0);
-        } else {
-            EXPECT_EQ(b.x0, c.x0);
-            EXPECT_EQ(b.y0, c.y0);
-            EXPECT_EQ(b.x1, c.x1);
-            EXPECT_EQ(b.y1, c.y1);
-            EXPECT_EQ(b.count, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
+    for (const Drawer& d : drawers)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << d.label << ", " << c.label);
+            ASSERT_EQ(dev->BeginScene(), D3D_OK);
+            dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0);
+            d.draw(c.clip);
+            dev->EndScene();
+            D3D9TestFlush(dev);
+            const LitBox b = Lit(ReadBackBuffer(), kW, kH);
+            if (c.x1 < c.x0) {
+                EXPECT_EQ(b.count, 0);
+            } else {
+                EXPECT_EQ(b.x0, c.x0);
+                EXPECT_EQ(b.y0, c.y0);
+                EXPECT_EQ(b.x1, c.x1);
+                EXPECT_EQ(b.y1, c.y1);
+                EXPECT_EQ(b.count, (c.x1 - c.x0 + 1) * (c.y1 - c.y0 + 1));
+            }
+            D3DVIEWPORT9 after{};
+            dev->GetViewport(&after);
+            EXPECT_EQ(std::memcmp(&after, &frame, sizeof frame), 0);
         }
-        D3DVIEWPORT9 after{};
-        dev->GetViewport(&after);
-        EXPECT_EQ(std::memcmp(&after, &frame, sizeof frame), 0);
-    }
 }
 
 // The panel frame on a target tall enough for its swatch column: edges
