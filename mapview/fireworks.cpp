@@ -296,8 +296,10 @@ void CFireworksManager::OnHour(int hour)
         LaunchFirework(f, site);
         m_Active.push_back(f);
     }
-    // Joins the fireworks' sound where it already plays, else starts it.
-    PlaySoundAt(SOUND_KIND_FIREWORKS, site.x, site.y, site.layer);
+    // One fireworks sound at a site: a launch while it still plays is heard
+    // through it.
+    if (FindSoundSourceAt(SOUND_KIND_FIREWORKS, site.x, site.y, site.layer) == SOUND_NO_KEY)
+        PlaySoundAt(SOUND_KIND_FIREWORKS, site.x, site.y, site.layer);
 }
 
 void CFireworksManager::LaunchFirework(CFirework* f, const FireworkLaunchSite& site)

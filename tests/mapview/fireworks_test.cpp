@@ -135,29 +135,43 @@ TEST_F(FireworksLogic, EveningHoursOfFineOrCloudyWeatherLaunch)
 
 TEST_F(FireworksLogic, AtMostFourFlyAndEachLaunchIsHeardAtTheSite)
 {
-    static std::vector<std::vector<int>> calls;
+    // The sound player's side: a source stands at the site once a launch
+    // started one, until `standing` is cleared (its sound has played out).
+    static std::vector<std::vector<int>> calls, asked;
+    static bool standing;
     calls.clear();
+    asked.clear();
+    standing = false;
     GetPositionalSoundHooks().playAt = [](int kind, int x, int y, int level) -> int32_t {
         calls.push_back({kind, x, y, level});
+        standing = true;
         return 5;
+    };
+    GetPositionalSoundHooks().findSourceAt = [](int kind, int x, int y, int level) -> int32_t {
+        asked.push_back({kind, x, y, level});
+        return standing ? 5 : SOUND_NO_KEY;
     };
     manager->AddLaunchSite(120, 90, 3);
 
     SRand(2);  // 45 % 3 + 2: two
     manager->OnHour(18);
     EXPECT_EQ(manager->m_Active.size(), 2u);
+    EXPECT_EQ(asked, (std::vector<std::vector<int>>{{10, 120, 90, 3}}));
     EXPECT_EQ(calls, (std::vector<std::vector<int>>{{10, 120, 90, 3}}));
 
-    // Four wanted, two fit; heard again.
+    // Four wanted, two fit; the first launch's sound still plays, so no
+    // second source is started at the site.
     SRand(1);
     manager->OnHour(19);
     EXPECT_EQ(manager->m_Active.size(), 4u);
     EXPECT_EQ(manager->FindIdleFirework(), nullptr);
-    EXPECT_EQ(calls.size(), 2u);
-    // None fit: still heard, as the launch is.
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(calls.size(), 1u);
+    // That sound is over: none fit, but the launch is heard again.
+    standing = false;
     manager->OnHour(20);
     EXPECT_EQ(manager->m_Active.size(), 4u);
-    EXPECT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(FireworksLogic, ItsFuseBurnsDownInStepsOfHalfAMinute)
