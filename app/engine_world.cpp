@@ -50,6 +50,7 @@
 #include "world/land.h"
 #include "world/piece_type_table.h"
 #include "world/point_table.h"
+#include "world/overview_map.h"
 #include "world/station_table.h"
 #include "world/station_timetables.h"
 #include "world/track_geometry.h"
@@ -176,6 +177,7 @@ BOOL CreateStationTable()
     ResetStationTable(g_StationTable);
     // The stations' upkeep and the economy's timed work run with the world.
     InstallWorldClockHandlers();
+    g_pfnOverviewStations = &ListOverviewStations;
     return TRUE;
 }
 
@@ -510,6 +512,7 @@ void CGameMain::Release()
     }
     if (g_StationTable) {
         RemoveWorldClockHandlers();
+        g_pfnOverviewStations = nullptr;
         g_StationTable->Destroy();
         DeleteAndClear(g_StationTable);
     }

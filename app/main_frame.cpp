@@ -16,6 +16,7 @@
 #include "core/profile.h"
 #include "mapview/map_view.h"
 #include "graphics/d3d_device.h"
+#include "graphics/render_target.h"
 #include "platform/window/instance.h"
 #include "platform/system/path.h"
 #include "platform/system/profile.h"
@@ -200,6 +201,8 @@ void CMainFrame::UpdateSystemMenu()
 
 int CMainFrame::OnCreate()
 {
+    // The scaled capture measures the frame's client area.
+    g_hMainFrameWnd = m_hWnd;
     UpdateSystemMenu();
     return 0;
 }
@@ -340,6 +343,8 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         // while the window still exists.
         if (app)
             app->ReleaseEngine();
+        if (g_hMainFrameWnd == m_hWnd)
+            g_hMainFrameWnd = nullptr;
         return DefWindowProc(msg, wParam, lParam);
     }
     default: break;

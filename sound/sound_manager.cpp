@@ -10,6 +10,7 @@
 #include "core/options.h"
 #include "core/positional_sound.h"
 #include "mapview/map_view.h"
+#include "mapview/sky_weather.h"
 #include "sim/train_sound_hooks.h"
 #include "sound/sound_ramps.h"
 #include "world/cell_map.h"
@@ -162,12 +163,15 @@ void ConnectSoundHooks()
     positional.findSourceKind = PositionalFindKind;
     positional.setSourcePosition = PositionalMove;
     positional.stopSource = PositionalStop;
+    // The rainy season's start and end sounds.
+    GetSkyServices().playSound = &PlayUiSound;
 }
 
 void DisconnectSoundHooks()
 {
     GetTrainSoundHooks() = TrainSoundHooks{};
     GetPositionalSoundHooks() = PositionalSoundHooks{};
+    GetSkyServices().playSound = nullptr;
 }
 
 }  // namespace

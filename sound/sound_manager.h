@@ -11,8 +11,9 @@
 //
 // While it is initialised the manager answers the hooks through which the
 // lower folders ask for sounds: the train step's level crossings and station
-// events (sim/train_sound_hooks.h) and the map-positioned sources of ships,
-// ambient objects and fireworks (core/positional_sound.h).
+// events (sim/train_sound_hooks.h), the map-positioned sources of ships,
+// ambient objects and fireworks (core/positional_sound.h) and the sky's
+// one-shots (mapview/sky_weather.h).
 #pragma once
 
 #include <vector>
@@ -115,7 +116,8 @@ int32_t GetSoundFocusChanged();
 int32_t GetSoundEnabled();
 
 // The calls of the rest of the program, each a no-op without a manager.
-// A one-shot of the keyed player (window sounds, the title card's sounds).
+// A one-shot of the keyed player (window sounds, the title card's sounds,
+// the rainy season's sounds).
 void PlayUiSound(int soundId, float volume);
 // Background music: CBgmPlayer::Play with the flags every caller passes.
 void PlayBackgroundMusic(int soundId);

@@ -14,6 +14,7 @@
 #include "sim/train_manager.h"
 #include "sim/train_roster.h"
 #include "ui/advisor.h"
+#include "ui/full_windows.h"
 #include "ui/list_scroll.h"
 #include "ui/monitor_panel.h"
 #include "ui/train_type_lookups.h"
@@ -107,6 +108,12 @@ void VisibleTrainTypes(int types[ICON_CACHE_SLOTS])
         types[i] = first + i < g_TrainRosterCount ? g_TrainRoster[first + i] : -1;
 }
 
+// The window of the advisor's messages, and the market window with its
+// subsidiary list (the last of its three tabs).
+constexpr int kAdvisorWindow = 104;
+constexpr int kMarketWindow = 83;
+constexpr int kSubsidiaryTab = 2;
+
 }  // namespace
 
 void RegisterUiServices()
@@ -119,7 +126,23 @@ void RegisterUiServices()
     g_UiPictureServices.trainTypeInUse = &TrainTypeInUse;
     g_UiPictureServices.loadTrainTypeIcon = &LoadTrainTypeIcon;
     g_UiPictureServices.visibleTrainTypes = &VisibleTrainTypes;
-    GetWorldHooks().setStatisticsYear = [](int year) { g_iReportYear = year; };
+    WorldHooks& world = GetWorldHooks();
+    world.setStatisticsYear = [](int year) { g_iReportYear = year; };
+    world.isWindowOpen = [](int windowId) { return IsWindowOpen(windowId) ? 1 : 0; };
+    world.getShownAdvisorMessage = [](int* row, int* column) {
+        if (!IsWindowOpen(kAdvisorWindow))
+            return false;
+        if (row)
+            *row = g_AdvisorShown.row;
+        if (column)
+            *column = g_AdvisorShown.column;
+        return true;
+    };
+    // Window 83 on its subsidiary list follows the view, except while a
+    // title card is pending.
+    world.subsidiaryWindowFollowsView = [] {
+        return IsWindowOpen(kMarketWindow) && g_iMarketTab == kSubsidiaryTab && !g_bTitlePending;
+    };
     ClockEventHandlers& clock = GetClockEventHandlers();
     clock.postAdvisorMessage = [](int row, int column, int displayMs) { PostAdvisorMessage(row, column, displayMs); };
     clock.resetTitleCardTimer = [] { g_nCardTimerMs = 0; };

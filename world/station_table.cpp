@@ -414,6 +414,23 @@ void GetPlatformCorners(CCellMap* map, const StationRecord* station, int* orient
         *h = std::abs(by) + 1 - ay * c;
 }
 
+int ListOverviewStations(OverviewStation* out, int capacity)
+{
+    const CStationTable* table = g_StationTable;
+    if (!out || !table || !table->m_pRecords)
+        return 0;
+    int n = 0;
+    for (int i = 0; i < STATION_COUNT && n < capacity; ++i) {
+        const StationRecord& r = table->m_pRecords[i];
+        if (!(r.flags & 1))
+            continue;
+        OverviewStation& o = out[n++];
+        o.style = r.style;
+        GetPlatformCorners(g_pCellMap, &r, &o.orientation, &o.x0, &o.y0, &o.w, &o.h);
+    }
+    return n;
+}
+
 int GetStationRailPiece(CCellMap* map, int x, int y, int layer)
 {
     int orientation = 0;

@@ -142,6 +142,11 @@ void GetPlatformNextCell(CCellMap* map, const StationRecord* station, int direct
 int GetPlatformDistance(CCellMap* map, const StationRecord* station, int direction, int px, int py);
 void GetPlatformCorners(CCellMap* map, const StationRecord* station, int* orientation, int* x0, int* y0, int* w,
                         int* h);
+// The stations in use of g_StationTable as the overview paints them (on
+// g_pCellMap), in table order, at most `capacity`; the overview map's
+// station source.
+struct OverviewStation;
+int ListOverviewStations(OverviewStation* out, int capacity);
 // Straight rail piece under a station cell: 32 for an even orientation,
 // 37 for an odd one, -1 when the cell is no station part.
 int GetStationRailPiece(CCellMap* map, int x, int y, int layer);

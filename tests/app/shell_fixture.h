@@ -35,6 +35,7 @@ protected:
         std::error_code ec;
         std::filesystem::copy_file(home / "Data" / "shortcut.dat", scratch / "Data/shortcut.dat", ec);
         std::filesystem::current_path(scratch.Path());
+        AddData(home / "Data", scratch / "Data");
         // With no option file the engine keeps the option block it finds,
         // and the windows stay as they are: both as in a fresh process, not
         // as a test before left them.
@@ -82,6 +83,9 @@ protected:
         }
         return false;
     }
+    // A fixture that needs more of the data tree than the shortcut file
+    // adds it here, before the engine starts.
+    virtual void AddData(const std::filesystem::path& /*from*/, const std::filesystem::path& /*to*/) {}
     static bool PointerSet(const char* name)
     {
         for (const EnginePointer& p : g_EnginePointers)

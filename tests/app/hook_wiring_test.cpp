@@ -1,0 +1,259 @@
+// The program's own wiring: after start-up and a world built to the idle
+// phase, every hook and service entry through which a lower folder reaches
+// an upper one is set. The test empties them all first and sets none
+// itself, so an entry that only a test sets shows up here.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/camera_script.h"
+#include "app/view_controls.h"
+#include "core/engine.h"
+#include "core/folders.h"
+#include "core/game_clock.h"
+#include "core/positional_sound.h"
+#include "graphics/render_target.h"
+#include "graphics/ui_pictures.h"
+#include "mapview/ambient_objects.h"
+#include "mapview/map_draw_hooks.h"
+#include "mapview/piece_draw.h"
+#include "mapview/sky_weather.h"
+#include "platform/audio/dsound_test.h"
+#include "platform/system/kernel.h"
+#include "shell_fixture.h"
+#include "sim/road_traffic.h"
+#include "sim/train_sound_hooks.h"
+#include "sound/sound_manager.h"
+#include "sound/wave_archive.h"
+#include "ui/monitor_panel.h"
+#include "ui/window_control.h"
+#include "world/overview_map.h"
+#include "world/view_link.h"
+#include "world/world_hooks.h"
+
+namespace {
+
+struct HookEntry {
+    const char* name;
+    bool (*set)();
+};
+
+#define HOOK(access, member) {#access "." #member, [] { return static_cast<bool>(access.member); }}
+#define POINTER(pointer) {#pointer, [] { return pointer != nullptr; }}
+
+const HookEntry kHooks[] = {
+    HOOK(GetWorldHooks(), isWindowOpen),
+    HOOK(GetWorldHooks(), getShownAdvisorMessage),
+    HOOK(GetWorldHooks(), stationDevelopmentValue),
+    HOOK(GetWorldHooks(), registerStation),
+    HOOK(GetWorldHooks(), unregisterStation),
+    HOOK(GetWorldHooks(), resetStationDevelopmentAfterLoad),
+    HOOK(GetWorldHooks(), getTrainSlot),
+    HOOK(GetWorldHooks(), trainSlotEntry),
+    HOOK(GetWorldHooks(), trainAtCell),
+    HOOK(GetWorldHooks(), edgeLineSlot),
+    HOOK(GetWorldHooks(), getViewCornerCells),
+    HOOK(GetWorldHooks(), getMapViewCentreCell),
+    HOOK(GetWorldHooks(), subsidiaryWindowFollowsView),
+    HOOK(GetWorldHooks(), setStatisticsYear),
+    HOOK(GetWorldHooks(), refreshAmbientTerrain),
+    HOOK(GetWorldHooks(), refreshShipWater),
+    HOOK(GetSkyServices(), isTitleCardShowing),
+    HOOK(GetSkyServices(), playSound),
+    HOOK(GetEngineHooks(), updateFrameUI),
+    HOOK(GetEngineHooks(), initGameData),
+    HOOK(GetEngineHooks(), saveWorkingState),
+    HOOK(GetEngineHooks(), restoreWorkingState),
+    HOOK(GetEngineHooks(), refreshWorldAfterLoad),
+    HOOK(GetEngineHooks(), updateScreenLayout),
+    HOOK(GetEngineHooks(), systemRecord),
+    HOOK(GetEngineHooks(), enterDialogMode),
+    HOOK(GetEngineHooks(), leaveDialogMode),
+    HOOK(GetEngineHooks(), controllerPhase),
+    HOOK(GetEngineHooks(), controllerZoom),
+    HOOK(GetEngineHooks(), clockPausedForSound),
+    HOOK(GetEngineHooks(), deviceReady),
+    HOOK(GetEngineHooks(), inputState),
+    HOOK(GetRoadTrafficHooks(), getStationCarCells),
+    HOOK(GetWindowControlHooks(), setFullScreen),
+    HOOK(GetWindowControlHooks(), setFramed),
+    HOOK(GetWindowControlHooks(), setTopMost),
+    HOOK(GetWindowControlHooks(), setControllerZoom),
+    HOOK(GetWindowControlHooks(), setZoomStep),
+    HOOK(GetWindowControlHooks(), drawLoadingScreen),
+    HOOK(GetWindowControlHooks(), engineTitle),
+    HOOK(GetWindowControlHooks(), drawWindowContents),
+    HOOK(GetWindowControlHooks(), startDrawWarmup),
+    HOOK(GetWindowControlHooks(), drawWarmupPending),
+    HOOK(g_UiPictureServices, trainTypeCount),
+    HOOK(g_UiPictureServices, trainTypeInUse),
+    HOOK(g_UiPictureServices, loadTrainTypeIcon),
+    HOOK(g_UiPictureServices, visibleTrainTypes),
+    HOOK(g_UiPictureServices, initAdvisorQueues),
+    HOOK(g_UiPictureServices, refreshNewGameList),
+    HOOK(g_UiPictureServices, releaseNewGameList),
+    HOOK(g_UiPictureServices, newGameEntryHeaderCheck),
+    HOOK(GetPieceDrawServices(), updateCarImage),
+    HOOK(GetPieceDrawServices(), drawCarNode),
+    HOOK(GetPieceDrawServices(), drawRoadCell),
+    HOOK(GetPieceDrawServices(), cellHasShips),
+    HOOK(GetPieceDrawServices(), drawCellShips),
+    HOOK(GetPieceDrawServices(), cellHasAmbient),
+    HOOK(GetPieceDrawServices(), drawCellAmbient),
+    HOOK(GetAmbientServices(), rankStations),
+    HOOK(GetAmbientServices(), findTopStation),
+    HOOK(GetAmbientServices(), clearShipFollow),
+    HOOK(GetAmbientServices(), pickShip),
+    HOOK(GetMapDrawHooks(), drawCellContents),
+    HOOK(GetMapDrawHooks(), drawCellContentsWithAmbient),
+    HOOK(GetMapDrawHooks(), drawFireworksIfDue),
+    HOOK(GetMapDrawHooks(), drawAmbientObjects),
+    HOOK(GetMapDrawHooks(), updateRainEvent),
+    HOOK(GetMapDrawHooks(), drawPrecipitation),
+    HOOK(GetTrainSoundHooks(), addCrossing),
+    HOOK(GetTrainSoundHooks(), removeCrossing),
+    HOOK(GetTrainSoundHooks(), playTrainSound),
+    HOOK(GetTrainSoundHooks(), playStationSound),
+    HOOK(GetPositionalSoundHooks(), playAt),
+    HOOK(GetPositionalSoundHooks(), findSourceAt),
+    HOOK(GetPositionalSoundHooks(), findSourceKind),
+    HOOK(GetPositionalSoundHooks(), setSourcePosition),
+    HOOK(GetPositionalSoundHooks(), stopSource),
+    HOOK(GetCameraScriptHooks(), playBgm),
+    HOOK(GetCameraScriptHooks(), isAmbientActive),
+    HOOK(GetCameraScriptHooks(), startAmbient),
+    HOOK(GetCameraScriptHooks(), stopAmbient),
+    HOOK(GetCameraScriptHooks(), clearAmbientEffects),
+    HOOK(GetCameraScriptHooks(), clearAmbientFollow),
+    HOOK(GetCameraScriptHooks(), followAmbientKind),
+    HOOK(GetCameraScriptHooks(), clearShipFollow),
+    HOOK(GetViewTurnHooks(), turnAmbientObjects),
+    HOOK(GetViewTurnHooks(), turnShips),
+    HOOK(GetWorldViewLink(), rotation),
+    HOOK(GetWorldViewLink(), pickedCell),
+    HOOK(GetWorldViewLink(), updateCursor),
+    POINTER(g_pfnOverviewStations),
+    POINTER(g_pfnMonitorMemoryStatus),
+    POINTER(g_hMainFrameWnd),
+};
+
+// Entries that nothing in the program sets, on purpose.
+const HookEntry kUnsetByDesign[] = {
+    // The debug text goes to standard error; the hook is where a test
+    // catches it instead.
+    POINTER(g_pfnDebugOutput),
+};
+
+#undef HOOK
+#undef POINTER
+
+void EmptyEveryHook()
+{
+    GetWorldHooks() = WorldHooks{};
+    GetSkyServices() = SkyServices{};
+    GetEngineHooks() = EngineHooks{};
+    GetRoadTrafficHooks() = RoadTrafficHooks{};
+    GetWindowControlHooks() = WindowControlHooks{};
+    g_UiPictureServices = UiPictureServices{};
+    GetPieceDrawServices() = PieceDrawServices{};
+    GetAmbientServices() = AmbientServices{};
+    // The map view's own passes are there from the start; the rest joins.
+    const MapDrawHooks own = GetMapDrawHooks();
+    GetMapDrawHooks() = MapDrawHooks{};
+    GetMapDrawHooks().drawCellContents = own.drawCellContents;
+    GetMapDrawHooks().drawCellContentsWithAmbient = own.drawCellContentsWithAmbient;
+    GetMapDrawHooks().updateRainEvent = own.updateRainEvent;
+    GetMapDrawHooks().drawPrecipitation = own.drawPrecipitation;
+    GetTrainSoundHooks() = TrainSoundHooks{};
+    GetPositionalSoundHooks() = PositionalSoundHooks{};
+    GetCameraScriptHooks() = CameraScriptHooks{};
+    GetViewTurnHooks() = ViewTurnHooks{};
+    GetWorldViewLink() = WorldViewLink{};
+    g_pfnOverviewStations = nullptr;
+    g_pfnMonitorMemoryStatus = nullptr;
+    g_pfnDebugOutput = nullptr;
+    g_hMainFrameWnd = nullptr;
+}
+
+// The sound manager answers its hooks once it has started, which takes the
+// sound data; its device mixes by hand, so that no sound device is needed.
+class HookWiringTest : public ShellFixture {
+protected:
+    void SetUp() override
+    {
+        EmptyEveryHook();
+        DirectSoundTestUseManualOutput(true);
+        ShellFixture::SetUp();
+    }
+    void TearDown() override
+    {
+        GetSoundRequestObservers() = SoundRequestObservers{};
+        g_PrecipStartState = savedStart;
+        g_PrecipSoundState = savedSound;
+        g_nGameTimeMs = savedTime;
+        ShellFixture::TearDown();
+        UnregisterFolderApplication();
+        DirectSoundTestUseManualOutput(false);
+    }
+    // The scratch folder stands as the installation directory, as the
+    // installation record gives it to the program.
+    void AddData(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        std::error_code ec;
+        std::filesystem::create_symlink(from / SOUND_ARCHIVE_NAME, to / SOUND_ARCHIVE_NAME, ec);
+        char current[MAX_PATH] = {};
+        GetCurrentDirectoryA(MAX_PATH, current);
+        const CString install = CString(current) + "\\";
+        RegisterFolderApplication([install](CString& directory) {
+            directory = install;
+            return true;
+        });
+    }
+
+    int32_t savedStart = g_PrecipStartState;
+    int32_t savedSound = g_PrecipSoundState;
+    int64_t savedTime = g_nGameTimeMs;
+};
+
+std::vector<int> g_heard;
+
+std::vector<std::string> Unset(const HookEntry* begin, const HookEntry* end)
+{
+    std::vector<std::string> names;
+    for (const HookEntry* e = begin; e != end; ++e)
+        if (!e->set())
+            names.push_back(e->name);
+    return names;
+}
+
+TEST_F(HookWiringTest, StartUpAndTheWorldSetEveryHook)
+{
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    EXPECT_EQ(Unset(std::begin(kHooks), std::end(kHooks)), std::vector<std::string>{});
+    EXPECT_EQ(Unset(std::begin(kUnsetByDesign), std::end(kUnsetByDesign)).size(), std::size(kUnsetByDesign));
+    EXPECT_EQ(g_hMainFrameWnd, frame->m_hWnd);
+}
+
+// The rainy season asks the sound manager for its start sound once the
+// season has begun and for its end sound once it is over.
+TEST_F(HookWiringTest, TheRainySeasonIsHeardThroughTheSoundManager)
+{
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    g_heard.clear();
+    GetSoundRequestObservers().uiSound = [](int id, float) { g_heard.push_back(id); };
+    g_nGameTimeMs = 1000;
+    g_PrecipStartState = 1;
+    g_PrecipSoundState = 1;
+    UpdateRainEvent();  // the season begins
+    EXPECT_EQ(g_heard, std::vector<int>{});
+    UpdateRainEvent();
+    UpdateRainEvent();
+    EXPECT_EQ(g_heard, std::vector<int>{WEATHER_RAIN_EVENT_SOUND_START});
+    g_nGameTimeMs = g_nRainEventEndMs + 1;
+    UpdateRainEvent();
+    UpdateRainEvent();
+    EXPECT_EQ(g_heard, (std::vector<int>{WEATHER_RAIN_EVENT_SOUND_START, WEATHER_RAIN_EVENT_SOUND_END}));
+}
+
+}  // namespace
