@@ -212,7 +212,10 @@ void CTrainManager::ArriveAtStation(int slot)
             std::memset(&job, 0, sizeof job);
             job.state = 0;
             job.unload = int16_t(unload);
-            job.amount = job.amountLeft = int16_t(amount);
+            job.amount = int16_t(amount);
+            // The counter runs down from the load while unloading and up
+            // from nothing while loading.
+            job.amountLeft = int16_t(unload ? amount : 0);
             job.duration = int32_t(kJobDurationMs);
             job.stationX = int16_t(s.station->x);
             job.stationY = int16_t(s.station->y);
@@ -378,13 +381,29 @@ int64_t CTrainManager::DwellAtStation(int slot)
         ReverseTrain(slot, 0);
     }
 
-    // Leaving.
+    // Leaving: a job still running is finished at once, so that the train
+    // leaves with what the job was to load or unload and nothing more is
+    // moved at the stations it reaches later.
     if (freight) {
+        const int16_t cargoBefore = run.cargo;
+        const bool running = job.state == MATERIAL_WAITING || job.state == MATERIAL_RUNNING;
+        if (running && (run.flags & kFlagLoading) && !job.unload) {
+            const int capacity = GetCargoCapacity(slot);
+            const int rest = std::max(0, job.amount - job.amountLeft);
+            if (run.cargo < capacity)
+                run.cargo = int16_t(std::min(capacity, run.cargo + rest));
+        } else if (running && (run.flags & kFlagUnloading) && job.unload) {
+            run.cargo = int16_t(run.cargo - std::max<int>(0, job.amountLeft));
+        }
+        if (running) {
+            job.state = MATERIAL_STOPPED;
+            job.moved = 0;
+        }
         const uint16_t before = run.flags;
         run.flags &= uint16_t(~(kFlagLoading | kFlagUnloading | kFlagDeparted));
         if (run.cargo < 0)
             run.cargo = 0;
-        if (before != run.flags)
+        if (before != run.flags || run.cargo != cargoBefore)
             DistributeLoad(slot);
     } else if (s.station->style == kStationYard) {
         run.passengers = 0;

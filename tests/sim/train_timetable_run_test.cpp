@@ -3,6 +3,7 @@
 // fares reach the books.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "app/world_train_hooks.h"
@@ -10,6 +11,8 @@
 #include "tests/sim/train_world_fixture.h"
 #include "world/city_statistics.h"
 #include "world/finances.h"
+#include "world/material_handling.h"
+#include "world/station_timetables.h"
 #include "world/world_hooks.h"
 
 namespace {
@@ -202,6 +205,120 @@ TEST_F(TrainTimetableRunTest, TheTenMinuteBillBooksWholeCellsAndMidnightStartsAN
     EXPECT_TRUE(BillTrainRunningCosts(true));
     EXPECT_EQ(manager->m_Runs[0].runningCost, 0);
     EXPECT_EQ(manager->m_Runs[0].revenue, 0);
+}
+
+// A freight train stops at a station whose timetable asks it to load or
+// unload and leaves an hour after its arrival, before the job (one unit
+// every three game minutes) is done: it leaves with the job's units, and
+// nothing more is moved once it has left, at its next stop (a station
+// without a freight condition) either.
+struct FreightCase {
+    const char* name;
+    uint16_t condition;  // load or unload at the first station
+    int cargo;           // on board on arrival
+    int pileUnits;       // in each of the five yard piles beside the station
+    int cargoOnLeaving;
+    uint16_t jobFlag;    // the train's flag while the job runs
+};
+
+TEST_F(TrainTimetableRunTest, AFreightTrainLeavingBeforeItsJobEndsFinishesItThere)
+{
+    const FreightCase cases[] = {
+        {"loading", TT_ARRIVAL, 0, 8, 30, 0x2000},
+        {"unloading", TT_DEPARTURE, 30, 0, 0, 0x1000},
+    };
+    // Type 1: freight cars of 10 units.
+    SetTypes({MakeTrainType(0, {100, 100, 100}), MakeTrainType(TRAIN_FREIGHT_CATEGORY_A, {10, 10, 10})});
+    speed->SetMinutesPerCell(1, 1);
+    int sx = 0, sy = 0;
+    LayOval(120, 140, 2, 10, &sx, &sy);
+    int rows[2], lastX[2];
+    ASSERT_TRUE(FindRuns(rows, lastX));
+    ASSERT_GE(rows[1] - rows[0], 12) << "the second station lies beyond the first one's pile search";
+    const int a = StationOn(lastX[0] - 3, rows[0]);
+    const int b = StationOn(lastX[1] - 3, rows[1]);
+    ASSERT_GE(b, 0);
+    // The second station neither loads nor unloads (a fresh record does both).
+    ClearTimetableCondition(1, GetTimetableRecord(timetables.get(), b), 0, TT_ARRIVAL);
+    ClearTimetableCondition(1, GetTimetableRecord(timetables.get(), b), 0, TT_DEPARTURE);
+    const int anchorY[2] = {rows[0] + 1, rows[1] + 1};  // the stations' anchors lie below their track
+    TimetableRecord* t = GetTimetableRecord(timetables.get(), a);
+    SetTimetableCondition(1, t, 0, TT_STOP_0);  // an hour at the first station
+    // Five yard piles outside the loop beside the first station.
+    std::vector<BYTE*> piles;
+    for (int k = 0; k < 5; ++k) {
+        BYTE* cell = Cell(2, lastX[0] - 4 + k, rows[0] - 3);
+        ASSERT_EQ(cell[0], 0);
+        piles.push_back(cell);
+    }
+    const auto pileSum = [&] {
+        int sum = 0;
+        for (const BYTE* cell : piles) sum += GetPileAmount(cell);
+        return sum;
+    };
+
+    for (const FreightCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ClearTimetableCondition(1, t, 0, TT_ARRIVAL);
+        ClearTimetableCondition(1, t, 0, TT_DEPARTURE);
+        SetTimetableCondition(1, t, 0, c.condition);
+        for (BYTE* cell : piles) {
+            cell[0] = CELL_MATERIAL_YARD;
+            cell[1] = BYTE(c.pileUnits);
+        }
+        const int material = c.cargo + pileSum();
+        manager->ResetSlot(0);
+        PutTrainOnTrack(0, 3, sx, sy - 4, 2, 32);
+        PutTrain(0, 1, 3);
+        manager->BuildSpeedRamp(0);
+        manager->m_Runs[0].cargo = int16_t(c.cargo);
+        ASSERT_TRUE(manager->IsSpecialKindType(0));
+        ASSERT_EQ(manager->GetCargoCapacity(0), 30);
+        const TrainRun& run = manager->m_Runs[0];
+        const FreightJob& job = manager->m_Jobs[0];
+
+        // Arrival at the first station starts the job.
+        for (int f = 0; f < 2000 && !(manager->m_byStatus[0] == TRAIN_AT_STATION && run.stopY == anchorY[0]); ++f)
+            Frame(30000);
+        ASSERT_EQ(manager->m_byStatus[0], TRAIN_AT_STATION);
+        ASSERT_EQ(run.stopY, anchorY[0]);
+        EXPECT_TRUE(run.flags & c.jobFlag);
+        EXPECT_EQ(job.unload, c.condition == TT_DEPARTURE ? 1 : 0);
+        EXPECT_EQ(job.amount, 30);
+        EXPECT_EQ(job.amountLeft, c.condition == TT_DEPARTURE ? 30 : 0);
+
+        // The dwell moves units between the train and the piles, one at a
+        // time, none lost or made.
+        int frames = 0;
+        while (manager->m_byStatus[0] == TRAIN_AT_STATION && frames < 400) {
+            Frame(30000);
+            ++frames;
+            if (manager->m_byStatus[0] == TRAIN_AT_STATION) {
+                ASSERT_EQ(run.cargo + pileSum(), material) << "frame " << frames;
+            }
+        }
+        ASSERT_NE(manager->m_byStatus[0], TRAIN_AT_STATION) << "it leaves after an hour";
+        const int movedAtStation = material - pileSum() - c.cargo;
+        EXPECT_NE(movedAtStation, 0) << "material was handled during the hour";
+        EXPECT_LT(std::abs(movedAtStation), 30) << "the job was not done when the train left";
+
+        // Leaving finishes the job: the train carries its units.
+        EXPECT_EQ(run.cargo, c.cargoOnLeaving);
+        EXPECT_FALSE(run.flags & (0x1000 | 0x2000));
+        EXPECT_EQ(job.state, MATERIAL_STOPPED);
+        const int pilesOnLeaving = pileSum();
+
+        // Nothing more moves, through the next stop and past it.
+        bool stoppedAtNext = false;
+        for (int f = 0; f < 2000 && !(stoppedAtNext && manager->m_byStatus[0] != TRAIN_AT_STATION); ++f) {
+            Frame(30000);
+            stoppedAtNext |= manager->m_byStatus[0] == TRAIN_AT_STATION && run.stopY == anchorY[1];
+            ASSERT_EQ(run.cargo, c.cargoOnLeaving) << "frame " << f;
+            ASSERT_EQ(pileSum(), pilesOnLeaving) << "frame " << f;
+        }
+        EXPECT_TRUE(stoppedAtNext);
+        EXPECT_EQ(job.state, MATERIAL_STOPPED);
+    }
 }
 
 }  // namespace
