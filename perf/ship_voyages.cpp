@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -179,11 +180,18 @@ int main(int argc, char** argv)
 
         // Drawing over the first ship under way, with the ships and without.
         if (const CMapObject* ship = ships.GetActiveShip(0)) {
-            const PerfFrameResult with = TimeDraws(dev, kDrawFrames, [&] { DrawAt(dev, ship, 0, 1.0f); });
-            PieceDrawServices saved = GetPieceDrawServices();
-            GetPieceDrawServices().drawCellShips = nullptr;
-            const PerfFrameResult without = TimeDraws(dev, kDrawFrames, [&] { DrawAt(dev, ship, 0, 1.0f); });
-            GetPieceDrawServices() = saved;
+            // In turn, so that both sides meet the same warm caches and load.
+            const PieceDrawServices saved = GetPieceDrawServices();
+            const std::vector<PerfFrameResult> timed = TimeDrawsInTurn(
+                dev, kDrawFrames, 1,
+                {[&] { DrawAt(dev, ship, 0, 1.0f); },
+                 [&] {
+                     GetPieceDrawServices().drawCellShips = nullptr;
+                     DrawAt(dev, ship, 0, 1.0f);
+                     GetPieceDrawServices() = saved;
+                 }});
+            const PerfFrameResult& with = timed[0];
+            const PerfFrameResult& without = timed[1];
             std::printf("s%d_frame_ms_with_ships: %.2f\n", s, with.medianFrameMs);
             std::printf("s%d_frame_ms_without_ships: %.2f\n", s, without.medianFrameMs);
             drawWith += with.medianFrameMs;
