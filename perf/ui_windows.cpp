@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,7 @@
 #include "graphics/render_target.h"
 #include "mapview/cell_projection.h"
 #include "mapview/map_view.h"
+#include "platform/system/path.h"
 #include "perf/command_line.h"
 #include "perf/scene_harness.h"
 #include "saveload/file_lists.h"
@@ -218,6 +220,9 @@ int main(int argc, char** argv)
     commandLine.Int("--scenario", "<n>", "the scenario the windows show (0..2, default 0)", scenario, 0,
                     SCENARIO_COUNT - 1);
     commandLine.ReadOrExit(argc, argv);
+    // Run from the build folder, this stands in for the program there: the
+    // train catalogue's company and kind names lie beside it.
+    SetModuleFileNameOverride((std::filesystem::current_path() / "TessaronBench").string());
     CScenarioWorld world;
     if (!OpenScenario(world, kWidth, kHeight, scenario))
         return 1;

@@ -554,19 +554,40 @@ BOOL FindClose(HANDLE handle)
 
 // --- Process paths ------------------------------------------------------------
 
+namespace {
+
+std::mutex g_moduleOverrideLock;
+std::string g_moduleOverride;
+
+}  // namespace
+
+void SetModuleFileNameOverride(const std::string& path)
+{
+    std::lock_guard lock(g_moduleOverrideLock);
+    g_moduleOverride = path;
+}
+
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size)
 {
     if (module != nullptr) {
         SetLastError(ERROR_INVALID_HANDLE);
         return 0;
     }
-    char path[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (length <= 0) {
-        SetLastError(Win32ErrorFromErrno(errno));
-        return 0;
+    std::string text;
+    {
+        std::lock_guard lock(g_moduleOverrideLock);
+        text = g_moduleOverride;
     }
-    std::string text = ToWindowsPath(std::string_view(path, static_cast<size_t>(length)));
+    if (text.empty()) {
+        char path[PATH_MAX];
+        ssize_t length = readlink("/proc/self/exe", path, sizeof path - 1);
+        if (length <= 0) {
+            SetLastError(Win32ErrorFromErrno(errno));
+            return 0;
+        }
+        text = std::string_view(path, static_cast<size_t>(length));
+    }
+    text = ToWindowsPath(text);
     if (buffer == nullptr || size == 0) {
         SetLastError(ERROR_INSUFFICIENT_BUFFER);
         return 0;

@@ -99,6 +99,11 @@ BOOL FindClose(HANDLE search);
 // size - 1 characters, the result is size and the error is
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
+// Names the executable whose path GetModuleFileNameA gives, so that a tool
+// standing in for the program from its folder (a perf program run from the
+// build folder) finds the files kept beside the program; empty: the running
+// executable again.
+void SetModuleFileNameOverride(const std::string& path);
 // The current directory in backslash form, no trailing backslash (except for
 // the root). Returns the length, or the size needed (with the terminating
 // zero) when the buffer is too small.

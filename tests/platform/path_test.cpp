@@ -354,6 +354,28 @@ TEST(Folders, CreateAndRemove)
     EXPECT_FALSE(dir.Exists("User/Photo"));
 }
 
+// A tool standing in for the program names the program's path; files kept
+// beside the program are then found beside it, and clearing the name gives
+// the running executable back.
+TEST(ProcessPaths, AnOverrideNamesTheStandInProgram)
+{
+    char own[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, own, MAX_PATH), 0u);
+    ScratchDir dir;
+    dir.Write("Train/names.ini", "[A]\nB=1\n");
+    SetModuleFileNameOverride(dir.Real("Program"));
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(nullptr, path, MAX_PATH);
+    SetModuleFileNameOverride("");
+    EXPECT_EQ(std::string(path, length), dir.Win("Program"));
+    std::string beside(path, length);
+    beside = beside.substr(0, beside.rfind('\\') + 1) + "Train\\names.ini";
+    EXPECT_EQ(GetFileAttributesA(beside.c_str()), FILE_ATTRIBUTE_NORMAL);
+    char after[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameA(nullptr, after, MAX_PATH), 0u);
+    EXPECT_STREQ(after, own);
+}
+
 TEST(ProcessPaths, ComeInBackslashForm)
 {
     char path[MAX_PATH];
