@@ -183,12 +183,17 @@ int CSaveLoad::Load(const char* path, int doLoad)
     CSaveLoad keeper;
     keeper.m_iCompression = 1;
     keeper.m_bThumbnail = 0;
+    m_bWorldCleared = 0;
     const bool kept = MakeUniqueTempPath(snapshot) && keeper.Save(snapshot.c_str());
     const int result = LoadSections(path, kept);
-    if (!result && kept) {
-        CMessageText message = m_Message;
-        keeper.LoadSections(snapshot.c_str(), false);
-        m_Message = message;
+    // Putting the world back reads the snapshot through the same temporary
+    // space the failed load may just have run out of. A world that cannot
+    // be put back holds sections of the refused file, perhaps unchecked
+    // bytes inflated in place: it is emptied rather than kept.
+    if (!result && !(kept && keeper.LoadSections(snapshot.c_str(), false))) {
+        ClearSaveSections();
+        m_bWorldCleared = 1;
+        SayAboutFile(m_Message, kMsgWorldCleared.Get(), path);
     }
     if (kept) DeleteFileA(snapshot.c_str());
     return result;

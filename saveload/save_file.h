@@ -37,6 +37,11 @@ struct SaveSectionOwner {
     // Until `read` has checked them the owner holds the file's bytes, so a
     // load uses it only where it can put the whole world back.
     BYTE* (*target)(uint64_t size) = nullptr;
+    // Empties the owner's part of the world without reading what it holds
+    // (null: the part keeps what it holds, which its reader checked). A load
+    // that can neither take its file nor put the world back leaves the
+    // world empty this way.
+    void (*clear)() = nullptr;
 };
 // The owner table; owners above this folder put their entries in when they
 // are made.
@@ -47,6 +52,10 @@ const BYTE* GetSaveSectionBlock(int index, uint64_t size);
 // Where a load may inflate the section straight in; null when it has no
 // such place.
 BYTE* GetSaveSectionTarget(int index, uint64_t size);
+
+// Every owner's part of the world emptied, in the sections' order: the
+// cells before the traffic that is rebuilt from them.
+void ClearSaveSections();
 
 // Chunks 2 to 4 are written from and read into their owners' field tables
 // (core/chunk_fields.h); the windows above this folder hand theirs in here
@@ -154,8 +163,15 @@ public:
     int Save(const char* path);
     // Validates the file; with doLoad reads every section into the world.
     // A file that fails on any section leaves the world as it was: the
-    // world is kept in a temporary snapshot first and put back.
+    // world is kept in a temporary snapshot first and put back. When it
+    // cannot be put back (no snapshot could be kept, or reading it back
+    // failed as well) the world is emptied instead, since its sections may
+    // hold a refused file's bytes: 0, with m_bWorldCleared set and the
+    // message saying so.
     int Load(const char* path, int doLoad);
+    // Set by a load that failed and left the world empty; cleared by every
+    // load.
+    int m_bWorldCleared = 0;
 
     CMessageText m_Message;
     // Level 9 for files; the snapshot of a load takes a faster level.

@@ -130,6 +130,9 @@ int CSaveLoad::LoadWithMessage(BenchResultPanelHolder*, const char* path, int sh
     AskLoadSound(LOAD_SOUND_STOP);
     m_Message.ClearText();
     const int result = Load(path, 1);
+    // An emptied world is refreshed as a loaded one: nothing derived from
+    // the world before it stays on show.
+    if (m_bWorldCleared && GetEngineHooks().refreshWorldAfterLoad) GetEngineHooks().refreshWorldAfterLoad();
     if (result && g_bTitleResultMode == 0) AskLoadSound(LOAD_SOUND_FADE_IN);
     if (!result && showErrors) ShowFlowFailure(path, 1, 1);
     return result;

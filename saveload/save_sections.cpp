@@ -304,6 +304,48 @@ BOOL RoadTrafficRead(const BYTE* s, uint64_t size)
     return g_RoadTraffic ? (g_RoadTraffic->LoadSection(s, size_t(size)) ? TRUE : FALSE) : TRUE;
 }
 
+// ---- Emptying the world's parts ----
+void CellMapClear()
+{
+    if (g_pCellMap) ClearCellMapSection(g_pCellMap, g_PieceTypeTable);
+}
+void TrainsClear()
+{
+    if (!g_TrainManager) return;
+    for (int slot = 0; slot < TRAIN_SLOTS; ++slot)
+        if (g_TrainManager->IsSlotValid(slot)) g_TrainManager->ResetSlot(slot);
+}
+void PointsClear()
+{
+    if (g_PointTable) ResetPointTable(g_PointTable);
+}
+void StationsClear()
+{
+    if (g_StationTable) ResetStationTable(g_StationTable);
+}
+void TimetablesClear()
+{
+    if (g_StationTimetables) ResetAllTimetables(g_StationTimetables);
+}
+void EnvClear()
+{
+    if (g_EnvLayer) ClearEnvLayer(g_EnvLayer);
+}
+// The traffic, the ships and the fireworks empty themselves when they read
+// a file without their section (the roads are rebuilt from the cells).
+void RoadTrafficClear()
+{
+    if (g_RoadTraffic) g_RoadTraffic->LoadSection(nullptr, 0);
+}
+void ShipClear()
+{
+    if (g_ShipManager) g_ShipManager->LoadSection(nullptr, 0);
+}
+void FireworksClear()
+{
+    if (g_FireworksManager) g_FireworksManager->LoadState(nullptr, 0);
+}
+
 SaveSectionOwner* DefaultOwners()
 {
     static SaveSectionOwner owners[SAVE_SECTION_COUNT] = {
@@ -321,20 +363,20 @@ SaveSectionOwner* DefaultOwners()
         {StructureSize, StructureWrite, StructureRead},
         {FinanceSize, FinanceWrite, FinanceRead},
         {LandSize, LandWrite, LandRead},
-        {CellMapSize, CellMapWrite, CellMapRead, CellMapBlock, CellMapTarget},
-        {FlagsSize, FlagsWrite, FlagsRead},
-        {TrainOpsSize, TrainOpsWrite, TrainOpsRead},
+        {CellMapSize, CellMapWrite, CellMapRead, CellMapBlock, CellMapTarget, CellMapClear},
+        {FlagsSize, FlagsWrite, FlagsRead, nullptr, nullptr, ClearCellFlagMap},
+        {TrainOpsSize, TrainOpsWrite, TrainOpsRead, nullptr, nullptr, TrainsClear},
         {TrainStateSize, TrainStateWrite, TrainStateRead},
-        {PointsSize, PointsWrite, PointsRead, PointsBlock},
-        {StationsSize, StationsWrite, StationsRead, StationsBlock},
-        {TimetablesSize, TimetablesWrite, TimetablesRead, TimetablesBlock, TimetablesTarget},
-        {EnvSize, EnvWrite, EnvRead},
-        {RoadTrafficSize, RoadTrafficWrite, RoadTrafficRead},
-        {ShipSize, ShipWrite, ShipRead},
+        {PointsSize, PointsWrite, PointsRead, PointsBlock, nullptr, PointsClear},
+        {StationsSize, StationsWrite, StationsRead, StationsBlock, nullptr, StationsClear},
+        {TimetablesSize, TimetablesWrite, TimetablesRead, TimetablesBlock, TimetablesTarget, TimetablesClear},
+        {EnvSize, EnvWrite, EnvRead, nullptr, nullptr, EnvClear},
+        {RoadTrafficSize, RoadTrafficWrite, RoadTrafficRead, nullptr, nullptr, RoadTrafficClear},
+        {ShipSize, ShipWrite, ShipRead, nullptr, nullptr, ShipClear},
         {nullptr, nullptr, EmptyRead},  // ambient objects
         {EffectsSize, EffectsWrite, EffectsRead},
         {ValueMapSize, ValueMapWrite, ValueMapRead},
-        {FireworksSize, FireworksWrite, FireworksRead},
+        {FireworksSize, FireworksWrite, FireworksRead, nullptr, nullptr, FireworksClear},
         {PaletteSize, PaletteWrite, PaletteRead},
     };
     return owners;
@@ -358,6 +400,12 @@ SaveSectionOwner& GetSaveSectionOwner(int index)
         return none;
     }
     return DefaultOwners()[index];
+}
+
+void ClearSaveSections()
+{
+    for (int i = 0; i < SAVE_SECTION_COUNT; ++i)
+        if (const SaveSectionOwner& owner = GetSaveSectionOwner(i); owner.clear) owner.clear();
 }
 
 BOOL GetSaveSectionSize(int index, uint64_t* size)

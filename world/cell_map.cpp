@@ -272,6 +272,13 @@ BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTy
     return TRUE;
 }
 
+void ClearCellMapSection(CCellMap* map, CPieceTypeTable* types)
+{
+    if (map->m_pCells) std::memset(map->m_pCells, 0, CELLMAP_BYTES);
+    if (types)
+        for (int i = 0; i < PIECE_LIGHT_RECORDS; ++i) types->ResetLightRecord(i & 255, i >> 8);
+}
+
 BOOL SaveCellMapFile(CCellMap* map, const char* path)
 {
     if (!map->m_pCells) return FALSE;

@@ -148,6 +148,11 @@ BYTE* CellMapSectionTarget(CCellMap* map, size_t size);
 // load puts the world back.
 BOOL LoadCellMapSection(const BYTE* source, size_t size, CCellMap* map, CPieceTypeTable* types);
 
+// Empties the map without reading its cells (a refused image read in place
+// may hold any bytes): every cell CELL_EMPTY and every light record reset.
+// What a load leaves when it can neither take a file nor put the world back.
+void ClearCellMapSection(CCellMap* map, CPieceTypeTable* types);
+
 // Save-block set of the raw image (not used by the running program; the
 // save file copies the buffer itself): its size (8 MB, second value 0), a
 // copy of the buffer, and the buffer read (validated as on load) and written

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cctype>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -148,11 +151,18 @@ TEST_F(SaveFileFixture, ASectionThatFailsHalfwayPutsTheWholeWorldBack)
     RemoveAllCellObjects(map.get());
     PlaceCellObject(map.get(), 11, 0, 0, 30, 30, 2, 0, 0);
     const std::vector<BYTE> world = WorldBytes();
-    // Section 22 (after the cell map and stations) refuses its data.
-    SaveSectionOwner saved = GetSaveSectionOwner(22);
-    GetSaveSectionOwner(22).read = [](const BYTE*, uint64_t) -> BOOL { return FALSE; };
+    // Section 22 (after the cell map and stations) refuses the file's data,
+    // and takes the snapshot's when the world is put back.
+    static SaveSectionOwner saved;
+    saved = GetSaveSectionOwner(22);
+    static int reads;
+    reads = 0;
+    GetSaveSectionOwner(22).read = [](const BYTE* data, uint64_t size) -> BOOL {
+        return ++reads == 1 ? FALSE : saved.read(data, size);
+    };
     EXPECT_EQ(state.Load(path.c_str(), 1), 0);
     GetSaveSectionOwner(22) = saved;
+    EXPECT_EQ(state.m_bWorldCleared, 0);
     EXPECT_EQ(WorldBytes(), world) << "the sections read before the failure were put back";
 }
 
@@ -220,6 +230,62 @@ TEST_F(SaveFileFixture, RefusedCellsReadInWhereTheyLiveAreThemselvesPutBack)
     EXPECT_EQ(last[0], code);
 }
 
+// The temporary space runs out between the refused load and putting the
+// world back: once the cell reader has refused the cells read in where they
+// live, no file may grow any more, and the snapshot cannot be inflated. The
+// world must not keep the refused cells: it is emptied, the load says so,
+// and it takes the next good file as any world does.
+TEST_F(SaveFileFixture, AWorldThatCannotBePutBackIsEmptiedAndSaysSo)
+{
+    BuildWorld();
+    CSaveLoad state;
+    state.m_bThumbnail = 0;
+    const std::string good = path + ".good";
+    ASSERT_EQ(state.Save(good.c_str()), 1);
+    const std::vector<BYTE> world = WorldBytes();
+    BYTE* last = map->m_pCells + CELLMAP_BYTES - CELL_BYTES;
+    const BYTE code = last[0];
+    last[0] = CELL_CODE_COUNT;  // no such cell
+    ASSERT_EQ(state.Save(path.c_str()), 1);
+    last[0] = code;
+
+    static SaveSectionOwner cells;
+    static rlimit limit;
+    struct Restore {
+        void (*signal)(int);
+        std::string good;
+        ~Restore()
+        {
+            GetSaveSectionOwner(10) = cells;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            std::signal(SIGXFSZ, signal);
+            std::remove(good.c_str());
+        }
+    };
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    cells = GetSaveSectionOwner(10);
+    const Restore restore{std::signal(SIGXFSZ, SIG_IGN), good};
+    GetSaveSectionOwner(10).read = [](const BYTE* data, uint64_t size) -> BOOL {
+        if (cells.read(data, size)) return TRUE;
+        const rlimit none{0, limit.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+        return FALSE;
+    };
+
+    EXPECT_EQ(state.Load(path.c_str(), 1), 0);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    GetSaveSectionOwner(10) = cells;
+    EXPECT_EQ(state.m_bWorldCleared, 1);
+    ASSERT_NE(state.m_Message.GetText(), nullptr);
+    EXPECT_TRUE(ValidateCellMapImage(map->m_pCells, CELLMAP_BYTES, types.get()));
+    EXPECT_TRUE(std::all_of(map->m_pCells, map->m_pCells + CELLMAP_BYTES, [](BYTE b) { return b == 0; }))
+        << "no cell of the refused file nor of the world before";
+    for (int i = 0; i < STATION_COUNT; ++i) EXPECT_EQ(stations->m_pRecords[i].flags & 1u, 0u) << "station " << i;
+
+    EXPECT_EQ(state.Load(good.c_str(), 1), 1);
+    EXPECT_EQ(state.m_bWorldCleared, 0);
+    EXPECT_EQ(WorldBytes(), world);
+}
 
 TEST(SaveLoadFlows, TemporaryNamesSitBesideTheTarget)
 {
