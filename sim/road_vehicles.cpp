@@ -375,6 +375,9 @@ void CRoadVehicle::ChooseNewCellExit(RoadCell* cell, int* exitHeading, int* turn
 int CRoadVehicle::AdvanceLinks(int n, bool route)
 {
     const int front = m_iFrontLink, count = std::min(m_iLinkCount, 2);
+    // A car's step ends where it is stopped; a truck on its route brings
+    // its tail on all the same.
+    bool stopped = false;
     for (int i = 0; i < count; ++i) {
         const int k = (front + i) & 1;
         RoadLink& link = m_aLink[k];
@@ -387,7 +390,9 @@ int CRoadVehicle::AdvanceLinks(int n, bool route)
                 if (!CanAdvance(&link)) {
                     m_iState = ROAD_HELD;
                     link.m_byStep = int8_t(link.m_byStep - n);
-                    return OnStopped();
+                    if (!route)
+                        return OnStopped();
+                    stopped = true;
                 }
                 continue;
             }
@@ -409,7 +414,10 @@ int CRoadVehicle::AdvanceLinks(int n, bool route)
                 (route || !JunctionWaitOver(ahead))) {
                 m_iState = ROAD_WAITING;
                 link.m_byStep = int8_t(link.m_byStep - n);
-                return OnStopped();
+                if (!route)
+                    return OnStopped();
+                stopped = true;
+                continue;
             }
             RoadPos pos{};
             int heading = 0;
@@ -456,7 +464,7 @@ int CRoadVehicle::AdvanceLinks(int n, bool route)
             --m_iLinkCount;
         }
     }
-    return 1;
+    return stopped ? OnStopped() : 1;
 }
 
 int CRoadVehicle::JunctionWaitOver(const RoadCell* next) const

@@ -190,4 +190,58 @@ TEST_F(DeliveryTruckTest, ATruckWhoseRoadIsRemovedLeavesAndOneCutOffWandersOnWit
     EXPECT_EQ(truck->m_iLifetime, 480);
 }
 
+// A vehicle held behind another part in its cell (state 3): a car's step
+// ends there, its tail standing where it was; a truck on its route goes
+// on with its tail, which runs its steps and leaves the cell behind.
+TEST_F(DeliveryTruckTest, AHeldTruckBringsItsTailOnWhereACarsTailStands)
+{
+    RoadAlongX(0, 30, 10);
+    const struct {
+        const char* name;
+        bool truck;
+        bool tailMoves;
+    } cases[] = {{"truck on its route", true, true}, {"station car", false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRoadVehicle* v = nullptr;
+        if (c.truck) {
+            ASSERT_EQ(traffic->SpawnVehicles({11, 10, 0}, {25, 10, 0}, 1, 4), 1);
+            v = traffic->ActiveAt(0);
+        } else {
+            v = StartCar(11, 10, ROAD_EAST, 1000000);
+            ASSERT_NE(v, nullptr);
+        }
+        for (int i = 0; i < 40 && v->m_sCellX != 12; ++i)
+            ASSERT_EQ(v->Update(1), 1);
+        ASSERT_EQ(v->m_sCellX, 12);
+        ASSERT_EQ(v->m_iLinkCount, 2);
+        RoadLink& front = v->m_aLink[v->m_iFrontLink & 1];
+        RoadLink& tail = v->m_aLink[(v->m_iFrontLink + 1) & 1];
+        ASSERT_EQ(tail.m_sX, 11);
+        // Another vehicle's part one step ahead of the front's next step.
+        CStationCar* other = traffic->m_StationCars[5];
+        RoadLink& block = other->m_aLink[0];
+        block = front;
+        block.m_byStep = int8_t(front.m_byStep + 2);
+        block.m_pVehicle = other;
+        traffic->LinkAtTail(&block);
+        const int frontStep = front.m_byStep, tailStep = tail.m_byStep;
+
+        ASSERT_EQ(v->Update(1), 1);
+        EXPECT_EQ(v->m_iState, ROAD_HELD);
+        EXPECT_EQ(front.m_byStep, frontStep);
+        if (c.tailMoves)
+            EXPECT_TRUE(v->m_iLinkCount == 1 || tail.m_byStep == tailStep + 1) << int(tail.m_byStep);
+        else
+            EXPECT_EQ(tail.m_byStep, tailStep);
+        for (int i = 0; i < 8; ++i)
+            v->Update(1);
+        EXPECT_EQ(v->m_iLinkCount, c.tailMoves ? 1 : 2);
+        EXPECT_EQ(Cell(11, 10)->m_uCount, c.tailMoves ? 0u : 1u);
+
+        traffic->Unlink(&block);
+        v->Leave();
+    }
+}
+
 }  // namespace
