@@ -75,6 +75,21 @@ void MakeHauled(AuthoredTrainType& t, TrainCarShape loco, bool tender, TrainCarS
     }
 }
 
+// The horn a train of a look sounds (the kinds of the horn sounds).
+int32_t HornOfLook(TrainLook look)
+{
+    switch (look) {
+    case TrainLook::Express:
+    case TrainLook::LimitedExpress:
+    case TrainLook::HighSpeed: return 1;  // air horn
+    case TrainLook::Steam: return 2;      // whistle
+    case TrainLook::DieselRailcar:
+    case TrainLook::TankTrain:
+    case TrainLook::HopperTrain: return 3;  // diesel
+    default: return 0;                      // electric two-tone
+    }
+}
+
 struct Base {
     int32_t typeId, defined, category, company, orderKey, soundSet, minCars, maxCars, stdCars, topSpeed, upkeep;
 };
@@ -89,6 +104,7 @@ AuthoredTrainType Make(const Base& b, AuthoredName name, AuthoredName descriptio
     t.company = b.company;
     t.orderKey = b.orderKey;
     t.soundSet = b.soundSet;
+    t.hornType = HornOfLook(look);
     t.minCars = b.minCars;
     t.maxCars = b.maxCars;
     t.stdCars = b.stdCars;
@@ -334,6 +350,7 @@ TrainTypeRecord MakeTrainTypeRecord(const AuthoredTrainType& type)
     r.m_iCompany = type.company;
     r.m_iOrderKey = type.orderKey;
     r.m_iSoundSet = type.soundSet;
+    r.m_iHornType = type.hornType;
     r.m_iMinCars = type.minCars;
     r.m_iMaxCars = type.maxCars;
     r.m_iStdCars = type.stdCars;

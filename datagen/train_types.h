@@ -85,6 +85,7 @@ struct AuthoredTrainType {
     int32_t company;
     int32_t orderKey;
     int32_t soundSet;
+    int32_t hornType;  // 0 electric two-tone, 1 air horn, 2 steam whistle, 3 diesel
     int32_t minCars;
     int32_t maxCars;
     int32_t stdCars;

@@ -59,7 +59,8 @@ struct TrainTypeRecord {
     int32_t m_iOrderKey;  // order among the types of one company
     int32_t m_iReserved14;
     int32_t m_iSoundSet;  // running-sound set 0..4
-    int32_t m_aiReserved1C[2];
+    int32_t m_iHornType;  // the horn the ambience sounds: 0..3
+    int32_t m_iReserved20;
     int32_t m_iMinCars;
     int32_t m_iMaxCars;  // 1..7
     int32_t m_iStdCars;
@@ -79,6 +80,8 @@ struct TrainTypeRecord {
 };
 #pragma pack(pop)
 static_assert(sizeof(TrainTypeRecord) == TRAIN_TYPE_RECORD_SIZE);
+static_assert(offsetof(TrainTypeRecord, m_iSoundSet) == 24);
+static_assert(offsetof(TrainTypeRecord, m_iHornType) == 28);
 static_assert(offsetof(TrainTypeRecord, m_iMinCars) == 36);
 static_assert(offsetof(TrainTypeRecord, m_iTopSpeed) == 48);
 static_assert(offsetof(TrainTypeRecord, m_aiCarCapacity) == 56);

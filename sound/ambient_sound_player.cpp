@@ -282,7 +282,7 @@ int GetVehicleHornKind(int id)
     const TrainTypeRecord* r = GetVehicleTypeRecord(id);
     if (!r)
         return -1;
-    const int kind = r->m_aiReserved1C[0];  // the horn type
+    const int kind = r->m_iHornType;
     return kind >= 0 && kind < AMBIENT_HORN_KINDS ? kind : 0;
 }
 

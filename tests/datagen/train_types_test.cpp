@@ -102,9 +102,15 @@ TEST(AuthoredTrainTypes, RecordsKeepTheRulesOfTheTypeFile)
 TEST(AuthoredTrainTypes, RosterCoversTheKindsOfACityRailway)
 {
     std::set<TrainLook> looks;
-    std::set<int> companies, speeds;
+    std::set<int> companies, speeds, horns;
     int defined2 = 0, containerTypes = 0, bulkTypes = 0;
     for (const AuthoredTrainType& t : GetAuthoredTrainTypes()) {
+        // The record carries the horn the ambience sounds for the type; a
+        // steam train blows its whistle.
+        const int horn = MakeTrainTypeRecord(t).m_iHornType;
+        EXPECT_EQ(horn, t.hornType) << t.name.english;
+        EXPECT_EQ(horn == 2, t.look == TrainLook::Steam) << t.name.english;
+        horns.insert(horn);
         if (t.defined == 2) {
             ++defined2;
             continue;
@@ -121,6 +127,7 @@ TEST(AuthoredTrainTypes, RosterCoversTheKindsOfACityRailway)
             ++bulkTypes;
     }
     EXPECT_EQ(looks.size(), 11u) << "every look has a type for sale";
+    EXPECT_EQ(horns, (std::set<int>{0, 1, 2, 3})) << "each of the four horns is some type's";
     EXPECT_GE(companies.size(), 5u);
     EXPECT_GE(speeds.size(), 9u);
     EXPECT_GE(*speeds.rbegin(), 234) << "a type of the fastest classes";

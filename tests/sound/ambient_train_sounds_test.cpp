@@ -87,4 +87,16 @@ TEST_F(AmbientTrainTest, TheTrackLoopFollowsTheLoudestTrainAndItsFasterRecording
     EXPECT_FLOAT_EQ(CTrainTrackSound::FindLoudestTrain(), 0.0f);
 }
 
+TEST_F(AmbientTrainTest, TheHornKindIsTheTypeRecordsHornType)
+{
+    const struct {
+        int stored, kind;
+    } cases[] = {{0, 0}, {2, 2}, {3, 3}, {4, 0}, {-1, 0}};
+    for (const auto& c : cases) {
+        TrainFixture::types[0].m_iHornType = c.stored;
+        EXPECT_EQ(GetVehicleHornKind(4), c.kind) << c.stored;
+    }
+    EXPECT_EQ(GetVehicleHornKind(5), -1) << "a free slot has no type record, so no horn";
+}
+
 }  // namespace
