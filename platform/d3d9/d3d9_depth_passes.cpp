@@ -163,9 +163,9 @@ void D3D9Device::StoreBatch(D3D9DepthPasses passes)
 
 void D3D9Device::TakeBatchState(SpanBatch& b) const
 {
-    std::memcpy(b.rs, m_rs, sizeof(m_rs));
-    std::memcpy(b.tss, m_tss, sizeof(m_tss));
-    std::memcpy(b.samp, m_samp, sizeof(m_samp));
+    D3D9CopyTable(b.rs, m_rs);
+    D3D9CopyTable(b.tss, m_tss);
+    D3D9CopyTable(b.samp, m_samp);
     b.viewport = m_viewport;
     b.scissor = m_scissor;
     b.mode = m_batchMode;
@@ -200,9 +200,9 @@ void D3D9Device::PutBatchHeader(const SpanBatch& b)
 
 void D3D9Device::PutBatchState(const SpanBatch& b)
 {
-    std::memcpy(m_rs, b.rs, sizeof(m_rs));
-    std::memcpy(m_tss, b.tss, sizeof(m_tss));
-    std::memcpy(m_samp, b.samp, sizeof(m_samp));
+    D3D9CopyTable(m_rs, b.rs);
+    D3D9CopyTable(m_tss, b.tss);
+    D3D9CopyTable(m_samp, b.samp);
     m_viewport = b.viewport;
     m_scissor = b.scissor;
     PutBatchHeader(b);
@@ -261,15 +261,14 @@ void D3D9Device::DrawSpan()
     // OpenGL state as it is.
     const SpanBatch* previous = nullptr;
     auto draw = [&](SpanBatch& b, int pass) {
-        const bool same = pass == 0 && m_depthPass == 0 && previous && std::memcmp(previous->rs, b.rs, sizeof(b.rs)) == 0 &&
-                          std::memcmp(previous->tss, b.tss, sizeof(b.tss)) == 0 &&
-                          std::memcmp(previous->samp, b.samp, sizeof(b.samp)) == 0 &&
+        const bool same = pass == 0 && m_depthPass == 0 && previous && D3D9SameTable(previous->rs, b.rs) &&
+                          D3D9SameTable(previous->tss, b.tss) && D3D9SameTable(previous->samp, b.samp) &&
                           std::memcmp(&previous->viewport, &b.viewport, sizeof(b.viewport)) == 0 &&
                           std::memcmp(&previous->scissor, &b.scissor, sizeof(b.scissor)) == 0;
         previous = &b;
-        std::memcpy(m_rs, b.rs, sizeof(m_rs));
-        std::memcpy(m_tss, b.tss, sizeof(m_tss));
-        std::memcpy(m_samp, b.samp, sizeof(m_samp));
+        D3D9CopyTable(m_rs, b.rs);
+        D3D9CopyTable(m_tss, b.tss);
+        D3D9CopyTable(m_samp, b.samp);
         m_viewport = b.viewport;
         m_scissor = b.scissor;
         PutBatchHeader(b);

@@ -270,6 +270,7 @@ D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
         st.lowerLevelsKept = Impl(device)->lowerLevelsKept;
         st.textureBlockBytes = Impl(device)->TextureBlockBytes();
         st.cpuCopyBytes = Impl(device)->CpuCopyBytes(&st.cpuCopyAlsoInGlBytes);
+        st.surfaces = Impl(device)->LiveSurfaces();
     }
     return st;
 }
@@ -480,6 +481,7 @@ void D3D9Device::DestroySelf()
         for (D3D9Texture* t : m_afterBatch)
             delete t;
         m_afterBatch.clear();
+        ReleaseAheadTargets();
         ReleaseBindings();
         ReleaseImplicitSurfaces();
         // Resources the program still holds outlive the device: they
@@ -687,7 +689,9 @@ HRESULT D3D9Device::Reset(D3DPRESENT_PARAMETERS* pp)
         m_spareBackBuffer = 0;
     }
 
-    // A reset puts every state back to its default and unbinds everything.
+    // A reset puts every state back to its default and unbinds everything;
+    // the targets drawn ahead into are made again when needed.
+    ReleaseAheadTargets();
     ReleaseBindings();
     DropFramebuffersUsing(m_backBuffer->GlName());
     m_backBuffer->ResizeGl(m_pp.BackBufferWidth, m_pp.BackBufferHeight);

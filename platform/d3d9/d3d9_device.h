@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,7 @@
 #include "platform/d3d9/d3d9_formats.h"
 #include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3d9/d3d9_resources.h"
+#include "platform/d3d9/d3d9_state_tables.h"
 #include "platform/d3d9/d3d9_stream.h"
 #include "platform/d3d9/d3d9_test.h"
 #include "platform/d3d9/d3d9_trim.h"
@@ -123,30 +125,69 @@ constexpr size_t kTrimHeapBytes = 32u << 20;
 // A rasteriser state met, as what makes it: the states recorded for its
 // batch, the batch's layout, blending and per-vertex marks, the depth pass,
 // the formats drawn into and the kind of texture each unit sampled
-// (d3d9_states_ahead.cpp). Copied byte for byte (its padding too).
+// (d3d9_states_ahead.cpp). Records are found by a number of their bytes and
+// told apart byte for byte, so a record holds no padding and every field
+// starts as zero: two records of the same fields are the same bytes.
 struct D3D9DrawStateRecord {
-    DWORD rs[256];
-    DWORD tss[8][33];
-    DWORD samp[8][14];
-    int mode;  // D3D9Device::Mode
-    DWORD fvf;
+    D3D9RenderStateTable rs = {};
+    D3D9StageStateTable tss = {};
+    D3D9SamplerStateTable samp = {};
+    uint64_t state = 0;
+    int mode = 0;  // D3D9Device::Mode
+    DWORD fvf = 0;
     FvfLayout layout;
-    UINT stride;
-    uint64_t state;
-    bool mixed, fused;
-    uint32_t blendKinds;
-    DWORD srcBlend, destBlend;
-    int depthPass;
-    D3DFORMAT target, depth;  // depth: the program's depth surface (D3DFMT_UNKNOWN: none)
+    UINT stride = 0;
+    uint32_t blendKinds = 0;
+    DWORD srcBlend = 0, destBlend = 0;
+    int depthPass = 0;
+    D3DFORMAT target = D3DFMT_UNKNOWN;
+    D3DFORMAT depth = D3DFMT_UNKNOWN;  // the program's depth surface (D3DFMT_UNKNOWN: none)
+    int lights = 0;  // enabled directional lights (the program's key counts them)
+    int unusedWord = 0;  // fills the fields above to the stages' eight-byte start
     struct Stage {
-        int slots, count[2];
-        uint64_t ownKind;                // D3D9SampleKind of a texture of its own
-        D3D9ArrayClass first, second;    // the kinds of the arrays of each half
+        uint64_t ownKind = 0;              // D3D9SampleKind of a texture of its own
+        int slots = 0, count[2] = {};
+        D3D9ArrayClass first, second;      // the kinds of the arrays of each half
+        int unusedWord = 0;                // fills the stage to its eight-byte end
     } stage[d3d9state::kStages];
-    D3D9ArrayClass unit[8];  // the textures of the stages past the per-vertex ones
-    bool unitBound[8], unitInArray[8];
-    int lights;  // enabled directional lights (the program's key counts them)
-    bool ahead;  // drawn ahead (not by the program's own drawing)
+    D3D9ArrayClass unit[kD3D9Stages];  // the textures of the stages past the per-vertex ones
+    bool unitBound[kD3D9Stages] = {}, unitInArray[kD3D9Stages] = {};
+    bool mixed = false, fused = false;
+    bool ahead = false;  // drawn ahead (not by the program's own drawing)
+    bool unusedBytes[5] = {};  // fill the record to its eight-byte end
+};
+static_assert(std::has_unique_object_representations_v<D3D9DrawStateRecord>, "a draw state record has no padding");
+inline bool D3D9SameRecord(const D3D9DrawStateRecord& a, const D3D9DrawStateRecord& b)
+{
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+// The draw state records of a list, each once: a record is found by a
+// number of its bytes and told apart in full from those of the same number,
+// so that two states of one number both stay. The number is given (tests
+// give one that every record shares).
+class D3D9DrawStateIndex {
+public:
+    using Number = uint64_t (*)(const void* bytes, size_t size);
+    explicit D3D9DrawStateIndex(Number number = D3D9HashBytes) : m_number(number) {}
+    // True when `r` is none of the records of `list` indexed so far; it is
+    // then indexed as the list's next record, which the caller appends.
+    template <class List>
+    bool Add(const List& list, const D3D9DrawStateRecord& r)
+    {
+        const uint64_t n = m_number(&r, sizeof(r));
+        const auto [first, last] = m_byNumber.equal_range(n);
+        for (auto it = first; it != last; ++it)
+            if (D3D9SameRecord(list[it->second], r))
+                return false;
+        m_byNumber.emplace(n, list.size());
+        return true;
+    }
+    void Clear() { std::unordered_multimap<uint64_t, size_t>().swap(m_byNumber); }
+
+private:
+    Number m_number;
+    std::unordered_multimap<uint64_t, size_t> m_byNumber;  // number: place in the list
 };
 
 // Sizes of the streaming rings and the most one batch may put in them (a
@@ -165,6 +206,10 @@ constexpr size_t kBatchIndexBytes = kIndexRingBytes / D3D9StreamRing::kSegments;
 // what the one before met, the run's own frames among them. On the drawing
 // thread (d3d9_states_ahead.cpp).
 std::vector<D3D9DrawStateRecord>& D3D9DrawStatesMet();
+// Where the states drawn ahead seek the pairs of states that join into one
+// batch: among those of a bucket of what two states must share to join,
+// or among every pair (the plain way, far slower: for tests).
+enum class D3D9JoinsSought { InBuckets, EveryPair };
 
 class D3D9Device final : public RefCountedObject<IDirect3DDevice9> {
 public:
@@ -344,6 +389,7 @@ public:
     size_t TexturesMakingLowerLevels() const;
     // The heap bytes the live textures' alpha and opaque blocks keep.
     size_t TextureBlockBytes() const;
+    size_t LiveSurfaces() const { return m_liveSurfaces.size(); }
     // The bytes of the live textures' CPU copies, and of those the bytes
     // of managed textures whose pixels OpenGL holds as well.
     size_t CpuCopyBytes(size_t* alsoInGl) const;
@@ -563,6 +609,9 @@ public:
     // (d3d9_states_ahead.cpp).
     size_t DrawStatesAhead(size_t most, size_t* drawn);
     void EndDrawStatesAhead();
+    // The draw states the batching may draw from those met (derived from
+    // the records the program's own drawing left).
+    void DeriveDrawStates(std::deque<D3D9DrawStateRecord>& out, D3D9JoinsSought joins) const;
     // The rasteriser states met, as their keys (tests).
     const std::unordered_set<uint64_t>& RasteriserStatesMet() const { return m_rasteriserStates; }
 private:
@@ -594,9 +643,9 @@ private:
     std::deque<DrawStateRecord> m_aheadStates;
     size_t m_aheadNext = 0;
     bool m_aheadDerived = false;
-    // The draw states the batching may draw from those met (derived from
-    // the records the program's own drawing left).
-    void DeriveDrawStates(std::deque<DrawStateRecord>& out) const;
+    // Lets go of the targets drawn ahead into (at the end of the drawing
+    // ahead, a reset and the device's end).
+    void ReleaseAheadTargets();
     // Draws one record's state with a triangle of no area into a small
     // target of its formats; false when its state was met already or a
     // texture of its kinds is not at hand.
@@ -654,9 +703,9 @@ private:
     BOOL m_softwareVp = FALSE;
 
     // Recorded device state.
-    DWORD m_rs[256] = {};
-    DWORD m_tss[8][33] = {};
-    DWORD m_samp[8][14] = {};
+    D3D9RenderStateTable m_rs = {};
+    D3D9StageStateTable m_tss = {};
+    D3D9SamplerStateTable m_samp = {};
     D3DMATRIX m_transforms[512] = {};
     D3DVIEWPORT9 m_viewport{};
     D3DMATERIAL9 m_material{};
@@ -931,9 +980,9 @@ private:
     // A batch kept for drawing with its span: the states its OpenGL state
     // is made from, and its draws.
     struct SpanBatch {
-        DWORD rs[256];
-        DWORD tss[8][33];
-        DWORD samp[8][14];
+        D3D9RenderStateTable rs;
+        D3D9StageStateTable tss;
+        D3D9SamplerStateTable samp;
         D3DVIEWPORT9 viewport;
         RECT scissor;
         Mode mode;

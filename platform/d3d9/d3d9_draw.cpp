@@ -1164,7 +1164,6 @@ void D3D9Device::ApplyFixedState()
 void D3D9Device::ProgramKey(std::string& key) const
 {
     D3D9FixedFunctionKey k;
-    std::memset(static_cast<void*>(&k), 0, sizeof(k));
     k.layout = m_batchLayout;
     const bool transformed = !k.layout.pretransformed;
     k.lighting = transformed && m_rs[D3DRS_LIGHTING] != 0;
@@ -1304,82 +1303,60 @@ D3D9Program* D3D9Device::MakeProgram(const std::string& key)
     return &m_programs.emplace(key, prog).first->second;
 }
 
-namespace {
-
-// Mixes a value into a running number (64-bit FNV-1a over its bytes' worth).
-void Mix(uint64_t& h, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i, v >>= 8)
-        h = (h ^ (v & 0xFF)) * 0x100000001B3ull;
-}
-
-}  // namespace
-
 uint64_t D3D9Device::RasteriserStateKey() const
 {
-    uint64_t h = 0xCBF29CE484222325ull;
-    Mix(h, m_currentProgram ? m_currentProgram->program : 0);
-    // Blending as ApplyFixedState sets it.
+    D3D9Fnv1a h;
+    h.Number(m_currentProgram ? m_currentProgram->program : 0);
+    // Blending as ApplyFixedState sets it, and the depth and stencil tests.
     const bool blending = (m_batchBlendKinds & ~(1u << d3d9state::kBlendOff)) != 0;
-    Mix(h, blending);
-    if (blending) {
-        Mix(h, BatchBlendsPerDraw() ? ~0ull : BatchBlendKey() & ~uint64_t{0xFF});
-        Mix(h, m_rs[D3DRS_BLENDOP]);
-        Mix(h, m_rs[D3DRS_SEPARATEALPHABLENDENABLE]
-                   ? uint64_t{m_rs[D3DRS_SRCBLENDALPHA]} | uint64_t{m_rs[D3DRS_DESTBLENDALPHA]} << 8 |
-                         uint64_t{m_rs[D3DRS_BLENDOPALPHA]} << 16 | uint64_t{1} << 24
-                   : 0);
-    }
-    // Depth and stencil.
-    if (m_depthPass)
-        Mix(h, 0x100u | static_cast<uint64_t>(m_depthPass));
-    else if (m_rs[D3DRS_ZENABLE] && m_depthStencil)
-        Mix(h, uint64_t{m_rs[D3DRS_ZFUNC]} | uint64_t{m_rs[D3DRS_ZWRITEENABLE] != 0} << 8 | uint64_t{1} << 9);
-    else
-        Mix(h, 0);
+    const bool separateAlpha = blending && m_rs[D3DRS_SEPARATEALPHABLENDENABLE];
+    const bool depthTest = !m_depthPass && m_rs[D3DRS_ZENABLE] && m_depthStencil;
     const bool stencil = m_rs[D3DRS_STENCILENABLE] && m_depthStencil;
-    Mix(h, stencil ? uint64_t{m_rs[D3DRS_STENCILFUNC]} | uint64_t{m_rs[D3DRS_STENCILFAIL]} << 8 |
-                         uint64_t{m_rs[D3DRS_STENCILZFAIL]} << 16 | uint64_t{m_rs[D3DRS_STENCILPASS]} << 24 |
-                         uint64_t{1} << 32
-                   : 0);
-    Mix(h, m_rs[D3DRS_COLORWRITEENABLE] & 0xF);
-    Mix(h, m_rs[D3DRS_FILLMODE]);
-    Mix(h, m_renderTarget ? static_cast<uint64_t>(m_renderTarget->format) : 0);
-    Mix(h, m_depthStencil || m_depthPass ? 1 : 0);
+    h.Number(uint64_t{blending} | uint64_t{separateAlpha} << 1 | uint64_t{depthTest} << 2 | uint64_t{stencil} << 3);
+    if (blending)
+        h.Number(BatchBlendsPerDraw() ? ~0ull : BatchBlendKey() & ~uint64_t{0xFF});
+    h.Number(static_cast<uint64_t>(m_depthPass));
+    for (const D3D9StateRead& read : kD3D9RasteriserRenderStates) {
+        bool counts = false;
+        switch (read.counts) {
+        case D3D9StateCounts::Always: counts = true; break;
+        case D3D9StateCounts::Blending: counts = blending; break;
+        case D3D9StateCounts::SeparateAlpha: counts = separateAlpha; break;
+        case D3D9StateCounts::DepthTest: counts = depthTest; break;
+        case D3D9StateCounts::Stencil: counts = stencil; break;
+        case D3D9StateCounts::Deciding: continue;
+        }
+        const DWORD v = m_rs[read.state];
+        h.Number(!counts ? 0 : read.onOff ? uint64_t{v != 0} : uint64_t{v & read.bits});
+    }
+    h.Number(m_renderTarget ? static_cast<uint64_t>(m_renderTarget->format) : 0);
+    h.Number(m_depthStencil || m_depthPass ? 1 : 0);
     // What each unit the program samples holds, and how.
     const int used = m_currentProgram ? std::max(1, m_currentProgram->stages) : 0;
-    // (Magnified and minified, none samples as the nearest texel does and
-    // anisotropic as linear, as SamplerFor has them.)
-    auto filter = [](DWORD f) {
-        return uint64_t{f == D3DTEXF_NONE ? D3DTEXF_POINT : f == D3DTEXF_ANISOTROPIC ? D3DTEXF_LINEAR : f & 3};
-    };
-    for (int s = 0; s < used && s < 8; ++s) {
-        const DWORD* st = m_samp[s];
-        Mix(h, filter(st[D3DSAMP_MAGFILTER]) | filter(st[D3DSAMP_MINFILTER]) << 2 |
-                   uint64_t{st[D3DSAMP_MIPFILTER] & 3} << 4 | uint64_t{st[D3DSAMP_ADDRESSU] & 7} << 6 |
-                   uint64_t{st[D3DSAMP_ADDRESSV] & 7} << 9);
+    for (int s = 0; s < used && s < kD3D9Stages; ++s) {
+        for (DWORD state : kD3D9RasteriserSamplerStates)
+            h.Number(D3D9SampledState(state, m_samp[s][state]));
         if (s < d3d9state::kStages) {
             const BatchStage& bs = m_batchStage[s];
-            Mix(h, !bs.slots ? 0 : bs.array[0] ? D3D9SampleKind(bs.array[0]->kind) | uint64_t{1} << 42 : bs.kind);
+            h.Number(!bs.slots ? 0 : bs.array[0] ? D3D9SampleKind(bs.array[0]->kind) | uint64_t{1} << 42 : bs.kind);
             // The units of a stage picking its array per draw hold arrays
             // of one kind or two, in halves.
             if (bs.slots > 1)
-                Mix(h, bs.count[1] && bs.array[kHalfSlots] ? D3D9SampleKind(bs.array[kHalfSlots]->kind) : 1);
+                h.Number(bs.count[1] && bs.array[kHalfSlots] ? D3D9SampleKind(bs.array[kHalfSlots]->kind) : 1);
         } else if (const auto* t = static_cast<const D3D9Texture*>(m_textures[s])) {
-            Mix(h, D3D9SampleKind(t->ArrayKind()) | (t->InArrayClass() ? uint64_t{1} << 42 : 0));
+            h.Number(D3D9SampleKind(t->ArrayKind()) | (t->InArrayClass() ? uint64_t{1} << 42 : 0));
         } else {
-            Mix(h, 0);
+            h.Number(0);
         }
     }
-    return h;
+    return h.value;
 }
 
 void D3D9Device::NoteRasteriserState()
 {
     if (!m_rasteriserStates.insert(RasteriserStateKey()).second)
         return;
-    // Kept as what makes it, for the states drawn ahead to derive from
-    // (byte for byte, padding as the record was made).
+    // Kept as what makes it, for the states drawn ahead to derive from.
     if (!m_drawingAhead)
         KeepDrawState();
     ++stats.rasteriserStates;
@@ -1447,8 +1424,6 @@ size_t D3D9Device::MakeProgramsAhead(size_t most, size_t* madeNow)
                     if ((slots & ~arrays) != 0)
                         continue;
                     for (int fused = 0; fused <= (perVertex && fuses ? 1 : 0); ++fused) {
-                        // Field by field over the key's bytes, so that its
-                        // padding stays as the key had it.
                         D3D9FixedFunctionKey k;
                         std::memcpy(static_cast<void*>(&k), key.data(), sizeof(k));
                         k.perVertex = perVertex != 0;
@@ -1572,7 +1547,10 @@ void D3D9Device::ApplyUniforms(D3D9Program& p)
 GLuint D3D9Device::SamplerFor(DWORD s)
 {
     const DWORD* st = m_samp[s];
-    DWORD mag = st[D3DSAMP_MAGFILTER], min = st[D3DSAMP_MINFILTER], mip = st[D3DSAMP_MIPFILTER];
+    // Filters as OpenGL samples with them: the same sampler for states
+    // that sample alike.
+    const DWORD mag = D3D9SampledFilter(st[D3DSAMP_MAGFILTER]), min = D3D9SampledFilter(st[D3DSAMP_MINFILTER]),
+                mip = D3D9SampledMipFilter(st[D3DSAMP_MIPFILTER]);
     uint64_t key = (uint64_t{mag & 3}) | (uint64_t{min & 3} << 2) | (uint64_t{mip & 3} << 4) |
                    (uint64_t{st[D3DSAMP_ADDRESSU] & 7} << 6) | (uint64_t{st[D3DSAMP_ADDRESSV] & 7} << 9) |
                    (uint64_t{st[D3DSAMP_MAXMIPLEVEL] & 15} << 12) | (uint64_t{st[D3DSAMP_BORDERCOLOR]} << 32);
@@ -1581,19 +1559,15 @@ GLuint D3D9Device::SamplerFor(DWORD s)
         return it->second;
     GLuint smp = 0;
     glGenSamplers(1, &smp);
-    // NONE acts as POINT for magnification and minification; a mip filter
-    // of NONE samples level 0 only.
-    const bool minLinear = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
     GLenum minGl;
     if (mip == D3DTEXF_POINT)
-        minGl = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+        minGl = min == D3DTEXF_LINEAR ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
     else if (mip == D3DTEXF_LINEAR)
-        minGl = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+        minGl = min == D3DTEXF_LINEAR ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
     else
-        minGl = minLinear ? GL_LINEAR : GL_NEAREST;
+        minGl = min == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST;
     glSamplerParameteri(smp, GL_TEXTURE_MIN_FILTER, static_cast<GLint>(minGl));
-    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER,
-                        (mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(smp, GL_TEXTURE_MAG_FILTER, mag == D3DTEXF_LINEAR ? GL_LINEAR : GL_NEAREST);
     glSamplerParameteri(smp, GL_TEXTURE_WRAP_S, static_cast<GLint>(GlWrap(st[D3DSAMP_ADDRESSU])));
     glSamplerParameteri(smp, GL_TEXTURE_WRAP_T, static_cast<GLint>(GlWrap(st[D3DSAMP_ADDRESSV])));
     glSamplerParameterf(smp, GL_TEXTURE_MIN_LOD, static_cast<float>(st[D3DSAMP_MAXMIPLEVEL] & 15));

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <deque>
 #include <iterator>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -26,24 +27,14 @@ constexpr UINT kAheadSide = 4;
 // what a city's drawing gives).
 constexpr size_t kMostDerived = 4000;
 
-// A number of an object's bytes (64-bit FNV-1a).
-uint64_t HashBytes(const void* p, size_t bytes)
-{
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (size_t i = 0; i < bytes; ++i)
-        h = (h ^ static_cast<const unsigned char*>(p)[i]) * 0x100000001B3ull;
-    return h;
-}
-
 }  // namespace
 
 D3D9Device::DrawStateRecord D3D9Device::RecordDrawState() const
 {
     DrawStateRecord r;
-    std::memset(static_cast<void*>(&r), 0, sizeof(r));
-    std::memcpy(r.rs, m_rs, sizeof(m_rs));
-    std::memcpy(r.tss, m_tss, sizeof(m_tss));
-    std::memcpy(r.samp, m_samp, sizeof(m_samp));
+    D3D9CopyTable(r.rs, m_rs);
+    D3D9CopyTable(r.tss, m_tss);
+    D3D9CopyTable(r.samp, m_samp);
     r.mode = static_cast<int>(m_batchMode);
     r.fvf = m_batchFvf;
     r.layout = m_batchLayout;
@@ -70,7 +61,7 @@ D3D9Device::DrawStateRecord D3D9Device::RecordDrawState() const
         if (bs.count[1] && bs.array[kHalfSlots])
             st.second = bs.array[kHalfSlots]->kind;
     }
-    for (int s = d3d9state::kStages; s < 8; ++s)
+    for (int s = d3d9state::kStages; s < kD3D9Stages; ++s)
         if (const auto* t = static_cast<const D3D9Texture*>(m_textures[s])) {
             r.unit[s] = t->ArrayKind();
             r.unitBound[s] = true;
@@ -97,13 +88,16 @@ IDirect3DSurface9* D3D9Device::AheadSurface(D3DFORMAT format, bool depth)
     return surface;
 }
 
+void D3D9Device::ReleaseAheadTargets()
+{
+    for (auto& [format, surface] : m_aheadTargets)
+        surface->Release();
+    std::vector<std::pair<D3DFORMAT, IDirect3DSurface9*>>().swap(m_aheadTargets);
+}
+
 namespace {
 
 using Record = D3D9DrawStateRecord;
-
-// Records are copied byte for byte, so that their padding stays as the
-// record made had it and equal states hash alike.
-void CopyRecord(Record& to, const Record& from) { std::memcpy(static_cast<void*>(&to), &from, sizeof(to)); }
 
 bool Blended(uint32_t kinds) { return (kinds & ~(1u << d3d9state::kBlendOff)) != 0; }
 
@@ -128,6 +122,36 @@ int StageKinds(const Record::Stage& st, uint64_t kinds[2])
     return n;
 }
 
+// The render states a batch's draws may differ in (blending travels with
+// each draw), and the stage states (the per-vertex stages' coordinate
+// sets).
+bool TravelsWithEachDraw(int renderState)
+{
+    return renderState == D3DRS_ALPHABLENDENABLE || renderState == D3DRS_SRCBLEND || renderState == D3DRS_DESTBLEND;
+}
+bool CoordinatesTravelWithEachDraw(int stage, int stageState)
+{
+    return stageState == D3DTSS_TEXCOORDINDEX && stage < d3d9state::kStages;
+}
+
+// A number of what two records must share to join (JoinRecords): the
+// mode, formats, depth pass, lights, and the render, stage and sampler
+// states that do not travel with each draw. Records of different numbers
+// never join.
+uint64_t JoinBucket(const Record& r)
+{
+    D3D9Fnv1a h;
+    for (int v : {r.mode, static_cast<int>(r.target), static_cast<int>(r.depth), r.depthPass, r.lights})
+        h.Number(static_cast<uint32_t>(v));
+    for (int i = 0; i < kD3D9RenderStates; ++i)
+        h.Number(TravelsWithEachDraw(i) ? 0 : r.rs[i]);
+    for (int st = 0; st < kD3D9Stages; ++st)
+        for (int t = 0; t < kD3D9StageStates; ++t)
+            h.Number(CoordinatesTravelWithEachDraw(st, t) ? 0 : r.tss[st][t]);
+    h.Bytes(r.samp, sizeof(r.samp));
+    return h.value;
+}
+
 // The batch that takes the draws of `b` after those of `a`, when the
 // batching lets it: everything but what travels with each draw (blending,
 // the per-vertex stages' textures and coordinate sets, a pre-transformed
@@ -140,16 +164,16 @@ bool JoinRecords(const Record& a, const Record& b, int slots, bool otherArrays, 
     if (a.mode != b.mode || a.target != b.target || a.depth != b.depth || a.depthPass != b.depthPass ||
         a.lights != b.lights)
         return false;
-    for (int i = 0; i < 256; ++i)
-        if (a.rs[i] != b.rs[i] && i != D3DRS_ALPHABLENDENABLE && i != D3DRS_SRCBLEND && i != D3DRS_DESTBLEND)
+    for (int i = 0; i < kD3D9RenderStates; ++i)
+        if (a.rs[i] != b.rs[i] && !TravelsWithEachDraw(i))
             return false;
-    for (int st = 0; st < 8; ++st)
-        for (int t = 0; t < 33; ++t)
-            if (a.tss[st][t] != b.tss[st][t] && !(t == D3DTSS_TEXCOORDINDEX && st < d3d9state::kStages))
+    for (int st = 0; st < kD3D9Stages; ++st)
+        for (int t = 0; t < kD3D9StageStates; ++t)
+            if (a.tss[st][t] != b.tss[st][t] && !CoordinatesTravelWithEachDraw(st, t))
                 return false;
-    if (std::memcmp(a.samp, b.samp, sizeof(a.samp)) != 0)
+    if (!D3D9SameTable(a.samp, b.samp))
         return false;
-    for (int st = d3d9state::kStages; st < 8; ++st)
+    for (int st = d3d9state::kStages; st < kD3D9Stages; ++st)
         if (a.unitBound[st] != b.unitBound[st] || a.unitInArray[st] != b.unitInArray[st] ||
             (a.unitBound[st] && D3D9SampleKind(a.unit[st]) != D3D9SampleKind(b.unit[st])))
             return false;
@@ -164,14 +188,14 @@ bool JoinRecords(const Record& a, const Record& b, int slots, bool otherArrays, 
                            (!Blended(b.blendKinds) || (b.srcBlend == a.srcBlend && b.destBlend == a.destBlend));
     if (!sameBlend && ((kinds & d3d9state::kOtherBlend) || !BlendsMix(a)))
         return false;
-    CopyRecord(out, a);
+    out = a;
     for (int st = 0; st < d3d9state::kStages; ++st) {
         const Record::Stage &sa = a.stage[st], &sb = b.stage[st];
         Record::Stage& so = out.stage[st];
         if (!sb.slots)
             continue;
         if (!sa.slots) {
-            std::memcpy(static_cast<void*>(&so), &sb, sizeof(so));
+            so = sb;
             continue;
         }
         if (sa.ownKind || sb.ownKind) {
@@ -196,7 +220,7 @@ bool JoinRecords(const Record& a, const Record& b, int slots, bool otherArrays, 
         if (n == 1) {
             so.count[0] = so.slots;
             so.count[1] = 0;
-            std::memset(static_cast<void*>(&so.second), 0, sizeof(so.second));
+            so.second = {};
         } else {
             const D3D9ArrayClass& x = D3D9SampleKind(sa.first) == all[0] ? sa.first : sb.first;
             D3D9ArrayClass y = sb.first;
@@ -237,26 +261,23 @@ constexpr DWORD kKindFactors[d3d9state::kBlendKinds][2] = {{D3DBLEND_SRCALPHA, D
 // alone may share a batch so far as the state drawn goes.
 void KeepWhatBuildsCode(Record& r)
 {
-    static constexpr DWORD kRead[] = {
-        D3DRS_ALPHABLENDENABLE, D3DRS_SRCBLEND, D3DRS_DESTBLEND, D3DRS_BLENDOP, D3DRS_SEPARATEALPHABLENDENABLE,
-        D3DRS_SRCBLENDALPHA, D3DRS_DESTBLENDALPHA, D3DRS_BLENDOPALPHA, D3DRS_ZENABLE, D3DRS_ZFUNC,
-        D3DRS_ZWRITEENABLE, D3DRS_STENCILENABLE, D3DRS_STENCILFUNC, D3DRS_STENCILFAIL, D3DRS_STENCILZFAIL,
-        D3DRS_STENCILPASS, D3DRS_COLORWRITEENABLE, D3DRS_FILLMODE, D3DRS_LIGHTING, D3DRS_SPECULARENABLE,
-        D3DRS_LOCALVIEWER, D3DRS_NORMALIZENORMALS, D3DRS_COLORVERTEX, D3DRS_DIFFUSEMATERIALSOURCE,
-        D3DRS_AMBIENTMATERIALSOURCE, D3DRS_SPECULARMATERIALSOURCE, D3DRS_EMISSIVEMATERIALSOURCE, D3DRS_VERTEXBLEND,
-        D3DRS_SHADEMODE, D3DRS_ALPHATESTENABLE, D3DRS_ALPHAFUNC};
-    DWORD rs[256] = {};
-    for (DWORD t : kRead)
+    D3D9RenderStateTable rs = {};
+    for (const D3D9StateRead& read : kD3D9RasteriserRenderStates)
+        rs[read.state] = r.rs[read.state];
+    for (DWORD t : kD3D9ProgramRenderStates)
         rs[t] = r.rs[t];
-    std::memcpy(r.rs, rs, sizeof(rs));
-    static constexpr DWORD kStageRead[] = {
-        D3DTSS_COLOROP, D3DTSS_COLORARG1, D3DTSS_COLORARG2, D3DTSS_COLORARG0, D3DTSS_ALPHAOP, D3DTSS_ALPHAARG1,
-        D3DTSS_ALPHAARG2, D3DTSS_ALPHAARG0, D3DTSS_RESULTARG, D3DTSS_TEXCOORDINDEX};
+    D3D9CopyTable(r.rs, rs);
     for (auto& stage : r.tss) {
-        DWORD kept[33] = {};
-        for (DWORD t : kStageRead)
+        DWORD kept[kD3D9StageStates] = {};
+        for (DWORD t : kD3D9ProgramStageStates)
             kept[t] = stage[t];
-        std::memcpy(stage, kept, sizeof(kept));
+        D3D9CopyTable(stage, kept);
+    }
+    for (auto& sampler : r.samp) {
+        DWORD kept[kD3D9SamplerStates] = {};
+        for (DWORD t : kD3D9RasteriserSamplerStates)
+            kept[t] = D3D9SampledState(t, sampler[t]);
+        D3D9CopyTable(sampler, kept);
     }
 }
 
@@ -320,7 +341,7 @@ void BlendAs(Record& r, uint32_t kind)
 int UsedStagesOf(const Record& r)
 {
     int s = 0;
-    while (s < 8 && r.tss[s][D3DTSS_COLOROP] != D3DTOP_DISABLE && r.tss[s][D3DTSS_COLOROP] != 0 &&
+    while (s < kD3D9Stages && r.tss[s][D3DTSS_COLOROP] != D3DTOP_DISABLE && r.tss[s][D3DTSS_COLOROP] != 0 &&
            r.tss[s][D3DTSS_COLOROP] <= D3DTOP_LERP)
         ++s;
     return s;
@@ -332,7 +353,7 @@ void KeepOneKind(Record::Stage& st, bool second, bool twoArrays)
 {
     if (second)
         st.first = st.second;
-    std::memset(static_cast<void*>(&st.second), 0, sizeof(st.second));
+    st.second = {};
     st.slots = twoArrays ? 2 : 1;
     st.count[0] = st.slots;
     st.count[1] = 0;
@@ -346,8 +367,7 @@ template <class Add>
 void AddDrawsAlone(const Record& r, Add&& add)
 {
     for (int pick = 0; pick < 1 << d3d9state::kStages; ++pick) {
-        Record one;
-        CopyRecord(one, r);
+        Record one = r;
         bool fits = true;
         for (int st = 0; st < d3d9state::kStages && fits; ++st) {
             Record::Stage& s = one.stage[st];
@@ -368,10 +388,10 @@ void AddDrawsAlone(const Record& r, Add&& add)
 
 }  // namespace
 
-void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
+void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out, D3D9JoinsSought joins) const
 {
     out.clear();
-    std::unordered_set<uint64_t> seen;
+    D3D9DrawStateIndex seen;
     // Which layer and which of its batch's arrays the first draw took do
     // not change the state: records differing in those alone are one.
     uint64_t perDraw = 0;
@@ -381,20 +401,17 @@ void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
     auto add = [&](const DrawStateRecord& r) {
         if (out.size() >= kMostDerived)
             return;
-        DrawStateRecord n;
-        CopyRecord(n, r);
+        DrawStateRecord n = r;
         n.state &= ~perDraw;
         LeaveOutWhatCodeIgnores(n);
-        if (seen.insert(HashBytes(&n, sizeof(n))).second) {
-            out.emplace_back();
-            CopyRecord(out.back(), n);
-        }
+        if (seen.Add(out, n))
+            out.push_back(n);
     };
     // The sampler filters each stage was met with: the program's drawing
     // may sample the same textures another of those ways.
-    std::vector<std::array<DWORD, 3>> filters[8];
+    std::vector<std::array<DWORD, 3>> filters[kD3D9Stages];
     for (const DrawStateRecord& r : D3D9DrawStatesMet())
-        for (int st = 0; st < 8; ++st) {
+        for (int st = 0; st < kD3D9Stages; ++st) {
             const std::array<DWORD, 3> f{r.samp[st][D3DSAMP_MAGFILTER], r.samp[st][D3DSAMP_MINFILTER],
                                          r.samp[st][D3DSAMP_MIPFILTER]};
             if (std::find(filters[st].begin(), filters[st].end(), f) == filters[st].end())
@@ -408,15 +425,11 @@ void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
     // the filters met.
     const D3DFORMAT backFormat = m_backBuffer ? m_backBuffer->format : D3DFMT_UNKNOWN;
     std::deque<DrawStateRecord> base;
-    auto addBase = [&](const DrawStateRecord& r) {
-        base.emplace_back();
-        CopyRecord(base.back(), r);
-    };
+    auto addBase = [&](const DrawStateRecord& r) { base.push_back(r); };
     for (const DrawStateRecord& met : D3D9DrawStatesMet()) {
         if (met.ahead)
             continue;
-        DrawStateRecord r;
-        CopyRecord(r, met);
+        DrawStateRecord r = met;
         r.ahead = true;
         KeepWhatBuildsCode(r);
         addBase(r);
@@ -426,16 +439,14 @@ void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
             if (r.stage[st].slots && !r.stage[st].ownKind && r.stage[st].count[1])
                 for (bool second : {false, true})
                     for (bool twoArrays : {false, true}) {
-                        DrawStateRecord one;
-                        CopyRecord(one, r);
+                        DrawStateRecord one = r;
                         KeepOneKind(one.stage[st], second, twoArrays);
                         addBase(one);
                     }
     }
     const size_t metCount = base.size();
     for (size_t i = 0; i < metCount; ++i) {
-        DrawStateRecord r;
-        CopyRecord(r, base[i]);
+        DrawStateRecord r = base[i];
         const bool ownDepth = r.depth != D3DFMT_UNKNOWN && (r.rs[D3DRS_ZENABLE] || r.rs[D3DRS_STENCILENABLE]);
         const bool spans = r.layout.pretransformed && r.layout.positionSize == 4 && r.target == backFormat &&
                            !ownDepth && r.depthPass != 1;
@@ -445,18 +456,16 @@ void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
         for (int pass : passes) {
             r.depthPass = pass;
             for (uint32_t kind = 0; kind <= d3d9state::kBlendKinds; ++kind) {
-                DrawStateRecord b;
-                CopyRecord(b, r);
+                DrawStateRecord b = r;
                 if (kind < d3d9state::kBlendKinds)
                     BlendAs(b, kind);
                 else if (!(r.blendKinds & d3d9state::kOtherBlend))
                     continue;  // its own blend of none of the kinds
                 add(b);
                 const int used = std::max(1, UsedStagesOf(b));
-                for (int st = 0; st < used && st < 8; ++st)
+                for (int st = 0; st < used && st < kD3D9Stages; ++st)
                     for (const auto& f : filters[st]) {
-                        DrawStateRecord g;
-                        CopyRecord(g, b);
+                        DrawStateRecord g = b;
                         g.samp[st][D3DSAMP_MAGFILTER] = f[0];
                         g.samp[st][D3DSAMP_MINFILTER] = f[1];
                         g.samp[st][D3DSAMP_MIPFILTER] = f[2];
@@ -468,23 +477,35 @@ void D3D9Device::DeriveDrawStates(std::deque<DrawStateRecord>& out) const
     // Then the batches the batching may make of two of them (the draws of
     // a second taken into the first's batch; a third kind of draw changes
     // none of what the rasteriser builds its code from that two of the
-    // kinds do not).
+    // kinds do not). Only records of one bucket join: each is tried with
+    // those of its bucket, in the order of the list, so that the states
+    // come in the order every pair would give them.
     const size_t met = out.size();
+    std::vector<std::pair<uint64_t, size_t>> buckets(met);
+    for (size_t i = 0; i < met; ++i)
+        buckets[i] = {joins == D3D9JoinsSought::EveryPair ? 0 : JoinBucket(out[i]), i};
+    std::sort(buckets.begin(), buckets.end());
+    std::vector<size_t> bucketStart(met);  // of each record, where its bucket starts in `buckets`
+    for (size_t k = 0; k < met; ++k)
+        bucketStart[buckets[k].second] =
+            k > 0 && buckets[k - 1].first == buckets[k].first ? bucketStart[buckets[k - 1].second] : k;
     DrawStateRecord joined;
-    for (size_t i = 0; i < met && out.size() < kMostDerived; ++i)
-        for (size_t j = 0; j < met && out.size() < kMostDerived; ++j)
+    for (size_t i = 0; i < met && out.size() < kMostDerived; ++i) {
+        const uint64_t bucket = buckets[bucketStart[i]].first;
+        for (size_t k = bucketStart[i]; k < met && buckets[k].first == bucket && out.size() < kMostDerived; ++k)
             for (bool otherArrays : {false, true})
-                if (JoinRecords(out[i], out[j], m_stageSlots, otherArrays, joined))
+                if (JoinRecords(out[i], out[buckets[k].second], m_stageSlots, otherArrays, joined))
                     add(joined);
+    }
 }
 
 namespace {
 
-// The numbers of the states kept in D3D9DrawStatesMet.
-std::unordered_set<uint64_t>& DrawStatesMetNumbers()
+// The index of the states kept in D3D9DrawStatesMet.
+D3D9DrawStateIndex& DrawStatesMetIndex()
 {
-    static std::unordered_set<uint64_t> numbers;
-    return numbers;
+    static D3D9DrawStateIndex index;
+    return index;
 }
 
 }  // namespace
@@ -498,26 +519,34 @@ std::vector<D3D9DrawStateRecord>& D3D9DrawStatesMet()
 void D3D9TestForgetDrawStatesMet()
 {
     std::vector<D3D9DrawStateRecord>().swap(D3D9DrawStatesMet());
-    std::unordered_set<uint64_t>().swap(DrawStatesMetNumbers());
+    DrawStatesMetIndex().Clear();
+}
+
+std::vector<std::string> D3D9TestDeriveDrawStates(IDirect3DDevice9* device, bool everyPair)
+{
+    std::vector<std::string> states;
+    if (!device)
+        return states;
+    D3D9LockGuard g(static_cast<D3D9Device*>(device)->Lock());
+    std::deque<D3D9DrawStateRecord> derived;
+    static_cast<D3D9Device*>(device)->DeriveDrawStates(
+        derived, everyPair ? D3D9JoinsSought::EveryPair : D3D9JoinsSought::InBuckets);
+    for (const D3D9DrawStateRecord& r : derived)
+        states.emplace_back(reinterpret_cast<const char*>(&r), sizeof(r));
+    return states;
 }
 
 void D3D9Device::KeepDrawState()
 {
     // As the states are derived from: what builds code alone.
-    DrawStateRecord r;
-    {
-        const DrawStateRecord made = RecordDrawState();
-        CopyRecord(r, made);
-    }
+    DrawStateRecord r = RecordDrawState();
     KeepWhatBuildsCode(r);
     for (int st = 0; st < d3d9state::kStages; ++st)
         r.state &= ~(uint64_t{d3d9state::kLayerMask} << d3d9state::kLayerShift[st] |
                      d3d9state::kSlotMask << d3d9state::kSlotShift[st]);
-    if (!DrawStatesMetNumbers().insert(HashBytes(&r, sizeof(r))).second)
-        return;
     std::vector<DrawStateRecord>& met = D3D9DrawStatesMet();
-    met.emplace_back();
-    CopyRecord(met.back(), r);
+    if (DrawStatesMetIndex().Add(met, r))
+        met.push_back(r);
 }
 
 bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
@@ -565,8 +594,8 @@ bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
         bs.count[0] = st.count[0];
         bs.count[1] = st.count[1];
     }
-    IDirect3DBaseTexture9* units[8] = {};
-    for (int s = d3d9state::kStages; s < 8; ++s) {
+    IDirect3DBaseTexture9* units[kD3D9Stages] = {};
+    for (int s = d3d9state::kStages; s < kD3D9Stages; ++s) {
         if (!r.unitBound[s])
             continue;
         const uint64_t want = D3D9SampleKind(r.unit[s]);
@@ -597,7 +626,7 @@ bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
     }
     SpanBatch saved;
     TakeBatchState(saved);
-    IDirect3DBaseTexture9* textures[8];
+    IDirect3DBaseTexture9* textures[kD3D9Stages];
     std::copy(std::begin(m_textures), std::end(m_textures), textures);
     D3D9Surface* const liveTarget = m_renderTarget;
     D3D9Surface* const liveDepth = m_depthStencil;
@@ -610,9 +639,9 @@ bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
     states.swap(m_batchStates);
 
     // The record's state, and three vertices at one point.
-    std::memcpy(m_rs, r.rs, sizeof(m_rs));
-    std::memcpy(m_tss, r.tss, sizeof(m_tss));
-    std::memcpy(m_samp, r.samp, sizeof(m_samp));
+    D3D9CopyTable(m_rs, r.rs);
+    D3D9CopyTable(m_tss, r.tss);
+    D3D9CopyTable(m_samp, r.samp);
     m_viewport = D3DVIEWPORT9{0, 0, kAheadSide, kAheadSide, 0.0f, 1.0f};
     m_scissor = RECT{0, 0, static_cast<LONG>(kAheadSide), static_cast<LONG>(kAheadSide)};
     m_batchMode = static_cast<Mode>(r.mode);
@@ -630,7 +659,7 @@ bool D3D9Device::DrawRecordAhead(const DrawStateRecord& r)
     m_depthPass = r.depthPass;
     m_renderTarget = target;
     m_depthStencil = depth;
-    for (int s = d3d9state::kStages; s < 8; ++s)
+    for (int s = d3d9state::kStages; s < kD3D9Stages; ++s)
         m_textures[s] = units[s];
     m_batchVertices.assign(size_t{3} * r.stride, 0);
     if (r.layout.pretransformed && r.layout.positionSize == 4) {
@@ -677,7 +706,7 @@ size_t D3D9Device::DrawStatesAhead(size_t most, size_t* drawn)
 {
     FlushBatch();
     if (!m_aheadDerived) {
-        DeriveDrawStates(m_aheadStates);
+        DeriveDrawStates(m_aheadStates, D3D9JoinsSought::InBuckets);
         m_aheadNext = 0;
         m_aheadDerived = true;
     }
@@ -695,9 +724,7 @@ void D3D9Device::EndDrawStatesAhead()
     std::deque<DrawStateRecord>().swap(m_aheadStates);
     m_aheadNext = 0;
     m_aheadDerived = false;
-    for (auto& [format, surface] : m_aheadTargets)
-        surface->Release();
-    std::vector<std::pair<D3DFORMAT, IDirect3DSurface9*>>().swap(m_aheadTargets);
+    ReleaseAheadTargets();
     const uint64_t key = (uint64_t{kAheadSide} << 32) | kAheadSide;
     auto it = m_spanDepth.find(key);
     if (it != m_spanDepth.end()) {

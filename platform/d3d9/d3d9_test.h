@@ -147,6 +147,11 @@ std::vector<std::string> D3D9TestTakeNewDrawStates(IDirect3DDevice9* device);
 // drawing ahead after a restore): what follows derives its states drawn
 // ahead from its own drawing alone, as in a process that drew nothing yet.
 void D3D9TestForgetDrawStatesMet();
+// The draw states the device derives to draw ahead from those the process
+// met, in order, each as its record's bytes: the pairs that join into one
+// batch sought as the device seeks them (`everyPair` false) or among every
+// pair of them.
+std::vector<std::string> D3D9TestDeriveDrawStates(IDirect3DDevice9* device, bool everyPair);
 // Finishes every recorded draw (they are otherwise drawn at the next state
 // change, read-back or Present).
 void D3D9TestFlush(IDirect3DDevice9* device);
@@ -200,6 +205,10 @@ struct D3D9TestArrayStats {
     // bytes of managed textures whose pixels OpenGL holds as well.
     size_t cpuCopyBytes = 0;
     size_t cpuCopyAlsoInGlBytes = 0;
+    // The surfaces of the device's own alive (render targets, depth and
+    // plain surfaces, the back buffer and its depth among them; not the
+    // levels of textures).
+    size_t surfaces = 0;
 };
 // Bytes the lists of recorded draws keep between spans of batches, at
 // most (past that they let their storage go; one span may need more while

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -829,8 +830,9 @@ TEST_F(D3D9Batching, ProgramsMadeAheadCoverTheBatchesTheSameDrawsMayComeIn)
 // The draw states drawn ahead from what was drawn are those the batching
 // draws the same draws in: batched with draws blended otherwise, from
 // arrays of other kinds, with the span's depth steps and without them.
-// After them such batches meet no state the rasteriser builds its code for
-// anew, and a second call finds nothing left to draw.
+// Each is drawn once and none is a state the drawing met (as the device
+// names them); after them such batches meet no state the rasteriser builds
+// its code for anew, and a second call finds nothing left to draw.
 TEST_F(D3D9Batching, DrawStatesDrawnAheadCoverTheBatchesTheSameDrawsMayComeIn)
 {
     IDirect3DTexture9* small = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
@@ -870,16 +872,28 @@ TEST_F(D3D9Batching, DrawStatesDrawnAheadCoverTheBatchesTheSameDrawsMayComeIn)
         }
         D3D9TestFlush(dev);
     };
+    // The draw states met since the last call, in words.
+    auto takeDrawStates = [&] {
+        std::vector<std::string> states;
+        for (std::string& w : D3D9TestTakeNewDrawStates(dev))
+            if (w.rfind("draw state:", 0) == 0)
+                states.push_back(std::move(w));
+        return states;
+    };
     // Each draw alone, as drawing ahead at loading meets them.
+    D3D9TestTakeNewDrawStates(dev);
     for (const Draw& d : {over, off, add, otherArray, otherKind, otherKindAdded})
         drawAll({d});
-    D3D9TestResetStats(dev);
+    const std::vector<std::string> met = takeDrawStates();
+    ASSERT_FALSE(met.empty());
     size_t drawn = 0, total = 0;
     for (int calls = 0; calls < 1000 && D3D9DrawStatesAhead(dev, 16, &drawn) > 0; ++calls)
         total += drawn;
     total += drawn;
     EXPECT_GT(total, 0u);
-    EXPECT_EQ(D3D9TestGetStats(dev).rasteriserStates, total) << "each state drawn ahead is one not met before";
+    std::set<std::string> seen(met.begin(), met.end());
+    for (const std::string& w : takeDrawStates())
+        EXPECT_TRUE(seen.insert(w).second) << "drawn ahead, though met or drawn ahead before: " << w;
     D3D9EndDrawStatesAhead(dev);
     EXPECT_EQ(D3D9DrawStatesAhead(dev, 1000, &drawn), 0u);
     EXPECT_EQ(drawn, 0u);
@@ -913,4 +927,39 @@ TEST_F(D3D9Batching, DrawStatesDrawnAheadCoverTheBatchesTheSameDrawsMayComeIn)
     small->Release();
     large->Release();
     low->Release();
+}
+
+// The targets drawn ahead into go with a reset in the midst of the drawing
+// ahead (made again as it goes on), and with its end.
+TEST_F(D3D9Batching, TargetsDrawnAheadIntoGoWithAResetAndTheEnd)
+{
+    IDirect3DTexture9* tex = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    TlVertex v[4] = {{-0.5f, -0.5f, 0, 1, 0xFFFFFFFF, 0, 0},
+                     {7.5f, -0.5f, 0, 1, 0xFFFFFFFF, 1, 0},
+                     {-0.5f, 7.5f, 0, 1, 0xFFFFFFFF, 0, 1},
+                     {7.5f, 7.5f, 0, 1, 0xFFFFFFFF, 1, 1}};
+    dev->SetFVF(kTlFvf);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, v, sizeof(TlVertex)), D3D_OK);
+    D3D9TestFlush(dev);
+    const size_t surfaces = D3D9TestGetArrayStats(dev).surfaces;
+
+    size_t drawn = 0;
+    ASSERT_GT(D3D9DrawStatesAhead(dev, 1, &drawn), 0u) << "states are left to draw ahead";
+    ASSERT_GT(D3D9TestGetArrayStats(dev).surfaces, surfaces) << "the drawing ahead made its targets";
+    D3DPRESENT_PARAMETERS pp = PresentParameters();
+    ASSERT_EQ(dev->Reset(&pp), D3D_OK);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).surfaces, surfaces);
+
+    dev->SetTexture(0, tex);
+    for (int calls = 0; calls < 1000 && D3D9DrawStatesAhead(dev, 16, &drawn) > 0; ++calls) {
+    }
+    EXPECT_GT(D3D9TestGetArrayStats(dev).surfaces, surfaces);
+    D3D9EndDrawStatesAhead(dev);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).surfaces, surfaces);
+    dev->SetTexture(0, nullptr);
+    tex->Release();
 }
