@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "app/draw_warmup.h"
 #include "app/frame_ui.h"
@@ -92,8 +93,16 @@ TEST_P(ScenarioDrawStatesTest, TheWarmupDrawsEveryStateTheRunsFramesDraw)
             warming |= IsDrawWarmupPending() != FALSE;
             running = warming && !IsDrawWarmupPending() && game->m_iPhase == PHASE_RUNNING &&
                       g_iScenarioIndex == c.scenario;
-            if (running)
+            if (running) {
                 D3D9TestTakeNewDrawStates(dev);
+                // The states the warm-up drew ahead, their joins sought in
+                // buckets of what joining states share, are those every
+                // pair of them gives, in the same order.
+                const std::vector<std::string> inBuckets = D3D9TestDeriveDrawStates(dev, false);
+                EXPECT_FALSE(inBuckets.empty());
+                EXPECT_TRUE(inBuckets == D3D9TestDeriveDrawStates(dev, true))
+                    << inBuckets.size() << " states derived in buckets";
+            }
             continue;
         }
         if (g_iScenarioIndex != c.scenario || game->m_iPhase != PHASE_RUNNING)
