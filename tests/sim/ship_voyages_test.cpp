@@ -1,12 +1,13 @@
 // The ships' movement and voyages: a straight leg and a turn in steps, the
 // footprint and probe at the map's edge, the container ship's call at a
 // port from its approach planning to its way home, a port it cannot reach,
-// a port removed under it, and the excursion ship's launch and anchoring.
+// a port removed under it, and the excursion ship's launch, anchoring and leaving, never in sight.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "mapview/map_view.h"
 #include "tests/sim/ship_fixture.h"
 #include "world/material_handling.h"
 
@@ -35,6 +36,33 @@ protected:
         c[0] = CELL_PORT;
         c[1] = BYTE(1 + units);
     }
+};
+
+// With a map view in place (its shown page area set by hand), restored
+// afterwards.
+class ShipSightTest : public ShipVoyageTest {
+protected:
+    void SetUp() override
+    {
+        ShipVoyageTest::SetUp();
+        savedView = g_MapView;
+        g_MapView = &view;
+    }
+    void TearDown() override
+    {
+        g_MapView = savedView;
+        ShipVoyageTest::TearDown();
+    }
+    void Show(int left, int top, int right, int bottom)
+    {
+        view.m_MainView.viewLeft = left;
+        view.m_MainView.viewTop = top;
+        view.m_MainView.viewRight = right;
+        view.m_MainView.viewBottom = bottom;
+    }
+
+    CMapView view;
+    CMapView* savedView = nullptr;
 };
 
 }  // namespace
@@ -339,4 +367,41 @@ TEST_F(ShipVoyageTest, TheExcursionShipSetsOutFromTheBorderAndAnchorsWhenNoAreaI
     // Out of sight (no view shows it) it is gone.
     EXPECT_EQ(ship.Update(1), 0);
     EXPECT_EQ(ship.m_iState, SHIP_IDLE);
+}
+
+// The excursion ship never appears or vanishes before the player's eyes:
+// a launch whose border cell the view shows is refused, and a leaving ship
+// stays while any of the four 64 x 45 boxes at (x +- 158, y +- 111) round
+// its picture's point lies in the shown page area.
+TEST_F(ShipSightTest, TheExcursionShipNeitherSetsOutNorVanishesInSight)
+{
+    CShip& ship = Excursion();
+    Show(-20000, -20000, 40000, 40000);  // the whole map
+    for (int i = 0; i < 20; ++i)
+        ASSERT_EQ(ship.Launch(1), 0);
+    EXPECT_EQ(ship.m_iState, SHIP_IDLE);
+    Show(-20000, -20000, -19000, -19000);  // none of it
+    ASSERT_EQ(ship.Launch(1), 1);
+    ship.Deactivate();
+
+    // The picture's point at (1000, 1000): the boxes cover x 842..905 and
+    // 1158..1221, y 889..933 and 1111..1155.
+    const struct {
+        int left, top, right, bottom;
+        bool stays;
+    } cases[] = {
+        {1221, 0, 3000, 3000, true}, {1222, 0, 3000, 3000, false},  // from the right
+        {0, 0, 842, 3000, true},     {0, 0, 841, 3000, false},      // from the left
+        {0, 1155, 3000, 3000, true}, {0, 1156, 3000, 3000, false},  // from below
+        {0, 0, 3000, 889, true},     {0, 0, 3000, 888, false},      // from above
+    };
+    for (const auto& c : cases) {
+        ship.m_iState = SHIP_LEAVING;
+        for (float(&point)[2] : ship.m_afScreen)
+            point[0] = point[1] = 1000.0f;
+        Show(c.left, c.top, c.right, c.bottom);
+        EXPECT_EQ(ship.Update(1), c.stays ? 1 : 0) << c.left << "," << c.top << " .. " << c.right << "," << c.bottom;
+        EXPECT_EQ(ship.m_iState, c.stays ? SHIP_LEAVING : SHIP_IDLE);
+        ship.Deactivate();
+    }
 }
