@@ -34,6 +34,18 @@ HRESULT CheckSourceFits(IDirectSoundBuffer8* buffer, CWaveSource* source)
 
 }  // namespace
 
+HRESULT CheckPartOutsideCursors(DWORD part, DWORD partBytes, DWORD bufferBytes, DWORD play, DWORD write)
+{
+    if (part > 2 || bufferBytes == 0 || static_cast<uint64_t>(part + 1) * partBytes > bufferBytes)
+        return E_INVALIDARG;
+    // Everything measured from the play cursor: the taken region is
+    // [0, used), the part [from, from + partBytes) around the ring.
+    const DWORD used = (write + bufferBytes - play % bufferBytes) % bufferBytes;
+    const DWORD from = (part * partBytes + bufferBytes - play % bufferBytes) % bufferBytes;
+    const bool overlaps = used > 0 && partBytes > 0 && (from < used || from + partBytes > bufferBytes);
+    return overlaps ? E_FAIL : S_OK;
+}
+
 // ---- Stream thread --------------------------------------------------------------------------------
 
 CStreamThread::~CStreamThread()
@@ -163,6 +175,45 @@ HRESULT CStreamThread::GetBufferFrequency(DWORD* hz)
     if (!m_pBuffer)
         return CO_E_NOTINITIALIZED;
     return m_pBuffer->GetFrequency(hz);
+}
+
+HRESULT CStreamThread::GetLoop(BOOL* loop)
+{
+    CSingleLock lock(&m_Lock, TRUE);
+    if (!m_pBuffer)
+        return CO_E_NOTINITIALIZED;
+    if (!loop)
+        return E_POINTER;
+    *loop = m_bLoop;
+    return S_OK;
+}
+
+HRESULT CStreamThread::IsReady()
+{
+    CSingleLock lock(&m_Lock, TRUE);
+    return IsReadyLocked();
+}
+
+HRESULT CStreamThread::CheckPartFree(DWORD part)
+{
+    CSingleLock lock(&m_Lock, TRUE);
+    if (!m_pBuffer)
+        return CO_E_NOTINITIALIZED;
+    DWORD play = 0, write = 0;
+    if (HRESULT hr = m_pBuffer->GetCurrentPosition(&play, &write); FAILED(hr))
+        return hr;
+    return CheckPartOutsideCursors(part, m_nPartBytes, m_nBufferBytes, play, write);
+}
+
+HRESULT CStreamThread::RefillAfterPlayCursor()
+{
+    CSingleLock lock(&m_Lock, TRUE);
+    if (HRESULT hr = IsReadyLocked(); FAILED(hr))
+        return hr;
+    DWORD play = 0;
+    if (HRESULT hr = m_pBuffer->GetCurrentPosition(&play, nullptr); FAILED(hr))
+        return hr;
+    return FillPart((play / m_nPartBytes + 1) % 3);
 }
 
 HRESULT CStreamThread::ArmTimer(LONGLONG dueTime)
@@ -645,6 +696,63 @@ HRESULT CStreamVoice::Attach(CStreamVoice* voice, CSoundBuffer** record, CWaveSo
     return S_OK;
 }
 
+HRESULT CStreamVoice::AttachRecord(CSoundBuffer** record)
+{
+    if (!record || !*record)
+        return E_POINTER;
+    IDirectSoundBuffer8* buffer = nullptr;
+    HRESULT hr = (*record)->QueryBuffer8(&buffer);
+    if (FAILED(hr))
+        return hr;
+    DSBCAPS caps{};
+    caps.dwSize = sizeof caps;
+    WAVEFORMATEX format{};
+    hr = buffer->Stop();
+    if (SUCCEEDED(hr))
+        hr = buffer->GetCaps(&caps);
+    if (SUCCEEDED(hr))
+        hr = buffer->GetFormat(&format, sizeof format, nullptr);
+    if (FAILED(hr)) {
+        buffer->Release();
+        return hr;
+    }
+    CSingleLock lock(&m_Lock, TRUE);
+    if (Ready())
+        StopLocked();
+    DropThread();
+    delete m_pRecord;
+    m_pRecord = *record;
+    *record = nullptr;
+    AdoptBuffer(buffer, caps, format);
+    buffer->Release();
+    SetState(VOICE_IDLE);
+    return S_OK;
+}
+
+HRESULT CStreamVoice::AttachNewRecord(IDirectSound8* device, const WAVEFORMATEX* format, DWORD bytes, DWORD flags,
+                                      const GUID& algorithm)
+{
+    auto* record = new (std::nothrow) CSoundBuffer();
+    if (!record)
+        return E_OUTOFMEMORY;
+    HRESULT hr = CreateSoundBuffer(record, device, bytes,
+                                   flags | DSBCAPS_CTRLFREQUENCY | DSBCAPS_GETCURRENTPOSITION2 | DSBCAPS_LOCDEFER,
+                                   format, algorithm);
+    if (SUCCEEDED(hr))
+        hr = AttachRecord(&record);
+    delete record;
+    return hr;
+}
+
+void CStreamVoice::DetachThread()
+{
+    CSingleLock lock(&m_Lock, TRUE);
+    if (Ready())
+        StopLocked();
+    DropThread();
+    SetState(VOICE_IDLE);
+}
+
 HRESULT CStreamVoice::ReplaceSource(CWaveSource** source)
 {
     if (!source || !*source)
@@ -667,6 +775,16 @@ HRESULT CStreamVoice::ReplaceSource(CWaveSource** source)
     SetState(VOICE_IDLE);
     m_bLoop = FALSE;
     return hr;
+}
+
+HRESULT CStreamVoice::CreateFromImage(const BYTE* image, DWORD size, CStreamVoice* voice, IDirectSound8* device,
+                                      DWORD requestedBytes, DWORD flags, const GUID& algorithm)
+{
+    CMemoryWaveSource source;
+    HRESULT hr = source.Attach(image, size);
+    if (FAILED(hr))
+        return hr;
+    return CreateFromSource(&source, voice, device, requestedBytes, flags, algorithm);
 }
 
 HRESULT CStreamVoice::CreateFromSource(CWaveSource* source, CStreamVoice* voice, IDirectSound8* device,

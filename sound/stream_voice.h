@@ -32,6 +32,13 @@ struct StreamCommand {
 };
 static_assert(sizeof(StreamCommand) == 12);
 
+// Whether part `part` (0..2) of a buffer cut into parts of `partBytes` lies
+// wholly outside the region from the play cursor up to the write cursor
+// (the data the device has taken on, wrapping at the buffer's end): S_OK
+// when it does, so that it may be written; E_FAIL when it overlaps;
+// E_INVALIDARG for a part above 2 or one beyond the buffer.
+HRESULT CheckPartOutsideCursors(DWORD part, DWORD partBytes, DWORD bufferBytes, DWORD play, DWORD write);
+
 class CStreamThread final : public CWorkerThread {
 public:
     CStreamThread() = default;
@@ -52,6 +59,16 @@ public:
     HRESULT GetReadPosition(DWORD* bytes);
     HRESULT GetDataLength(DWORD* bytes);
     HRESULT GetBufferFrequency(DWORD* hz);
+    HRESULT GetLoop(BOOL* loop);
+    // S_OK when the thread has its buffer and source, else
+    // CO_E_NOTINITIALIZED; the first takes the thread's lock.
+    HRESULT IsReady();
+    HRESULT IsReadyLocked() const { return m_pBuffer && m_pSource ? S_OK : CO_E_NOTINITIALIZED; }
+    // CheckPartOutsideCursors at the buffer's cursors now.
+    HRESULT CheckPartFree(DWORD part);
+    // Fills the part after the one under the play cursor from the source's
+    // read position at once.
+    HRESULT RefillAfterPlayCursor();
 
     // Ends the thread and waits for it; hands the wave source to `source`
     // when given, else deletes it; releases the buffer.
@@ -129,6 +146,22 @@ public:
     // without a source, E_INVALIDARG for one of another format or rate than
     // the buffer's (both leave the voice as it was).
     HRESULT ReplaceSource(CWaveSource** source);
+
+    // The same from the image of a WAV file in memory (a bank entry); the
+    // voice reads from the image for as long as it lives.
+    static HRESULT CreateFromImage(const BYTE* image, DWORD size, CStreamVoice* voice, IDirectSound8* device,
+                                   DWORD requestedBytes, DWORD flags, const GUID& algorithm);
+    // Takes a new buffer record from the holder and lets the stream thread
+    // go: the voice keeps the buffer and its format but, without a thread,
+    // is not ready. E_NOINTERFACE for a record without a buffer (nothing
+    // changes then).
+    HRESULT AttachRecord(CSoundBuffer** record);
+    // The same with a new buffer of `bytes` in `format` made on `device`
+    // (the caller's flags plus those every streaming buffer has).
+    HRESULT AttachNewRecord(IDirectSound8* device, const WAVEFORMATEX* format, DWORD bytes, DWORD flags,
+                            const GUID& algorithm);
+    // Ends and deletes the stream thread; the voice is then not ready.
+    void DetachThread();
 
     // For tests.
     CStreamThread* GetThread() const { return m_pThread; }

@@ -282,4 +282,114 @@ TEST_F(StreamFixture, ASeekToTheDataLengthWithoutLoopEndsTheSoundNotTheThread)
     EXPECT_NE(voice.Play(), VOICE_E_THREAD_ENDED);
 }
 
+TEST(StreamPartCheck, APartMayBeWrittenOnlyOutsideWhatTheDeviceHasTakenOn)
+{
+    // A buffer of 300 bytes in parts of 100; the taken region runs from the
+    // play cursor up to (not including) the write cursor, around the ring.
+    const struct {
+        DWORD part, play, write;
+        HRESULT expected;
+    } cases[] = {
+        {0, 0, 0, S_OK},          // nothing taken
+        {0, 0, 50, E_FAIL},       // {1, 0, 50} and {2, 0, 50} below are free
+        {1, 0, 50, S_OK},
+        {2, 0, 50, S_OK},
+        {0, 150, 250, S_OK},
+        {1, 150, 250, E_FAIL},
+        {2, 150, 250, E_FAIL},
+        {0, 100, 200, S_OK},      // the write cursor itself is not taken
+        {1, 100, 200, E_FAIL},
+        {2, 100, 200, S_OK},
+        {0, 250, 50, E_FAIL},     // taken across the end of the buffer
+        {1, 250, 50, S_OK},
+        {2, 250, 50, E_FAIL},
+        {0, 299, 0, S_OK},
+        {2, 299, 0, E_FAIL},
+        {3, 0, 0, E_INVALIDARG},  // no such part
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CheckPartOutsideCursors(c.part, 100, 300, c.play, c.write), c.expected)
+            << "part " << c.part << " play " << c.play << " write " << c.write;
+    EXPECT_EQ(CheckPartOutsideCursors(2, 101, 300, 0, 0), E_INVALIDARG) << "a part beyond the buffer";
+    EXPECT_EQ(CheckPartOutsideCursors(0, 0, 0, 0, 0), E_INVALIDARG);
+}
+
+TEST_F(StreamFixture, TheThreadAnswersForItsLoopAndRefillsThePartAfterThePlayCursor)
+{
+    Make(22050 * 2);
+    CStreamThread* thread = voice.GetThread();
+    BOOL loop = TRUE;
+    ASSERT_EQ(thread->GetLoop(&loop), S_OK);
+    EXPECT_FALSE(loop);
+    ASSERT_EQ(voice.SetLoop(TRUE), S_OK);
+    ASSERT_TRUE(CommandsDone(voice));
+    ASSERT_EQ(thread->GetLoop(&loop), S_OK);
+    EXPECT_TRUE(loop);
+    EXPECT_EQ(thread->IsReady(), S_OK);
+    EXPECT_EQ(thread->CheckPartFree(3), E_INVALIDARG);
+
+    // Stopped at 0 the play cursor is in part 0: part 1 gets the data from
+    // the source's read position (its start), and part 2 is next.
+    ASSERT_EQ(thread->RefillAfterPlayCursor(), S_OK);
+    EXPECT_EQ(thread->GetNextPart(), 2u);
+    const DWORD part = thread->GetPartBytes();
+    CSoundBufferLock lock(thread->GetBuffer());
+    ASSERT_EQ(lock.Lock(part, part), S_OK);
+    const auto* written = static_cast<const int16_t*>(lock.GetPart(0));
+    ASSERT_NE(written, nullptr);
+    for (DWORD i = 0; i < part / 2; ++i)
+        ASSERT_EQ(written[i], data[i]) << "frame " << i;
+    EXPECT_EQ(lock.Unlock(), S_OK);
+}
+
+TEST_F(StreamFixture, ANewBufferRecordOrNoThreadLeavesTheVoiceNotReady)
+{
+    Make(22050);
+    // A record without a buffer is refused and the voice plays on as it was.
+    auto* empty = new CSoundBuffer();
+    EXPECT_EQ(voice.AttachRecord(&empty), E_NOINTERFACE);
+    delete empty;
+    EXPECT_EQ(voice.IsReady(), S_OK);
+
+    WAVEFORMATEX* format = nullptr;
+    ASSERT_EQ(source.GetFormat(&format), S_OK);
+    EXPECT_EQ(voice.AttachNewRecord(dev.ds, format, 30000, kFlags, GUID_NULL), S_OK);
+    FreeWaveFormat(&format);
+    EXPECT_EQ(voice.GetThread(), nullptr);
+    EXPECT_EQ(voice.IsReady(), CO_E_NOTINITIALIZED);
+    EXPECT_EQ(voice.Play(), CO_E_NOTINITIALIZED);
+
+    CStreamVoice other;
+    ASSERT_EQ(CStreamVoice::CreateFromSource(&source, &other, dev.ds, 44100, kFlags, GUID_NULL), S_OK);
+    other.DetachThread();
+    EXPECT_EQ(other.GetThread(), nullptr);
+    EXPECT_EQ(other.IsReady(), CO_E_NOTINITIALIZED);
+}
+
+TEST_F(StreamFixture, AVoiceMadeFromAWavImageStreamsItAndABadImageIsRefused)
+{
+    data = CountingSamples(22050 * 3 / 2);
+    image = WavImage(data);
+    ASSERT_EQ(CStreamVoice::CreateFromImage(image.data(), static_cast<DWORD>(image.size()), &voice, dev.ds, 44100,
+                                            kFlags, GUID_NULL),
+              S_OK);
+    DWORD length = 0;
+    ASSERT_EQ(voice.GetLengthBytes(&length), S_OK);
+    EXPECT_EQ(length, data.size() * 2);
+    ASSERT_EQ(voice.SetVolume(1.0f), S_OK);
+    ASSERT_EQ(voice.Play(), S_OK);
+    ASSERT_TRUE(StartedPlaying(voice));
+    const std::vector<int16_t> out = MixPaced(dev, 0.5, voice.GetThread());
+    const size_t start = FirstSound(out);
+    ASSERT_LT(start + 1000, out.size());
+    for (size_t i = 0; i < 1000; ++i)
+        ASSERT_EQ(out[start + i], data[i]) << "frame " << i;
+
+    CStreamVoice bad;
+    const std::vector<uint8_t> truncated(image.begin(), image.begin() + 20);
+    EXPECT_TRUE(FAILED(CStreamVoice::CreateFromImage(truncated.data(), static_cast<DWORD>(truncated.size()), &bad,
+                                                      dev.ds, 44100, kFlags, GUID_NULL)));
+    EXPECT_EQ(bad.IsReady(), CO_E_NOTINITIALIZED);
+}
+
 }  // namespace
