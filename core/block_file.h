@@ -87,6 +87,8 @@ public:
     BYTE* GetCallerArea(uint32_t* size = nullptr) const;
     uint32_t GetEntryCount() const;
     uint64_t GetMappedSize() const;
+    // The read-only view of a file opened for reading; null otherwise.
+    const CReadMappedFile* GetReadMapping() const { return m_readFile.IsOpen() ? &m_readFile : nullptr; }
 
     // Whether the header, table and every block of the container at `view`
     // lie within `size` bytes.

@@ -226,15 +226,21 @@ const BYTE* CReadMappedFile::Open(const char* path)
     return view;
 }
 
-void LetGoOfReadPages(const BYTE* from, const BYTE* to)
+BOOL CReadMappedFile::LetGoOfReadPages(const BYTE* from, const BYTE* to) const
 {
     static const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
-    if (!from || !to || page == 0)
-        return;
+    const BYTE* view = m_state.m_pView;
+    // Compared as addresses: pointers into other memory are not ordered
+    // against the view.
+    const auto at = [](const BYTE* p) { return reinterpret_cast<uintptr_t>(p); };
+    if (!view || !from || !to || page == 0 || at(from) < at(view) || at(to) < at(from) ||
+        at(to) > at(view) + m_state.m_nSize)
+        return FALSE;
     const uintptr_t first = reinterpret_cast<uintptr_t>(from) / page * page;
     const uintptr_t end = reinterpret_cast<uintptr_t>(to) / page * page;
     if (end > first)
         madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    return TRUE;
 }
 
 void DeleteReadMappedFile(CReadMappedFile*& file)

@@ -121,16 +121,17 @@ public:
     void Destroy() { m_state.Destroy(); }
     BOOL Duplicate(const CReadMappedFile& other) { return m_state.DuplicateFrom(other.m_state, false); }
     void MoveFrom(CReadMappedFile& other) { m_state.MoveFrom(other.m_state); }
+    // A reader of this view that has read from `from` up to `to` lets go of
+    // the pages it has read past: from the page holding `from` up to the one
+    // holding `to`, which it may read on. They leave this process's memory;
+    // the file keeps the bytes, and a later read there brings a page back
+    // from it. FALSE, with nothing done, unless from <= to both lie in this
+    // view (its end included): any other memory would lose its bytes.
+    BOOL LetGoOfReadPages(const BYTE* from, const BYTE* to) const;
 };
 
 // Closes and deletes a heap object and clears the pointer (null stays null).
 void DeleteReadMappedFile(CReadMappedFile*& file);
-// A reader of a read-only view (CReadMappedFile) that has read from `from`
-// up to `to` lets go of the pages it has read past: from the page holding
-// `from` up to the one holding `to`, which it may read on. They leave this
-// process's memory; the file keeps the bytes, and a later read there brings
-// a page back from it.
-void LetGoOfReadPages(const BYTE* from, const BYTE* to);
 
 // A GUID as 30 lower-case hexadecimal digits, a point and two more digits.
 BOOL MakeGuidFileName(std::string& name);

@@ -64,8 +64,9 @@ void CWaveStore::LetGoOfBankPages() const
 {
     if (!IsArchiveOpen())
         return;
-    const auto* view = reinterpret_cast<const BYTE*>(m_pArchive->GetHeader());
-    LetGoOfReadPages(view, view + m_pArchive->GetMappedSize());
+    const CReadMappedFile* mapping = m_pArchive->GetReadMapping();
+    if (mapping)
+        mapping->LetGoOfReadPages(mapping->GetView(), mapping->GetView() + mapping->GetSize());
 }
 
 // ---- Bank reader ------------------------------------------------------------------------------------
@@ -156,7 +157,7 @@ bool OpenWaveArchive(CWaveStore* store, CSoundTableMap* map, const char* path, b
             NoteEntry(problems, path, i, id, map->GetPath(id), "is not a WAV file this program plays");
             continue;
         }
-        source->SetInFileView(true);
+        source->SetInFileView(file->GetReadMapping());
         store->Store(id, source);
     }
     return true;

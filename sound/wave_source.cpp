@@ -119,8 +119,8 @@ HRESULT CMemoryWaveSource::Read(void* destination, DWORD count, DWORD* read)
     // The pages of the data up to the one this read ended in (that one may
     // still be read on): from the data's start, since a fault in a later
     // read may map again neighbours of its page that went before.
-    if (n && m_bInFileView)
-        LetGoOfReadPages(m_pData, m_pData + m_nPosition + n);
+    if (n && m_pFileView)
+        m_pFileView->LetGoOfReadPages(m_pData, m_pData + m_nPosition + n);
     m_nPosition += n;
     if (read)
         *read = n;
@@ -179,7 +179,7 @@ HRESULT CMemoryWaveSource::Clone(CWaveSource** clone)
     c->m_nFormatSize = m_nFormatSize;
     c->m_pData = m_pData;
     c->m_nDataSize = m_nDataSize;
-    c->m_bInFileView = m_bInFileView;
+    c->m_pFileView = m_pFileView;
     *clone = c;
     return S_OK;
 }

@@ -54,11 +54,11 @@ public:
 
     // Parses a RIFF WAVE image in place; every chunk must lie within `size`.
     HRESULT Attach(const BYTE* image, DWORD size);
-    // The image lies in a read-only file view (CReadMappedFile): each read
-    // lets go of the view's pages it has read past, so that a sound copied
-    // into its buffer, or music streamed through, does not stay in memory
-    // twice (set by the attacher; clones take it).
-    void SetInFileView(bool inView) { m_bInFileView = inView; }
+    // The image lies in the read-only file view `view`, which outlives this
+    // source: each read lets go of the view's pages it has read past, so
+    // that a sound copied into its buffer, or music streamed through, does
+    // not stay in memory twice (set by the attacher; clones take it).
+    void SetInFileView(const CReadMappedFile* view) { m_pFileView = view; }
     // S_FALSE when nothing is attached.
     HRESULT Detach();
 
@@ -83,7 +83,7 @@ private:
     DWORD m_nDataSize = 0;
     DWORD m_nPosition = 0;
     DWORD m_nFormatSize = 0;                  // bytes of the "fmt " body
-    bool m_bInFileView = false;
+    const CReadMappedFile* m_pFileView = nullptr;  // the view the image lies in, if any
 };
 
 class CSharedWaveSource final : public CWaveSource {

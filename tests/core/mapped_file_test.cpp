@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -106,6 +109,52 @@ TEST(MappedFile, DuplicateOutlivesItsSource)
     DeleteReadMappedFile(heap);
     EXPECT_EQ(heap, nullptr);
     DeleteReadMappedFile(heap);
+}
+
+// Letting go of pages drops them from memory: in the file's view the file
+// brings them back, anywhere else their bytes would be lost. A range that
+// is not wholly inside the view is refused and touches nothing.
+TEST(ReadMappedFile, LetsGoOnlyOfPagesInsideItsOwnView)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    ScratchDir dir;
+    const std::string path = dir / "pages.bin";
+    std::vector<unsigned char> bytes(4 * page);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(i * 7 + 1);
+    ScratchDir::WriteAll(path, bytes);
+    CReadMappedFile file;
+    EXPECT_FALSE(file.LetGoOfReadPages(nullptr, nullptr)) << "nothing mapped";
+    const BYTE* view = file.Open(path.c_str());
+    ASSERT_NE(view, nullptr);
+    CReadMappedFile other;
+    ASSERT_NE(other.Open(path.c_str()), nullptr);
+    const BYTE* otherView = other.GetView();
+
+    // Anonymous pages: letting them go would read them back as zeros.
+    void* anon = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(anon, MAP_FAILED);
+    auto* heap = static_cast<BYTE*>(anon);
+    std::memset(heap, 0xAB, 3 * page);
+
+    struct Case {
+        const char* what;
+        const BYTE* from;
+        const BYTE* to;
+    } const refused[] = {
+        {"memory of the process's own", heap, heap + 3 * page},
+        {"the same file's other view", otherView, otherView + 2 * page},
+        {"a start before the view", view - 1, view + 2 * page},
+        {"an end one byte past the view", view + page, view + 4 * page + 1},
+        {"an end before the start", view + 3 * page, view + page},
+        {"no start", nullptr, view + page},
+    };
+    for (const Case& c : refused) EXPECT_FALSE(file.LetGoOfReadPages(c.from, c.to)) << c.what;
+    EXPECT_TRUE(std::all_of(heap, heap + 3 * page, [](BYTE b) { return b == 0xAB; }));
+    munmap(anon, 3 * page);
+
+    EXPECT_TRUE(file.LetGoOfReadPages(view, view + 4 * page)) << "the whole view, its end included";
+    EXPECT_TRUE(file.LetGoOfReadPages(view + page + 5, view + page + 5)) << "an empty range inside";
+    EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), view)) << "the file brings the pages back";
 }
 
 TEST(TempMappedFile, HasNoNameAndLivesWhileADuplicateIsOpen)
