@@ -55,6 +55,7 @@
 #include "world/station_timetables.h"
 #include "world/track_geometry.h"
 #include "world/world_clock_events.h"
+#include "ui/ui_draw.h"
 #include "world/world_data_files.h"
 #include "world/world_hooks.h"
 
@@ -116,6 +117,8 @@ BOOL CreateResultPanelHolder()
         LoadShortcutKeys(SHORTCUT_FILE_PATH);
         LoadItemDataFile(ITEM_DATA_FILE);
         LoadGuideData(GUIDE_DATA_FILE);
+        LoadGuideTexts(GUIDE_TEXT_FILE);
+        g_pfnGuideEntries = &GuideEntriesFromData;
         g_BenchResultPanel->m_pPanel = new (std::nothrow) CBenchResultPanel();
     }
     return TRUE;

@@ -3,6 +3,7 @@
 
 struct DataTree;
 
-// Writes "data\guidedata.dat" and "data\itemdata.dat" from the authored
-// guide balloons and item table, through the world's own writers.
+// Writes "data\guidedata.dat", "data\guidetext.dat" and "data\itemdata.dat"
+// from the authored guide balloons, their texts and the item table, through
+// the world's own writers.
 bool WriteWorldDataFiles(const DataTree& tree);

@@ -36,6 +36,7 @@
 #include "sim/train_manager.h"
 #include "ui/advisor.h"
 #include "ui/full_windows.h"
+#include "ui/ui_draw.h"
 #include "ui/window_control.h"
 #include "ui/window_tables.h"
 #include "world/cell_placement.h"
@@ -87,6 +88,13 @@ void ShowEstate()
     RestartStructureSearch();
 }
 void SortShopBySpeed() { SortTrainShopByColumn(1); }
+// The shop again, with its guide balloons as a help request shows them.
+void ShowShopGuide()
+{
+    SortTrainShopByColumn(1);
+    g_GuideWindow = 86;
+    g_GuidePage = 0;
+}
 
 const std::vector<WindowCase>& Cases()
 {
@@ -106,6 +114,7 @@ const std::vector<WindowCase>& Cases()
         {84, "options", CURSOR_NONE, {}},
         {85, "help_menu", CURSOR_NONE, {}},
         {86, "train_shop", CURSOR_NONE, {}, SortShopBySpeed},
+        {86, "train_shop_guide", CURSOR_NONE, {}, ShowShopGuide},
         {87, "capture_photo", CURSOR_NONE, {}},
         {88, "capture_movie", CURSOR_NONE, {}},
         {89, "print", CURSOR_NONE, {}},

@@ -16,6 +16,7 @@
 #include "sim/train_manager.h"
 #include "ui/window_control.h"
 #include "ui/window_tables.h"
+#include "world/world_data_files.h"
 
 int32_t g_iDigitGrouping = 4;
 int32_t g_GuideWindow = -1;
@@ -689,6 +690,25 @@ void DrawTrainSlotBadge(int slot, int window, int dx, int dy, int alpha)
 
 // ---------------------------------------------------------------------------
 // Guide balloons
+
+int GuideEntriesFromData(int window, GuideEntry* out, int capacity)
+{
+    if (window < 0 || window >= GUIDE_WINDOWS || !out || capacity <= 0)
+        return 0;
+    int count = 0;
+    for (const GuideRecord& r : g_GuideData[window]) {
+        if (count >= capacity)
+            break;
+        if (r.used == 0 || r.text >= GUIDE_TEXTS)
+            continue;
+        const int anchor = r.anchor <= 3 ? r.anchor : r.part;
+        if (anchor < 0 || (r.anchor > 3 && anchor < 4))
+            continue;
+        const GuideText& text = g_GuideTexts[r.text];
+        out[count++] = GuideEntry{anchor, r.page, r.colour, r.x, r.y, {text.text[0], text.text[1]}};
+    }
+    return count;
+}
 
 void DrawGuideBalloons(int window)
 {

@@ -118,4 +118,10 @@ extern int32_t g_GuidePage;
 // Set by the guide data's owner; null: no guide data.
 using GuideEntrySource = int (*)(int window, GuideEntry* out, int capacity);
 extern GuideEntrySource g_pfnGuideEntries;
+// The program's entry source: the used records of the window in the guide
+// data (g_GuideData), in their order, with the text pairs they name in the
+// guide texts; a record naming a text outside the table, or a part anchor
+// below part 4, is left out. Set as g_pfnGuideEntries where the game data
+// is loaded.
+int GuideEntriesFromData(int window, GuideEntry* out, int capacity);
 void DrawGuideBalloons(int window);

@@ -28,6 +28,7 @@
 #include "world/overview_map.h"
 #include "world/station_timetables.h"
 #include "world/structure_records.h"
+#include "ui/ui_draw.h"
 #include "world/world_data_files.h"
 
 int32_t g_WindowOrder[WINDOW_ORDER_SLOTS];
@@ -489,6 +490,8 @@ BOOL InitGameData(BenchResultPanelHolder* holder)
     LoadShortcutKeys(SHORTCUT_FILE_PATH);
     LoadItemDataFile(ITEM_DATA_FILE);
     LoadGuideData(GUIDE_DATA_FILE);
+    LoadGuideTexts(GUIDE_TEXT_FILE);
+    g_pfnGuideEntries = &GuideEntriesFromData;
     g_iSpeedGauge = 10;
     g_iGameSpeed = Option(OPT_SLOW_CLOCK) ? GAME_SPEED_SLOW : GAME_SPEED_NORMAL;
     g_bGamePaused = 0;

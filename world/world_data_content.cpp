@@ -3,9 +3,13 @@
 // item i is code i / 32, subtype i % 32, with its names, category, price
 // and demand weight. The guide data places the balloons of the windows that
 // the benchmark shows (the HUD, the frame-rate monitor, the two chart
-// windows, the calendar and the advisor messages).
+// windows, the calendar and the advisor messages) and of the train shop,
+// with the texts the balloons show.
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "platform/system/text.h"
 #include "world/structure_records.h"
 #include "world/world_data_files.h"
 
@@ -45,7 +49,46 @@ constexpr GuideBalloon kGuideBalloons[] = {
     // Advisor messages (window 104).
     {104, 1, 0, 0, 0, -240, 16, 220, 40},
     {104, 3, 0, 1, 0, -240, -56, 240, 41},
+    // Train shop (window 86): the list, the chosen type, the price.
+    {86, 0, 0, 0, 0, 40, 52, 200, 50},
+    {86, 2, 0, 0, 0, 230, -110, 180, 51},
+    {86, 1, 0, 1, 0, -250, 44, 200, 52},
 };
+
+// The text pairs the balloons name, in UTF-8 here ("\n" splits lines).
+struct GuideTextPair {
+    uint16_t number;
+    const char* japanese;
+    const char* english;
+};
+
+constexpr GuideTextPair kGuideTextPairs[] = {
+    {1, "今日の日付です。\n赤は休日、青は土曜日です。", "Today's date.\nRed: a holiday, blue: Saturday."},
+    {2, "会社の資金です。", "The company's funds."},
+    {3, "オプションのウィンドウを\n開いたり閉じたりします。", "Opens and closes\nthe option windows."},
+    {4, "時間の進む速さです。", "How fast time runs."},
+    {5, "資金がマイナスになると\n倒産します。", "When the funds fall below\nzero the company fails."},
+    {10, "３０日間の資金の推移です。", "Funds over the last 30 days."},
+    {11, "棒ひとつが一日です。", "One bar for each day."},
+    {12, "３０日間の鉄道利益の推移です。", "Railway profit over the last 30 days."},
+    {13, "右端の棒が今日です。", "The bar on the right is today."},
+    {20, "赤い日は休日です。", "Red days are holidays."},
+    {21, "色の付いた日に\nゲームが止まります。", "The game stops on\nthe marked days."},
+    {22, "今日は枠で囲まれています。", "Today is outlined."},
+    {30, "１秒あたりの描画回数です。", "Frames drawn per second."},
+    {31, "メモリとテクスチャの\n使用量です。", "Memory and texture use."},
+    {40, "社員からのメッセージです。", "A message from your staff."},
+    {41, "メッセージは７秒で\n閉じます。", "The message closes\nafter 7 seconds."},
+    {50, "販売中の車両です。\n列の名前で並べ替えます。", "The train types on sale.\nClick a column to sort."},
+    {51, "選んだ車両の種類と\nメーカーです。", "Kind and maker of\nthe chosen type."},
+    {52, "価格は１編成の値段です。", "The price of one formation."},
+};
+
+void CopyText(char (&dest)[GUIDE_TEXT_BYTES], const std::string& src)
+{
+    std::memset(dest, 0, sizeof dest);
+    std::memcpy(dest, src.data(), std::min(src.size(), sizeof dest - 1));
+}
 
 void CopyName(char (&dest)[24], const char* src)
 {
@@ -84,6 +127,17 @@ void BuildGuideData(GuideRecord (&guide)[GUIDE_WINDOWS][GUIDE_ENTRIES])
         r.y = b.y;
         r.width = b.width;
         r.text = b.text;
+    }
+}
+
+void BuildGuideTexts(GuideText (&texts)[GUIDE_TEXTS])
+{
+    std::memset(texts, 0, sizeof texts);
+    for (const GuideTextPair& pair : kGuideTextPairs) {
+        if (pair.number >= GUIDE_TEXTS)
+            continue;
+        CopyText(texts[pair.number].text[0], Utf8ToCp932(pair.japanese));
+        CopyText(texts[pair.number].text[1], pair.english);
     }
 }
 

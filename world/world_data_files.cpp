@@ -9,6 +9,7 @@
 GuideRecord g_GuideData[GUIDE_WINDOWS][GUIDE_ENTRIES];
 ItemRecord g_ItemTable[ITEM_COUNT];
 KeyedEntry g_KeyedTable[KEYED_ENTRIES];
+GuideText g_GuideTexts[GUIDE_TEXTS];
 
 namespace {
 
@@ -80,6 +81,20 @@ int WriteGuideData(CFile* file)
     return WriteVersionedBlock(file, GUIDE_DATA_VERSION, g_GuideData, GUIDE_DATA_BYTES);
 }
 int SaveGuideData(const char* path) { return SaveVersionedFile(path, GUIDE_DATA_VERSION, g_GuideData, GUIDE_DATA_BYTES); }
+
+int LoadGuideTexts(const char* path)
+{
+    const int result = LoadVersionedFile(path, GUIDE_TEXT_VERSION, g_GuideTexts, sizeof g_GuideTexts);
+    for (GuideText& pair : g_GuideTexts)
+        for (char(&text)[GUIDE_TEXT_BYTES] : pair.text)
+            text[GUIDE_TEXT_BYTES - 1] = '\0';
+    return result;
+}
+
+int SaveGuideTexts(const char* path)
+{
+    return SaveVersionedFile(path, GUIDE_TEXT_VERSION, g_GuideTexts, sizeof g_GuideTexts);
+}
 
 int LoadItemData(CFile* file)
 {

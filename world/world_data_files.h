@@ -16,9 +16,11 @@ class CFile;
 
 constexpr char GUIDE_DATA_FILE[] = "data\\guidedata.dat";
 constexpr char ITEM_DATA_FILE[] = "data\\itemdata.dat";
+constexpr char GUIDE_TEXT_FILE[] = "data\\guidetext.dat";
 constexpr int32_t GUIDE_DATA_VERSION = 1;
 constexpr int32_t ITEM_DATA_VERSION = 5;
 constexpr int32_t KEYED_TABLE_VERSION = 1;
+constexpr int32_t GUIDE_TEXT_VERSION = 1;
 
 constexpr int GUIDE_WINDOWS = 111;
 constexpr int GUIDE_ENTRIES = 96;
@@ -26,6 +28,9 @@ constexpr size_t GUIDE_DATA_BYTES = 213120;
 constexpr int ITEM_COUNT = 1856;
 constexpr size_t ITEM_TABLE_BYTES = 118784;
 constexpr int KEYED_ENTRIES = 20;
+// Guide text pairs, numbered as the guide records name them.
+constexpr int GUIDE_TEXTS = 64;
+constexpr int GUIDE_TEXT_BYTES = 192;
 
 // One guide balloon of a window.
 struct GuideRecord {
@@ -42,6 +47,13 @@ struct GuideRecord {
 };
 static_assert(sizeof(GuideRecord) == 20);
 static_assert(sizeof(GuideRecord) * GUIDE_WINDOWS * GUIDE_ENTRIES == GUIDE_DATA_BYTES);
+
+// One text pair of the guide balloons: Japanese (cp932) and English, each
+// zero-terminated within its field; lines are split at line feeds.
+struct GuideText {
+    char text[2][GUIDE_TEXT_BYTES];
+};
+static_assert(sizeof(GuideText) == 2 * GUIDE_TEXT_BYTES);
 
 // One item: a piece type as the windows list it.
 struct ItemRecord {
@@ -73,12 +85,17 @@ static_assert(sizeof(KeyedEntry) == 12);
 extern GuideRecord g_GuideData[GUIDE_WINDOWS][GUIDE_ENTRIES];
 extern ItemRecord g_ItemTable[ITEM_COUNT];
 extern KeyedEntry g_KeyedTable[KEYED_ENTRIES];
+extern GuideText g_GuideTexts[GUIDE_TEXTS];
 
 // Guide data.
 int LoadGuideData(const char* path);
 int ReadGuideData(CFile* file);
 int WriteGuideData(CFile* file);
 int SaveGuideData(const char* path);
+// Guide texts ("data\guidetext.dat": int32 version 1, then the 64 pairs).
+// A text that fills its field is cut to end within it.
+int LoadGuideTexts(const char* path);
+int SaveGuideTexts(const char* path);
 
 // Item table.
 int LoadItemData(CFile* file);
@@ -102,7 +119,8 @@ int LoadKeyedTable(const char* path);
 int WriteKeyedTable(CFile* file);
 int SaveKeyedTable(const char* path);
 
-// The content of the two shipped files, authored once: the generator writes
+// The content of the shipped files, authored once: the generator writes
 // these blocks and the tests compare what the readers load against them.
 void BuildGuideData(GuideRecord (&guide)[GUIDE_WINDOWS][GUIDE_ENTRIES]);
+void BuildGuideTexts(GuideText (&texts)[GUIDE_TEXTS]);
 void BuildItemTable(ItemRecord (&items)[ITEM_COUNT]);

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/calendar_rules.h"
 #include "core/bench_state.h"
@@ -13,7 +16,9 @@
 #include "sim/train_manager.h"
 #include "ui/monitor_panel.h"
 #include "ui/ui_services.h"
+#include "ui/ui_draw.h"
 #include "ui/window_contents.h"
+#include "ui/window_control.h"
 #include "ui/window_routines.h"
 #include "ui/window_state.h"
 #include "ui_test_support.h"
@@ -196,6 +201,64 @@ TEST_F(CalendarWindowTest, DatesBefore2004MoveToItsFirstDay)
     }
     EXPECT_EQ(g_WindowTable[67].m_iWidth, 227);
     EXPECT_EQ(g_WindowTable[67].m_iHeight, 166);
+}
+
+// A help request on the calendar: the game data's loading connects the
+// guide entries, and the generated guide file and texts give the window its
+// balloons, those of the current page and those of every page.
+class GuideBalloonsTest : public CalendarWindowTest {
+protected:
+    void TearDown() override
+    {
+        g_pfnGuideEntries = m_Source;
+        g_GuideWindow = -1;
+        g_GuidePage = 0;
+        g_iLanguage = 0;
+        CalendarWindowTest::TearDown();
+    }
+    GuideEntrySource m_Source = g_pfnGuideEntries;
+};
+
+TEST_F(GuideBalloonsTest, TheCalendarShowsItsBalloonsFromTheGeneratedFiles)
+{
+    InitGameData(nullptr);
+    ASSERT_EQ(g_pfnGuideEntries, &GuideEntriesFromData);
+    g_iLanguage = 1;
+    g_Calendar.year = 2006;
+    g_Calendar.month = 3;
+    g_Calendar.day = 9;
+    g_CalendarViewDate = CalendarViewDate{2006, 3, 9};
+    const struct {
+        int page;
+        std::vector<std::string> texts;
+    } cases[] = {
+        {1, {"Red days are holidays.", "Today is outlined."}},
+        {2, {"The game stops on", "the marked days.", "Today is outlined."}},
+        {3, {"Today is outlined."}},
+    };
+    const std::set<std::string> balloonTexts = {"Red days are holidays.", "The game stops on", "the marked days.",
+                                                "Today is outlined."};
+    for (const auto& c : cases) {
+        g_GuideWindow = 67;
+        g_GuidePage = c.page;
+        RecordedTexts().clear();
+        DrawCalendarWindow(WindowDrawCall{67, 100, 100, 255, 1.0f, 0, 0});
+        std::vector<std::string> shown;
+        for (const UiTextCall& t : RecordedTexts())
+            if (balloonTexts.count(t.text))
+                shown.push_back(t.text);
+        EXPECT_EQ(shown, c.texts) << "page " << c.page;
+        int balloons = 0;
+        for (int part = GUIDE_FIRST_PART; part < GUIDE_FIRST_PART + GUIDE_ENTRIES_PER_WINDOW; ++part)
+            balloons += g_UiParts[part].m_cDrawn;
+        EXPECT_EQ(balloons, c.page == 3 ? 1 : 2) << "page " << c.page;
+    }
+    // Without the help request on this window nothing is drawn.
+    g_GuideWindow = 64;
+    RecordedTexts().clear();
+    DrawCalendarWindow(WindowDrawCall{67, 100, 100, 255, 1.0f, 0, 0});
+    for (const UiTextCall& t : RecordedTexts())
+        EXPECT_EQ(balloonTexts.count(t.text), 0u) << t.text;
 }
 
 TEST_F(WindowRoutinesTest, CalendarGridShowsTheMonth)

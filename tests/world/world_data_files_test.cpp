@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/system/file.h"
@@ -89,6 +90,39 @@ TEST_F(WorldDataFiles, ReadersRefuseBadFilesAndKeepTheBlock)
     EXPECT_EQ(ReadKeyedTable(&file), 0);
     file.Close();
     EXPECT_EQ(ReadGuideData(nullptr), 1);  // no file: nothing read
+}
+
+// Guide texts: a file whose texts run to the end of their fields loads with
+// every text ended inside its field; a short file or another version is
+// refused and the texts stay as they were.
+TEST_F(WorldDataFiles, GuideTextsEndInsideTheirFields)
+{
+    static GuideText saved[GUIDE_TEXTS];
+    std::memcpy(saved, g_GuideTexts, sizeof saved);
+    static GuideText full[GUIDE_TEXTS];
+    std::memset(full, 'A', sizeof full);
+    WriteRaw(GUIDE_TEXT_VERSION, full, sizeof full);
+    ASSERT_EQ(LoadGuideTexts(path.c_str()), 1);
+    for (const GuideText& pair : g_GuideTexts)
+        for (const auto& text : pair.text)
+            ASSERT_EQ(std::strlen(text), size_t(GUIDE_TEXT_BYTES - 1));
+    std::memset(g_GuideTexts, 'B', sizeof g_GuideTexts);
+    g_GuideTexts[0].text[0][GUIDE_TEXT_BYTES - 1] = '\0';
+    WriteRaw(GUIDE_TEXT_VERSION, full, sizeof full - 1);
+    EXPECT_EQ(LoadGuideTexts(path.c_str()), 0);
+    WriteRaw(GUIDE_TEXT_VERSION + 1, full, sizeof full);
+    EXPECT_EQ(LoadGuideTexts(path.c_str()), 0);
+    EXPECT_EQ(g_GuideTexts[0].text[0][0], 'B');
+    EXPECT_EQ(g_GuideTexts[GUIDE_TEXTS - 1].text[1][5], 'B');
+    // The shipped texts round-trip.
+    BuildGuideTexts(full);
+    std::memcpy(g_GuideTexts, full, sizeof full);
+    ASSERT_EQ(SaveGuideTexts(path.c_str()), 1);
+    std::memset(g_GuideTexts, 0, sizeof g_GuideTexts);
+    ASSERT_EQ(LoadGuideTexts(path.c_str()), 1);
+    EXPECT_STREQ(g_GuideTexts[22].text[1], "Today is outlined.");
+    EXPECT_EQ(std::memcmp(g_GuideTexts, full, sizeof full), 0);
+    std::memcpy(g_GuideTexts, saved, sizeof saved);
 }
 
 TEST_F(WorldDataFiles, WritersAndReadersRoundTrip)
