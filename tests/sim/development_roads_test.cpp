@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <vector>
 
 #include "sim/development_cells.h"
@@ -143,4 +144,72 @@ TEST_F(DevelopmentRoads, ALevelCrossingWithoutUseBecomesTrack)
     dev->ResetAfterLoad();
     std::vector<int32_t> rebuilt(&dev->m_iRoadAccess[0][0], &dev->m_iRoadAccess[0][0] + DEV_GRID * DEV_GRID);
     EXPECT_EQ(kept, rebuilt);
+}
+
+// A busy station paves its entrance points: every point that is not a road
+// yet and holds nothing, a tree, a field, track or houses gets a straight
+// road when the area is dense enough (the point's hash plus its density
+// reaches 10 more per five paved points, and its density in tens covers
+// the roads already within stamp 2); anything else there stays.
+TEST_F(DevelopmentRoads, ABusyStationPavesItsFreeEntrancePointsWhereTheAreaIsDense)
+{
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    ASSERT_GE(slot, 0);
+    dev->m_pStation = devcells::StationSlot(slot);
+    dev->m_pRecord = &dev->m_Records[slot];
+    int points[32][2];
+    const int n = dev->FindStationCarPoints(points, 32);
+    ASSERT_GE(n, 4);
+    const auto setDensity = [&](int value) {
+        for (int y = 80; y < 120; ++y)
+            for (int x = 80; x < 120; ++x)
+                dev->m_iDensity[dev->m_iDensityFront][y][x] = value;
+    };
+    const auto clearRoads = [&] {
+        for (int y = 80; y < 120; ++y)
+            for (int x = 80; x < 120; ++x)
+                if (Ground(x, y)[0] == CELL_ROAD) RemoveCellObject(map.get(), x, y, kLevel, 0);
+    };
+    const auto pavedPoints = [&] {
+        int paved = 0;
+        for (int i = 0; i < n; ++i) {
+            const BYTE* c = Ground(points[i][0], points[i][1]);
+            paved += c[0] == CELL_ROAD && c[1] == 0 ? 1 : 0;
+        }
+        return paved;
+    };
+
+    // Dense: every free point is paved, houses give way, a shop stays.
+    const int shopX = points[3][0], shopY = points[3][1];
+    Place(21, 0, shopX, shopY);
+    ASSERT_EQ(Ground(shopX, shopY)[0], 21);
+    Place(CELL_HOUSES, 0, points[0][0], points[0][1]);
+    setDensity(100);
+    dev->HourlyExpansion();
+    for (int i = 0; i < n; ++i) {
+        const BYTE* c = Ground(points[i][0], points[i][1]);
+        if (points[i][0] == shopX && points[i][1] == shopY)
+            EXPECT_EQ(c[0], 21);
+        else
+            EXPECT_EQ(c[0], CELL_ROAD) << points[i][0] << "," << points[i][1];
+    }
+
+    // Density 10 covers one road within stamp 2 of a point, not two.
+    clearRoads();
+    setDensity(10);
+    const int nearX = (points[0][0] + points[1][0] + points[2][0]) / 3;
+    const int nearY = (points[0][1] + points[1][1] + points[2][1]) / 3 - 1;
+    Place(CELL_ROAD, 0, nearX, nearY);
+    Place(CELL_ROAD, 0, nearX + 1, nearY);
+    dev->HourlyExpansion();
+    EXPECT_EQ(pavedPoints(), 0);
+    // With one road near, a point is paved; a point right beside a paved
+    // one then has two within its stamp and stays.
+    RemoveCellObject(map.get(), nearX + 1, nearY, kLevel, 0);
+    ASSERT_EQ(std::abs(points[0][0] - points[4][0]) + std::abs(points[0][1] - points[4][1]), 1);
+    dev->HourlyExpansion();
+    EXPECT_GE(pavedPoints(), 1);
+    const bool bothPaved = Ground(points[0][0], points[0][1])[0] == CELL_ROAD &&
+                           Ground(points[4][0], points[4][1])[0] == CELL_ROAD;
+    EXPECT_FALSE(bothPaved);
 }
