@@ -142,7 +142,10 @@ void CStationDevelopment::ExtendRoad(int x, int y)
         const int modulus = (33 - m_iCloseness) / 8 + 5;
         if (modulus == 0 || (x + y - m_iStationY % 5 - m_iStationX % 5 + 10) % modulus != 0) return false;
         if (m_pStation && m_pStation->style == DEV_KIND_COUNTRY && RandMod(2) != 0) return false;
-        return CountInStamp(3, x, y, TJunctionCells) == 0;
+        // Other junctions near: the site itself does not count.
+        const BYTE* site = GroundCell(x, y);
+        const int self = site ? TJunctionCells(site[0], site[1]) : 0;
+        return CountInStamp(3, x, y, TJunctionCells) - self == 0;
     };
     int chosen = -1;
     if (pattern == -2) {

@@ -213,3 +213,50 @@ TEST_F(DevelopmentRoads, ABusyStationPavesItsFreeEntrancePointsWhereTheAreaIsDen
                            Ground(points[4][0], points[4][1])[0] == CELL_ROAD;
     EXPECT_FALSE(bothPaved);
 }
+
+// A T-junction whose one free side faces open land is continued through
+// that side into a crossroads when the site is busy and close enough
+// (band div 50 + closeness - variation at least 16), on the station's
+// spacing (x + y - sy mod 5 - sx mod 5 + 10 divisible by (33 - closeness)
+// div 8 + 5) and with no other junction within stamp 3.
+TEST_F(DevelopmentRoads, ATJunctionIsContinuedUnlessAnotherJunctionIsNear)
+{
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    dev->m_pStation = devcells::StationSlot(slot);
+    dev->m_pRecord = &dev->m_Records[slot];
+    dev->m_iStationX = dev->m_iStationY = 100;
+    Place(CELL_ROAD, 0, 130, 129, 0);
+    Place(CELL_ROAD, 0, 129, 130, 1);
+    Place(CELL_ROAD, 0, 131, 130, 1);
+    Place(CELL_ROAD, 2, 130, 130, 0);  // closed to the south
+    ASSERT_EQ(Ground(130, 130)[1], 2);
+    const struct {
+        int band, closeness, variation;
+        bool otherJunction, continued;
+    } cases[] = {
+        {0, 20, 0, false, true},    // 20 >= 16; 270 mod 6 = 0
+        {0, 20, 5, false, false},   // 15 < 16
+        {50, 20, 5, false, true},   // 1 + 15 = 16
+        {0, 17, 0, false, false},   // 270 mod 7 = 4
+        {0, 20, 0, true, false},    // a crossroads five cells east
+    };
+    for (const auto& c : cases) {
+        dev->m_iBand = c.band;
+        dev->m_iCloseness = c.closeness;
+        dev->m_iVariation = c.variation;
+        if (c.otherJunction) {
+            Place(CELL_ROAD, 0, 135, 129, 0);
+            Place(CELL_ROAD, 0, 135, 131, 0);
+            Place(CELL_ROAD, 0, 134, 130, 1);
+            Place(CELL_ROAD, 0, 136, 130, 1);
+            Place(CELL_ROAD, 3, 135, 130, 0);
+            ASSERT_EQ(Ground(135, 130)[1], 3);
+        }
+        for (int call = 0; call < 64 && Ground(130, 131)[0] != CELL_ROAD; ++call)
+            dev->ExtendRoad(130, 130);
+        EXPECT_EQ(Ground(130, 131)[0] == CELL_ROAD, c.continued)
+            << c.band << " " << c.closeness << " " << c.variation << " " << c.otherJunction;
+        if (Ground(130, 131)[0] == CELL_ROAD) RemoveCellObject(map.get(), 130, 131, kLevel, 0);
+        ASSERT_EQ(Ground(130, 130)[1], 2);
+    }
+}
