@@ -1414,12 +1414,12 @@ HRESULT D3D9Device::SetRenderState(D3DRENDERSTATETYPE state, DWORD value)
     // ends it when recorded).
     if (state == D3DRS_ALPHABLENDENABLE || state == D3DRS_SRCBLEND || state == D3DRS_DESTBLEND)
         return WriteState(&m_rs[state], &value, DirtyFixed | kPerDraw);
-    return WriteState(state < 256 ? &m_rs[state] : nullptr, &value, DirtyProgram | DirtyFixed | DirtyUniforms);
+    return WriteState(state < kD3D9RenderStates ? &m_rs[state] : nullptr, &value, DirtyProgram | DirtyFixed | DirtyUniforms);
 }
 
 HRESULT D3D9Device::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value)
 {
-    return ReadState(state < 256 ? &m_rs[state] : nullptr, value);
+    return ReadState(state < kD3D9RenderStates ? &m_rs[state] : nullptr, value);
 }
 
 HRESULT D3D9Device::GetTexture(DWORD stage, IDirect3DBaseTexture9** pp)
@@ -1451,12 +1451,12 @@ HRESULT D3D9Device::SetTexture(DWORD stage, IDirect3DBaseTexture9* texture)
 
 DWORD* D3D9Device::StageStateSlot(DWORD stage, D3DTEXTURESTAGESTATETYPE type)
 {
-    return stage < 8 && type < 33 ? &m_tss[stage][type] : nullptr;
+    return stage < kD3D9Stages && type < kD3D9StageStates ? &m_tss[stage][type] : nullptr;
 }
 
 DWORD* D3D9Device::SamplerStateSlot(DWORD sampler, D3DSAMPLERSTATETYPE type)
 {
-    return sampler < 8 && type < 14 ? &m_samp[sampler][type] : nullptr;
+    return sampler < kD3D9Stages && type < kD3D9SamplerStates ? &m_samp[sampler][type] : nullptr;
 }
 
 HRESULT D3D9Device::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value)

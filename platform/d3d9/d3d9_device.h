@@ -156,6 +156,12 @@ struct D3D9DrawStateRecord {
     bool ahead = false;  // drawn ahead (not by the program's own drawing)
     bool unusedBytes[5] = {};  // fill the record to its eight-byte end
 };
+// The causes of a batch's end number the states of each table after those
+// of the one before.
+static_assert(kD3D9BreakStageState == kD3D9BreakRenderState + kD3D9RenderStates &&
+                  kD3D9BreakSamplerState == kD3D9BreakStageState + kD3D9StageStates &&
+                  kD3D9BreakTransform == kD3D9BreakSamplerState + kD3D9SamplerStates,
+              "a cause for each state of each table");
 static_assert(std::has_unique_object_representations_v<D3D9DrawStateRecord>, "a draw state record has no padding");
 inline bool D3D9SameRecord(const D3D9DrawStateRecord& a, const D3D9DrawStateRecord& b)
 {

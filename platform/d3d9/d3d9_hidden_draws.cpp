@@ -77,7 +77,7 @@ void SetRect(std::vector<uint64_t>& bits, size_t words, int x0, int y0, int x1, 
 // The alpha the first combiner stage leaves: the texture's, or the
 // texture's times the diffuse colour's (`diffuse`: that is the stage's
 // other argument; the current colour is the diffuse one there).
-bool AlphaIsTexture(const DWORD tss[33], bool& diffuse)
+bool AlphaIsTexture(const DWORD tss[kD3D9StageStates], bool& diffuse)
 {
     const DWORD op = tss[D3DTSS_ALPHAOP], a1 = tss[D3DTSS_ALPHAARG1], a2 = tss[D3DTSS_ALPHAARG2];
     auto isDiffuse = [](DWORD a) { return a == D3DTA_DIFFUSE || a == D3DTA_CURRENT; };
