@@ -169,3 +169,28 @@ void DrawTintedQuad(int kind, IDirect3DTexture9* texture, float x, float y, floa
     DrawQuad(dev, texture, x, y, x + width * scale, y + height * scale, colour, kWholeTexture);
     dev->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
 }
+
+void DrawPositionFlags(const PositionFlagRecord& flags, IDirect3DTexture9* texture)
+{
+    const CIsoView* view = g_IsoView;
+    if (!view)
+        return;
+    const int rotation = view->GetRotation() & 3;
+    const float zoom = view->GetZoom();
+    int scrollX = 0, scrollY = 0;
+    view->GetScroll(&scrollX, &scrollY);
+    const float drop = 19.0f * zoom + float(view->GetZoomedLevelHeight(flags.level));
+    const struct {
+        int kind;
+        float x, y;
+    } marks[3] = {
+        {3, float(flags.cellX), float(flags.cellY)},
+        {4, float(flags.aX) / 32.0f, float(flags.aY) / 32.0f},
+        {1, float(flags.bX) / 32.0f, float(flags.bY) / 32.0f},
+    };
+    for (const auto& m : marks) {
+        const float sx = float(view->ProjectX(rotation, m.x, m.y) - scrollX);
+        const float sy = float(view->ProjectY(rotation, m.x, m.y) - scrollY) - drop;
+        DrawTintedQuad(m.kind, texture, sx, sy, 64.0f, 64.0f, zoom);
+    }
+}

@@ -190,6 +190,20 @@ void DrawStructureNightLights(int delta, float x, float y, float scale);
 // 6 opaque white, else translucent white). Alpha blending off afterwards.
 void DrawTintedQuad(int kind, IDirect3DTexture9* texture, float x, float y, float width, float height,
                     float scale);
+// Three marked positions on the map (kept by the train manager): a cell
+// with its level, and two points in 1/32 of a cell.
+struct PositionFlagRecord {
+    int32_t cellX, cellY, level;
+    int32_t aX, aY;  // 1/32 cell
+    int32_t bX, bY;  // 1/32 cell
+};
+static_assert(sizeof(PositionFlagRecord) == 28);
+// The three flags as 64 x 64 tinted quads (kind 3 over the cell, kind 4 at
+// point a, kind 1 at point b), projected in the isometric view's rotation,
+// zoom and scroll, their page y less 19 x zoom and the zoomed height of the
+// cell's level (as a one-cell sprite stands); nothing without the
+// isometric view.
+void DrawPositionFlags(const PositionFlagRecord& flags, IDirect3DTexture9* texture);
 // The picture of construction crane `index` (remainder 8) as a 64 x 64
 // quad scaled by `scale` at (x, y), in the time-of-day colour; every enabled
 // crane is rendered again first. Alpha blending stays on.

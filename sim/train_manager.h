@@ -348,6 +348,8 @@ public:
     TrainCarScreen* m_pCarScreen = nullptr;
     int32_t m_iLightState = 0;  // 0 day, 1 dusk, 2 night, 4 dawn
     int32_t m_iLightLevel = 0;  // 0..255
+    // Three marked positions the map view can flag (DrawPositionFlags).
+    PositionFlagRecord m_PositionFlags = {};
     std::set<TrainCellKey> m_CrossingsHeld;
     std::set<TrainCellKey> m_CrossingsNow;
     int32_t m_SpeedRamp[TRAIN_SLOTS][TRAIN_RAMP_STEPS];

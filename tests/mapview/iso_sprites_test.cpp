@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "core/engine.h"
@@ -7,6 +8,8 @@
 #include "graphics/d3d_device.h"
 #include "mapview/iso_view.h"
 #include "platform/d3d9_test_util.h"
+#include "support/put_back.h"
+#include "tests/mapview/recording_device.h"
 
 TEST(IsoNightGlow, BrightnessByClockTime)
 {
@@ -89,6 +92,71 @@ TEST_F(IsoSpriteDrawTest, TintedQuadsByKind)
     DWORD blend = 1;
     dev->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
     EXPECT_EQ(blend, 0u);
+}
+
+// The three position flags: 64 x 64 quads tinted yellow, blue and red, at
+// the cell, then points a and b (in 1/32 cell), each standing on its page
+// point raised by 19 pixels and the level's height, all scaled by the zoom.
+TEST_F(IsoSpriteDrawTest, PositionFlagsAreThreeTintedQuads)
+{
+    CIsoView iso;
+    const PutBack keepIso = SetForScope(g_IsoView, &iso);
+    RecordingDevice recorder;
+    wrapper.m_pDevice = &recorder;
+    PositionFlagRecord flags{};
+    flags.cellX = 10, flags.cellY = 20, flags.level = 3;
+    flags.aX = 10 * 32, flags.aY = 20 * 32;  // the cell's own corner
+    flags.bX = 11 * 32, flags.bY = 20 * 32;  // one cell further along x
+
+    // Rotation 0 at zoom 1: page (38x - 25y + 6374, 19x + 25y), less the
+    // scroll, raised by 19 + 3 x 33.
+    iso.SetScroll(100, 50);
+    DrawPositionFlags(flags, white);
+    ASSERT_EQ(recorder.draws.size(), 3u);
+    const D3DCOLOR colours[3] = {0xB0FFFF00u, 0xB00000FFu, 0xB0FF8080u};
+    const float expected[3][2] = {{38 * 10 - 25 * 20 + 6374 - 100, 19 * 10 + 25 * 20 - 50 - 19 - 99},
+                                  {38 * 10 - 25 * 20 + 6374 - 100, 19 * 10 + 25 * 20 - 50 - 19 - 99},
+                                  {38 * 11 - 25 * 20 + 6374 - 100, 19 * 11 + 25 * 20 - 50 - 19 - 99}};
+    for (int i = 0; i < 3; ++i) {
+        const RecordedDraw& d = recorder.draws[size_t(i)];
+        ASSERT_EQ(d.vertices.size(), 4u) << i;
+        EXPECT_EQ(d.vertices[0].colour, colours[i]) << i;
+        EXPECT_EQ(d.texture, white) << i;
+        EXPECT_FLOAT_EQ(d.Left(), expected[i][0]) << i;
+        EXPECT_FLOAT_EQ(d.Top(), expected[i][1]) << i;
+        float right = d.Left(), bottom = d.Top();
+        for (const RecordedVertex& v : d.vertices)
+            right = std::max(right, v.x), bottom = std::max(bottom, v.y);
+        EXPECT_FLOAT_EQ(right - d.Left(), 64.0f) << i;
+        EXPECT_FLOAT_EQ(bottom - d.Top(), 64.0f) << i;
+    }
+
+    // Rotation 2 at zoom 0.5: half-size quads; a still on the cell, b one
+    // cell step of that rotation away; the rise halves as well.
+    recorder.Clear();
+    iso.SetRotation(2);
+    iso.SetZoom(0.5f);
+    iso.SetScroll(0, 0);
+    DrawPositionFlags(flags, white);
+    ASSERT_EQ(recorder.draws.size(), 3u);
+    const RecordedDraw& cell = recorder.draws[0];
+    EXPECT_FLOAT_EQ(cell.Left(), float(iso.ProjectX(2, 10.0f, 20.0f)));
+    EXPECT_FLOAT_EQ(cell.Top(), float(iso.ProjectY(2, 10.0f, 20.0f)) - 9.5f - 49.0f);
+    EXPECT_FLOAT_EQ(recorder.draws[1].Left(), cell.Left());
+    EXPECT_FLOAT_EQ(recorder.draws[1].Top(), cell.Top());
+    EXPECT_NEAR(recorder.draws[2].Left() - cell.Left(), -19.0f, 1.0f);  // -38 / 2 in rotation 2, whole pixels
+    EXPECT_NEAR(recorder.draws[2].Top() - cell.Top(), -9.5f, 1.0f);
+    EXPECT_FLOAT_EQ(recorder.draws[2].vertices[3].x - recorder.draws[2].vertices[0].x, 32.0f);
+    DWORD blending = 1;
+    recorder.GetRenderState(D3DRS_ALPHABLENDENABLE, &blending);
+    EXPECT_EQ(blending, 0u) << "alpha blending is off after the quads";
+
+    // Without the isometric view nothing is drawn.
+    recorder.Clear();
+    g_IsoView = nullptr;
+    DrawPositionFlags(flags, white);
+    EXPECT_TRUE(recorder.draws.empty());
+    wrapper.m_pDevice = dev;
 }
 
 TEST_F(IsoSpriteDrawTest, NightGlowFollowsTheClock)
