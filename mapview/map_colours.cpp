@@ -169,6 +169,12 @@ void CMapView::GetMultiTextureParam(int* height, int* topAlpha, int* endAlpha) c
     *endAlpha = m_iEndAlpha;
 }
 
+D3DCOLOR CMapView::GetLevelColour(int level, BOOL flag) const
+{
+    const int i = std::clamp(4 * level, 0, MAPVIEW_HEIGHTS - 1);
+    return flag ? m_aPaletteB[i] : m_aPaletteA[i];
+}
+
 void CMapView::FillShadeSteps()
 {
     for (int i = 0; i < MAPVIEW_HEIGHTS; ++i)

@@ -579,3 +579,26 @@ void CMapView::DrawWallFaceY(int mask, int sx, int sy)
 {
     mapdraw::DrawWallFace(*this, mask, sx, sy, 2, 3, -2);
 }
+
+void CMapView::DrawFlatWallFaces(int sx, int sy, int level)
+{
+    static const int kEdges[3][2] = {{0, 1}, {1, 2}, {2, 3}};  // corners a, b
+    static const WORD kQuad[4] = {0, 1, 2, 3};
+    const int height = std::clamp(4 * level, 0, MAPVIEW_HEIGHTS - 1);
+    const float rise = float(g_HeightToPixel[height]);
+    BYTE shade[4] = {BYTE((height + 48) / 2), 0, BYTE((height + 48) / 2), 0};
+    CellVertex* v = m_Context.m_aVertex;
+    for (const auto& edge : kEdges) {
+        const float* a = g_BaseCornerTable[edge[0]];
+        const float* b = g_BaseCornerTable[edge[1]];
+        const float pos[4][2] = {{b[0], b[1] + rise}, {b[0], b[1] + 396.0f}, {a[0], a[1] + rise}, {a[0], a[1] + 396.0f}};
+        for (int i = 0; i < 4; ++i) {
+            v[i] = CellVertex{};
+            v[i].x = pos[i][0];
+            v[i].y = pos[i][1];
+            v[i].rhw = 1.0f;
+        }
+        TransformCellVertices(v, sx, sy);
+        DrawCellPolygons(D3DPT_TRIANGLESTRIP, -2, shade, v, kQuad, 4, 2, 0);
+    }
+}

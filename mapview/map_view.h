@@ -238,6 +238,9 @@ public:
     D3DCOLOR TintTowardKey(int red, int green, int blue, int alpha) const;
     D3DCOLOR TintTowardKeyHalf(int red, int green, int blue, int alpha) const;
     void TintPaletteTowardKey(D3DCOLOR* dest, const D3DCOLOR* source, int count) const;
+    // The colour of the ground at `level` (0..12, clamped) from the tinted
+    // palettes: the sand palette, or with `flag` set the grid palette.
+    D3DCOLOR GetLevelColour(int level, BOOL flag) const;
     // Key colour of the hour (the time-of-day colour's raw ARGB; white with
     // alpha 0 without that object).
     static D3DCOLOR CurrentKeyColour();
@@ -283,6 +286,12 @@ public:
     void DrawEdgeWallsY();
     void DrawWallFaceX(int mask, int sx, int sy);
     void DrawWallFaceY(int mask, int sx, int sy);
+    // The walls of a flat cell at `level` (its four corners at 4 x level)
+    // at unzoomed page position (sx, sy): the faces under its three edges
+    // from the top corner round by the right to the left corner, each
+    // dropping to 396 pixels below the corners' base, in the y face's
+    // colour (kind -2), shaded from the level at the top to 0 at the foot.
+    void DrawFlatWallFaces(int sx, int sy, int level);
     void DrawCloudOverlay();
     void FillSubViewBackground();
     void DrawCell(int x, int y, int sx, int sy);

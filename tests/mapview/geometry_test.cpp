@@ -183,3 +183,88 @@ TEST(MapGeometry, QuadVectorTransform)
     EXPECT_EQ(v[3].y, 216.0f);
     EXPECT_EQ(v[4].x, 4.0f) << "only four vertices";
 }
+
+// The ground colour by level: the sand palette climbs from (178, 141, 35)
+// at level 0 to (250, 213, 107) at level 12, the grid palette from
+// (130, 77, 3) to (202, 149, 75); levels beyond the ends are held there.
+TEST(MapGeometry, LevelColourBySandOrGridPalette)
+{
+    CMapView view;
+    view.InitPalettes();
+    view.m_bGridLine = 1;
+    view.RefreshColours(TRUE);
+    const struct {
+        int level;
+        BOOL flag;
+        D3DCOLOR colour;
+    } cases[] = {
+        {0, FALSE, 0xFFB28D23u},  {12, FALSE, 0xFFFAD56Bu}, {6, FALSE, 0xFFD6B147u}, {20, FALSE, 0xFFFAD56Bu},
+        {-3, FALSE, 0xFFB28D23u}, {0, TRUE, 0xFF824D03u},   {12, TRUE, 0xFFCA954Bu}, {6, TRUE, 0xFFA67127u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(view.GetLevelColour(c.level, c.flag), c.colour) << c.level << " " << c.flag;
+}
+
+namespace {
+
+// A map view that keeps the polygons it is given instead of drawing them.
+class PolygonRecordingView : public CMapView {
+public:
+    struct Polygon {
+        int primitive, kind, count;
+        std::vector<CellVertex> vertices;
+        std::vector<int> shades;
+    };
+    std::vector<Polygon> polygons;
+
+    int DrawCellPolygons(int primitive, int triangle, const BYTE* shade, CellVertex* vertices, const WORD* indices,
+                         int, int primitiveCount, int) override
+    {
+        Polygon p{primitive, triangle, primitiveCount, {}, {}};
+        for (int i = 0; i < primitiveCount + 2; ++i) {
+            p.vertices.push_back(vertices[indices[i]]);
+            p.shades.push_back(shade[indices[i]]);
+        }
+        polygons.push_back(p);
+        return 1;
+    }
+};
+
+}  // namespace
+
+// A flat cell's walls: three faces, each a two-triangle strip in the y
+// face's colour kind, its top edge along one edge of the cell raised to the
+// level and its foot 396 pixels below the cell's base, in the cell's screen
+// place at the view's zoom.
+TEST(MapGeometry, FlatWallFacesDropThreeFacesFromTheLevel)
+{
+    PolygonRecordingView view;
+    view.m_fZoom = 0.5f;
+    view.m_pView->scrollX = 100;
+    view.m_pView->scrollY = 40;
+    const int level = 3;
+    view.DrawFlatWallFaces(1000, 600, level);
+    ASSERT_EQ(view.polygons.size(), 3u);
+    // The cell's outline at zoom 0.5 from (1000, 600): top (25, 0), right
+    // (63, 19), bottom (38, 44), left (0, 25), less the scroll.
+    auto screenX = [](float x) { return (x + 1000.0f) * 0.5f - 100.0f; };
+    auto screenY = [](float y) { return (y + 600.0f) * 0.5f - 40.0f; };
+    const float outline[4][2] = {{25, 0}, {63, 19}, {38, 44}, {0, 25}};
+    const float rise = float(g_HeightToPixel[4 * level]);
+    EXPECT_LT(rise, 0.0f);
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        const auto& p = view.polygons[size_t(f)];
+        EXPECT_EQ(p.primitive, D3DPT_TRIANGLESTRIP);
+        EXPECT_EQ(p.kind, -2);
+        ASSERT_EQ(p.vertices.size(), 4u);
+        // Top b, foot b, top a, foot a with a = corner f, b = corner f + 1.
+        const int corners[4] = {f + 1, f + 1, f, f};
+        for (int i = 0; i < 4; ++i) {
+            const bool top = i % 2 == 0;
+            EXPECT_FLOAT_EQ(p.vertices[size_t(i)].x, screenX(outline[corners[i]][0])) << i;
+            EXPECT_FLOAT_EQ(p.vertices[size_t(i)].y, screenY(outline[corners[i]][1] + (top ? rise : 396.0f))) << i;
+            EXPECT_EQ(p.shades[size_t(i)], top ? (4 * level + 48) / 2 : 0) << i;
+        }
+    }
+}
