@@ -211,3 +211,54 @@ TEST_F(DevelopmentActions, UnusedRoadsDecayAndUsedOnesStay)
             }
         }
 }
+
+// Condominiums go up only among houses (nine within stamp 2), and beside
+// one that stands within stamp 4 if there is one: the new block takes its
+// subtype and orientation and stands a footprint away from it, not on the
+// site, at the cost of the block.
+TEST_F(DevelopmentActions, ACondominiumIsBuiltBesideOneNearbyAmongHouses)
+{
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    for (int x = 108; x <= 112; ++x)
+        Place(CELL_HOUSES, 0, x, 112);
+    for (int x = 108; x <= 110; ++x)
+        Place(CELL_HOUSES, 0, x, 113);
+    Place(13, 0, 110, 107, 1);  // 2 x 2 cells, its anchor the corner of largest x and y
+    ASSERT_EQ(Ground(110, 107)[0], 13);
+    ASSERT_EQ(Ground(109, 106)[0], CELL_CONTINUATION);
+    Yard(118, 100, 16);
+    DevelopmentRecord& r = dev->m_Records[slot];
+    r.m_iCategory = 6;  // housing: 35 % of the passengers head for housing
+    for (float& share : r.m_fAreaShare)
+        share = 0.1f;
+    r.m_iBalance = 5000;
+    Work(slot, 110, 110);
+    const auto condominiums = [&] {
+        int n = 0;
+        for (int y = 100; y <= 115; ++y)
+            for (int x = 100; x <= 115; ++x)
+                n += Ground(x, y)[0] == 13 ? 1 : 0;
+        return n;
+    };
+
+    // Eight houses near: no condominium.
+    EXPECT_EQ(dev->RunHandler(13, 110, 110, kLevel), 0);
+    EXPECT_EQ(condominiums(), 1);
+    EXPECT_EQ(r.m_iBalance, 5000);
+
+    Place(CELL_HOUSES, 0, 111, 113);
+    ASSERT_EQ(dev->RunHandler(13, 110, 110, kLevel), 1);
+    EXPECT_EQ(condominiums(), 2);
+    EXPECT_EQ(Ground(110, 110)[0], CELL_EMPTY);
+    EXPECT_EQ(r.m_iBalance, 5000 - 10 * 117);
+    int beside = 0;
+    for (const auto& at : {std::pair{112, 107}, std::pair{110, 109}, std::pair{108, 107}, std::pair{110, 105}}) {
+        const BYTE* c = Ground(at.first, at.second);
+        if (c[0] != 13)
+            continue;
+        ++beside;
+        EXPECT_EQ(c[1], 0);
+        EXPECT_EQ(c[2] & 3, 1);
+    }
+    EXPECT_EQ(beside, 1);
+}
