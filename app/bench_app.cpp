@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/window_wiring.h"
 #include "platform/system/cpu.h"
+#include "platform/window/dialog_controls.h"
 #include "platform/window/instance.h"
 #include "platform/system/localheap.h"
 #include "platform/rand.h"
@@ -27,12 +28,32 @@ const DialogResource kDialogs[] = {
     {IDD_DXFORM, "", WS_CHILD | WS_VISIBLE, 0, 0},
 };
 
+// The about box's items, in dialog units of its 240 x 96 pixels.
+const DialogItemTemplate kAboutItems[] = {
+    {IDC_ABOUT_VERSION, "STATIC", SS_LEFT, 40, 12, 110, 10, "Tessaron Version 1.0"},
+    {IDOK, "BUTTON", 0, 110, 38, 40, 14, "OK"},
+};
+const DialogTemplate kDialogTemplates[] = {
+    {IDD_ABOUTBOX, WS_POPUP | WS_CAPTION | WS_SYSMENU, 160, 59, "MS Shell Dlg", 8, kAboutItems,
+     static_cast<int>(std::size(kAboutItems))},
+};
+
+// The application's message map.
+struct AppCommand {
+    UINT id;
+    void (CBenchApp::*handler)();
+};
+const AppCommand kAppCommands[] = {
+    {ID_APP_ABOUT, &CBenchApp::OnAppAbout},
+};
+
 }  // namespace
 
 void RegisterBenchResources()
 {
     AfxRegisterStringResources(kStrings, static_cast<int>(std::size(kStrings)));
     AfxRegisterDialogResources(kDialogs, static_cast<int>(std::size(kDialogs)));
+    RegisterDialogTemplates(kDialogTemplates, static_cast<int>(std::size(kDialogTemplates)));
 }
 
 CBenchApp* GetBenchApp() { return dynamic_cast<CBenchApp*>(AfxGetApp()); }
@@ -241,6 +262,21 @@ void CBenchApp::ReleaseEngine()
     m_pGameMain->Release();
     delete m_pGameMain;
     m_pGameMain = nullptr;
+}
+
+BOOL CAboutBox::OnInitDialog()
+{
+    return CreateDialogItems(m_hWnd, FindDialogTemplate(nullptr, MAKEINTRESOURCEA(IDD_ABOUTBOX)));
+}
+
+BOOL CBenchApp::OnCmdMsg(UINT id)
+{
+    for (const AppCommand& c : kAppCommands)
+        if (c.id == id) {
+            (this->*c.handler)();
+            return TRUE;
+        }
+    return FALSE;
 }
 
 void CBenchApp::OnAppAbout()

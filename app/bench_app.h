@@ -37,9 +37,12 @@ public:
     CString m_strName;
 };
 
+// The about box: its caption, the version line "Tessaron Version 1.0" and
+// an OK button that closes it.
 class CAboutBox : public CDialog {
 public:
     CAboutBox() : CDialog(100) {}
+    BOOL OnInitDialog() override;
 };
 
 class CBenchApp : public CWinApp {
@@ -50,6 +53,9 @@ public:
     int Run() override;
     int ExitInstance() override;
     void OnAppAbout();
+    // The application's commands: the about command (57664) runs
+    // OnAppAbout.
+    BOOL OnCmdMsg(UINT id) override;
     void ReadScreenSize();
     // Destroys the render dialog when one exists and creates it again at
     // (0, 0) with the screen size; FALSE only when it cannot be allocated.

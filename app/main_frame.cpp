@@ -295,6 +295,9 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
     }
 
     switch (msg) {
+    case WM_COMMAND:
+        // Commands the frame does not take go to the application.
+        return CFrameWnd::WindowProc(msg, wParam, lParam);
     case WM_CREATE:
         return OnCreate();
     case WM_INITMENU:

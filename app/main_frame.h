@@ -17,6 +17,9 @@ constexpr int MAX_CLIENT_HEIGHT = 1200;
 constexpr UINT IDR_MAINFRAME = 128;
 constexpr UINT IDD_DXFORM = 130;
 constexpr UINT IDD_ABOUTBOX = 100;
+// The about box's version line; the framework's about command.
+constexpr UINT IDC_ABOUT_VERSION = 1000;
+constexpr UINT ID_APP_ABOUT = 57664;
 
 class CMainFrame : public CFrameWnd {
 public:

@@ -389,6 +389,19 @@ BOOL CFrameWnd::PreCreateWindow(CREATESTRUCTA& cs)
     return TRUE;
 }
 
+LRESULT CFrameWnd::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    LRESULT result = 0;
+    if (OnWndMsg(msg, wParam, lParam, &result))
+        return result;
+    if (msg == WM_COMMAND) {
+        CWinApp* app = AfxGetApp();
+        if (app && app->OnCmdMsg(LOWORD(wParam)))
+            return 0;
+    }
+    return DefWindowProc(msg, wParam, lParam);
+}
+
 BOOL CFrameWnd::LoadFrame(UINT resourceId, DWORD style, CWnd* parent, void*)
 {
     char title[256] = "";

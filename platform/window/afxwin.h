@@ -223,6 +223,9 @@ class CFrameWnd : public CWnd {
 public:
     virtual BOOL LoadFrame(UINT resourceId, DWORD style, CWnd* parent = nullptr, void* context = nullptr);
     BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+    // Commands go to the application (CWinApp::OnCmdMsg) when the frame's
+    // own message map does not take them.
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
     void PostNcDestroy() override { delete this; }
 };
 
@@ -269,6 +272,9 @@ public:
     virtual int ExitInstance() { return static_cast<int>(m_msgCur.wParam); }
     // Takes and dispatches one message; FALSE for WM_QUIT.
     virtual BOOL PumpMessage();
+    // A command (WM_COMMAND id) that a frame window did not handle itself;
+    // TRUE when the application ran it.
+    virtual BOOL OnCmdMsg(UINT) { return FALSE; }
     void SetRegistryKey(LPCSTR key);
     CWnd* GetMainWnd() const { return m_pMainWnd; }
 

@@ -10,6 +10,7 @@
 namespace {
 
 constexpr char kStaticClass[] = "STATIC";
+constexpr char kButtonClass[] = "BUTTON";
 
 std::map<UINT, DialogTemplate>& Templates()
 {
@@ -25,10 +26,31 @@ std::map<HWND, BaseUnits> g_baseUnits;
 // The bitmap of each bitmap static.
 std::map<HWND, HBITMAP> g_staticImages;
 
+// The window's text at (x, y), or centred in the client area when x < 0.
+void PaintWindowText(HWND hwnd, HDC dc, int x, int y)
+{
+    char text[256] = "";
+    const int length = GetWindowTextA(hwnd, text, sizeof text);
+    if (length <= 0)
+        return;
+    SetBkMode(dc, TRANSPARENT);
+    if (x < 0) {
+        RECT client{};
+        SIZE size{};
+        GetClientRect(hwnd, &client);
+        GetTextExtentPoint32A(dc, text, length, &size);
+        x = (client.right - size.cx) / 2;
+        y = (client.bottom - size.cy) / 2;
+    }
+    TextOutA(dc, x, y, text, length);
+}
+
 void PaintStatic(HWND hwnd)
 {
     PAINTSTRUCT ps{};
     HDC dc = BeginPaint(hwnd, &ps);
+    if (dc && (GetWindowLongA(hwnd, GWL_STYLE) & SS_TYPEMASK) != SS_BITMAP)
+        PaintWindowText(hwnd, dc, 0, 0);
     auto it = g_staticImages.find(hwnd);
     if (dc && it != g_staticImages.end() && it->second) {
         BITMAP source{}, target{};
@@ -74,7 +96,68 @@ LRESULT StaticProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// A push button: its text centred in a one-pixel frame; a click (press and
+// release inside it) sends WM_COMMAND with its id and BN_CLICKED to its
+// parent.
+void PaintButton(HWND hwnd)
+{
+    PAINTSTRUCT ps{};
+    HDC dc = BeginPaint(hwnd, &ps);
+    if (dc) {
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        HPEN pen = CreatePen(PS_SOLID, 1, COLORREF{0x404040});
+        HGDIOBJ old = SelectObject(dc, pen);
+        MoveToEx(dc, r.left, r.top, nullptr);
+        LineTo(dc, r.right - 1, r.top);
+        LineTo(dc, r.right - 1, r.bottom - 1);
+        LineTo(dc, r.left, r.bottom - 1);
+        LineTo(dc, r.left, r.top);
+        SelectObject(dc, old);
+        DeleteObject(pen);
+        PaintWindowText(hwnd, dc, -1, 0);
+    }
+    EndPaint(hwnd, &ps);
+}
+
+std::map<HWND, bool> g_buttonsPressed;
+
+LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    switch (msg) {
+    case WM_PAINT: PaintButton(hwnd); return 0;
+    case WM_LBUTTONDOWN: g_buttonsPressed[hwnd] = true; return 0;
+    case WM_LBUTTONUP: {
+        const bool pressed = g_buttonsPressed[hwnd];
+        g_buttonsPressed.erase(hwnd);
+        RECT r{};
+        GetClientRect(hwnd, &r);
+        const int x = static_cast<short>(LOWORD(static_cast<uintptr_t>(lParam)));
+        const int y = static_cast<short>(HIWORD(static_cast<uintptr_t>(lParam)));
+        if (pressed && x >= r.left && x < r.right && y >= r.top && y < r.bottom)
+            SendMessageA(GetParent(hwnd), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(hwnd), BN_CLICKED),
+                         reinterpret_cast<LPARAM>(hwnd));
+        return 0;
+    }
+    case WM_NCDESTROY: g_buttonsPressed.erase(hwnd); break;
+    default: break;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
 }  // namespace
+
+BOOL PlatformRegisterButtonClass()
+{
+    static BOOL registered = FALSE;
+    if (registered)
+        return TRUE;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = &ButtonProc;
+    wc.lpszClassName = kButtonClass;
+    registered = RegisterClassA(&wc) != 0;
+    return registered;
+}
 
 void RegisterDialogTemplates(const DialogTemplate* table, int count)
 {
@@ -112,6 +195,7 @@ BOOL CreateDialogItems(HWND dialog, const DialogTemplate* t)
         it = IsWindow(it->first) ? std::next(it) : g_baseUnits.erase(it);
     g_baseUnits[dialog] = BaseUnits{(points * 3 + 2) / 4, (points * 13 + 4) / 8};
     PlatformRegisterStaticClass();
+    PlatformRegisterButtonClass();
     for (int i = 0; i < t->itemCount; ++i) {
         const DialogItemTemplate& item = t->items[i];
         RECT r{item.x, item.y, item.x + item.cx, item.y + item.cy};

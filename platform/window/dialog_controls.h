@@ -1,5 +1,5 @@
-// Dialog templates with their controls, the static control and the
-// dialog-item calls.
+// Dialog templates with their controls, the static control, the push button
+// and the dialog-item calls.
 //
 // A program registers its dialog templates once (the stand-in of the
 // resource section); a template is found by its number (MAKEINTRESOURCE).
@@ -8,8 +8,8 @@
 // 8 pt one horizontal unit is 6 / 4 pixel and one vertical unit 13 / 8.
 //
 // The static control ("STATIC") keeps a text (SS_LEFT and the other text
-// styles) or a bitmap (SS_BITMAP, STM_SETIMAGE with IMAGE_BITMAP): a bitmap
-// static takes its bitmap's size when it is given one and paints it at its
+// styles; painted at its top-left corner) or a bitmap (SS_BITMAP,
+// STM_SETIMAGE with IMAGE_BITMAP): a bitmap static takes its bitmap's size when it is given one and paints it at its
 // top-left corner into its window picture (GetDC); the text of a text static
 // is its window text. It never deletes the bitmaps it is given.
 //
@@ -66,6 +66,12 @@ constexpr UINT STM_GETIMAGE = 0x0173;
 constexpr WPARAM IMAGE_BITMAP = 0;
 // Registers the class "STATIC" once; TRUE when it is registered.
 BOOL PlatformRegisterStaticClass();
+
+// ---- Push button -------------------------------------------------------------------
+// The class "BUTTON": a push button showing its window text; a press and
+// release inside it sends WM_COMMAND (its id, BN_CLICKED) to its parent.
+constexpr WORD BN_CLICKED = 0;
+BOOL PlatformRegisterButtonClass();
 
 // ---- Help requests ---------------------------------------------------------------------
 constexpr int HELPINFO_WINDOW = 1;

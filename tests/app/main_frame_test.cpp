@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "app/bench_app.h"
 #include "app/game_main.h"
@@ -11,6 +12,7 @@
 #include "core/profile.h"
 #include "graphics/text_renderer.h"
 #include "platform/system/path.h"
+#include "platform/window/dialog_controls.h"
 #include "mapview/map_view.h"
 #include "world/land.h"
 
@@ -107,6 +109,45 @@ TEST_F(FrameTest, AReadOnlySettingsFileKeepsThePlacementAndTheFontFlag)
     WriteFontFixedSetting(1);
     EXPECT_EQ(ReadFontFixedSetting(), 1);
     EXPECT_EQ(GetFileAttributesA(settings.GetIniPath()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
+}
+
+// A window that, once the about box's own message loop runs, reads the box
+// in front and clicks its OK button.
+class AboutBoxReader : public CWnd {
+public:
+    static constexpr UINT kLook = WM_APP + 7;
+    LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg != kLook)
+            return CWnd::WindowProc(msg, wParam, lParam);
+        HWND box = GetForegroundWindow();
+        char text[64] = "";
+        GetWindowTextA(GetDlgItem(box, IDC_ABOUT_VERSION), text, sizeof text);
+        version = text;
+        HWND ok = GetDlgItem(box, IDOK);
+        GetWindowTextA(ok, text, sizeof text);
+        button = text;
+        // A press and release inside the button close the box.
+        SendMessageA(ok, WM_LBUTTONDOWN, 0, MAKELPARAM(4, 4));
+        SendMessageA(ok, WM_LBUTTONUP, 0, MAKELPARAM(4, 4));
+        return 0;
+    }
+    std::string version, button;
+};
+
+// The about command reaches the application through the frame and shows the
+// about box with its version line and an OK button that closes it.
+TEST_F(FrameTest, TheAboutCommandShowsTheAboutBox)
+{
+    CMainFrame* frame = MakeFrame();
+    AboutBoxReader reader;
+    ASSERT_TRUE(reader.CreateEx(0, AfxRegisterWndClass(0), "", WS_POPUP, 0, 0, 8, 8, nullptr, nullptr));
+    ASSERT_TRUE(reader.PostMessage(AboutBoxReader::kLook));
+    frame->SendMessage(WM_COMMAND, ID_APP_ABOUT, 0);
+    EXPECT_EQ(reader.version, "Tessaron Version 1.0");
+    EXPECT_EQ(reader.button, "OK");
+    EXPECT_TRUE(IsWindowEnabled(frame->m_hWnd)) << "the frame takes input again";
+    reader.DestroyWindow();
 }
 
 TEST_F(FrameTest, LargeDesktopRefusesFullScreenAndGraysMaximise)
