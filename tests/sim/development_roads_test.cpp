@@ -260,3 +260,26 @@ TEST_F(DevelopmentRoads, ATJunctionIsContinuedUnlessAnotherJunctionIsNear)
         ASSERT_EQ(Ground(130, 130)[1], 2);
     }
 }
+
+// The hourly step paves a station's entrance points only while its balance
+// is above 100 and a yard within 16 rings of it holds material.
+TEST_F(DevelopmentRoads, TheHourlyStepPavesOnlyForABusyStationWithMaterialNear)
+{
+    const int slot = AddStation(DEV_KIND_CITY, 100, 100);
+    for (int y = 80; y < 120; ++y)
+        for (int x = 80; x < 120; ++x)
+            dev->m_iDensity[dev->m_iDensityFront][y][x] = 100;
+    const int roads = RoadCount();
+    const auto hour = [&](int balance) {
+        dev->m_Records[slot].m_iBalance = balance;
+        dev->m_iHourStation = slot;
+        dev->StepHourly(DEV_HOUR_MS);
+        return RoadCount() - roads;
+    };
+    EXPECT_EQ(hour(5000), 0);  // no yard
+    BYTE* yard = map->Cell(kLevel, 110, 110);
+    yard[0] = CELL_MATERIAL_YARD;
+    yard[1] = 8;
+    EXPECT_EQ(hour(100), 0);
+    EXPECT_GT(hour(101), 0);
+}
