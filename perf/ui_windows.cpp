@@ -20,6 +20,8 @@
 
 #include "app/game_main.h"
 #include "core/engine.h"
+#include "core/options.h"
+#include "core/bench_state.h"
 #include "core/folders.h"
 #include "core/input_state.h"
 #include "datagen/scenario_table.h"
@@ -38,6 +40,7 @@
 #include "ui/full_windows.h"
 #include "ui/ui_draw.h"
 #include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 #include "world/cell_placement.h"
 #include "world/point_table.h"
@@ -88,6 +91,23 @@ void ShowEstate()
     RestartStructureSearch();
 }
 void SortShopBySpeed() { SortTrainShopByColumn(1); }
+// The overview map with the camera window's option on and the camera on
+// its fixed point (the followed slot runs no train): the mark sits on it.
+void MarkCameraFixedPoint()
+{
+    g_OptionBlock[UI_OPT_CAMERA].value = 1;
+    g_iFollowTrainSlot = -1;
+    if (g_MapView) g_MapView->SetSubViewFixed(150, 90);
+}
+// The camera window following the first train that runs.
+void FollowFirstTrain()
+{
+    for (int slot = 0; slot < TRAIN_SLOTS; ++slot)
+        if (g_TrainManager && g_TrainManager->IsSlotValid(slot) && g_TrainManager->m_byInService[slot] == 1) {
+            g_iFollowTrainSlot = slot;
+            break;
+        }
+}
 // The shop again, with its guide balloons as a help request shows them.
 void ShowShopGuide()
 {
@@ -129,6 +149,8 @@ const std::vector<WindowCase>& Cases()
         {101, "loan_picker", CURSOR_NONE, {}},
         {103, "notice", CURSOR_NONE, {}},
         {108, "still_logo", CURSOR_NONE, {}},
+        {64, "overview_camera_mark", CURSOR_NONE, {}, MarkCameraFixedPoint},
+        {65, "camera", CURSOR_NONE, {}, FollowFirstTrain},
     };
     return cases;
 }
