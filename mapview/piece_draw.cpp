@@ -695,10 +695,16 @@ int DrawCellPiece(CMapView* view, int x, int y, int level, int ground, int thres
         DrawRoadTraffic(pc, 0);
     else if (crossing)
         DrawRoadTraffic(pc, piece);
-    // 14. Train cars.
-    DrawCellCarNodes(level, x, y);
-    if (code == CELL_RAIL && subtype == TRACK_PIECE_SLOPE && pc.s1 == 0 && pc.s2 == 0)
+    // 14. Train cars. A slope's slice at the view's front (the last of its
+    // cells drawn) draws the cars of all four cells over the whole slope;
+    // its other slices leave theirs to it, so no car is drawn twice (their
+    // translucent edges would show doubled). A slope cell drawn by itself
+    // draws its own.
+    const bool slope = code == CELL_RAIL && subtype == TRACK_PIECE_SLOPE;
+    if (slope && pc.s1 == 0 && pc.s2 == 0)
         DrawSlopeCarNodes(pc);
+    else if (!slope || clipMode)
+        DrawCellCarNodes(level, x, y);
     // 15. Light points of the large office building.
     if (code == CELL_GROUND_AND_OFFICES && subtype == 3 && pc.s1 == 0 && pc.s2 == 0 &&
         g_OptionBlock[kOptionTimeOfDay].value != 0)

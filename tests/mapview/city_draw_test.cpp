@@ -26,6 +26,7 @@
 #include "world/cell_map.h"
 #include "world/cell_placement.h"
 #include "world/land.h"
+#include "world/track_pieces.h"
 
 namespace {
 
@@ -327,6 +328,43 @@ TEST_F(CityDrawTest, TheAmbientObjectsOfACellDrawWhereItLies)
     EXPECT_TRUE(calls.empty());
     services.drawCellAmbient = saved;
     view->m_bCrossSectionX = 0;
+}
+
+// A train on a slope: the car in each of the slope's four cells is drawn
+// once a frame, in every view rotation. Cars are drawn with alpha
+// blending, so a car drawn twice would show its translucent edges doubled.
+TEST_F(CityDrawTest, CarsOnASlopeAreDrawnOncePerFrame)
+{
+    static std::vector<const CIsoDrawNode*> s_drawn;
+    GetPieceDrawServices().drawCarNode = [](const CIsoDrawNode* node) { s_drawn.push_back(node); };
+    const int L = city.Level(), x = city.CentreX() + 6, y = city.CentreY() + 14;
+    for (int orientation : {0, 1}) {
+        SCOPED_TRACE(testing::Message() << "orientation " << orientation);
+        ASSERT_TRUE(city.Place(CELL_RAIL, TRACK_PIECE_SLOPE, orientation, x, y, L));
+        // One car node in each of the four cells, stepping back from the
+        // anchor along the slope.
+        CIsoDrawNode nodes[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const int cx = (orientation & 1) ? x - i : x, cy = (orientation & 1) ? y : y - i;
+            ASSERT_EQ(city.Cells()->Cell(L, cx, cy)[0] != CELL_EMPTY, true) << i;
+            nodes[i].m_iCellX = cx;
+            nodes[i].m_iCellY = cy;
+            nodes[i].m_iLevel = L;
+            SetSpriteNodePosition(&nodes[i], float(PageX(cx, cy) + 32), float(PageY(cx, cy, L) + 22));
+            g_IsoView->InsertNode(L, &nodes[i], cx, cy);
+        }
+        for (int rotation = 0; rotation < 4; ++rotation) {
+            city.Map().SetCamera(rotation, 1.0f, x, y - 1, L);
+            s_drawn.clear();
+            Frame();
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(std::count(s_drawn.begin(), s_drawn.end(), &nodes[i]), 1)
+                    << "cell " << i << " rotation " << rotation;
+        }
+        for (CIsoDrawNode& n : nodes)
+            RemoveSpriteNode(&n);
+        RemoveCellObject(city.Cells(), x, y, L, 1);
+    }
 }
 
 TEST_F(CityDrawTest, ALevelCrossingTakesTheTrainMarkWhenDrawn)
