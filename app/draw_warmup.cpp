@@ -8,6 +8,7 @@
 
 #include "app/camera_script.h"
 #include "app/frame_ui.h"
+#include "app/load_memory.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
 #include "core/game_clock.h"
@@ -18,8 +19,6 @@
 #include "mapview/map_draw_hooks.h"
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9_programs_ahead.h"
-#include "platform/system/heap_pages.h"
-#include "platform/system/localheap.h"
 #include "sim/train_model_table.h"
 #include "world/cell_map.h"
 #include "world/land.h"
@@ -53,13 +52,6 @@ struct SavedView {
     float zoom = 0.0f;
 };
 
-// Programs the device's batching may ask for, made a few a frame once the
-// views are drawn (each takes the driver some milliseconds).
-constexpr size_t kProgramsPerFrame = 4;
-// Draw states drawn ahead a frame once the programs are made (each new one
-// takes the rasteriser some milliseconds to build its code for).
-constexpr size_t kStatesPerFrame = 8;
-
 struct Warmup {
     std::vector<WarmView> views;
     size_t next = 0;
@@ -90,6 +82,14 @@ void Finish()
     g_Warmup.target.Release();
     g_Warmup.carTarget.Release();
     std::vector<BYTE>().swap(g_Warmup.cellMarks);
+}
+
+// Every way out of the warm-up (done, cancelled, unable to start) ends the
+// load it follows.
+void End()
+{
+    Finish();
+    EndLoadMemory();
 }
 
 SavedView SaveView(const CMapView& v) { return {v.m_MainView, v.m_iRotation, v.m_fZoom}; }
@@ -264,8 +264,10 @@ void StartDrawWarmup()
     g_Warmup.figures = {};
     g_Warmup.started = true;
     IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
-    if (!dev || !g_MapView || !CreateRenderTexture(dev, &g_Warmup.target, 0, 0, D3DFMT_UNKNOWN))
+    if (!dev || !g_MapView || !CreateRenderTexture(dev, &g_Warmup.target, 0, 0, D3DFMT_UNKNOWN)) {
+        End();
         return;
+    }
     // The car pictures of every train type loaded (a car picture is drawn
     // when a car comes into view or turns), then the map views.
     if (g_TrainModelTable && CreateRenderTexture(dev, &g_Warmup.carTarget, TRAIN_CAR_IMAGE_SIZE,
@@ -307,21 +309,21 @@ void StepDrawWarmup()
     }
     IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
     if (!dev || !g_MapView) {
-        Finish();
+        End();
         return;
     }
     const auto t0 = std::chrono::steady_clock::now();
     if (g_Warmup.makingPrograms) {
         // What the views drew, in the other batches the run may put it in.
         size_t made = 0;
-        g_Warmup.makingPrograms = D3D9MakeProgramsAhead(dev, kProgramsPerFrame, &made) > 0;
+        g_Warmup.makingPrograms = D3D9MakeProgramsAhead(dev, DRAW_WARMUP_PROGRAMS_PER_FRAME, &made) > 0;
         g_Warmup.figures.programs += static_cast<int32_t>(made);
         g_Warmup.drawingStates = !g_Warmup.makingPrograms;
     } else if (g_Warmup.drawingStates) {
         // The states the run's batches may draw what the views drew in.
         size_t drawn = 0;
         g_Warmup.statesStarted = true;
-        g_Warmup.drawingStates = D3D9DrawStatesAhead(dev, kStatesPerFrame, &drawn) > 0;
+        g_Warmup.drawingStates = D3D9DrawStatesAhead(dev, DRAW_WARMUP_STATES_PER_FRAME, &drawn) > 0;
         g_Warmup.figures.drawStates += static_cast<int32_t>(drawn);
     } else {
         DrawAhead(dev, g_Warmup.views[g_Warmup.next++]);
@@ -331,20 +333,18 @@ void StepDrawWarmup()
     ++g_Warmup.figures.frames;
     g_Warmup.figures.ms += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (!IsDrawWarmupPending()) {
-        Finish();
         // The views placed textures loading had not (vehicles, cars,
         // clouds, the overview's land), and their arrays grew ahead by
         // doubling: they are remade at the size of their members now,
-        // before any frame of the run is measured.
+        // before any frame of the run is measured. What the warm-up made
+        // for itself and let go (the states derived, the cells' marks) then
+        // goes back to the system as the load ends.
         dev->EvictManagedResources();
-        // What the warm-up made for itself and let go (the states derived,
-        // the cells' marks) goes back to the system.
-        PlatformTrimHeap();
-        PlatformGatherHugePages(false);
+        End();
         ResetFrameClock();
     }
 }
 
-void CancelDrawWarmup() { Finish(); }
+void CancelDrawWarmup() { End(); }
 
 const DrawWarmupFigures& GetDrawWarmupFigures() { return g_Warmup.figures; }

@@ -20,6 +20,7 @@
 // after a device loss is drawn ahead the same way before the run goes on.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/wintypes.h"
@@ -35,8 +36,16 @@ struct DrawWarmupFigures {
     double ms = 0.0;
 };
 
+// The work of one frame once the views are drawn: programs the device's
+// batching may ask for (each takes the driver some milliseconds), then draw
+// states drawn ahead (each new one takes the rasteriser some milliseconds to
+// build its code for).
+constexpr size_t DRAW_WARMUP_PROGRAMS_PER_FRAME = 4;
+constexpr size_t DRAW_WARMUP_STATES_PER_FRAME = 8;
+
 // Starts the warm-up of the world just loaded (a warm-up under way starts
-// over).
+// over). It ends the load's memory policy (load_memory.h) whichever way it
+// ends: done, cancelled, or unable to start.
 void StartDrawWarmup();
 // TRUE while views remain to be drawn.
 BOOL IsDrawWarmupPending();

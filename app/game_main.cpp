@@ -8,6 +8,7 @@
 #include "app/bench_app.h"
 #include "app/draw_warmup.h"
 #include "app/dx_input.h"
+#include "app/load_memory.h"
 #include "core/game_clock.h"
 #include "app/main_frame.h"
 #include "core/message_text.h"
@@ -28,8 +29,6 @@
 #include "mapview/fireworks.h"
 #include "mapview/map_view.h"
 #include "platform/window/afxwin.h"
-#include "platform/system/heap_pages.h"
-#include "platform/system/localheap.h"
 #include "sim/road_traffic.h"
 #include "sim/ship_manager.h"
 #include "sim/station_development.h"
@@ -173,9 +172,10 @@ BOOL StartLoaderThread()
     int32_t expected = 0;
     if (!g_bLoaderRunning.compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
         return FALSE;
-    PlatformGatherHugePages(true);
+    BeginLoadMemory();
     if (!AfxBeginThread(&LoaderThreadProc, nullptr)) {
         g_bLoaderRunning.store(0, std::memory_order_release);
+        EndLoadMemory();
         return FALSE;
     }
     return TRUE;
@@ -275,6 +275,7 @@ BOOL CGameMain::FinishLoading()
     if (g_bLoaderRunning.load(std::memory_order_acquire) != 0)
         return FALSE;
     if (m_bWorldFailed) {
+        EndLoadMemory();
         EndProgram(kWorldFailedText.Get());
         return FALSE;
     }
@@ -289,8 +290,7 @@ BOOL CGameMain::FinishLoading()
     // The world before this one (a device reset tears it down and builds it
     // again) left its memory free in the heap: its pages go back now, or the
     // process grows by them with every reset.
-    PlatformTrimHeap();
-    PlatformGatherHugePages(false);
+    EndLoadMemory();
     return TRUE;
 }
 

@@ -1,6 +1,7 @@
 #include "app/window_wiring.h"
 
 #include "app/draw_warmup.h"
+#include "app/load_memory.h"
 #include "app/game_main.h"
 #include "app/main_frame.h"
 #include "app/frame_ui.h"
@@ -50,6 +51,13 @@ void ConnectInGameWindows()
     };
     hooks.startDrawWarmup = StartDrawWarmup;
     hooks.drawWarmupPending = IsDrawWarmupPending;
+    hooks.beginScenarioLoad = BeginLoadMemory;
+    hooks.endScenarioLoad = [](BOOL loaded) {
+        if (loaded)
+            TrimAfterLoad();
+        else
+            EndLoadMemory();
+    };
 }
 
 void ConnectShellServices()

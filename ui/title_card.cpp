@@ -18,10 +18,7 @@
 #include "graphics/window_utils.h"
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
-#include "platform/d3d9/d3d9_loading.h"
 #include "platform/d3dx9/d3dx9tex.h"
-#include "platform/system/heap_pages.h"
-#include "platform/system/localheap.h"
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "sim/ship_manager.h"
@@ -150,14 +147,11 @@ void LoadPhase(int width, int height)
     g_iCloudRequest = 0;
     g_iTitlePhase = TITLE_PHASE_SETTLE;
     g_bSceneSwitching = 1;
-    // The lists the records of batches kept for the runs before go before
-    // the next world loads beside what they held.
-    if (g_pD3DDevice && g_pD3DDevice->m_pDevice)
-        D3D9LetGoOfDrawRecords(g_pD3DDevice->m_pDevice);
-    // The pages the run's frames left free in the heap go back with them,
-    // so that the load's own memory comes on top of the world alone.
-    _heapmin();
-    PlatformGatherHugePages(true);
+    // The shell makes room for the load before it, and after it gives back
+    // what the load replaced, in this frame that starts no measurement.
+    const WindowControlHooks& hooks = GetWindowControlHooks();
+    if (hooks.beginScenarioLoad)
+        hooks.beginScenarioLoad();
     bool loaded = false;
     {
         // The load's pictures are decoded one after another on this thread
@@ -165,10 +159,8 @@ void LoadPhase(int width, int height)
         D3DXLoadScratchKept kept;
         loaded = LoadBenchScenario() != 0;
     }
-    // What the run before held and the load just replaced lies free in the
-    // heaps of the threads that made it: it goes back to the system here,
-    // in the frame that starts no measurement, not in the next run.
-    _heapmin();
+    if (hooks.endScenarioLoad)
+        hooks.endScenarioLoad(loaded ? TRUE : FALSE);
     // The file brings its own draw order; a damaged or blank one (all
     // slots 0) would leave the card undrawn and the benchmark stalled here.
     // Every window it could file is closed below, so the order starts over.
@@ -187,8 +179,8 @@ void LoadPhase(int width, int height)
     g_bMeasurePaused = 1;
     LoadTitleTextures();
     g_bHudRelayout = 1;
-    if (loaded && GetWindowControlHooks().startDrawWarmup)
-        GetWindowControlHooks().startDrawWarmup();
+    if (loaded && hooks.startDrawWarmup)
+        hooks.startDrawWarmup();
 }
 
 // Mode 0's load: the file of g_strLoadPath, quietly.
@@ -403,12 +395,12 @@ const CSaveFileEntry& GetNewGameEntry(int index, const SaveFileList& list)
 
 int LoadBenchScenario()
 {
-    // The load goes through the message path and a failed file is followed
-    // by the next entry: loaded quietly, a damaged scenario file would go
-    // unreported and the run would start over whatever the failed load left.
-    // Both are our mends. Entries missing from the list all name the same
-    // empty path: a path that has failed once in this call is not tried (or
-    // reported) again.
+    // Each file is loaded through the message path, so that a damaged
+    // scenario file is reported with a box, and a file that fails is
+    // followed by the next entry of the cycle, so that the run starts on a
+    // world that loaded, not over whatever the failed load left. Entries
+    // missing from the list all name the same empty path: a path that has
+    // failed once in this call is not tried (or reported) again.
     std::string failed[TITLE_SCENARIO_CYCLE];
     int failures = 0;
     for (int attempt = 0; attempt < TITLE_SCENARIO_CYCLE; ++attempt) {

@@ -67,6 +67,11 @@ struct WindowControlHooks {
     // clocks) while it is pending.
     void (*startDrawWarmup)() = nullptr;
     BOOL (*drawWarmupPending)() = nullptr;
+    // The shell's memory policy around the card's scenario load: begun
+    // before it, and after it either trimmed (`loaded`: the warm-up that
+    // follows ends it) or ended.
+    void (*beginScenarioLoad)() = nullptr;
+    void (*endScenarioLoad)(BOOL loaded) = nullptr;
 };
 WindowControlHooks& GetWindowControlHooks();
 

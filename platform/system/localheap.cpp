@@ -59,8 +59,6 @@ UINT LocalFlags(HLOCAL block)
 
 void PlatformMapLargeBlocks() { mallopt(M_MMAP_THRESHOLD, kLargeBlockBytes); }
 
-bool PlatformTrimHeap() { return malloc_trim(0) != 0; }
-
 int _heapmin()
 {
     malloc_trim(0);

@@ -32,9 +32,6 @@ UINT LocalFlags(HLOCAL block);
 // torn down and built again (a device reset) then stay resident in the
 // heap between live ones. Called once at start-up, before other threads.
 void PlatformMapLargeBlocks();
-// Hands the whole free pages that the C heap holds after a large release
-// back to the system. Returns true when pages were given back.
-bool PlatformTrimHeap();
 // The C runtime's heap minimisation: the free memory of every thread's
 // heap goes back to the system (whole free pages, and the free top of each
 // heap). Returns 0 (it cannot fail); the heap stays usable as before.

@@ -13,6 +13,7 @@
 
 #include "app/draw_warmup.h"
 #include "app/game_main.h"
+#include "core/message_text.h"
 #include "core/bench_state.h"
 #include "datagen/map_scene.h"
 #include "datagen/test_land.h"
@@ -27,6 +28,8 @@
 #include "sim/train_catalogue.h"
 #include "sim/train_model_table.h"
 #include "shell_fixture.h"
+#include "saveload/file_lists.h"
+#include "ui/title_card.h"
 #include "ui/window_control.h"
 #include "ui/window_state.h"
 #include "world/land.h"
@@ -138,9 +141,21 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     const ArgbImage cleared = ReadDeviceBackBuffer();
     StartDrawWarmup();
     ASSERT_TRUE(IsDrawWarmupPending());
+    // What each step did, by the figures and by the device's own count of
+    // the programs it made.
+    struct Step {
+        int32_t views, programs, drawStates;
+        uint64_t deviceProgramsMade;
+    };
+    std::vector<Step> done;
     int steps = 0;
     while (IsDrawWarmupPending() && steps < 1000) {
+        const DrawWarmupFigures was = GetDrawWarmupFigures();
+        const uint64_t madeBefore = D3D9TestGetStats(dev).programs;
         StepDrawWarmup();
+        const DrawWarmupFigures& now = GetDrawWarmupFigures();
+        done.push_back({now.views - was.views, now.programs - was.programs, now.drawStates - was.drawStates,
+                        D3D9TestGetStats(dev).programs - madeBefore});
         ++steps;
     }
     dev->EndScene();
@@ -152,16 +167,36 @@ TEST_F(DrawWarmupTest, DrawsNothingVisibleAndLeavesWhatItTouchesAsItWas)
     EXPECT_EQ(changed, 0u) << "pixels of the back buffer drawn on";
     // Each rotation at each zoom, the followed trains where they are, the
     // windows: one a step, after the step of the frame that started it.
-    // Then the programs the batching may ask for, up to four a step, in one
-    // step at least; then the draw states it may draw, up to eight a step,
-    // in one step at least.
+    // Then the programs the batching may ask for, then the draw states it
+    // may draw: each step one kind of work, in that order, within a frame's
+    // share, and the programs counted are the ones the device made.
     const DrawWarmupFigures& figures = GetDrawWarmupFigures();
     EXPECT_GE(figures.views, 13);
     EXPECT_EQ(figures.frames, steps - 1);
-    const int stateSteps = figures.frames - figures.views - std::max(1, (figures.programs + 3) / 4);
-    EXPECT_GE(stateSteps, std::max(1, (figures.drawStates + 7) / 8));
-    EXPECT_LE(stateSteps, figures.drawStates / 8 + 1);
     EXPECT_GT(figures.drawStates, 0);
+    ASSERT_FALSE(done.empty());
+    EXPECT_EQ(done[0].views + done[0].programs + done[0].drawStates, 0) << "the load's frame draws none";
+    int phase = 0;  // 0 views, 1 programs, 2 states
+    int programSteps = 0, stateSteps = 0;
+    for (size_t i = 1; i < done.size(); ++i) {
+        const Step& d = done[i];
+        // A step that made nothing (the last look for programs) keeps the phase.
+        const int kind = d.views ? 0 : d.drawStates ? 2 : d.programs ? 1 : std::max(phase, 1);
+        EXPECT_GE(kind, phase) << "step " << i << " went back to an earlier kind of work";
+        phase = std::max(phase, kind);
+        EXPECT_LE((d.views != 0) + (d.programs != 0) + (d.drawStates != 0), 1)
+            << "step " << i << " did more than one kind of work";
+        EXPECT_LE(d.views, 1) << "step " << i;
+        EXPECT_LE(size_t(d.programs), DRAW_WARMUP_PROGRAMS_PER_FRAME) << "step " << i;
+        EXPECT_LE(size_t(d.drawStates), DRAW_WARMUP_STATES_PER_FRAME) << "step " << i;
+        if (kind == 1) {
+            EXPECT_EQ(d.deviceProgramsMade, uint64_t(d.programs)) << "step " << i;
+            ++programSteps;
+        }
+        stateSteps += kind == 2;
+    }
+    EXPECT_GE(programSteps, 1) << "the programs are looked for in one step at least";
+    EXPECT_GE(stateSteps, 1);
     EXPECT_GT(GetDrawWarmupFigures().ms, 0.0);
 
     EXPECT_EQ(Rand(), nextRandom) << "the random series moved";
@@ -295,20 +330,78 @@ TEST_F(DrawWarmupTest, DrawsTheRunWindowsAhead)
     dev->EndScene();
 }
 
-// The warm-up gathers the memory it makes into huge pages, and the run
-// after it does not.
-TEST_F(DrawWarmupTest, TheRunAfterItIsNotGatheredIntoHugePages)
+// Huge pages are gathered while a scenario loads and while its warm-up
+// draws, and every way out leaves gathering off: the warm-up done,
+// cancelled or unable to start. The load is begun and ended as the title
+// card does it, through the hooks the program's wiring set.
+TEST_F(DrawWarmupTest, EveryWayOutOfTheWarmupLeavesHugePagesUngathered)
 {
-    PlatformGatherHugePages(true);
-    dev->BeginScene();
-    StartDrawWarmup();
-    for (int steps = 0; IsDrawWarmupPending() && steps < 1000; ++steps) {
-        EXPECT_TRUE(PlatformGathersHugePages()) << "while it draws, step " << steps;
-        StepDrawWarmup();
+    const WindowControlHooks& hooks = GetWindowControlHooks();
+    ASSERT_NE(hooks.beginScenarioLoad, nullptr);
+    ASSERT_NE(hooks.endScenarioLoad, nullptr);
+    struct Case {
+        const char* what;
+        int stepsBeforeCancel;  // -1: to the end
+        bool noMapView;
+    } const cases[] = {
+        {"done", -1, false},
+        {"cancelled after three steps", 3, false},
+        {"unable to start without a map view", -1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        hooks.beginScenarioLoad();
+        EXPECT_TRUE(PlatformGathersHugePages()) << "while the scenario loads";
+        hooks.endScenarioLoad(TRUE);
+        dev->BeginScene();
+        CMapView* view = g_MapView;
+        if (c.noMapView) g_MapView = nullptr;
+        StartDrawWarmup();
+        g_MapView = view;
+        for (int steps = 0; IsDrawWarmupPending() && steps < 1000; ++steps) {
+            EXPECT_TRUE(PlatformGathersHugePages()) << "while it draws, step " << steps;
+            if (steps == c.stepsBeforeCancel) {
+                CancelDrawWarmup();
+                break;
+            }
+            StepDrawWarmup();
+        }
+        dev->EndScene();
+        EXPECT_FALSE(IsDrawWarmupPending());
+        EXPECT_FALSE(PlatformGathersHugePages());
     }
+}
+
+// A scenario load of the title card that fails (every file of the cycle
+// missing) starts no warm-up, and leaves gathering off: on while it tried.
+TEST_F(DrawWarmupTest, ATitleCardLoadThatFailsLeavesHugePagesUngathered)
+{
+    struct Restore {
+        std::vector<CSaveFileEntry> entries = g_NewGameList.m_Entries;
+        int32_t phase = g_iTitlePhase, resultMode = g_bTitleResultMode;
+        ~Restore()
+        {
+            g_NewGameList.m_Entries = entries;
+            g_iTitlePhase = phase;
+            g_bTitleResultMode = resultMode;
+        }
+    } restore;
+    static std::vector<bool> gatheringAtBox;
+    gatheringAtBox.clear();
+    CMessageText::s_pfnMessageBox = [](HWND, LPCSTR, LPCSTR, UINT) {
+        gatheringAtBox.push_back(PlatformGathersHugePages());
+        return IDOK;
+    };
+    g_NewGameList.Clear();
+    g_bTitleResultMode = 1;
+    g_iTitlePhase = TITLE_PHASE_LOAD;
+    dev->BeginScene();
+    DrawTitleCard(WindowDrawCall{});
     dev->EndScene();
+    ASSERT_EQ(gatheringAtBox.size(), 1u) << "the failed file is reported once";
+    EXPECT_TRUE(gatheringAtBox[0]) << "while the scenario loads";
+    EXPECT_FALSE(IsDrawWarmupPending());
     EXPECT_FALSE(PlatformGathersHugePages());
-    PlatformGatherHugePages(true);
 }
 
 // Arrays that grew ahead while the views were drawn are remade at the size

@@ -86,6 +86,8 @@ const HookEntry kHooks[] = {
     HOOK(GetWindowControlHooks(), drawWindowContents),
     HOOK(GetWindowControlHooks(), startDrawWarmup),
     HOOK(GetWindowControlHooks(), drawWarmupPending),
+    HOOK(GetWindowControlHooks(), beginScenarioLoad),
+    HOOK(GetWindowControlHooks(), endScenarioLoad),
     HOOK(g_UiPictureServices, trainTypeCount),
     HOOK(g_UiPictureServices, trainTypeInUse),
     HOOK(g_UiPictureServices, loadTrainTypeIcon),

@@ -167,7 +167,7 @@ TEST(LocalHeap, TrimmingGivesFreedPagesBack)
     for (void* b : blocks)
         std::free(b);
     const double before = ResidentMb();
-    EXPECT_TRUE(PlatformTrimHeap());
+    EXPECT_EQ(_heapmin(), 0);
     const double after = ResidentMb();
     EXPECT_GT(before - after, 24.0) << before << " MB before, " << after << " MB after";
     std::free(above);

@@ -56,13 +56,26 @@ TEST(HeapPages, AStartWithoutTheSettingStartsAgainOnceWithIt)
     EXPECT_EQ(WEXITSTATUS(status), 0) << "9: not started again; 1: started with other settings";
 }
 
-TEST(HeapPages, GatheringIntoHugePagesIsTurnedOffAndOnAgain)
+// The system's own account of the process (its status file), not the call
+// the switch is made with: "THP_enabled" follows the switch both ways, and
+// the platform's answer agrees with it.
+TEST(HeapPages, TheSystemSeesTheProcessGatheredOrNotAsSwitched)
 {
+    auto systemSays = []() -> int {
+        std::ifstream status("/proc/self/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("THP_enabled:", 0) == 0)
+                return std::atoi(line.c_str() + 12);
+        return -1;
+    };
+    if (systemSays() < 0 || !std::ifstream("/sys/kernel/mm/transparent_hugepage/enabled"))
+        GTEST_SKIP() << "this system has no huge pages to gather, or does not show it";
     const bool before = PlatformGathersHugePages();
-    PlatformGatherHugePages(false);
-    EXPECT_FALSE(PlatformGathersHugePages());
-    PlatformGatherHugePages(true);
-    EXPECT_TRUE(PlatformGathersHugePages());
+    for (bool gather : {false, true, false}) {
+        PlatformGatherHugePages(gather);
+        EXPECT_EQ(systemSays(), gather ? 1 : 0) << "switched " << (gather ? "on" : "off");
+        EXPECT_EQ(PlatformGathersHugePages(), gather);
+    }
     PlatformGatherHugePages(before);
 }
 

@@ -34,7 +34,6 @@
 #include "world/env_layer.h"
 #include "world/land.h"
 #include "world/scenario_identity.h"
-#include "tests/support/freed_heap.h"
 
 namespace {
 
@@ -378,27 +377,38 @@ TEST_F(TitleCardTest, AFailedLoadIsReportedKeepsTheWorldAndMovesToTheNextScenari
     EXPECT_EQ(g_nRefreshes, 1);
 }
 
-// The memory the run before freed (here 32 MiB that a worker thread freed
-// below a block it keeps, which its heap would hold on to) goes back to the
-// system in the frame that loads the next scenario.
-TEST_F(TitleCardTest, TheLoadFrameGivesBackTheMemoryTheRunBeforeFreed)
+std::vector<std::string> g_LoadEvents;
+
+// The load frame hands its memory to the shell around the load: room is
+// made before the file is read, and after it the shell either trims (a
+// loaded scenario's warm-up follows) or ends the load.
+TEST_F(TitleCardTest, TheLoadFrameHandsItsMemoryToTheShellAroundTheLoad)
 {
     WriteScenarioFile();
-    g_NewGameList.m_Entries = {EntryFor(0, kMissingFile), EntryFor(1, kMissingFile), EntryFor(2, scenarioFile.c_str())};
-    g_fFpsHighest = 0.0f;
-    FramesUntilPhase(TITLE_PHASE_LOAD, 100);
-    void* kept = FreeBelowAKeptBlockInAnotherThread(64 * 1024, 512);
-    const double before = ResidentMb();
-    Frame(100);
-    const double after = ResidentMb();
-    EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_SETTLE);
-    EXPECT_STREQ(g_szScenarioName, "Harbour Line");
-#ifndef TB_SANITIZED  // the sanitizer's allocator keeps freed blocks aside
-    EXPECT_GT(before - after, 24.0) << before << " MB before, " << after << " MB after";
-#else
-    (void)before, (void)after;
-#endif
-    std::free(kept);
+    WindowControlHooks& hooks = GetWindowControlHooks();
+    hooks.beginScenarioLoad = [] { g_LoadEvents.push_back("begin"); };
+    hooks.endScenarioLoad = [](BOOL loaded) { g_LoadEvents.push_back(loaded ? "end, loaded" : "end, failed"); };
+    GetEngineHooks().refreshWorldAfterLoad = [] { g_LoadEvents.push_back("loaded"); };
+    struct Case {
+        const char* file;
+        std::vector<std::string> events;
+    } const cases[] = {
+        {scenarioFile.c_str(), {"begin", "loaded", "end, loaded"}},
+        {kMissingFile, {"begin", "end, failed"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        g_LoadEvents.clear();
+        g_NewGameList.m_Entries = {EntryFor(0, c.file), EntryFor(1, c.file), EntryFor(2, c.file)};
+        g_iTitlePhase = TITLE_PHASE_OPENED;
+        OpenCard();
+        g_fFpsHighest = 0.0f;
+        FramesUntilPhase(TITLE_PHASE_LOAD, 100);
+        EXPECT_TRUE(g_LoadEvents.empty()) << "nothing before the load frame";
+        Frame(100);
+        EXPECT_EQ(g_iTitlePhase, TITLE_PHASE_SETTLE);
+        EXPECT_EQ(g_LoadEvents, c.events);
+    }
 }
 
 int g_nWarmupStarts = 0;
