@@ -10,8 +10,10 @@
 #include <climits>
 
 #include "core/engine.h"
+#include "graphics/draw2d.h"
 #include "mapview/cell_projection.h"
 #include "mapview/iso_view.h"
+#include "mapview/map_view.h"
 #include "mapview/piece_draw.h"
 #include "mapview/piece_draw_internal.h"
 #include "mapview/piece_preview_internal.h"
@@ -447,6 +449,42 @@ void DrawStationPreview(int elevation, int style, int tracks, int length, int or
         DrawPreviewSprite(r.code, r.subtype, variant, at.x, at.y, paint);
     }
     SetPreviewBlend(false);
+}
+
+void DrawStationPreviewCells(int style, int tracks, int length, int orientation, int sx, int sy, float scale,
+                             int kind)
+{
+    if (tracks < 1 || tracks > STATION_MAX_TRACKS || orientation < 0 || orientation > 3)
+        return;
+    const int L = length == 7 ? 7 : 5;
+    const PreviewPoint anchor = PreviewPieceOrigin(CELL_STATION, StationPreviewBuilding(style, L), orientation,
+                                                   PREVIEW_ANCHOR_X, PREVIEW_ANCHOR_Y, 0);
+    // The rectangle from the building row's and the last track row's ends.
+    int x0 = PREVIEW_ANCHOR_X, y0 = PREVIEW_ANCHOR_Y, x1 = x0, y1 = y0;
+    for (int row : {0, -tracks})
+        for (int i : {0, L - 1}) {
+            int x = 0, y = 0;
+            StationRowCell(orientation, tracks, row, i, &x, &y);
+            x0 = std::min(x0, x), y0 = std::min(y0, y);
+            x1 = std::max(x1, x), y1 = std::max(y1, y);
+        }
+    // Its four outer corners on the ground (the diamond of the cells'
+    // boxes: top of the first cell, right of the last column, bottom of the
+    // last cell, left of the last row).
+    const int cells[4][2] = {{x0, y0}, {x1, y0}, {x1, y1}, {x0, y1}};
+    PreviewPoint corners[4];
+    for (int k = 0; k < 4; ++k) {
+        // A one-cell sprite 64 high stands 19 pixels above its cell's box.
+        const PreviewPoint sprite = PreviewSpriteOrigin(cells[k][0], cells[k][1], 0, 1, 1, 64);
+        const PreviewPoint own{sprite.x + int(g_BaseCornerTable[k][0]), sprite.y + 19 + int(g_BaseCornerTable[k][1])};
+        corners[k] = PlaceFromAnchor(sx, sy, anchor, own, scale);
+    }
+    const D3DCOLOR colour = GetHighlightKindColour(kind);
+    for (int k = 0; k < 4; ++k) {
+        const PreviewPoint& a = corners[k];
+        const PreviewPoint& b = corners[(k + 1) & 3];
+        DrawLine2D(float(a.x), float(a.y), 0.0f, float(b.x), float(b.y), 0.0f, colour);
+    }
 }
 
 // ---- Track pieces ----

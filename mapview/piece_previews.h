@@ -52,6 +52,12 @@ void DrawCellHighlightByKind(int subtype, int variant, int kind, int code, int s
 // ground) stands on its stair tower and pillar stacks.
 void DrawStationPreview(int elevation, int style, int tracks, int length, int orientation, int sx, int sy,
                         float scale);
+// The ground rectangle of cells that the station preview of the same
+// arguments covers (its building row and track rows over the platform
+// length), outlined in the colour of highlight kind `kind` and placed as
+// that preview places its sprites.
+void DrawStationPreviewCells(int style, int tracks, int length, int orientation, int sx, int sy, float scale,
+                             int kind);
 
 // ---- Category drawers (called by the dispatch) ----
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/engine.h"
+#include "graphics/draw2d.h"
 #include "datagen/city_scene.h"
 #include "map_view_fixture.h"
 #include "mapview/iso_view.h"
@@ -16,6 +17,7 @@
 #include "mapview/piece_preview_internal.h"
 #include "mapview/piece_previews.h"
 #include "recording_device.h"
+#include "support/put_back.h"
 #include "world/cell_map.h"
 #include "world/piece_type_table.h"
 
@@ -538,3 +540,59 @@ TEST_F(StationSupportMapTest, PlacementWritesTheSupportsOrNothing)
 }
 
 }  // namespace
+
+// The ground rectangle of a station preview: four outline lines in the
+// highlight kind's colour round a diamond whose sides run 38 x 19 pixels a
+// column and -25 x 25 a row (scaled), as many columns and rows as the
+// station covers in its orientation; the whole moves with the preview's
+// position.
+TEST(StationPreviewCellsTest, OutlineCoversTheStationsCells)
+{
+    CIsoView iso;
+    ASSERT_TRUE(iso.Init()) << "the screen tables of the preview projection";
+    RecordingDevice recorder;
+    IDirect3DDevice9* const previous = SetDraw2DDevice(&recorder);
+    const PutBack keepDevice([previous] { SetDraw2DDevice(previous); });
+    const struct {
+        int orientation, tracks, length, columns, rows;
+    } cases[] = {
+        {0, 2, 5, 5, 3}, {1, 2, 5, 3, 5}, {2, 1, 7, 7, 2}, {3, 5, 7, 6, 7}, {0, 5, 6, 5, 6},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "orientation " << c.orientation << ", " << c.tracks << " tracks, length "
+                                        << c.length);
+        for (float scale : {1.0f, 0.5f}) {
+            recorder.Clear();
+            DrawStationPreviewCells(0, c.tracks, c.length, c.orientation, 300, 200, scale, 4);
+            ASSERT_EQ(recorder.draws.size(), 4u);
+            float corner[4][2];
+            for (int k = 0; k < 4; ++k) {
+                const RecordedDraw& d = recorder.draws[size_t(k)];
+                ASSERT_EQ(d.vertices.size(), 2u);
+                EXPECT_EQ(d.vertices[0].colour, GetHighlightKindColour(4));
+                // Each line starts where the one before ended.
+                EXPECT_EQ(d.vertices[0].x, recorder.draws[size_t((k + 3) & 3)].vertices[1].x);
+                EXPECT_EQ(d.vertices[0].y, recorder.draws[size_t((k + 3) & 3)].vertices[1].y);
+                corner[k][0] = d.vertices[0].x;
+                corner[k][1] = d.vertices[0].y;
+            }
+            // Top to right: the columns; right to bottom and top to left: the rows.
+            EXPECT_NEAR(corner[1][0] - corner[0][0], 38.0f * float(c.columns) * scale, 1.0f);
+            EXPECT_NEAR(corner[1][1] - corner[0][1], 19.0f * float(c.columns) * scale, 1.0f);
+            EXPECT_NEAR(corner[2][0] - corner[1][0], -25.0f * float(c.rows) * scale, 1.0f);
+            EXPECT_NEAR(corner[2][1] - corner[1][1], 25.0f * float(c.rows) * scale, 1.0f);
+            EXPECT_NEAR(corner[3][0] - corner[0][0], -25.0f * float(c.rows) * scale, 1.0f);
+            EXPECT_NEAR(corner[3][1] - corner[0][1], 25.0f * float(c.rows) * scale, 1.0f);
+            // The preview's position moves the outline with it.
+            recorder.Clear();
+            DrawStationPreviewCells(0, c.tracks, c.length, c.orientation, 310, 180, scale, 4);
+            ASSERT_EQ(recorder.draws.size(), 4u);
+            EXPECT_EQ(recorder.draws[0].vertices[0].x - corner[0][0], 10.0f);
+            EXPECT_EQ(recorder.draws[0].vertices[0].y - corner[0][1], -20.0f);
+        }
+    }
+    recorder.Clear();
+    DrawStationPreviewCells(0, 0, 5, 0, 300, 200, 1.0f, 4);
+    DrawStationPreviewCells(0, 2, 5, 4, 300, 200, 1.0f, 4);
+    EXPECT_TRUE(recorder.draws.empty()) << "no tracks, or no orientation, draws nothing";
+}
