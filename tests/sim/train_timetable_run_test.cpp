@@ -3,7 +3,9 @@
 // fares reach the books.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "app/world_train_hooks.h"
@@ -318,6 +320,132 @@ TEST_F(TrainTimetableRunTest, AFreightTrainLeavingBeforeItsJobEndsFinishesItTher
         }
         EXPECT_TRUE(stoppedAtNext);
         EXPECT_EQ(job.state, MATERIAL_STOPPED);
+    }
+}
+
+// A train standing at a platform asks the station's timetable whether it
+// may leave: the first rule whose condition is set decides, "pass" lets it
+// leave whatever a rule says (but for "never"), and the minute timetable
+// takes the first whole minute of the frame whose bit is set, handing on
+// the game time after it as the train's budget.
+struct DepartureCase {
+    const char* name;
+    uint16_t conditions;  // besides the minute timetable's own
+    int passedTurn;       // a passing train's quadrant: travel quadrant + this, mod 4; -1 none
+    int arrivedValue;     // into arrivedQuadrant[0] (255 none)
+    int waiting;          // waitingForPass on entry
+    int64_t sinceArrival; // game ms from the arrival to now
+    int64_t frameMs;
+    std::vector<int> minutes;  // departure minutes after the frame's first minute
+    int weekdayOff;       // 1: the day mask leaves today out
+    int holiday;
+    bool departs;
+    int64_t budget;       // what the train keeps on leaving
+    int waitingAfter;
+    bool reversed;
+};
+
+TEST_F(TrainTimetableRunTest, TheFirstDepartureRuleThatIsSetDecides)
+{
+    int sx = 0, sy = 0;
+    LayOval(120, 140, 2, 10, &sx, &sy);
+    int rows[2], lastX[2];
+    ASSERT_TRUE(FindRuns(rows, lastX));
+    const int a = StationOn(lastX[0] - 3, rows[0]);
+    ASSERT_GE(a, 0);
+    TimetableRecord* t = GetTimetableRecord(timetables.get(), a);
+    SetTimetableCondition(1, t, 0, TT_STOP_6);  // it stays once there
+    PutTrainOnTrack(0, 3, sx, sy - 4, 2, 32);
+    for (int f = 0; f < 2000 && manager->m_byStatus[0] != TRAIN_AT_STATION; ++f)
+        Frame(30000);
+    ASSERT_EQ(manager->m_byStatus[0], TRAIN_AT_STATION);
+    ASSERT_EQ(manager->GetRunMode(0), 3);
+    const int q = manager->GetTravelQuadrant(0);
+
+    // The standing train, put back before every case.
+    const TrainRun run0 = manager->m_Runs[0];
+    TrainCar cars0[TRAIN_SLOT_CARS];
+    std::copy(std::begin(manager->m_Cars[0]), std::end(manager->m_Cars[0]), cars0);
+    const uint8_t carsMode0 = manager->m_byCarsMode[0];
+
+    constexpr int64_t H = 3600000;
+    const DepartureCase cases[] = {
+        {"the hour's wait not yet over", TT_STOP_0, -1, 255, 0, H - 1, 30000, {}, 0, 0, false, 0, 0, false},
+        {"the hour's wait over", TT_STOP_0, -1, 255, 0, H, 30000, {}, 0, 0, true, 0, 0, false},
+        {"reversing here turns it before it leaves", TT_STOP_0 | TT_ON_OFF, -1, 255, 0, H, 30000, {}, 0, 0, true, 0,
+         0, true},
+        {"a train passed the other way", TT_STOP_2, 2, 255, 0, 0, 30000, {}, 0, 0, true, 0, 0, false},
+        {"a train passed the same way", TT_STOP_2, 0, 255, 0, 0, 30000, {}, 0, 0, false, 0, 0, false},
+        {"reversing here keeps it from looking at passing trains", TT_STOP_2 | TT_ON_OFF, 2, 255, 0, 0, 30000, {}, 0,
+         0, false, 0, 0, false},
+        {"a train passing the same way starts an hour's wait", TT_STOP_3, 0, 255, 0, 0, 30000, {}, 0, 0, false, 0, 1,
+         false},
+        {"the hour after the passing train over", TT_STOP_3, -1, 255, 1, H, 30000, {}, 0, 0, true, 0, 0, false},
+        {"the hour after the passing train not over", TT_STOP_3, -1, 255, 1, H - 1, 30000, {}, 0, 0, false, 0, 1,
+         false},
+        {"another train arrived after it", TT_STOP_4, -1, 1, 0, 0, 30000, {}, 0, 0, true, 0, 0, false},
+        {"only its own arrival", TT_STOP_4, -1, 128, 0, 0, 30000, {}, 0, 0, false, 0, 0, false},
+        {"never, even when passing", TT_STOP_6 | TT_STOP_1, -1, 255, 0, H, 30000, {0}, 0, 0, false, 0, 0, false},
+        {"passing leaves though the rule says stay", TT_STOP_0 | TT_STOP_1, -1, 255, 0, 0, 30000, {}, 0, 0, true, 0,
+         0, false},
+        {"the hour rule decides before the arrival rule", TT_STOP_0 | TT_STOP_4, -1, 1, 0, 0, 30000, {}, 0, 0, false,
+         0, 0, false},
+        {"the first set minute of the frame wins", 0, -1, 255, 0, 0, 150000, {1, 2}, 0, 0, true, 90000, 0, false},
+        {"a frame's first minute counts", 0, -1, 255, 0, 0, 150000, {0}, 0, 0, true, 150000, 0, false},
+        {"no minute of the frame set", 0, -1, 255, 0, 0, 150000, {3}, 0, 0, false, 0, 0, false},
+        {"today left out of the day mask", 0, -1, 255, 0, 0, 150000, {1}, 1, 0, false, 0, 0, false},
+        {"holidays only, on a working day", TT_REST_DAYS, -1, 255, 0, 0, 150000, {1}, 0, 0, false, 0, 0, false},
+        {"holidays only, on a holiday", TT_REST_DAYS, -1, 255, 0, 0, 150000, {1}, 0, 1, true, 90000, 0, false},
+        {"working days only, on a holiday", TT_WORKING_DAYS, -1, 255, 0, 0, 150000, {1}, 0, 1, false, 0, 0, false},
+    };
+    for (const DepartureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        manager->m_Runs[0] = run0;
+        std::copy(std::begin(cars0), std::end(cars0), manager->m_Cars[0]);
+        manager->m_byCarsMode[0] = carsMode0;
+        manager->m_byLeadCar[0] = 0;
+        manager->m_byStatus[0] = TRAIN_AT_STATION;
+        manager->m_byRampStep[0] = 0;
+        for (uint16_t bit : {TT_STOP_1, TT_ON_OFF, TT_STOP_2, TT_STOP_3, TT_STOP_6, TT_REST_DAYS, TT_WORKING_DAYS,
+                             TT_STOP_0, TT_STOP_4})
+            ClearTimetableCondition(1, t, 0, bit);
+        for (uint16_t bit = 1; bit != 0; bit = uint16_t(bit << 1))
+            if (c.conditions & bit)
+                SetTimetableCondition(1, t, 0, bit);
+        ClearTimetableDayBits(1, t, 0, 0x7F);
+        SetTimetableDayBits(1, t, 0, BYTE(0x7F & ~(c.weekdayOff ? TimetableWeekdayBit(g_Calendar.weekday) : 0)));
+        g_Calendar.holiday = c.holiday;
+        // The frame began on minute 600 (10:00) of the day.
+        const int first = 600;
+        g_nGameStepMs = c.frameMs;
+        g_nGameTimeMs = int64_t(first) * 60000 + c.frameMs;
+        g_Calendar.hour = int32_t(g_nGameTimeMs / 60000 / 60);
+        g_iGameMinute = int32_t(g_nGameTimeMs / 60000 % 60);
+        ClearTimetableMinutes(0, 0, 1, t, 0, MINUTES_PER_DAY);
+        for (int m : c.minutes)
+            SetTimetableMinutes((first + m) / 60, (first + m) % 60, 1, t, 0, 1);
+        TrainRun& run = manager->m_Runs[0];
+        std::memset(run.passedQuadrant, 255, sizeof run.passedQuadrant);
+        std::memset(run.arrivedQuadrant, 255, sizeof run.arrivedQuadrant);
+        run.passedQuadrant[0] = 128;
+        if (c.passedTurn >= 0)
+            run.passedQuadrant[2] = uint8_t((q + c.passedTurn) & 3);
+        run.arrivedQuadrant[0] = uint8_t(c.arrivedValue);
+        run.waitingForPass = uint8_t(c.waiting);
+        run.arrivalTime = g_nGameTimeMs - c.sinceArrival;
+
+        const int64_t kept = manager->DwellAtStation(0);
+        EXPECT_EQ(manager->m_byStatus[0] == TRAIN_ACCELERATING && manager->GetRunMode(0) == 5, c.departs);
+        EXPECT_EQ(manager->m_byStatus[0] == TRAIN_AT_STATION && manager->GetRunMode(0) == 3, !c.departs);
+        EXPECT_EQ(kept, c.budget);
+        EXPECT_EQ(run.waitingForPass, c.waitingAfter);
+        if (c.waitingAfter && !c.waiting) {
+            EXPECT_EQ(run.arrivalTime, g_nGameTimeMs + c.frameMs) << "the hour counts from this frame's end";
+        }
+        EXPECT_EQ(manager->m_byLeadCar[0], c.reversed ? 2 : 0);
+        if (c.departs) {
+            EXPECT_EQ(run.prevY, rows[0] + 1) << "departed from the station's anchor";
+        }
     }
 }
 
