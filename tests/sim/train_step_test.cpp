@@ -1,9 +1,13 @@
 // The train step and its status machine: step times and the ramp, the
-// bounded pass loop, reversing, two trains on one track, the lights.
+// bounded pass loop, reversing, two trains on one track, the lights, the
+// level crossings.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <vector>
 
+#include "sim/train_sound_hooks.h"
 #include "tests/sim/train_world_fixture.h"
 
 namespace {
@@ -185,6 +189,70 @@ TEST_F(TrainStepTest, CarGapsHaltATrain)
     EXPECT_FALSE(manager->HasCarGap(0));
     manager->m_Cars[0][1].midX = 100 + 36;  // |36 + 1| = 37
     EXPECT_TRUE(manager->HasCarGap(0));
+}
+
+// A level crossing closes for the road once a train is a few cells ahead
+// of it, joins the crossing player's set while the train holds it and
+// leaves it, open again, once the train has passed.
+class TrainCrossingTest : public TrainWorldFixture {
+protected:
+    void SetUp() override
+    {
+        TrainWorldFixture::SetUp();
+        savedHooks = GetTrainSoundHooks();
+        calls.clear();
+        GetTrainSoundHooks().addCrossing = [](int x, int y, int layer) { calls.push_back({1, x, y, layer}); };
+        GetTrainSoundHooks().removeCrossing = [](int x, int y, int layer) { calls.push_back({-1, x, y, layer}); };
+    }
+    void TearDown() override
+    {
+        GetTrainSoundHooks() = savedHooks;
+        TrainWorldFixture::TearDown();
+    }
+    struct Call {
+        int change, x, y, layer;
+    };
+    static inline std::vector<Call> calls;
+    TrainSoundHooks savedHooks;
+};
+
+TEST_F(TrainCrossingTest, ACrossingClosesAheadOfATrainAndOpensBehindIt)
+{
+    constexpr int kCrossingX = 120;
+    LayLine(100, 100, 2, 40, 1, 0);
+    Cell(2, kCrossingX, 100)[1] = 52;
+    speed->SetMinutesPerCell(0, 1);
+    PutTrainOnTrack(0, 2, 104, 100, 2, 16);
+    bool closedEarly = false, closedNear = true, held = false, passed = false;
+    for (int f = 0; f < 200; ++f) {
+        Frame(30000);
+        const TrainCar& lead = manager->m_Cars[0][0];
+        const TrainCar& last = manager->m_Cars[0][1];
+        const BYTE closed = Cell(2, kCrossingX, 100)[4];
+        if (lead.frontX / 32 < kCrossingX - 6)
+            closedEarly |= closed != 0;
+        if (lead.frontX / 32 >= kCrossingX - 2 && std::min(last.rearX, last.frontX) / 32 <= kCrossingX)
+            closedNear &= closed != 0;
+        held |= manager->m_CrossingsHeld.count(TrainCellKey{kCrossingX, 100, 2}) != 0;
+        if (std::min(last.rearX, last.frontX) / 32 > kCrossingX + 1) {
+            EXPECT_EQ(closed, 0) << "open again once the train has passed";
+            passed = true;
+            break;
+        }
+    }
+    ASSERT_TRUE(passed);
+    EXPECT_FALSE(closedEarly) << "the road stays open while the train is far off";
+    EXPECT_TRUE(closedNear) << "closed from a few cells ahead until the train is past";
+    EXPECT_TRUE(held);
+    ASSERT_EQ(calls.size(), 2u) << "joins the crossing player's set once and leaves it once";
+    EXPECT_EQ(calls[0].change, 1);
+    EXPECT_EQ(calls[1].change, -1);
+    for (const Call& c : calls) {
+        EXPECT_EQ(c.x, kCrossingX);
+        EXPECT_EQ(c.y, 100);
+        EXPECT_EQ(c.layer, 2);
+    }
+    EXPECT_TRUE(manager->m_CrossingsHeld.empty());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
-// A train running a loop with two stations for a simulated day: it stops
-// at both in turn, departs only at the minutes its timetable gives, and its
-// fares reach the books.
+// Trains against the stations' timetables and the books: a loop with two
+// stations run for a simulated day (stops in turn, departures on the
+// timetable's minutes, fares booked), the departure rules one by one,
+// freight jobs, the ten-minute bill, and a train away beyond the map.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +12,9 @@
 #include "app/world_train_hooks.h"
 #include "sim/train_world_hooks.h"
 #include "tests/sim/train_world_fixture.h"
+#include "world/bookings.h"
 #include "world/city_statistics.h"
+#include "world/economy_climate.h"
 #include "world/finances.h"
 #include "world/material_handling.h"
 #include "world/station_timetables.h"
@@ -446,6 +449,71 @@ TEST_F(TrainTimetableRunTest, TheFirstDepartureRuleThatIsSetDecides)
         if (c.departs) {
             EXPECT_EQ(run.prevY, rows[0] + 1) << "departed from the station's anchor";
         }
+    }
+}
+
+// A train that runs off the map at an open track end is away for eight
+// game hours: it is not in use meanwhile, earns the fare of the trip beyond
+// the map when the hours are up, boards new passengers, and comes back
+// reversed onto the cell it left by, car by car, running the other way.
+TEST_F(TrainTimetableRunTest, ATrainLeavingTheMapComesBackAfterEightHours)
+{
+    LayLine(236, 100, 2, 20, 1, 0);  // x 236 .. 255, an open end at the map's edge
+    PutTrainOnTrack(0, 3, 244, 100, 2, 16);
+    TrainRun& run = manager->m_Runs[0];
+    run.prevX = 200;  // departed from a station 55 cells back
+    run.prevY = 100;
+    run.prevLayer = 2;
+    run.passengers = 50;
+    int64_t allOutAt = -1;
+    for (int f = 0; f < 400 && allOutAt < 0; ++f) {
+        Frame(30000);
+        if (manager->m_byAway[0])
+            allOutAt = g_nGameTimeMs;
+    }
+    ASSERT_GE(allOutAt, 0) << "the train left the map";
+    const int64_t outTime = manager->m_i64OutTime[0];
+    EXPECT_GT(outTime, 0);
+    EXPECT_LE(outTime, allOutAt);
+    EXPECT_FALSE(manager->IsSlotInUse(0)) << "away: not in use for the windows and sounds";
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(Cell(2, 255 - c, 100)[3], 0) << "no cell is held while away";
+
+    // Away until eight game hours after the lead car left: no fare yet.
+    while (g_nGameTimeMs + 30000 < outTime + 28800000) {
+        Frame(30000);
+        ASSERT_EQ(manager->m_byAwayState[0], 1);
+        ASSERT_EQ(run.revenue, 0);
+    }
+    const int64_t capacity = GetTrainCostRate(0);
+    const int64_t boarding = std::min(capacity, (capacity * g_EconomyIndex / 100 + 2 * capacity) / 3);
+    int32_t revenue = 0;
+    bool cameBack = false, reversed = false;
+    for (int f = 0; f < 400 && !cameBack; ++f) {
+        Frame(30000);
+        if (revenue == 0 && run.revenue > 0) {
+            revenue = run.revenue;
+            EXPECT_EQ(run.passengers, boarding) << "new passengers beyond the map";
+            EXPECT_EQ(revenue, ComputeTrainPrice(0, 0, 55 + 30, 50)) << "the trip beyond the map: 30 cells more";
+        }
+        reversed |= manager->m_byLeadCar[0] == 2;
+        cameBack = manager->m_byAwayState[0] == 0 && !manager->m_byAway[0];
+    }
+    ASSERT_TRUE(cameBack);
+    EXPECT_GT(revenue, 0);
+    EXPECT_TRUE(reversed) << "it comes back with its last car leading";
+    EXPECT_TRUE(manager->IsSlotInUse(0));
+    for (int c = 0; c < 3; ++c)
+        EXPECT_EQ(manager->m_byCarOut[0][c], 0);
+    EXPECT_EQ(manager->m_i64OutTime[0], 0);
+    // It runs back along the line, away from the edge.
+    const int32_t x0 = manager->m_Cars[0][2].x;
+    for (int f = 0; f < 20; ++f)
+        Frame(30000);
+    EXPECT_LT(manager->m_Cars[0][2].x, x0);
+    for (int c = 0; c < 3; ++c) {
+        const TrainCar& car = manager->m_Cars[0][c];
+        EXPECT_EQ(Cell(2, car.cellX, car.cellY)[3], 1) << "its cells are held again";
     }
 }
 
