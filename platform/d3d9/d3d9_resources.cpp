@@ -43,18 +43,32 @@ void DeleteResource(Resource* resource)
 // ---------------------------------------------------------------------------
 // Surface
 
+namespace {
+
+// Surfaces of their own (not a texture's levels) alive, on any device or
+// none.
+std::atomic<size_t> g_surfacesAlive{0};
+
+}  // namespace
+
+size_t D3D9TestSurfacesAlive() { return g_surfacesAlive.load(); }
+
 D3D9Surface::D3D9Surface(D3D9Device* dev, Kind k, UINT w, UINT h, D3DFORMAT f, DWORD u, D3DPOOL p,
                          D3D9Texture* tex, UINT lvl)
     : device(dev), kind(k), width(w), height(h), format(f), usage(u), pool(p), container(tex), level(lvl)
 {
-    if (!container)
+    if (!container) {
         device->OnSurfaceCreated(this);
+        ++g_surfacesAlive;
+    }
     if (kind == Kind::OffscreenPlain)
         m_bits.assign(static_cast<size_t>(w) * h * D3D9FormatBytesPerPixel(f), 0);
 }
 
 D3D9Surface::~D3D9Surface()
 {
+    if (!container)
+        --g_surfacesAlive;
     if (m_dc) {
         DeleteDC(m_dc);
         DeleteObject(static_cast<HBITMAP>(m_dib));

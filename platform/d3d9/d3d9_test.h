@@ -217,6 +217,9 @@ size_t D3D9TestRecordBudgetBytes();
 // Sets that budget for every device (tests).
 void D3D9TestSetRecordBudgetBytes(size_t bytes);
 D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device);
+// The surfaces of their own (not the levels of textures) alive in the
+// process, on a device or outliving theirs.
+size_t D3D9TestSurfacesAlive();
 // Devices created after the call stream their vertices through a
 // persistently mapped buffer where OpenGL has buffer storage (true, the
 // default), or through unsynchronised mapped ranges as on plain OpenGL 3.3

@@ -930,8 +930,9 @@ TEST_F(D3D9Batching, DrawStatesDrawnAheadCoverTheBatchesTheSameDrawsMayComeIn)
 }
 
 // The targets drawn ahead into go with a reset in the midst of the drawing
-// ahead (made again as it goes on), and with its end.
-TEST_F(D3D9Batching, TargetsDrawnAheadIntoGoWithAResetAndTheEnd)
+// ahead (made again as it goes on), with its end, and with the device when
+// it goes in the midst of it.
+TEST_F(D3D9Batching, TargetsDrawnAheadIntoGoWithAResetTheEndAndTheDevice)
 {
     IDirect3DTexture9* tex = SolidTexture(dev, 4, 4, D3DFMT_A8R8G8B8, 0x80FF0000);
     dev->SetTexture(0, tex);
@@ -960,6 +961,13 @@ TEST_F(D3D9Batching, TargetsDrawnAheadIntoGoWithAResetAndTheEnd)
     EXPECT_GT(D3D9TestGetArrayStats(dev).surfaces, surfaces);
     D3D9EndDrawStatesAhead(dev);
     EXPECT_EQ(D3D9TestGetArrayStats(dev).surfaces, surfaces);
-    dev->SetTexture(0, nullptr);
+
+    D3D9DrawStatesAhead(dev, 1, &drawn);
+    const size_t own = D3D9TestGetArrayStats(dev).surfaces;
+    ASSERT_GT(own, surfaces) << "the drawing ahead made its targets again";
+    const size_t alive = D3D9TestSurfacesAlive();
+    EXPECT_EQ(dev->Release(), 0u);
+    dev = nullptr;
+    EXPECT_EQ(D3D9TestSurfacesAlive(), alive - own) << "every surface of the device went with it";
     tex->Release();
 }
