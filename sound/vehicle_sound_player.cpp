@@ -273,7 +273,7 @@ void VehicleSoundChannel::Resume()
 CVehicleSoundPlayer::CVehicleSoundPlayer()
 {
     for (int id = 0; id < VEHICLE_IDS; ++id)
-        m_Emitters[id].vehicle = id;
+        m_Emitters[id].Setup(id);
 }
 
 BOOL CVehicleSoundPlayer::Init(CSoundManager* manager)
@@ -354,8 +354,8 @@ void CVehicleSoundPlayer::AssignChannels()
     Candidate lists[VEHICLE_SOUND_GROUPS][VEHICLE_IDS];
     int counts[VEHICLE_SOUND_GROUPS] = {};
     for (VehicleSoundEmitter& e : m_Emitters) {
-        remembered[e.vehicle] = e.channel ? e.channel->GetSlot() : -1;
-        e.channel = nullptr;
+        const VehicleSoundChannel* had = e.TakeChannel();
+        remembered[e.vehicle] = had ? had->GetSlot() : -1;
         if (!IsVehicleActive(e.vehicle))
             continue;
         const int motion = GetVehicleStatusClass(e.vehicle);
@@ -386,7 +386,7 @@ void CVehicleSoundPlayer::AssignChannels()
             if (slot < 0 || taken[slot])
                 continue;
             taken[slot] = placed[i] = true;
-            m_Emitters[list[i].id].channel = &m_Channels[g * VEHICLE_GROUP_CHANNELS + slot];
+            m_Emitters[list[i].id].ReplaceChannel(&m_Channels[g * VEHICLE_GROUP_CHANNELS + slot]);
         }
         // The others take the free slots in order.
         int lastFilled = 0;
@@ -396,7 +396,7 @@ void CVehicleSoundPlayer::AssignChannels()
                 continue;
             while (taken[next])
                 ++next;
-            m_Emitters[list[i].id].channel = &m_Channels[g * VEHICLE_GROUP_CHANNELS + next];
+            m_Emitters[list[i].id].ReplaceChannel(&m_Channels[g * VEHICLE_GROUP_CHANNELS + next]);
             lastFilled = next++;
         }
         // From the last slot given in the second pass on, every slot not

@@ -85,6 +85,21 @@ struct VehicleSoundEmitter {
     int32_t vehicle = 0;
     VehicleSoundChannel* channel = nullptr;  // bound for this frame
     float audibility = 0.0f;
+
+    void Setup(int32_t id)
+    {
+        vehicle = id;
+        channel = nullptr;
+        audibility = 0.0f;
+    }
+    // Binds `c` and answers the channel bound before.
+    VehicleSoundChannel* ReplaceChannel(VehicleSoundChannel* c)
+    {
+        VehicleSoundChannel* old = channel;
+        channel = c;
+        return old;
+    }
+    VehicleSoundChannel* TakeChannel() { return ReplaceChannel(nullptr); }
 };
 
 class CVehicleSoundPlayer final : public CSoundPlayer {
