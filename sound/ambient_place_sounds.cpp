@@ -16,10 +16,7 @@
 
 namespace {
 
-constexpr int kChimeIds[2] = {22, 23};
-constexpr int kCityLoopIds[2] = {11, 12};
 constexpr int kCityOneShotIds[AMBIENT_CITY_ONE_SHOTS] = {13, 14, 15, 16, 17, 18, 19, 20, 21, 24};
-constexpr int kStadiumId = 151;
 constexpr int kRoadCode = 9;
 constexpr int32_t kQuietSpeed = 20000;  // at or above it no chime or crowd starts
 
@@ -31,6 +28,12 @@ CLand* SitesLand()
 }
 
 }  // namespace
+
+int GetCityLoopSoundId(int loop) { return loop == 0 ? 11 : loop == 1 ? 12 : -1; }
+
+int GetStadiumSoundId() { return 151; }
+
+float CityOneShotDensity(float share) { return SineRamp(0.0f, 0.02f, share); }
 
 bool IsSchoolWorkingDay(int month, int day, int weekday)
 {
@@ -100,20 +103,29 @@ float CAmbientSites::Loudest() const
 
 // ---- School chime ----------------------------------------------------------------------------------------
 
-void CSchoolChime::Setup(CSoundManager* owner)
+bool CSchoolChime::Setup(CSoundManager* owner)
 {
     m_pOwner = owner;
+    m_Sound = CSoundRef();
     m_fGain = 1.0f;
     m_fVolume = m_fFactor = 1.0f;
     m_iLastHour = -1;
     m_bVariant = 0;
+    m_Sites.Clear();
+    return true;
+}
+
+int CSchoolChime::GetChimeId(int which) const
+{
+    if (which != 0)
+        return -1;
+    return m_bVariant ? 23 : 22;
 }
 
 void CSchoolChime::Update(bool mayStart)
 {
     bool trigger = false;
-    if (mayStart && g_Calendar.hour != m_iLastHour) {
-        m_iLastHour = g_Calendar.hour;
+    if (mayStart && TakeHourChange(&m_iLastHour, g_Calendar.hour)) {
         trigger = g_iGameSpeed < kQuietSpeed && g_Calendar.hour == 12 &&
                   IsSchoolWorkingDay(g_Calendar.month, g_Calendar.day, g_Calendar.weekday);
     }
@@ -127,7 +139,7 @@ void CSchoolChime::Update(bool mayStart)
         if (!IsSoundPlaying(Engine(), m_Sound)) {
             m_bVariant = Rand() % 3 == 0 ? 1 : 0;
             CSoundRef handle;
-            if (Start(handle, kChimeIds[m_bVariant], m_fVolume, m_fFactor))
+            if (Start(handle, GetChimeId(), m_fVolume, m_fFactor))
                 m_Sound = handle;
         }
         return;
@@ -137,15 +149,27 @@ void CSchoolChime::Update(bool mayStart)
 
 // ---- City ------------------------------------------------------------------------------------------------
 
-void CCitySound::Setup(CSoundManager* owner)
+bool CCitySound::Setup(CSoundManager* owner)
 {
     m_pOwner = owner;
     m_fGain = 1.0f;
+    for (CSoundRef& s : m_Loop)
+        s = CSoundRef();
+    for (CSoundRef& s : m_OneShots)
+        s = CSoundRef();
     m_fLoopVolume[0] = m_fLoopVolume[1] = 1.0f;
     m_fOneShotVolume = m_fLoopFactor = m_fOneShotFactor = 1.0f;
     m_fShare = 1.0f;
     m_nRoads = 0;
     m_nWaitMs = 0;
+    return true;
+}
+
+void CCitySound::Update(bool mayStart)
+{
+    MeasureArea();
+    UpdateLoops(mayStart);
+    UpdateOneShots(mayStart);
 }
 
 void CCitySound::MeasureArea()
@@ -172,7 +196,7 @@ void CCitySound::UpdateLoops(bool mayStart)
             Drop(m_Loop[i], 0);
         } else if (m_Loop[i].IsEmpty()) {
             CSoundRef handle;
-            if (mayStart && volume > 0.0f && Start(handle, kCityLoopIds[i], volume, factor))
+            if (mayStart && volume > 0.0f && Start(handle, GetCityLoopSoundId(i), volume, factor))
                 m_Loop[i] = handle;
         } else {
             Follow(m_Loop[i], volume, m_fLoopVolume[i], factor, m_fLoopFactor, 100);
@@ -192,7 +216,7 @@ int CCitySound::CountOneShots() const
 
 void CCitySound::UpdateOneShots(bool mayStart)
 {
-    const float volume = SineRamp(0.0f, 0.02f, m_fShare) * BaseVolume();
+    const float volume = CityOneShotDensity(m_fShare) * BaseVolume();
     const float factor = Factor(0, 1);
     if (!mayStart && volume <= 0.0f) {
         for (CSoundRef& s : m_OneShots)
@@ -284,20 +308,22 @@ void CCitySound::Resume()
 
 // ---- Stadium ---------------------------------------------------------------------------------------------
 
-void CStadiumSound::Setup(CSoundManager* owner)
+bool CStadiumSound::Setup(CSoundManager* owner)
 {
     m_pOwner = owner;
     m_fGain = 1.0f;
     m_iState = 0;
+    m_Sound = CSoundRef();
     m_fVolume = m_fFactor = 1.0f;
     m_iLastHour = -1;
+    m_Sites.Clear();
+    return true;
 }
 
 void CStadiumSound::Update(bool mayStart)
 {
     const int hour = g_Calendar.hour;
-    const bool hourChanged = hour != m_iLastHour;
-    m_iLastHour = hour;
+    const bool hourChanged = TakeHourChange(&m_iLastHour, hour);
     switch (m_iState) {
     case 0:
         if (mayStart && hourChanged && g_iGameSpeed < kQuietSpeed && hour == 20 && m_Sites.Rebuild())
@@ -317,7 +343,7 @@ void CStadiumSound::Update(bool mayStart)
         m_fFactor = factor;
         if (!IsSoundPlaying(Engine(), m_Sound)) {
             CSoundRef handle;
-            if (Start(handle, kStadiumId, m_fVolume, m_fFactor))
+            if (Start(handle, GetStadiumSoundId(), m_fVolume, m_fFactor))
                 m_Sound = handle;
         }
         m_iState = IsSoundPlaying(Engine(), m_Sound) ? 2 : 0;

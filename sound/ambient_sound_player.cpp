@@ -13,9 +13,7 @@
 namespace {
 
 constexpr int kTrackRecordingIds[2] = {70, 128};
-constexpr int kRainSoundId = 142;
 constexpr int kRainKind = 2;
-constexpr int kFirstHornId = 71;
 constexpr uint32_t kOnsetFull = 10000;
 constexpr uint32_t kConfirmMs = 4000;
 constexpr uint32_t kHornWaitMs = 10000;
@@ -37,7 +35,34 @@ bool SoundsHorn(int before, int now)
 
 }  // namespace
 
+int GetWeatherSoundId(int weatherKind) { return weatherKind == kRainKind ? 142 : -1; }
+
+int GetHornSoundId(int kind) { return kind >= 0 && kind < AMBIENT_HORN_KINDS ? 71 + kind : -1; }
+
+bool TakeHourChange(int32_t* lastHour, int hour)
+{
+    const bool changed = hour != *lastHour;
+    *lastHour = hour;
+    return changed;
+}
+
 // ---- Shared of the parts ---------------------------------------------------------------------------------
+
+void CAmbientPart::Reset()
+{
+    StopAll();
+    Setup(m_pOwner);
+}
+
+void CAmbientPart::StopAndRelease()
+{
+    StopAll();
+    m_pOwner = nullptr;
+}
+
+float CAmbientPart::GetSpeedVolume() const { return ::GetSpeedVolume(1, 1); }
+
+float CAmbientPart::GetSpeedFrequency() const { return ::GetSpeedFrequency(1, 1, 0); }
 
 CSoundEngine* CAmbientPart::Engine() const { return m_pOwner ? &m_pOwner->m_Engine : nullptr; }
 
@@ -97,13 +122,18 @@ CTrainTrackSound::~CTrainTrackSound()
         Drop(r, -1);
 }
 
-void CTrainTrackSound::Setup(CSoundManager* owner)
+bool CTrainTrackSound::Setup(CSoundManager* owner)
 {
     m_pOwner = owner;
     m_fGain = 1.0f;
+    for (CSoundRef& r : m_Recording)
+        r = CSoundRef();
     m_fVolume = 0.0f;
     m_fFactor = 1.0f;
+    return true;
 }
+
+float CTrainTrackSound::GetSpeedFrequency() const { return ::GetSpeedFrequency(1, 1, 1); }
 
 float CTrainTrackSound::FindLoudestTrain()
 {
@@ -194,15 +224,17 @@ float WeatherOnsetGain(uint32_t level)
     return SineRamp(0.0f, 3000.0f, l);
 }
 
-void CWeatherSound::Setup(CSoundManager* owner)
+bool CWeatherSound::Setup(CSoundManager* owner)
 {
     m_pOwner = owner;
     m_fGain = 1.0f;
+    m_Sound = CSoundRef();
     m_iCurrent = m_iCandidate = -1;
     m_nConfirmMs = 0;
     m_fVolume = 0.0f;
     m_fFactor = 1.0f;
     m_nOnset = 0;
+    return true;
 }
 
 bool CWeatherSound::Confirm(bool mayStart)
@@ -243,10 +275,11 @@ bool CWeatherSound::Confirm(bool mayStart)
 
 void CWeatherSound::StartCurrent()
 {
-    if (m_iCurrent != kRainKind)
+    const int id = GetWeatherSoundId(m_iCurrent);
+    if (id < 0)
         return;
     CSoundRef handle;
-    if (Start(handle, kRainSoundId, m_fVolume, m_fFactor))
+    if (Start(handle, id, m_fVolume, m_fFactor))
         m_Sound = handle;
 }
 
@@ -295,9 +328,19 @@ bool CTrainHornSound::Setup(CSoundManager* owner)
         return false;
     for (int i = 0; i < VEHICLE_IDS; ++i)
         m_pHeadStates[i] = -1;
+    for (Voice& v : m_Horns)
+        v = Voice{};
+    for (int32_t& n : m_QueueCount)
+        n = 0;
     m_pOwner = owner;
     m_fGain = 1.0f;
     return true;
+}
+
+void CTrainHornSound::Update(bool mayStart)
+{
+    UpdateVoices(mayStart);
+    UpdateTriggers(mayStart);
 }
 
 void CTrainHornSound::StopAll()
@@ -379,7 +422,7 @@ void CTrainHornSound::UpdateTriggers(bool mayStart)
         v.waitMs = 0;
         v.volume = loudest * BaseVolume();
         v.factor = Factor(0, 1);
-        Start(v.sound, kFirstHornId + kind, v.volume, v.factor);
+        Start(v.sound, GetHornSoundId(kind), v.volume, v.factor);
     }
 }
 
@@ -474,15 +517,10 @@ void CAmbientSoundPlayer::Update()
         m_Weather.Update(mayStart);
     if (m_School.HasOwner())
         m_School.Update(mayStart);
-    if (m_City.HasOwner()) {
-        m_City.MeasureArea();
-        m_City.UpdateLoops(mayStart);
-        m_City.UpdateOneShots(mayStart);
-    }
+    if (m_City.HasOwner())
+        m_City.Update(mayStart);
     if (m_Stadium.HasOwner())
         m_Stadium.Update(mayStart);
-    if (m_Horns.HasOwner()) {
-        m_Horns.UpdateVoices(mayStart);
-        m_Horns.UpdateTriggers(mayStart);
-    }
+    if (m_Horns.HasOwner())
+        m_Horns.Update(mayStart);
 }

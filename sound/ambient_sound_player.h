@@ -28,12 +28,38 @@
 constexpr int AMBIENT_CITY_ONE_SHOTS = 10;
 constexpr int AMBIENT_HORN_KINDS = 4;
 
+// The sounds of the parts; -1 where there is none.
+int GetWeatherSoundId(int weatherKind);  // only rain (2) has one
+int GetCityLoopSoundId(int loop);
+int GetHornSoundId(int kind);
+int GetStadiumSoundId();
+// How loud the city's one-shots are at a built-up share (full from 0.02).
+float CityOneShotDensity(float share);
+// Whether `hour` differs from *lastHour, which then becomes `hour`.
+bool TakeHourChange(int32_t* lastHour, int hour);
+
 // The base of the six parts: the owner (the sound manager) and the gain.
 class CAmbientPart {
 public:
+    virtual ~CAmbientPart() = default;
+    // Takes the owner; every value as at the start, no sound held (false
+    // only when the horns' state array cannot be made).
+    virtual bool Setup(CSoundManager* owner) = 0;
+    // Stops the part's sounds with their table fade-out.
+    virtual void StopAll() = 0;
     bool HasOwner() const { return m_pOwner != nullptr; }
     float GetGain() const { return m_fGain; }
     void SetGain(float gain) { m_fGain = gain; }
+    // Stops the sounds and sets the part up again for the same owner.
+    void Reset();
+    // Stops the sounds, then lets go of the owner: the part is silent and
+    // does nothing until it is set up again.
+    void StopAndRelease();
+    // The manager's factors the part goes by, 1.0 without a manager: the
+    // speed volume of all players but the vehicles', and the playback
+    // frequency factor (the track sound's differs).
+    float GetSpeedVolume() const;
+    virtual float GetSpeedFrequency() const;
 
 protected:
     CSoundEngine* Engine() const;
@@ -58,10 +84,11 @@ protected:
 
 class CTrainTrackSound : public CAmbientPart {
 public:
-    ~CTrainTrackSound();
-    void Setup(CSoundManager* owner);
+    ~CTrainTrackSound() override;
+    bool Setup(CSoundManager* owner) override;
     void Update(bool mayStart);
-    void StopAll();
+    void StopAll() override;
+    float GetSpeedFrequency() const override;
     void Pause(bool all);
     void Resume();
     // The highest audibility of the trains running on track of kinds 6 or 4.
@@ -78,12 +105,12 @@ private:
 
 class CWeatherSound : public CAmbientPart {
 public:
-    ~CWeatherSound() { Drop(m_Sound, -1); }
-    void Setup(CSoundManager* owner);
+    ~CWeatherSound() override { Drop(m_Sound, -1); }
+    bool Setup(CSoundManager* owner) override;
     // Whether the confirmed weather kind changed this frame.
     bool Confirm(bool mayStart);
     void Update(bool mayStart);
-    void StopAll() { Drop(m_Sound, -1); }
+    void StopAll() override { Drop(m_Sound, -1); }
     const CSoundRef& GetSound() const { return m_Sound; }
     int GetCurrent() const { return m_iCurrent; }
     float GetVolume() const { return m_fVolume; }
@@ -116,6 +143,7 @@ public:
     const Set& Positions() const { return m_Positions; }
     bool Add(const SoundSourcePos& p) { return m_Positions.insert(p).second; }
     bool Remove(const SoundSourcePos& p) { return m_Positions.erase(p) != 0; }
+    void Clear() { m_Positions.clear(); }
 
 private:
     bool Holds(int x, int y, int level) const;
@@ -127,11 +155,14 @@ private:
 
 class CSchoolChime : public CAmbientPart {
 public:
-    ~CSchoolChime() { Drop(m_Sound, -1); }
-    void Setup(CSoundManager* owner);
+    ~CSchoolChime() override { Drop(m_Sound, -1); }
+    bool Setup(CSoundManager* owner) override;
     void Update(bool mayStart);
-    void StopAll() { Drop(m_Sound, -1); }
+    void StopAll() override { Drop(m_Sound, -1); }
     const CSoundRef& GetSound() const { return m_Sound; }
+    // The chime of the variant flag: 23 when set, else 22; -1 for any
+    // `which` but 0.
+    int GetChimeId(int which = 0) const;
     CAmbientSites& Sites() { return m_Sites; }
 
 private:
@@ -145,12 +176,15 @@ private:
 
 class CCitySound : public CAmbientPart {
 public:
-    ~CCitySound() { StopAll(); }
-    void Setup(CSoundManager* owner);
+    ~CCitySound() override { StopAll(); }
+    bool Setup(CSoundManager* owner) override;
+    // The three steps of a frame: the area measure, the loops, the
+    // one-shots.
+    void Update(bool mayStart);
     void MeasureArea();
     void UpdateLoops(bool mayStart);
     void UpdateOneShots(bool mayStart);
-    void StopAll();
+    void StopAll() override;
     void Pause();
     void Resume();
     float GetShare() const { return m_fShare; }
@@ -176,10 +210,11 @@ private:
 
 class CStadiumSound : public CAmbientPart {
 public:
-    ~CStadiumSound() { Drop(m_Sound, -1); }
-    void Setup(CSoundManager* owner);
+    ~CStadiumSound() override { Drop(m_Sound, -1); }
+    bool Setup(CSoundManager* owner) override;
     void Update(bool mayStart);
-    void StopAll() { Drop(m_Sound, -1); }
+    void StopAll() override { Drop(m_Sound, -1); }
+    CAmbientSites& Sites() { return m_Sites; }
     int GetState() const { return m_iState; }
     const CSoundRef& GetSound() const { return m_Sound; }
 
@@ -194,12 +229,14 @@ private:
 
 class CTrainHornSound : public CAmbientPart {
 public:
-    ~CTrainHornSound();
+    ~CTrainHornSound() override;
     // False when the head-state array cannot be made.
-    bool Setup(CSoundManager* owner);
+    bool Setup(CSoundManager* owner) override;
+    // The two steps of a frame: the voices, then the triggers.
+    void Update(bool mayStart);
     void UpdateVoices(bool mayStart);
     void UpdateTriggers(bool mayStart);
-    void StopAll();
+    void StopAll() override;
     const CSoundRef& Horn(int kind) const { return m_Horns[kind].sound; }
     uint32_t WaitMs(int kind) const { return m_Horns[kind].waitMs; }
 

@@ -112,6 +112,57 @@ TEST(AmbientRules, OnsetDayFactorsAndWorkingDays)
                 {1, 4, 2, true}, {12, 30, 4, false}, {12, 29, 3, true}};
     for (const auto& c : days)
         EXPECT_EQ(IsSchoolWorkingDay(c.month, c.day, c.weekday), c.working) << c.month << "/" << c.day;
+
+    // The sounds of the parts, none outside their range.
+    const struct {
+        int (*id)(int);
+        int arg, expected;
+    } ids[] = {{GetWeatherSoundId, 2, 142}, {GetWeatherSoundId, 0, -1},  {GetWeatherSoundId, 3, -1},
+               {GetWeatherSoundId, -1, -1}, {GetCityLoopSoundId, 0, 11}, {GetCityLoopSoundId, 1, 12},
+               {GetCityLoopSoundId, 2, -1}, {GetHornSoundId, 0, 71},     {GetHornSoundId, 3, 74},
+               {GetHornSoundId, 4, -1},     {GetHornSoundId, -1, -1}};
+    for (const auto& c : ids)
+        EXPECT_EQ(c.id(c.arg), c.expected) << c.arg;
+    EXPECT_EQ(GetStadiumSoundId(), 151);
+    EXPECT_FLOAT_EQ(CityOneShotDensity(0.0f), 0.0f);
+    EXPECT_FLOAT_EQ(CityOneShotDensity(0.01f), 0.5f);
+    EXPECT_FLOAT_EQ(CityOneShotDensity(0.5f), 1.0f);
+    int32_t last = -1;
+    EXPECT_TRUE(TakeHourChange(&last, 12));
+    EXPECT_EQ(last, 12);
+    EXPECT_FALSE(TakeHourChange(&last, 12));
+    EXPECT_TRUE(TakeHourChange(&last, 13));
+}
+
+TEST_F(AmbientPlayerTest, APartResetOrReleasedFallsSilent)
+{
+    CWeatherSound& w = Player().m_Weather;
+    g_WeatherKind = 2;
+    Run(60);
+    const CSoundRef rain = w.GetSound();
+    ASSERT_FALSE(rain.IsEmpty());
+    // A reset stops the rain and starts the weather over, owner kept: the
+    // rain is confirmed again before it is heard.
+    w.Reset();
+    EXPECT_TRUE(IsSoundEnding(&manager->m_Engine, rain));
+    EXPECT_TRUE(w.HasOwner());
+    EXPECT_TRUE(w.GetSound().IsEmpty());
+    EXPECT_EQ(w.GetCurrent(), -1);
+    Run(1);
+    EXPECT_TRUE(w.GetSound().IsEmpty());
+    Run(60);
+    ASSERT_FALSE(w.GetSound().IsEmpty());
+    // Released, the part stops its sound and is left out of the updates.
+    const CSoundRef again = w.GetSound();
+    w.StopAndRelease();
+    EXPECT_FALSE(w.HasOwner());
+    EXPECT_TRUE(IsSoundEnding(&manager->m_Engine, again));
+    Run(60);
+    EXPECT_TRUE(w.GetSound().IsEmpty());
+
+    // The school chime's variant names its sound; only `which` 0 has one.
+    EXPECT_EQ(Player().m_School.GetChimeId(), 22);
+    EXPECT_EQ(Player().m_School.GetChimeId(1), -1);
 }
 
 TEST_F(AmbientPlayerTest, TheSchoolChimesAtNoonOfAWorkingDayWhenASchoolStands)
