@@ -184,9 +184,10 @@ int CSaveLoad::RestoreWorkingState(BenchResultPanelHolder* holder)
     std::string path;
     if (!GetWorkingFilePath(&path)) return 0;
     const int result = LoadWithMessage(holder, path.c_str(), 0);
-    // The file goes only once it has served: a failed restore keeps it for
-    // a later attempt (the next successful save replaces it).
-    if (result) DeleteWorkingFile();
+    // The file goes whatever the load gave: after a failed restore the
+    // controller forgets that a state was saved, so nothing would ever read
+    // it again, and a hidden copy of the world would stay behind.
+    DeleteWorkingFile();
     return result;
 }
 

@@ -57,7 +57,7 @@ protected:
     std::string path;
 };
 
-TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesOnlyAfterARestore)
+TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesAfterTheRestore)
 {
     ConnectWorkingFileHooks();
     ConnectWorldRefreshHooks();
@@ -88,8 +88,8 @@ TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesOnlyAft
     EXPECT_EQ(g_nGameTimeMs, 987654321);
     EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "deleted once it has served";
 
-    // A working file that does not load back is kept for a later attempt,
-    // and the reload starts afresh with the title card.
+    // A working file that does not load back goes as well, and the reload
+    // starts afresh with the title card.
     const int failedPhase = LoseTheDeviceWhileRunning(&saved, {[](const std::string& p) {
         SetFileAttributeBits(p.c_str(), 0, 1);
         std::vector<unsigned char> bytes = ScratchDir::ReadAll(ResolvePath(p));
@@ -100,9 +100,7 @@ TEST_F(WorkingFileTest, TheRunningWorldSurvivesADeviceResetAndTheFileGoesOnlyAft
     EXPECT_TRUE(saved);
     EXPECT_EQ(failedPhase, PHASE_IDLE);
     EXPECT_EQ(g_bBenchStarted, 0);
-    EXPECT_NE(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "kept after a failed restore";
-    SetFileAttributeBits(path.c_str(), 0, 0);
-    DeleteWorkingFile();
+    EXPECT_EQ(GetFileAttributesA(path.c_str()), INVALID_FILE_ATTRIBUTES) << "deleted after a failed restore too";
 }
 
 // The windows' own state rides the working file through a device loss:
