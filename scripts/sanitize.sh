@@ -40,5 +40,5 @@ source "$root/scripts/sanitizer/env.sh"
 lap "the sanitizer build and the data tree"
 TB_BUILD_DIR="$build" TB_TEST_JOBS="$(nproc)" "$root/scripts/shuffled_tests.sh"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)" --timeout 1800 --label-exclude '^test_program$'
+ctest --output-on-failure -j "$(nproc)" --timeout 1800 --label-exclude '^(test_program|scenario_run)$'
 lap "the sanitizer tests"

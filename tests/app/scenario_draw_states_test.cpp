@@ -80,7 +80,9 @@ TEST_P(ScenarioDrawStatesTest, TheWarmupDrawsEveryStateTheRunsFramesDraw)
     bool warming = false;  // the scenario's load has drawn ahead
     bool running = false;  // the warm-up has ended: the frames from here are checked
     int frames = 0;
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(600);
+    // Only a hang reaches this; CTest's limit for these runs lies above it
+    // (tests/CMakeLists.txt), so that the failure is this test's own.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(540);
     while (std::chrono::steady_clock::now() < until) {
         game->Frame();
         KernelTestAdvanceTime(kFrameMs);

@@ -22,7 +22,7 @@
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "shell_fixture.h"
-#include "tests/ui/window_selections.h"
+#include "tests/support/window_selections.h"
 #include "ui/window_control.h"
 #include "ui/window_save.h"
 #include "ui/window_state.h"

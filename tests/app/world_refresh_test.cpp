@@ -10,7 +10,7 @@
 #include "mapview/map_view.h"
 #include "mapview/sky_weather.h"
 #include "saveload/save_file.h"
-#include "tests/ui/window_selections.h"
+#include "tests/support/window_selections.h"
 #include "ui/window_save.h"
 #include "world/structure_records.h"
 #include "world/land.h"

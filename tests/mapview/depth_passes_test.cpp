@@ -41,8 +41,6 @@ protected:
 
     void TearDown() override
     {
-        EXPECT_GT(hiddenLeftOut[0], 0u) << "no triangle left out with hidden parts left out";
-        EXPECT_GT(hiddenLeftOut[1], 0u) << "no triangle left out with covered pixels rejected";
         D3D9TestSetDepthPasses(savedPasses);
         city.Release();
         CloseDevice();
@@ -64,7 +62,7 @@ protected:
     // draws kept rejected by depth too (4): the pixels that differ, in any.
     // Each way shows in the device's counters that it took effect: spans
     // drawn with depth steps and cover draws for two passes, triangles left
-    // out for 3 and 4 (summed in hiddenLeftOut, which TearDown checks),
+    // out for 3 and 4 (summed in hiddenLeftOut, which each test checks at its end),
     // spans with depth steps for 4, none of these in order.
     int PixelsDiffering(const std::function<void()>& draw)
     {
@@ -85,7 +83,6 @@ protected:
         EXPECT_EQ(stats[1].hiddenTriangles, 0u) << "two passes";
         EXPECT_EQ(stats[2].depthSpans, 0u) << "hidden parts left out";
         EXPECT_GT(stats[3].depthSpans, 0u) << "covered pixels rejected";
-        // Not every frame hides a whole triangle: each test's frames do.
         hiddenLeftOut[0] += stats[2].hiddenTriangles;
         hiddenLeftOut[1] += stats[3].hiddenTriangles;
         EXPECT_EQ(frames[0].pixels.size(), static_cast<size_t>(kW) * kH);
@@ -99,6 +96,13 @@ protected:
     }
 
     void Frame() { city.Map().DrawFrame(0xFF000000u, false); }
+
+    // Not every frame hides a whole triangle: each test's frames together do.
+    void ExpectTrianglesLeftOut()
+    {
+        EXPECT_GT(hiddenLeftOut[0], 0u) << "no triangle left out with hidden parts left out";
+        EXPECT_GT(hiddenLeftOut[1], 0u) << "no triangle left out with covered pixels rejected";
+    }
 
     int savedPasses = 0;
     uint64_t hiddenLeftOut[2] = {};
@@ -118,6 +122,7 @@ TEST_F(DepthPassesTest, TheDenseCityInEveryRotationByDayAndByNight)
             EXPECT_EQ(PixelsDiffering([&] { Frame(); }), 0)
                 << "hour " << c.hour << " zoom " << c.zoom << " rotation " << rot;
         }
+    ExpectTrianglesLeftOut();
 }
 
 TEST_F(DepthPassesTest, RainAndSnowOverTheBuildings)
@@ -129,6 +134,7 @@ TEST_F(DepthPassesTest, RainAndSnowOverTheBuildings)
             city.SetHour(kind == WEATHER_SNOW ? 18 : 12);
             EXPECT_EQ(PixelsDiffering([&] { Frame(); }), 0) << "weather " << kind << " zoom " << zoom;
         }
+    ExpectTrianglesLeftOut();
 }
 
 TEST_F(DepthPassesTest, TheCutViewAndASubViewOverTheMainView)
@@ -151,6 +157,7 @@ TEST_F(DepthPassesTest, TheCutViewAndASubViewOverTheMainView)
               }),
               0)
         << "sub-view";
+    ExpectTrianglesLeftOut();
 }
 
 }  // namespace

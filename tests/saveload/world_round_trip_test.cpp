@@ -24,7 +24,7 @@
 #include "saveload/file_lists.h"
 #include "saveload/save_file.h"
 #include "sim/edge_lines.h"
-#include "tests/ui/window_selections.h"
+#include "tests/support/window_selections.h"
 #include "ui/advisor.h"
 #include "ui/window_save.h"
 #include "ui/window_state.h"

@@ -38,6 +38,24 @@ size_t ResidentPages(uintptr_t start, size_t count)
     return n;
 }
 
+// Whether the page map shows this process's pages: a page just written
+// must read as present. A system that hides the map (or its present bits)
+// would make "no page resident" hold whatever the code did.
+bool PageMapShowsResidentPages()
+{
+    static volatile BYTE written[1] = {1};
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    written[0] = 2;
+    uint64_t entry = 0;
+    const int fd = open("/proc/self/pagemap", O_RDONLY);
+    if (fd < 0)
+        return false;
+    const auto at = reinterpret_cast<uintptr_t>(&written[0]) / page * sizeof(uint64_t);
+    const bool read = pread(fd, &entry, sizeof entry, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof entry);
+    close(fd);
+    return read && ((entry >> 63) & 1) != 0;
+}
+
 TEST(SoundTable, RowsCarryTheirFlagsVolumesAndFades)
 {
     CSoundTableMap map;
@@ -187,6 +205,8 @@ TEST_F(BankFixture, EverySoundComesBackFromTheBankAndFromTheLooseFiles)
 // (Were they kept, the music streamed through a run would stay in memory.)
 TEST_F(BankFixture, ASoundReadFromTheBankLetsGoOfThePagesItReadPast)
 {
+    if (!PageMapShowsResidentPages())
+        GTEST_SKIP() << "this system's page map does not show which pages are resident";
     constexpr int kId = 40;
     const std::vector<int16_t> samples = CountingSamples(300000);  // 600,000 bytes
     WriteLoose(kId, samples);
@@ -239,6 +259,8 @@ TEST_F(BankFixture, ASoundReadFromTheBankLetsGoOfThePagesItReadPast)
 // a sound read afterwards comes back from the file as it was.
 TEST_F(BankFixture, TheBankLetsGoOfEveryPageReadAndReadsOnAsBefore)
 {
+    if (!PageMapShowsResidentPages())
+        GTEST_SKIP() << "this system's page map does not show which pages are resident";
     ASSERT_TRUE(OpenWaveArchive(&store, &map, "Sound.Dat", true));
     const CBlockFile* bank = store.GetArchiveReader();
     ASSERT_NE(bank, nullptr);
