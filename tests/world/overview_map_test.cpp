@@ -5,6 +5,7 @@
 
 #include "core/engine.h"
 #include "platform/d3d9_test_util.h"
+#include "support/put_back.h"
 #include "world/cell_map.h"
 #include "world/land.h"
 #include "world/overview_map.h"
@@ -240,8 +241,7 @@ std::vector<bool> RefreshedRails(const CLand& land, const std::vector<std::pair<
 TEST_F(OverviewMapTest, ClampedGridRectanglesRefreshTheirCellsOnTheMap)
 {
     Derive();
-    CLand* savedLand = g_Land;
-    g_Land = land.get();
+    const PutBack landBack = SetForScope(g_Land, land.get());
     std::vector<std::pair<int, int>> rails;
     for (int x = 0; x < 8; ++x) rails.emplace_back(x, 10);
     for (int y = 248; y < 256; ++y) rails.emplace_back(250, y);
@@ -264,14 +264,12 @@ TEST_F(OverviewMapTest, ClampedGridRectanglesRefreshTheirCellsOnTheMap)
         for (int i : c.refreshed) expected[size_t(i)] = true;
         EXPECT_EQ(RefreshedRails(*land, rails), expected) << c.x << "," << c.y;
     }
-    g_Land = savedLand;
 }
 
 TEST_F(OverviewMapTest, StationRefreshCoversItsSiteAndACellRound)
 {
     Derive();
-    CLand* savedLand = g_Land;
-    g_Land = land.get();
+    const PutBack landBack = SetForScope(g_Land, land.get());
     CStationTable stations;
     ASSERT_TRUE(stations.Construct());
     ResetStationTable(&stations);
@@ -321,7 +319,6 @@ TEST_F(OverviewMapTest, StationRefreshCoversItsSiteAndACellRound)
     s.y = 1;
     EXPECT_TRUE(RefreshStationLandRect(&stations, 4, OVERVIEW_STRUCTURES));
     EXPECT_EQ(land->m_OverviewStructures[0], OVERVIEW_KEY);
-    g_Land = savedLand;
 }
 
 TEST_F(OverviewMapTest, LandLevelMaxQueryTakesTheHigherOfTheGroundAndTheLevel)
