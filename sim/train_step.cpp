@@ -437,8 +437,11 @@ BOOL StepTrainOnce(CTrainManager& m, int s)
                 m.m_i64OutTime[s] = g_nGameTimeMs;
             continue;
         }
+        // Each car keeps what its own advance over the point reported: a
+        // car behind the lead reaches the point in a later step, when the
+        // lead car's result no longer tells of it.
         if (r & TRAIN_ADVANCE_POINT)
-            m.m_CarPointFlags[s][c] = uint8_t((leadResult >> 15) & 1);
+            m.m_CarPointFlags[s][c] = uint8_t((r & TRAIN_ADVANCE_BRANCH) ? 1 : 0);
         if (c == lead && r == TRAIN_ADVANCE_TURNED) {
             m.m_byStatus[s] = TRAIN_ACCELERATING;
             m.m_byRampStep[s] = 0;

@@ -1,6 +1,6 @@
 // The train step and its status machine: step times and the ramp, the
-// bounded pass loop, reversing, two trains on one track, the lights, the
-// level crossings.
+// bounded pass loop, reversing, two trains on one track, the lights, track
+// points and level crossings.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 
 #include "sim/train_sound_hooks.h"
 #include "tests/sim/train_world_fixture.h"
+#include "world/point_table.h"
 
 namespace {
 
@@ -189,6 +190,63 @@ TEST_F(TrainStepTest, CarGapsHaltATrain)
     EXPECT_FALSE(manager->HasCarGap(0));
     manager->m_Cars[0][1].midX = 100 + 36;  // |36 + 1| = 37
     EXPECT_TRUE(manager->HasCarGap(0));
+}
+
+// A switch whose track point holds the train's minute bits sends it onto
+// the branch and marks the cars that ran over it as set; without the bits
+// the train runs straight on. The switch (piece 64, branching toward +x
+// into the curve 8 .. 13 that turns to -y) sits in a line along x.
+TEST_F(TrainStepTest, ATrackPointSendsATrainOntoItsBranchAtItsMinutes)
+{
+    constexpr int kSwitchX = 110;
+    LayLine(100, 100, 2, 30, 1, 0);
+    Cell(2, kSwitchX, 100)[1] = 64;
+    int cx = kSwitchX, cy = 100;
+    for (int piece = 8; piece <= 13; ++piece) {
+        if (piece > 8)
+            LayPiece(cx, cy, 2, piece);
+        int dx, dy;
+        CurveStep(piece, &dx, &dy);
+        cx += dx;
+        cy += dy;
+    }
+    LayLine(cx, cy, 2, 10, 0, -1);
+    ASSERT_EQ(AddPointRecord(points.get(), kSwitchX, 100, 2, 64), 1);
+    PointRecord* point = FindPointRecord(points.get(), kSwitchX, 100, 2);
+    ASSERT_NE(point, nullptr);
+    speed->SetMinutesPerCell(0, 1);
+
+    for (bool set : {false, true}) {
+        SCOPED_TRACE(set ? "the train's minutes set" : "no minute set");
+        for (int hour = 0; hour < 24; ++hour)
+            if (set)
+                SetPointMinutes(hour, 0, point, 0, 60);
+            else
+                ClearPointMinutes(hour, point, 0, 0, 60);
+        manager->ResetSlot(0);
+        for (int x = 100; x < 130; ++x)
+            Cell(2, x, 100)[3] = 0;
+        PutTrainOnTrack(0, 2, 104, 100, 2, 16);
+        g_nGameTimeMs = 0;
+        int minY = 100 * 32, maxX = 0;
+        for (int f = 0; f < 120; ++f) {
+            Frame(30000);
+            ASSERT_NE(manager->m_byStatus[0], TRAIN_HALTED);
+            for (int c = 0; c < 2; ++c) {
+                minY = std::min(minY, manager->m_Cars[0][c].y);
+                maxX = std::max(maxX, manager->m_Cars[0][c].x);
+            }
+        }
+        if (set) {
+            EXPECT_LT(minY, 96 * 32) << "off along the branch toward -y";
+            EXPECT_LT(maxX, 120 * 32) << "not on along the line";
+        } else {
+            EXPECT_GE(minY, 100 * 32) << "never off the line";
+            EXPECT_GT(maxX, 120 * 32) << "straight on past the switch";
+        }
+        for (int c = 0; c < 2; ++c)
+            EXPECT_EQ(manager->m_CarPointFlags[0][c], set ? 1 : 0) << "car " << c;
+    }
 }
 
 // A level crossing closes for the road once a train is a few cells ahead
