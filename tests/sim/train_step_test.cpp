@@ -193,8 +193,8 @@ TEST_F(TrainStepTest, CarGapsHaltATrain)
 }
 
 // A switch whose track point holds the train's minute bits sends it onto
-// the branch and marks the cars that ran over it as set; without the bits
-// the train runs straight on. The switch (piece 64, branching toward +x
+// the branch and marks the cars that ran over it as set; without the bits,
+// or coming the other way, the train runs straight on. The switch (piece 64, branching toward +x
 // into the curve 8 .. 13 that turns to -y) sits in a line along x.
 TEST_F(TrainStepTest, ATrackPointSendsATrainOntoItsBranchAtItsMinutes)
 {
@@ -216,36 +216,58 @@ TEST_F(TrainStepTest, ATrackPointSendsATrainOntoItsBranchAtItsMinutes)
     ASSERT_NE(point, nullptr);
     speed->SetMinutesPerCell(0, 1);
 
-    for (bool set : {false, true}) {
-        SCOPED_TRACE(set ? "the train's minutes set" : "no minute set");
+    const struct {
+        const char* name;
+        bool set;
+        int startX, heading;  // heading 16 +x toward the branch, 48 -x against it
+    } cases[] = {
+        {"no minute set", false, 104, 16},
+        {"the train's minutes set", true, 104, 16},
+        {"against the branch, minutes set", true, 125, 48},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         for (int hour = 0; hour < 24; ++hour)
-            if (set)
+            if (c.set)
                 SetPointMinutes(hour, 0, point, 0, 60);
             else
                 ClearPointMinutes(hour, point, 0, 0, 60);
         manager->ResetSlot(0);
         for (int x = 100; x < 130; ++x)
             Cell(2, x, 100)[3] = 0;
-        PutTrainOnTrack(0, 2, 104, 100, 2, 16);
+        PutTrainOnTrack(0, 2, c.startX, 100, 2, c.heading);
         g_nGameTimeMs = 0;
-        int minY = 100 * 32, maxX = 0;
+        int minY = 100 * 32, minX = 130 * 32, maxX = 0;
+        bool passedSwitch = false;
         for (int f = 0; f < 120; ++f) {
             Frame(30000);
             ASSERT_NE(manager->m_byStatus[0], TRAIN_HALTED);
-            for (int c = 0; c < 2; ++c) {
-                minY = std::min(minY, manager->m_Cars[0][c].y);
-                maxX = std::max(maxX, manager->m_Cars[0][c].x);
+            for (int k = 0; k < 2; ++k) {
+                const TrainCar& car = manager->m_Cars[0][k];
+                minY = std::min(minY, car.y);
+                minX = std::min(minX, car.x);
+                maxX = std::max(maxX, car.x);
+                passedSwitch |= car.cellX == kSwitchX;
             }
+            if (c.heading == 48 && minX < 105 * 32)
+                break;  // before the line's end turns it back toward the branch
         }
-        if (set) {
+        ASSERT_TRUE(passedSwitch);
+        const bool branch = c.set && c.heading == 16;
+        if (branch) {
             EXPECT_LT(minY, 96 * 32) << "off along the branch toward -y";
             EXPECT_LT(maxX, 120 * 32) << "not on along the line";
         } else {
             EXPECT_GE(minY, 100 * 32) << "never off the line";
-            EXPECT_GT(maxX, 120 * 32) << "straight on past the switch";
+            if (c.heading == 16)
+                EXPECT_GT(maxX, 120 * 32) << "straight on past the switch";
+            else
+                EXPECT_LT(minX, 105 * 32) << "straight on past the switch";
         }
-        for (int c = 0; c < 2; ++c)
-            EXPECT_EQ(manager->m_CarPointFlags[0][c], set ? 1 : 0) << "car " << c;
+        // Only a car that ran over the switch toward its branch at a set
+        // minute is marked; against the branch the point is not asked.
+        for (int k = 0; k < 2; ++k)
+            EXPECT_EQ(manager->m_CarPointFlags[0][k], branch ? 1 : 0) << "car " << k;
     }
 }
 
