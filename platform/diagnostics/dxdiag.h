@@ -155,3 +155,7 @@ CDxDiagNode* BuildMachineDxDiagTree(bool allowWhqlChecks);
 // own reference), and a provider class that is not registered.
 void DxDiagTestSetRoot(CDxDiagNode* root);
 void DxDiagTestSetUnregistered(bool unregistered);
+// Test hook: the brand text and /proc/cpuinfo text the machine's tree names
+// the processor from, in place of this processor's (both null: its own
+// again; a null one stands for an empty text).
+void DxDiagTestSetProcessorSource(const char* brand, const char* cpuinfo);

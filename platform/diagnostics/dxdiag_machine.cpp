@@ -174,12 +174,25 @@ std::string Join(std::initializer_list<std::string> parts, const char* separator
     return out;
 }
 
+// The brand text and /proc/cpuinfo text a test hands in (DxDiagTestSet-
+// ProcessorSource) in place of this processor's.
+struct ProcessorSource {
+    bool set = false;
+    std::string brand, cpuinfo;
+};
+ProcessorSource& TestProcessorSource()
+{
+    static ProcessorSource source;
+    return source;
+}
+
 // "<name> (N CPUs), MMX, SSE, SSE2, ~2.6GHz": the brand text, the
 // instruction sets cpuid reports and the clock /proc/cpuinfo gives.
 std::string ProcessorText()
 {
-    const std::string cpuinfo = ReadCpuInfo();
-    std::string name = ProcessorName(CpuBrandString(), cpuinfo);
+    const ProcessorSource& test = TestProcessorSource();
+    const std::string cpuinfo = test.set ? test.cpuinfo : ReadCpuInfo();
+    std::string name = ProcessorName(test.set ? test.brand : CpuBrandString(), cpuinfo);
     if (name.empty())
         return std::string();
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
@@ -396,6 +409,14 @@ void AddAudioDevices(CDxDiagNode* list, bool capture, const char* driver)
 }
 
 }  // namespace
+
+void DxDiagTestSetProcessorSource(const char* brand, const char* cpuinfo)
+{
+    ProcessorSource& source = TestProcessorSource();
+    source.set = brand || cpuinfo;
+    source.brand = brand ? brand : "";
+    source.cpuinfo = cpuinfo ? cpuinfo : "";
+}
 
 CDxDiagNode* BuildMachineDxDiagTree(bool /*allowWhqlChecks: no driver signatures to check here*/)
 {

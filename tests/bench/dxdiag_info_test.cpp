@@ -3,10 +3,6 @@
 // the copy into BenchSystemRecord and the monitor's ReadDxDiag.
 #include <gtest/gtest.h>
 
-#if defined(__x86_64__) || defined(__i386__)
-#include <cpuid.h>
-#endif
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +12,8 @@
 #include "bench/dxdiag_info.h"
 #include "bench/system_monitor.h"
 #include "platform/d3d9/renderer_info.h"
+#include "platform/diagnostics/dxdiag.h"
+#include "support/put_back.h"
 #include "tests/bench/dxdiag_tree.h"
 #include "tests/platform/d3d9_test_util.h"
 
@@ -356,46 +354,46 @@ TEST(DxDiagCollector, AnExceptionInAReaderIsReportedAsFailure)
 
 class MachineRecord : public D3D9Fixture {};
 
-// This processor's name read here without the platform layer: the brand
-// text of cpuid's leaves 0x80000002..4 without its padding blanks, else the
-// kernel's "model name".
-std::string ThisProcessorsName()
+// The processor as the record names it, from a brand text and a
+// /proc/cpuinfo text handed to the machine's tree: the brand when the
+// processor has one, else the kernel's "model name", then the clock the
+// kernel gives, in GHz.
+TEST_F(MachineRecord, NamesTheProcessorFromItsBrandElseTheKernelsName)
 {
-    std::string brand;
-#if defined(__x86_64__) || defined(__i386__)
-    unsigned regs[12] = {};
-    // The highest extended leaf: unsigned in one compiler's header, int in another's.
-    if (static_cast<unsigned>(__get_cpuid_max(0x80000000u, nullptr)) >= 0x80000004u)
-        for (unsigned leaf = 0; leaf < 3; ++leaf)
-            __get_cpuid(0x80000002u + leaf, &regs[4 * leaf], &regs[4 * leaf + 1], &regs[4 * leaf + 2],
-                        &regs[4 * leaf + 3]);
-    char text[49] = {};
-    std::memcpy(text, regs, 48);
-    brand = text;
-    brand.erase(0, std::min(brand.size(), brand.find_first_not_of(' ')));
-    brand.erase(brand.find_last_not_of(' ') + 1);
-#endif
-    if (!brand.empty())
-        return brand;
-    FILE* f = std::fopen("/proc/cpuinfo", "rb");
-    if (!f)
-        return std::string();
-    char line[512];
-    std::string name;
-    while (name.empty() && std::fgets(line, sizeof(line), f)) {
-        char value[512] = {};
-        if (std::sscanf(line, "model name%*[ \t]: %511[^\n]", value) == 1)
-            name = value;
+    const PutBack source([] { DxDiagTestSetProcessorSource(nullptr, nullptr); });
+    constexpr const char* kCpuInfo = "processor\t: 0\nmodel name\t: AMD EPYC\ncpu MHz\t\t: 2595.124\n";
+    struct Case {
+        const char* brand;
+        const char* cpuinfo;
+        const char* startsWith;
+        bool clock;  // ", ~2.6GHz" follows
+    } const cases[] = {
+        {"Oxide Virtual Turin-like Processor", kCpuInfo, "Oxide Virtual Turin-like Processor", true},
+        {"", kCpuInfo, "AMD EPYC", true},
+        {"", "model name : Plain Chip\n", "Plain Chip", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.startsWith);
+        DxDiagTestSetProcessorSource(c.brand, c.cpuinfo);
+        BenchSystemRecord record{};
+        CSystemMonitor monitor;
+        ASSERT_EQ(monitor.ReadDxDiag(), TRUE);
+        ASSERT_EQ(CopyDxDiagResult(&monitor, &record), TRUE);
+        const std::string processor = Field(record, SYSTEM_PROCESSOR);
+        EXPECT_EQ(processor.rfind(c.startsWith, 0), 0u) << processor;
+        EXPECT_EQ(processor.find("AMD EPYC") != std::string::npos, std::strcmp(c.startsWith, "AMD EPYC") == 0)
+            << "the kernel's name only without a brand: " << processor;
+        const std::string clock = ", ~2.6GHz";
+        EXPECT_EQ(processor.size() >= clock.size() &&
+                      processor.compare(processor.size() - clock.size(), clock.size(), clock) == 0,
+                  c.clock)
+            << processor;
     }
-    std::fclose(f);
-    name.erase(name.find_last_not_of(" \t\r") + 1);
-    return name;
 }
 
-// On this machine: the processor is named as the platform layer names it
-// (its brand, or the kernel's name without one), the memory
-// is /proc/meminfo's total, the graphics card is the OpenGL renderer that
-// draws, and the display memory is above the 64 MB the grade asks for.
+// On this machine: a processor is named, the memory is /proc/meminfo's
+// total, the graphics card is the OpenGL renderer that draws, and the
+// display memory is above the 64 MB the grade asks for.
 TEST_F(MachineRecord, DescribesThisMachine)
 {
     BenchSystemRecord record{};
@@ -405,7 +403,6 @@ TEST_F(MachineRecord, DescribesThisMachine)
         ASSERT_EQ(CopyDxDiagResult(&monitor, &record), TRUE);
     }
     char line[512];
-    const std::string model = ThisProcessorsName();
     unsigned long long memTotalKb = 0;
     FILE* f = std::fopen("/proc/meminfo", "rb");
     ASSERT_NE(f, nullptr);
@@ -414,9 +411,7 @@ TEST_F(MachineRecord, DescribesThisMachine)
             break;
     std::fclose(f);
 
-    const std::string processor = Field(record, SYSTEM_PROCESSOR);
-    ASSERT_FALSE(model.empty());
-    EXPECT_EQ(processor.rfind(model, 0), 0u) << processor;
+    EXPECT_FALSE(Field(record, SYSTEM_PROCESSOR).empty());
     EXPECT_EQ(Field(record, SYSTEM_MEMORY), std::to_string(memTotalKb >> 10) + "MB RAM");
     const RendererInfo renderer = GetRendererInfo();
     EXPECT_EQ(Field(record, SYSTEM_CARD_NAME), renderer.renderer.substr(0, 199));
