@@ -282,6 +282,33 @@ HRESULT CBufferVoice::ReadBufferVolume(float* volume)
 
 HRESULT CBufferVoice::WriteBufferVolume(float volume) { return m_pBuffer->SetVolume(VolumeToDirectSound(volume)); }
 
+HRESULT CBufferVoice::OpenRecordBuffer(CSoundBuffer* record, IDirectSoundBuffer8** buffer, DSBCAPS* caps,
+                                       WAVEFORMATEX* format)
+{
+    *buffer = nullptr;
+    IDirectSoundBuffer8* b = nullptr;
+    HRESULT hr = record->QueryBuffer8(&b);
+    if (FAILED(hr))
+        return hr;
+    *caps = DSBCAPS{};
+    caps->dwSize = sizeof *caps;
+    *format = WAVEFORMATEX{};
+    DWORD formatSize = 0;
+    hr = b->Stop();
+    if (SUCCEEDED(hr))
+        hr = b->GetCaps(caps);
+    if (SUCCEEDED(hr))
+        hr = b->GetFormat(nullptr, 0, &formatSize);
+    if (SUCCEEDED(hr))
+        hr = formatSize >= sizeof *format ? b->GetFormat(format, sizeof *format, nullptr) : E_FAIL;
+    if (FAILED(hr)) {
+        b->Release();
+        return hr;
+    }
+    *buffer = b;
+    return S_OK;
+}
+
 void CBufferVoice::AdoptBuffer(IDirectSoundBuffer8* buffer, const DSBCAPS& caps, const WAVEFORMATEX& format)
 {
     Rebind(m_pBuffer, buffer);

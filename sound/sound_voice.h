@@ -222,6 +222,11 @@ protected:
     {
         return WhenReady([&]() -> HRESULT { return out ? body() : E_POINTER; });
     }
+    // The record's buffer as IDirectSoundBuffer8, stopped, with its
+    // capabilities and format (the caller releases it); on failure nothing
+    // is held.
+    static HRESULT OpenRecordBuffer(CSoundBuffer* record, IDirectSoundBuffer8** buffer, DSBCAPS* caps,
+                                    WAVEFORMATEX* format);
     // Buffer, format and settings of a newly attached buffer; the state is
     // the one the stop left.
     void AdoptBuffer(IDirectSoundBuffer8* buffer, const DSBCAPS& caps, const WAVEFORMATEX& format);

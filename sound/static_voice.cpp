@@ -169,25 +169,14 @@ HRESULT CStaticVoice::Attach(CStaticVoice* voice, CSoundBuffer** record, CWaveSo
     if (HRESULT hr = (*source)->IsReady(); FAILED(hr))
         return hr;
     IDirectSoundBuffer8* buffer = nullptr;
-    HRESULT hr = (*record)->QueryBuffer8(&buffer);
+    DSBCAPS caps;
+    WAVEFORMATEX format;
+    HRESULT hr = OpenRecordBuffer(*record, &buffer, &caps, &format);
     if (FAILED(hr))
         return hr;
-    DSBCAPS caps{};
-    caps.dwSize = sizeof caps;
-    WAVEFORMATEX format{};
-    DWORD formatSize = 0;
-    hr = buffer->Stop();
-    if (SUCCEEDED(hr))
-        hr = buffer->GetCaps(&caps);
-    if (SUCCEEDED(hr))
-        hr = buffer->GetFormat(nullptr, 0, &formatSize);
-    if (SUCCEEDED(hr))
-        hr = formatSize >= sizeof format ? buffer->GetFormat(&format, sizeof format, nullptr) : E_FAIL;
     // A buffer that could not be filled is not taken: the failure is
     // reported, and the voice stays as it was.
-    if (SUCCEEDED(hr) && fill)
-        hr = Fill(buffer, *source);
-    if (FAILED(hr)) {
+    if (fill && FAILED(hr = Fill(buffer, *source))) {
         buffer->Release();
         return hr;
     }

@@ -158,16 +158,7 @@ HRESULT CStreamThread::GetReadPosition(DWORD* bytes)
     return m_pSource->GetPosition(bytes);
 }
 
-HRESULT CStreamThread::GetDataLength(DWORD* bytes)
-{
-    CSingleLock lock(&m_Lock, TRUE);
-    if (!m_pBuffer)
-        return CO_E_NOTINITIALIZED;
-    if (!bytes)
-        return E_POINTER;
-    *bytes = m_nDataLength;
-    return S_OK;
-}
+HRESULT CStreamThread::GetDataLength(DWORD* bytes) { return Answer(bytes, m_nDataLength); }
 
 HRESULT CStreamThread::GetBufferFrequency(DWORD* hz)
 {
@@ -177,16 +168,7 @@ HRESULT CStreamThread::GetBufferFrequency(DWORD* hz)
     return m_pBuffer->GetFrequency(hz);
 }
 
-HRESULT CStreamThread::GetLoop(BOOL* loop)
-{
-    CSingleLock lock(&m_Lock, TRUE);
-    if (!m_pBuffer)
-        return CO_E_NOTINITIALIZED;
-    if (!loop)
-        return E_POINTER;
-    *loop = m_bLoop;
-    return S_OK;
-}
+HRESULT CStreamThread::GetLoop(BOOL* loop) { return Answer(loop, m_bLoop); }
 
 HRESULT CStreamThread::IsReady()
 {
@@ -665,21 +647,11 @@ HRESULT CStreamVoice::Attach(CStreamVoice* voice, CSoundBuffer** record, CWaveSo
     if (!voice || !record || !*record || !source || !*source)
         return E_POINTER;
     IDirectSoundBuffer8* buffer = nullptr;
-    HRESULT hr = (*record)->QueryBuffer8(&buffer);
+    DSBCAPS caps;
+    WAVEFORMATEX format;
+    HRESULT hr = OpenRecordBuffer(*record, &buffer, &caps, &format);
     if (FAILED(hr))
         return hr;
-    DSBCAPS caps{};
-    caps.dwSize = sizeof caps;
-    WAVEFORMATEX format{};
-    hr = buffer->Stop();
-    if (SUCCEEDED(hr))
-        hr = buffer->GetCaps(&caps);
-    if (SUCCEEDED(hr))
-        hr = buffer->GetFormat(&format, sizeof format, nullptr);
-    if (FAILED(hr)) {
-        buffer->Release();
-        return hr;
-    }
     CSingleLock lock(&voice->m_Lock, TRUE);
     if (voice->Ready())
         voice->StopLocked();
@@ -701,21 +673,11 @@ HRESULT CStreamVoice::AttachRecord(CSoundBuffer** record)
     if (!record || !*record)
         return E_POINTER;
     IDirectSoundBuffer8* buffer = nullptr;
-    HRESULT hr = (*record)->QueryBuffer8(&buffer);
+    DSBCAPS caps;
+    WAVEFORMATEX format;
+    HRESULT hr = OpenRecordBuffer(*record, &buffer, &caps, &format);
     if (FAILED(hr))
         return hr;
-    DSBCAPS caps{};
-    caps.dwSize = sizeof caps;
-    WAVEFORMATEX format{};
-    hr = buffer->Stop();
-    if (SUCCEEDED(hr))
-        hr = buffer->GetCaps(&caps);
-    if (SUCCEEDED(hr))
-        hr = buffer->GetFormat(&format, sizeof format, nullptr);
-    if (FAILED(hr)) {
-        buffer->Release();
-        return hr;
-    }
     CSingleLock lock(&m_Lock, TRUE);
     if (Ready())
         StopLocked();

@@ -87,6 +87,19 @@ public:
     int32_t GetEndPart() const { return m_iEndPart; }
 
 private:
+    // Under the thread's lock: CO_E_NOTINITIALIZED without a buffer,
+    // E_POINTER without `out`, else `*out = value`.
+    template <class T>
+    HRESULT Answer(T* out, const T& value)
+    {
+        CSingleLock lock(&m_Lock, TRUE);
+        if (!m_pBuffer)
+            return CO_E_NOTINITIALIZED;
+        if (!out)
+            return E_POINTER;
+        *out = value;
+        return S_OK;
+    }
     HRESULT Post(int32_t code, DWORD first, DWORD second);
     HRESULT Execute(const StreamCommand& c);
     HRESULT TimerStep(bool* ended);
