@@ -8,6 +8,7 @@
 #include "mesher/cell_geometry.h"
 #include "world/cell_map.h"
 #include "world/land.h"
+#include "world/value_ramps.h"
 
 int ReadCellCornerHeights(int rotation, int x, int y, const BYTE* cornerGrid, BYTE out[4])
 {
@@ -25,43 +26,14 @@ int ReadCellCornerHeights(int rotation, int x, int y, const BYTE* cornerGrid, BY
     return base;
 }
 
-namespace {
-
-// Linear ramp of `count` values from 0 to a.
-void FillLinearRampValues(int32_t* values, int count, int a)
-{
-    if (count < 2)
-        return;
-    for (int i = 0; i < count; ++i)
-        values[i] = static_cast<int32_t>((int64_t(i) * a) / (count - 1));
-}
-
-// Power bend of every value: steps > 0 squares toward 0, steps < 0 toward
-// the maximum.
-void BendRampValues(int32_t* values, int count, int steps, int maximum)
-{
-    if (count < 3 || maximum == 0)
-        return;
-    for (int i = 0; i < count; ++i) {
-        int64_t v = values[i];
-        for (int s = 0; s < steps; ++s)
-            v = (v * v) / maximum;
-        for (int s = 0; s < -steps; ++s)
-            v = maximum - ((maximum - v) * (maximum - v)) / maximum;
-        values[i] = static_cast<int32_t>(v);
-    }
-}
-
-}  // namespace
-
 void BuildEasedRamp(int from, int steps, int to, int32_t* out, int stride, int curve)
 {
     if (steps < 3 || !out)
         return;
     const int span = std::abs(to - from);
     std::vector<int32_t> ramp(size_t(steps), 0);
-    FillLinearRampValues(ramp.data(), steps, span);
-    BendRampValues(ramp.data(), steps, curve, span);
+    FillLinearRamp(ramp.data(), steps, span);
+    BuildPowerRamp(ramp.data(), steps, curve, span);
     const bool reversed = to < from;
     if (reversed)
         std::reverse(ramp.begin(), ramp.end());

@@ -4,6 +4,7 @@
 
 #include "core/options.h"
 #include "sim/train_roster.h"
+#include "world/value_ramps.h"
 
 namespace {
 
@@ -33,19 +34,15 @@ void DeriveTrainSpeedRecord(TrainSpeedRecord& record)
     const int32_t scaled = static_cast<int32_t>(static_cast<uint32_t>(record.m_iMinutesPerCell) * 60000u);
     record.m_llStepTime = scaled / 32;
     // From four times the step time v down to it, easing out: entry i is
-    // v + u(63 - i) with t(k) = k d / 63 and u(k) = t(k)^2 / d, d = 3v, every
-    // division truncating toward zero. |v| stays below 2^26, so d fits 32
-    // bits and the squares 64.
-    const int64_t v = static_cast<int32_t>(record.m_llStepTime);
-    const int64_t d = 3 * v;
-    for (int i = 0; i < TRAIN_SPEED_RAMP; ++i) {
-        int64_t u = 0;
-        if (d != 0) {
-            const int64_t t = (int64_t(TRAIN_SPEED_RAMP - 1 - i) * d) / (TRAIN_SPEED_RAMP - 1);
-            u = (t * t) / d;
-        }
-        record.m_aiRamp[i] = static_cast<int32_t>(v + u);
-    }
+    // v + u(63 - i), u the straight ramp from 0 to d = 3v bent once over d.
+    // |v| stays below 2^26, so d fits 32 bits and the squares 64.
+    const int32_t v = static_cast<int32_t>(record.m_llStepTime);
+    const int32_t d = 3 * v;
+    int32_t work[TRAIN_SPEED_RAMP];
+    FillLinearRamp(work, TRAIN_SPEED_RAMP, d);
+    BuildPowerRamp(work, TRAIN_SPEED_RAMP, 1, d);
+    for (int i = 0; i < TRAIN_SPEED_RAMP; ++i)
+        record.m_aiRamp[i] = v + work[TRAIN_SPEED_RAMP - 1 - i];
 }
 
 void CTrainSpeedTable::Init()

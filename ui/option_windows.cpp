@@ -13,6 +13,7 @@
 #include "graphics/weather_state.h"
 #include "graphics/ui_pictures.h"
 #include "graphics/window_utils.h"
+#include "mapview/cell_projection.h"
 #include "mapview/map_view.h"
 #include "platform/d3d9/d3d9.h"
 #include "sim/train_manager.h"
@@ -101,12 +102,7 @@ void CameraTargetOnOverview(int* x, int* y)
     *y = fy + 2;
 }
 
-float CompassTargetAngle(int rotation)
-{
-    const float slope = std::atan(0.5f) - kPi / 4;
-    const float targets[4] = {0.0f, 3 * kPi / 2 + slope, kPi, kPi / 2 + slope};
-    return targets[rotation & 3];
-}
+float CompassTargetAngle(int rotation) { return g_ViewRotationAngle[rotation & 3]; }
 
 float MapNeedleTargetAngle(int rotation)
 {

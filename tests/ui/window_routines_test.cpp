@@ -2,6 +2,7 @@
 // layout and speed arithmetic, the needles and the calendar window.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "core/calendar_rules.h"
 #include "core/bench_state.h"
 #include "core/engine.h"
+#include "mapview/cell_projection.h"
 #include "mapview/map_view.h"
 #include "sim/train_manager.h"
 #include "ui/monitor_panel.h"
@@ -144,6 +146,9 @@ TEST_F(WindowRoutinesTest, NeedlesTurnTheShortWay)
     const float pi = 3.14159265f;
     EXPECT_FLOAT_EQ(MapNeedleTargetAngle(1), 3 * pi / 2);
     EXPECT_NEAR(CompassTargetAngle(3), pi / 2 + std::atan(0.5f) - pi / 4, 1e-6);
+    // The compass aims at the view's own angle table, the same bits.
+    for (int r = 0; r < 4; ++r)
+        EXPECT_EQ(std::bit_cast<uint32_t>(CompassTargetAngle(r)), std::bit_cast<uint32_t>(g_ViewRotationAngle[r])) << r;
     // From 0 towards 3 pi / 2 the needle goes through 2 pi, downwards.
     const float after = TurnNeedle(0.0f, MapNeedleTargetAngle(1), 16, 1);
     EXPECT_LT(after, 2 * pi);
