@@ -1,4 +1,5 @@
 // The cloud layer of the land: timed sprites drifting along straight paths.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -105,9 +106,11 @@ void CCloudLayer::AddRequested(int32_t request, int32_t viewCentreX, int32_t vie
 
 void CCloudLayer::Update(const CloudStepInputs& in)
 {
-    std::vector<bool> removed(m_Effects.size(), false);
-    for (size_t i = 0; i < m_Effects.size(); ++i) {
-        LandEffectRecord& r = *m_Effects[i];
+    // Records that end are let go of in the pass and taken out of the list
+    // after it; the list itself is not reallocated every frame.
+    bool anyRemoved = false;
+    for (std::unique_ptr<LandEffectRecord>& slot : m_Effects) {
+        LandEffectRecord& r = *slot;
         if (r.startTime == 0) {
             r.startTime = in.gameTime;
             if (r.endTime != -1)
@@ -117,33 +120,35 @@ void CCloudLayer::Update(const CloudStepInputs& in)
         const int64_t n = r.accumulated / 1000;
         if (n == 0)
             continue;
-        for (int64_t k = 0; k < n && !removed[i]; ++k) {
+        bool removed = false;
+        for (int64_t k = 0; k < n && !removed; ++k) {
             if (r.endTime != -1) {
                 if (r.endTime <= in.gameTime) {
-                    removed[i] = true;
+                    removed = true;
                     break;
                 }
                 const int64_t remaining = r.endTime - in.gameTime;
                 if (r.fadeDuration > 0 && remaining <= r.fadeDuration)
                     r.fadeAlpha = uint8_t(255 - (r.fadeDuration - remaining) * 255 / r.fadeDuration);
                 if (r.fadeAlpha == 0) {
-                    removed[i] = true;
+                    removed = true;
                     break;
                 }
             }
             if (r.rate != 0.0f) {
                 r.progress += float(in.halfSpeed + 1) * r.rate / 180.0f;
                 if (r.progress > r.pathLength)
-                    removed[i] = true;
+                    removed = true;
             }
         }
         r.accumulated %= 1000;
+        if (removed) {
+            slot.reset();
+            anyRemoved = true;
+        }
     }
-    size_t out = 0;
-    for (size_t i = 0; i < m_Effects.size(); ++i)
-        if (!removed[i])
-            m_Effects[out++] = std::move(m_Effects[i]);
-    m_Effects.resize(out);
+    if (anyRemoved)
+        m_Effects.erase(std::remove(m_Effects.begin(), m_Effects.end(), nullptr), m_Effects.end());
 }
 
 void CCloudLayer::Step(const CloudStepInputs& in, int32_t& request)
