@@ -142,6 +142,43 @@ TEST_F(RoadVehicleTest, ARearCarIsHeldOnlyRightBehindOneMakingTheSameTurn)
     traffic->Unlink(&rear->m_aLink[0]);
 }
 
+// Before a junction a car picks the exit whose next cell holds the fewest
+// cars going its way, whichever order it happens to look at the exits in.
+TEST_F(RoadVehicleTest, BeforeACrossroadsACarPicksTheLeastCrowdedWayOn)
+{
+    RoadAlongX(10, 24, 10);
+    Road(25, 10, ROAD_CROSSROADS, 0);
+    RoadAlongX(26, 40, 10);
+    RoadAlongY(25, 0, 9);
+    RoadAlongY(25, 11, 20);
+    // Cars already in the cells after the junction: two going on east, one
+    // going north.
+    ASSERT_NE(StartCar(26, 10, ROAD_EAST), nullptr);
+    ASSERT_NE(StartCar(26, 10, ROAD_EAST), nullptr);
+    ASSERT_NE(StartCar(25, 9, ROAD_NORTH), nullptr);
+    const struct {
+        int southCars;  // cars going south in the cell after the right turn
+        int heading, turn;
+    } cases[] = {
+        {0, ROAD_SOUTH, ROAD_TURN_RIGHT},
+        {2, ROAD_NORTH, ROAD_TURN_LEFT},
+    };
+    int started = 0;
+    for (const auto& c : cases) {
+        for (; started < c.southCars; ++started)
+            ASSERT_NE(StartCar(25, 11, ROAD_SOUTH), nullptr);
+        for (unsigned seed = 1; seed <= 24; ++seed) {
+            CStationCar* car = StartCar(24, 10, ROAD_EAST);
+            ASSERT_NE(car, nullptr);
+            SRand(seed);
+            EXPECT_EQ(car->ChooseNextExit(), 1);
+            EXPECT_EQ(car->m_iNextHeading, c.heading) << "seed " << seed << ", " << c.southCars << " south";
+            EXPECT_EQ(car->m_iNextTurn, c.turn) << "seed " << seed;
+            car->Leave();
+        }
+    }
+}
+
 // A car heading east on row 10 towards the cell at x = 25.
 class RoadVehicleWaitTest : public RoadTrafficFixture {
 protected:
