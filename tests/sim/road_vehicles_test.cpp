@@ -1,5 +1,6 @@
-// Station cars: placing, moving cell by cell with their two links, being
-// held and waiting, and leaving the world.
+// Station cars: placing, moving cell by cell with their two links, their
+// lifetime, choosing their way, being held and waiting, and leaving the
+// world.
 #include <gtest/gtest.h>
 
 #include "sim/road_traffic.h"
@@ -140,6 +141,33 @@ TEST_F(RoadVehicleTest, ARearCarIsHeldOnlyRightBehindOneMakingTheSameTurn)
     put(rear, ROAD_EAST, ROAD_EAST, ROAD_TURN_STRAIGHT, 2);
     EXPECT_EQ(rear->CanAdvance(&rear->m_aLink[0]), 1);  // alone in its cell
     traffic->Unlink(&rear->m_aLink[0]);
+}
+
+// A car lives longer in busy places: every fourth cell it enters adds the
+// average of the four cells' demand to its lifetime.
+TEST_F(RoadVehicleTest, EveryFourthCellAddsTheAverageDemandToTheLifetime)
+{
+    RoadAlongX(0, 60, 10);
+    g_EconomyIndex = 37;
+    ASSERT_EQ(CRoadVehicle::CellDemand(24, 10), 37) << "on an empty map the demand is the economy index";
+    CStationCar* car = StartCar(20, 10, ROAD_EAST);
+    ASSERT_NE(car, nullptr);
+    int cells = 0, steps = 0, x = car->m_sCellX;
+    int32_t lifetime = car->m_iLifetime;
+    while (cells < 8 && steps < 100) {
+        StepOnce();
+        ++steps;
+        --lifetime;
+        if (car->m_sCellX != x) {
+            x = car->m_sCellX;
+            ++cells;
+            if (cells % 4 == 0)
+                lifetime += 37;
+            EXPECT_EQ(car->m_iSampleCount, cells % 4) << "cell " << cells;
+        }
+        ASSERT_EQ(car->m_iLifetime, lifetime) << "step " << steps;
+    }
+    EXPECT_EQ(cells, 8);
 }
 
 // Before a junction a car picks the exit whose next cell holds the fewest
