@@ -143,16 +143,17 @@ int CMapView::HitTestCellPolygons(int pageX, int pageY, int screenX, int screenY
         corner[c][1] = (g_BaseCornerTable[c][1] + m_afCellOffsets[c][1] + float(pageY)) * m_fZoom;
     }
     const int(&tris)[2][3] = kSplitTriangles[m_Context.m_iDiagonal & 1];
-    // The corners truncated to whole pixels span the cell's box; a point on
-    // its right or bottom border belongs to the next cell over.
-    int minX = static_cast<int>(corner[0][0]), maxX = minX, minY = static_cast<int>(corner[0][1]), maxY = minY;
+    // The corners span the cell's box, a quick refusal before the triangles:
+    // every point inside them lies inside it, so that a cell keeps all of
+    // its picture whatever zoom puts its corners between pixels.
+    float minX = corner[0][0], maxX = minX, minY = corner[0][1], maxY = minY;
     for (const auto& c : corner) {
-        minX = std::min(minX, static_cast<int>(c[0]));
-        maxX = std::max(maxX, static_cast<int>(c[0]));
-        minY = std::min(minY, static_cast<int>(c[1]));
-        maxY = std::max(maxY, static_cast<int>(c[1]));
+        minX = std::min(minX, c[0]);
+        maxX = std::max(maxX, c[0]);
+        minY = std::min(minY, c[1]);
+        maxY = std::max(maxY, c[1]);
     }
-    if (px < float(minX) || px >= float(maxX) || py < float(minY) || py >= float(maxY))
+    if (px < minX || px > maxX || py < minY || py > maxY)
         return 0;
     const int32_t* present = m_Context.m_piTriangleFlags;
     for (int t = 0; t < 2; ++t) {

@@ -154,48 +154,46 @@ TEST_F(MapPickTest, SharedEdgeOfTheTwoTrianglesHitsNeither)
     EXPECT_EQ(view->HitTestCell(160, 160, qx, qy, pageX, pageY), 0);
 }
 
-TEST_F(MapPickTest, ACellsRightAndBottomBordersAreNotItsOwn)
+// Cells tile the screen: over a block of flat cells, no pixel of the
+// middle cell's bounding box (which its neighbours cover where it does not)
+// belongs to two cells of the block, and none falls between them, whatever
+// zoom puts the cells' corners between pixels. A cell's triangles hold the
+// points strictly inside them, so a pixel exactly on an edge belongs to no
+// cell: such pixels are points of a line, never a gap a pixel wide, so the
+// pixels beside them across the edge are owned.
+TEST_F(MapPickTest, EveryPixelOfABlockOfCellsBelongsToOneCellAtMost)
 {
-    // The whole-cell test boxes the cell by its corners truncated to whole
-    // pixels and leaves the right and bottom borders out: at zooms that put
-    // the corners between pixels, points of those borders inside the drawn
-    // cell belong to the cell beside it.
-    int bordersInsideThePicture = 0;
+    constexpr int kMid = 160, kReach = 2;  // a block of 5 x 5 cells round the middle one
     for (float zoom : {1.0f, 1.25f, 1.5f, 2.0f, 0.75f}) {
         view->SetZoom(zoom);
-        view->CenterOnCell(2, 160, 160);
-        const int pageX = 38 * 160 - 25 * 160 + 6374, pageY = 19 * 160 + 25 * 160;
-        BYTE heights[4];
-        view->GetViewCellCorners(160, 160, heights);
-        float corner[4][2];
-        int minX = 1 << 30, maxX = -(1 << 30), minY = 1 << 30, maxY = -(1 << 30);
-        for (int c = 0; c < 4; ++c) {
-            corner[c][0] = (g_BaseCornerTable[c][0] + float(pageX)) * zoom;
-            corner[c][1] = (g_BaseCornerTable[c][1] + float(g_HeightToPixel[heights[c]]) + float(pageY)) * zoom;
-            minX = std::min(minX, static_cast<int>(corner[c][0]));
-            maxX = std::max(maxX, static_cast<int>(corner[c][0]));
-            minY = std::min(minY, static_cast<int>(corner[c][1]));
-            maxY = std::max(maxY, static_cast<int>(corner[c][1]));
-        }
-        const MapViewportRecord& v = *view->m_pView;
-        const int toScreenX = static_cast<int>(v.viewport.X) - v.scrollX;
-        const int toScreenY = static_cast<int>(v.viewport.Y) - v.scrollY;
-        for (int py = minY; py <= maxY; ++py)
-            for (int px = minX; px <= maxX; ++px) {
-                if (px != maxX && py != maxY)
-                    continue;
-                EXPECT_EQ(view->HitTestCell(160, 160, px + toScreenX, py + toScreenY, pageX, pageY), 0)
-                    << "zoom " << zoom << " page point " << px << "," << py;
-                const float x = float(px), y = float(py);
-                if (PointInTriangle(corner[0], corner[1], corner[2], x, y) ||
-                    PointInTriangle(corner[0], corner[2], corner[3], x, y))
-                    ++bordersInsideThePicture;
+        view->CenterOnCell(2, kMid, kMid);
+        int left, top, right, bottom;
+        ToScreen(kMid, kMid, 0.0f, 0.0f, &left, &top);
+        ToScreen(kMid, kMid, 63.0f, 44.0f, &right, &bottom);
+        const int lift = static_cast<int>(float(g_HeightToPixel[8]) * zoom);  // the flat cells' height
+        const int width = right - left + 3;
+        std::vector<int> owners;  // a pixel's owners; a column more on each side
+        for (int sy = top + lift; sy <= bottom + lift; ++sy)
+            for (int sx = left - 1; sx <= right + 1; ++sx) {
+                int n = 0;
+                for (int y = kMid - kReach; y <= kMid + kReach; ++y)
+                    for (int x = kMid - kReach; x <= kMid + kReach; ++x)
+                        n += view->HitTestCell(x, y, sx, sy, 38 * x - 25 * y + 6374, 19 * x + 25 * y) != 0;
+                owners.push_back(n);
             }
-        // One pixel in from the bottom corner the cell is its own.
-        const int bx = static_cast<int>(corner[2][0]), by = maxY - 1;
-        EXPECT_EQ(view->HitTestCell(160, 160, bx + toScreenX, by + toScreenY, pageX, pageY), 1) << "zoom " << zoom;
+        int shared = 0, gaps = 0, unowned = 0;
+        for (size_t i = 0; i < owners.size(); ++i) {
+            const int column = int(i % size_t(width));
+            if (column == 0 || column == width - 1)
+                continue;
+            shared += owners[i] > 1;
+            unowned += owners[i] == 0;
+            gaps += owners[i] == 0 && (owners[i - 1] == 0 || owners[i + 1] == 0);
+        }
+        EXPECT_EQ(shared, 0) << "zoom " << zoom << ": pixels of two cells";
+        EXPECT_EQ(gaps, 0) << "zoom " << zoom << ": pixels of no cell beside another of none";
+        EXPECT_LT(unowned * 20, int(owners.size())) << "zoom " << zoom << ": the block hardly covers the box";
     }
-    EXPECT_GT(bordersInsideThePicture, 0) << "no border point lay inside the drawn cell: the case shows nothing";
 }
 
 TEST_F(MapPickTest, ThePointerBackAtTheLastPickDoesNotSearchAgain)
