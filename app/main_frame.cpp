@@ -20,6 +20,7 @@
 #include "platform/window/instance.h"
 #include "platform/system/path.h"
 #include "platform/system/profile.h"
+#include "ui/window_control.h"
 
 WINDOWPLACEMENT g_WindowedPlacement{sizeof(WINDOWPLACEMENT), 0, 0, {}, {}, {}};
 
@@ -433,6 +434,12 @@ LRESULT CDXForm::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
         if (m_bHasPicture)
             return TRUE;
         break;
+    case WM_PAINT:
+        if (m_bHasPicture) {
+            PaintPicture();
+            return 0;
+        }
+        break;
     case WM_LBUTTONUP:
     case WM_MBUTTONUP:
     case WM_RBUTTONUP:
@@ -467,6 +474,36 @@ BOOL CDXForm::SetPicture(IDirect3DSurface9* source)
     return TRUE;
 }
 
+void CDXForm::PaintPicture()
+{
+    PAINTSTRUCT ps{};
+    BeginPaint(m_hWnd, &ps);
+    EndPaint(m_hWnd, &ps);
+    // The window shows what the device presents: the picture goes into the
+    // back buffer (unless the back buffer's context is held, which keeps
+    // the picture as it was taken) and is presented.
+    IDirect3DDevice9* dev = g_pD3DDevice ? g_pD3DDevice->m_pDevice : nullptr;
+    if (!dev || m_Picture.empty())
+        return;
+    IDirect3DSurface9* back = nullptr;
+    if (FAILED(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back)) || !back)
+        return;
+    D3DSURFACE_DESC desc{};
+    D3DLOCKED_RECT locked{};
+    if (SUCCEEDED(back->GetDesc(&desc)) && SUCCEEDED(back->LockRect(&locked, nullptr, 0))) {
+        const int width = std::min(m_iPictureWidth, static_cast<int>(desc.Width));
+        const int height = std::min(m_iPictureHeight, static_cast<int>(desc.Height));
+        BYTE* bits = static_cast<BYTE*>(locked.pBits);
+        for (int y = 0; y < height && bits; ++y)
+            std::memcpy(bits + static_cast<size_t>(y) * static_cast<size_t>(locked.Pitch),
+                        &m_Picture[static_cast<size_t>(y) * static_cast<size_t>(m_iPictureWidth)],
+                        static_cast<size_t>(width) * 4);
+        back->UnlockRect();
+    }
+    back->Release();
+    dev->Present(nullptr, nullptr, nullptr, nullptr);
+}
+
 void CDXForm::ClearPicture()
 {
     m_Picture.clear();
@@ -478,6 +515,9 @@ void CDXForm::ClearPicture()
 // ---- Dialog mode -----------------------------------------------------------------------
 
 namespace {
+
+// The HUD, which dialog mode may open or close for the picture.
+constexpr int kHudWindow = 1;
 
 CDXForm* RenderDialog()
 {
@@ -498,19 +538,37 @@ void DrawFrameForDialog(IDirect3DDevice9* device)
     DWORD mag = 0, min = 0;
     device->GetSamplerState(0, D3DSAMP_MAGFILTER, &mag);
     device->GetSamplerState(0, D3DSAMP_MINFILTER, &min);
-    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_NONE);
-    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_NONE);
+    // While the run goes on, the map under the windows (no clock step, no
+    // simulation).
+    if (game->m_iPhase == PHASE_RUNNING && g_MapView) {
+        device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        g_MapView->Draw();
+    }
+    device->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_POINT);
+    device->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_POINT);
     if (GetEngineHooks().updateFrameUI)
         GetEngineHooks().updateFrameUI(g_BenchResultPanel);
     device->SetSamplerState(0, D3DSAMP_MAGFILTER, mag);
     device->SetSamplerState(0, D3DSAMP_MINFILTER, min);
 }
 
-BOOL EnterDialogMode(CDialogModeState* state, int, float zoom)
+namespace {
+
+// Window 1 (the HUD) opened or closed to `open` when it is not so already.
+void SetHudOpen(int open)
+{
+    if ((IsWindowOpen(kHudWindow) ? 1 : 0) != open)
+        SetWindowOpen(kHudWindow, open, g_BenchResultPanel);
+}
+
+}  // namespace
+
+BOOL EnterDialogMode(CDialogModeState* state, int hudMode, float zoom)
 {
     if (!state)
         return FALSE;
-    if (state->m_pBackBuffer && state->m_bHasPicture)
+    if (IsDialogModeActive(state))
         return TRUE;
     CDXForm* form = RenderDialog();
     CGameMain* game = g_pGameMain;
@@ -539,16 +597,27 @@ BOOL EnterDialogMode(CDialogModeState* state, int, float zoom)
     state->m_iSavedQuantum = g_iGameTimeQuantum;
     if (g_iGameTimeQuantum > 0)
         g_iGameTimeQuantum = 0;
+    state->m_bSavedHud = IsWindowOpen(kHudWindow) ? 1 : 0;
+    if (hudMode == 1)
+        SetHudOpen(1);
+    else if (hudMode == 2)
+        SetHudOpen(0);
     state->m_fSavedZoom = game->m_fZoom;
     if (zoom > 0.0f && zoom != game->m_fZoom)
         game->SetZoom(zoom);
     DrawFrameForDialog(dev);
-    if (form->SetPicture(state->m_pBackBuffer)) {
+    // The picture is taken before the surface's context is held: a held
+    // context keeps the surface from being read.
+    if (form->SetPicture(state->m_pBackBuffer) &&
+        SUCCEEDED(state->m_pBackBuffer->GetDC(&state->m_hSurfaceDC)) && state->m_hSurfaceDC) {
         state->m_bHasPicture = 1;
         return TRUE;
     }
+    state->m_hSurfaceDC = nullptr;
+    form->ClearPicture();
     g_bClockPaused = state->m_bSavedClockPause;
     g_iGameTimeQuantum = state->m_iSavedQuantum;
+    SetHudOpen(state->m_bSavedHud);
     if (state->m_fSavedZoom != game->m_fZoom)
         game->SetZoom(state->m_fSavedZoom);
     state->m_pBackBuffer->Release();
@@ -562,13 +631,16 @@ void RestoreFromDialogMode(CDialogModeState* state)
 {
     if (!state)
         return;
-    if (state->m_pBackBuffer && state->m_bHasPicture) {
+    if (IsDialogModeActive(state)) {
         if (CDXForm* form = RenderDialog())
             form->ClearPicture();
+        SetHudOpen(state->m_bSavedHud);
         g_bClockPaused = state->m_bSavedClockPause;
         g_iGameTimeQuantum = state->m_iSavedQuantum;
         if (g_pGameMain && state->m_fSavedZoom != g_pGameMain->m_fZoom)
             g_pGameMain->SetZoom(state->m_fSavedZoom);
+        state->m_pBackBuffer->ReleaseDC(state->m_hSurfaceDC);
+        state->m_hSurfaceDC = nullptr;
         state->m_pBackBuffer->Release();
         state->m_pBackBuffer = nullptr;
         if (!state->m_bSceneWasOpen && g_pD3DDevice && g_pD3DDevice->m_pDevice)
@@ -584,7 +656,12 @@ void LeaveDialogMode(CDialogModeState* state)
 
 BOOL IsDialogModeActive(const CDialogModeState* state)
 {
-    return state && state->m_pBackBuffer && state->m_bHasPicture;
+    return state && state->m_pBackBuffer && state->m_hSurfaceDC && state->m_bHasPicture;
+}
+
+HDC GetDialogDC(const CDialogModeState* state)
+{
+    return IsDialogModeActive(state) ? state->m_hSurfaceDC : nullptr;
 }
 
 void RefreshWindowByHandle(const CDialogModeState* state)

@@ -82,6 +82,8 @@ public:
     BOOL SetPicture(IDirect3DSurface9* source);
     void ClearPicture();
     BOOL HasPicture() const { return m_bHasPicture; }
+    // Paints the picture: into the back buffer, which is presented.
+    void PaintPicture();
 
     int32_t m_bHasPicture = 0;
     int m_iPictureWidth = 0;
@@ -95,4 +97,6 @@ void LeaveDialogMode(CDialogModeState* state);
 void RestoreFromDialogMode(CDialogModeState* state);
 void DrawFrameForDialog(IDirect3DDevice9* device);
 BOOL IsDialogModeActive(const CDialogModeState* state);
+// The back buffer's device context held in dialog mode, else null.
+HDC GetDialogDC(const CDialogModeState* state);
 void RefreshWindowByHandle(const CDialogModeState* state);

@@ -2,6 +2,8 @@
 // dialog while a system window is shown over it, with the clock stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "app/main_frame.h"
 #include "core/bench_holder.h"
 #include "core/dialog_mode.h"
@@ -9,7 +11,11 @@
 #include "core/game_clock.h"
 #include "core/options.h"
 #include "graphics/d3d_device.h"
+#include "platform/d3d9/d3d9_test.h"
 #include "shell_fixture.h"
+#include "ui/window_control.h"
+#include "mapview/map_view.h"
+#include "world/land.h"
 
 namespace {
 
@@ -170,6 +176,102 @@ TEST_F(DialogModeTest, RefreshingPaintsTheDialogOnlyInDialogMode)
     }
     LeaveDialogMode(&state);
     RefreshWindowByHandle(nullptr);
+}
+
+// HUD mode 1 opens window 1 for the picture, mode 2 closes it, mode 0
+// leaves it; leaving puts it back. The back buffer's context is held
+// meanwhile, and a state made with the request to enter is entered at once.
+TEST_F(DialogModeTest, TheHudFollowsItsModeAndComesBackAndTheContextIsHeld)
+{
+    struct Case {
+        int hudMode;
+        int openBefore;
+        int openDuring;
+    } cases[] = {{0, 0, 0}, {0, 1, 1}, {1, 0, 1}, {1, 1, 1}, {2, 1, 0}, {2, 0, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.hudMode << " open " << c.openBefore);
+        SetWindowOpen(1, c.openBefore, &holder);
+        ASSERT_EQ(IsWindowOpen(1) ? 1 : 0, c.openBefore);
+        CDialogModeState state(TRUE, c.hudMode, 0.0f);
+        ASSERT_TRUE(IsDialogModeActive(&state));
+        EXPECT_NE(GetDialogDC(&state), nullptr);
+        EXPECT_EQ(state.m_bSavedHud, c.openBefore);
+        EXPECT_EQ(IsWindowOpen(1) ? 1 : 0, c.openDuring);
+        LeaveDialogMode(&state);
+        EXPECT_EQ(GetDialogDC(&state), nullptr);
+        EXPECT_EQ(IsWindowOpen(1) ? 1 : 0, c.openBefore);
+        EXPECT_EQ(state.m_bSavedHud, 1);
+    }
+    CDialogModeState stays(FALSE, 1, 0.0f);
+    EXPECT_FALSE(IsDialogModeActive(&stays));
+    EXPECT_FALSE(form->HasPicture());
+}
+
+// While the run goes on, the picture behind a message box is the map, not
+// the black of the clear; the render dialog's paint puts it on the screen
+// (the back buffer that is presented).
+class DialogModeWorldTest : public ShellFixture {
+protected:
+    void AddData(const std::filesystem::path& from, const std::filesystem::path& to) override
+    {
+        LinkWholeDataTree(from, to);
+    }
+    void TearDown() override
+    {
+        D3D9TestKeepShownPictures(false);
+        GetEngineHooks().updateFrameUI = nullptr;
+        ShellFixture::TearDown();
+    }
+    static bool AllBlack(const std::vector<uint32_t>& px)
+    {
+        for (uint32_t p : px)
+            if (p & 0xFFFFFFu)
+                return false;
+        return true;
+    }
+};
+
+void NoUi(BenchResultPanelHolder*) {}
+
+TEST_F(DialogModeWorldTest, ThePictureOfTheRunningPhaseHoldsTheMap)
+{
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_BenchResultPanel, nullptr);
+    GetEngineHooks().updateFrameUI = NoUi;  // nothing over the map
+    ASSERT_NE(g_MapView, nullptr);
+    ASSERT_NE(g_Land, nullptr);
+    // Dry land two levels up everywhere, brought in as after a load.
+    std::fill(g_Land->m_Grid.m_Heights.begin(), g_Land->m_Grid.m_Heights.end(), BYTE(8));
+    g_Land->m_Grid.DeriveAllCells();
+    ASSERT_NE(GetEngineHooks().refreshWorldAfterLoad, nullptr);
+    GetEngineHooks().refreshWorldAfterLoad();
+    g_MapView->CenterOnCell(2, 128, 128);
+    CDXForm* form = app->m_pRenderDialog;
+    IDirect3DDevice9* dev = g_pD3DDevice->m_pDevice;
+    struct Case {
+        int phase;
+        bool map;
+    } cases[] = {{PHASE_IDLE, false}, {PHASE_RUNNING, true}};
+    D3D9TestKeepShownPictures(true);
+    for (const Case& c : cases) {
+        game->m_iPhase = c.phase;
+        D3D9TestTakeShownPictures(dev);
+        CDialogModeState state;
+        ASSERT_TRUE(EnterDialogMode(&state, 0, 0.0f));
+        ASSERT_TRUE(form->HasPicture());
+        EXPECT_EQ(!AllBlack(form->m_Picture), c.map) << "phase " << c.phase;
+        // The window shows the picture while the dialog is up.
+        const std::vector<std::vector<DWORD>> shown = D3D9TestTakeShownPictures(dev);
+        ASSERT_FALSE(shown.empty());
+        ASSERT_EQ(shown.back().size(), form->m_Picture.size());
+        size_t differ = 0;
+        for (size_t i = 0; i < form->m_Picture.size(); ++i)
+            differ += (shown.back()[i] & 0xFFFFFFu) != (form->m_Picture[i] & 0xFFFFFFu);
+        EXPECT_EQ(differ, 0u) << "phase " << c.phase;
+        LeaveDialogMode(&state);
+    }
+    D3D9TestKeepShownPictures(false);
+    game->m_iPhase = PHASE_IDLE;
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include "app/camera_script.h"
 #include "app/view_controls.h"
 #include "core/engine.h"
-#include "core/folders.h"
 #include "core/game_clock.h"
 #include "core/positional_sound.h"
 #include "graphics/render_target.h"
@@ -25,10 +24,11 @@
 #include "sim/road_traffic.h"
 #include "sim/train_sound_hooks.h"
 #include "sound/sound_manager.h"
-#include "sound/wave_archive.h"
 #include "ui/monitor_panel.h"
 #include "ui/window_control.h"
+#include "world/land.h"
 #include "world/overview_map.h"
+#include "world/station_table.h"
 #include "world/view_link.h"
 #include "world/world_hooks.h"
 
@@ -179,7 +179,8 @@ void EmptyEveryHook()
 }
 
 // The sound manager answers its hooks once it has started, which takes the
-// sound data; its device mixes by hand, so that no sound device is needed.
+// sound data (the whole data tree is there); its device mixes by hand, so
+// that no sound device is needed.
 class HookWiringTest : public ShellFixture {
 protected:
     void SetUp() override
@@ -195,22 +196,11 @@ protected:
         g_PrecipSoundState = savedSound;
         g_nGameTimeMs = savedTime;
         ShellFixture::TearDown();
-        UnregisterFolderApplication();
         DirectSoundTestUseManualOutput(false);
     }
-    // The scratch folder stands as the installation directory, as the
-    // installation record gives it to the program.
     void AddData(const std::filesystem::path& from, const std::filesystem::path& to) override
     {
-        std::error_code ec;
-        std::filesystem::create_symlink(from / SOUND_ARCHIVE_NAME, to / SOUND_ARCHIVE_NAME, ec);
-        char current[MAX_PATH] = {};
-        GetCurrentDirectoryA(MAX_PATH, current);
-        const CString install = CString(current) + "\\";
-        RegisterFolderApplication([install](CString& directory) {
-            directory = install;
-            return true;
-        });
+        LinkWholeDataTree(from, to);
     }
 
     int32_t savedStart = g_PrecipStartState;
@@ -256,6 +246,54 @@ TEST_F(HookWiringTest, TheRainySeasonIsHeardThroughTheSoundManager)
     UpdateRainEvent();
     UpdateRainEvent();
     EXPECT_EQ(g_heard, (std::vector<int>{WEATHER_RAIN_EVENT_SOUND_START, WEATHER_RAIN_EVENT_SOUND_END}));
+}
+
+// The overview map of the running program shows each station of the world
+// in its style's colour: the building line in the station colour, the
+// platforms in its blend with the rail colour, the shadow beside them.
+TEST_F(HookWiringTest, TheOverviewShowsTheWorldsStationsInTheirColours)
+{
+    ASSERT_TRUE(FramesUntilPhase(PHASE_IDLE));
+    ASSERT_NE(g_Land, nullptr);
+    ASSERT_NE(g_Land->m_pOverviewTexture, nullptr);
+    const OverviewColours& c = g_OverviewColours;
+    struct Case {
+        int style;
+        int x, y;
+        uint32_t building;
+    } cases[] = {
+        {STATION_STYLE_COUNTRY, 40, 40, c.countryStation},
+        {STATION_STYLE_CITY, 80, 60, c.cityStation},
+        {STATION_STYLE_UNDERGROUND, 120, 80, c.undergroundStation},
+        {STATION_STYLE_YARD, 160, 100, c.yardStation},
+    };
+    int stations[4];
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        stations[i] = CreateStationOnMap(g_StationTable, g_StationTimetables, g_pCellMap, cases[i].style, 2, 0,
+                                         cases[i].x, cases[i].y, 2, 0, 0, 5);
+        ASSERT_GE(stations[i], 0);
+    }
+    // What opening the overview window does: the whole map again.
+    CallLandRectFill(OVERVIEW_GROUND | OVERVIEW_STRUCTURES | OVERVIEW_RAILWAYS, g_Land);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(g_Land->m_pOverviewTexture->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    const auto at = [&](int x, int y) {
+        return reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(lr.pBits) + size_t(y) * lr.Pitch)[x];
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& k = cases[i];
+        SCOPED_TRACE(testing::Message() << "style " << k.style);
+        int o = -1, x0 = 0, y0 = 0, w = 0, h = 0;
+        GetPlatformCorners(g_pCellMap, &g_StationTable->m_pRecords[stations[i]], &o, &x0, &y0, &w, &h);
+        ASSERT_EQ(o, 0);  // the building line is the last row
+        ASSERT_GT(h, 1);
+        EXPECT_EQ(at(x0, y0 + h - 1), k.building);
+        EXPECT_EQ(at(x0 + w - 1, y0 + h - 1), k.building);
+        EXPECT_EQ(at(x0, y0), g_Land->m_StationBlend[k.style]);
+        EXPECT_NE(g_Land->m_StationBlend[k.style], c.rail);
+        EXPECT_EQ(at(x0 + w, y0 + h), c.railShadow);
+    }
+    g_Land->m_pOverviewTexture->UnlockRect(0);
 }
 
 }  // namespace

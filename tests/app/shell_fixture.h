@@ -15,6 +15,7 @@
 #include "app/main_frame.h"
 #include "app/window_wiring.h"
 #include "core/engine.h"
+#include "core/folders.h"
 #include "core/game_clock.h"
 #include "core/message_text.h"
 #include "core/options.h"
@@ -70,6 +71,8 @@ protected:
         delete app;
         g_bBenchStarted = 0;
         g_bSceneSwitching = 0;
+        if (installed)
+            UnregisterFolderApplication();
         std::filesystem::current_path(home);
     }
     // Runs frames until the phase is reached or the loader has had ample time.
@@ -86,6 +89,19 @@ protected:
     // A fixture that needs more of the data tree than the shortcut file
     // adds it here, before the engine starts.
     virtual void AddData(const std::filesystem::path& /*from*/, const std::filesystem::path& /*to*/) {}
+    // For AddData: the generated data tree linked into the scratch folder
+    // (its data folder and the folders beside it), found there as in a
+    // program with no installation record.
+    void LinkWholeDataTree(const std::filesystem::path& from, const std::filesystem::path& to)
+    {
+        std::error_code ec;
+        for (const auto& entry : std::filesystem::directory_iterator(from, ec))
+            std::filesystem::create_symlink(entry.path(), to / entry.path().filename(), ec);
+        for (const char* folder : {"Graphics", "Model", "Train", "SoundData", "Font", "ScenarioPictures"})
+            std::filesystem::create_directory_symlink(from.parent_path() / folder, to.parent_path() / folder, ec);
+        RegisterFolderApplication([](CString&) { return false; });
+        installed = true;
+    }
     static bool PointerSet(const char* name)
     {
         for (const EnginePointer& p : g_EnginePointers)
@@ -97,6 +113,7 @@ protected:
 
     ScratchDir scratch;
     std::filesystem::path home;
+    bool installed = false;
     CBenchApp* app = nullptr;
     CMainFrame* frame = nullptr;
     CGameMain* game = nullptr;
