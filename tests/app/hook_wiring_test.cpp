@@ -13,6 +13,7 @@
 #include "core/game_clock.h"
 #include "core/positional_sound.h"
 #include "graphics/render_target.h"
+#include "graphics/test_scenes.h"
 #include "graphics/ui_pictures.h"
 #include "mapview/ambient_objects.h"
 #include "mapview/map_draw_hooks.h"
@@ -26,7 +27,9 @@
 #include "sound/sound_manager.h"
 #include "ui/monitor_panel.h"
 #include "ui/window_control.h"
+#include "world/cell_placement.h"
 #include "world/land.h"
+#include "world/overview_draw.h"
 #include "world/overview_map.h"
 #include "world/station_table.h"
 #include "world/view_link.h"
@@ -135,6 +138,56 @@ const HookEntry kHooks[] = {
     HOOK(GetWorldViewLink(), rotation),
     HOOK(GetWorldViewLink(), pickedCell),
     HOOK(GetWorldViewLink(), updateCursor),
+    HOOK(GetClockEventHandlers(), recordFinanceHistory),
+    HOOK(GetClockEventHandlers(), billTrainRunningCosts),
+    HOOK(GetClockEventHandlers(), rollUpCityStatistics),
+    HOOK(GetClockEventHandlers(), smoothDemandGrids),
+    HOOK(GetClockEventHandlers(), stepEconomyIndex),
+    HOOK(GetClockEventHandlers(), updateWeather),
+    HOOK(GetClockEventHandlers(), stepStructureRevenue),
+    HOOK(GetClockEventHandlers(), stepStructureSearch),
+    HOOK(GetClockEventHandlers(), stepLandValues),
+    HOOK(GetClockEventHandlers(), stepCraneCycle),
+    HOOK(GetClockEventHandlers(), bookStationUpkeep),
+    HOOK(GetClockEventHandlers(), setEnvWorkingHours),
+    HOOK(GetClockEventHandlers(), growFactoryMaterials),
+    HOOK(GetClockEventHandlers(), stepEnvEntries),
+    HOOK(GetClockEventHandlers(), extendEdgeLines),
+    HOOK(GetClockEventHandlers(), flipRoadSignals),
+    HOOK(GetClockEventHandlers(), shipHourlySchedule),
+    HOOK(GetClockEventHandlers(), fireworksOnHour),
+    HOOK(GetClockEventHandlers(), checkFundsMilestones),
+    HOOK(GetClockEventHandlers(), playBgm),
+    HOOK(GetClockEventHandlers(), closeMonth),
+    HOOK(GetClockEventHandlers(), takeStopTimer),
+    HOOK(GetClockEventHandlers(), updateMarketValues),
+    HOOK(GetClockEventHandlers(), settleDueContracts),
+    HOOK(GetClockEventHandlers(), checkContractsDue),
+    HOOK(GetClockEventHandlers(), updateEconomyRate),
+    HOOK(GetClockEventHandlers(), bookPendingIncome),
+    HOOK(GetClockEventHandlers(), setAmbientAppearanceDay),
+    HOOK(GetClockEventHandlers(), shiftYearlyHistory),
+    HOOK(GetClockEventHandlers(), clearAmbientMonthWords),
+    HOOK(GetClockEventHandlers(), clearShipMonthWords),
+    HOOK(GetClockEventHandlers(), postAdvisorMessage),
+    HOOK(GetClockEventHandlers(), resetTitleCardTimer),
+    HOOK(GetCellObjectMirrors(), setRoadCell),
+    HOOK(GetCellObjectMirrors(), clearRoadCell),
+    HOOK(GetCellObjectMirrors(), roadTrafficClass),
+    HOOK(GetCellObjectMirrors(), spawnDeliveryVehicles),
+    HOOK(GetCellObjectMirrors(), stationDevelopmentAdded),
+    HOOK(GetCellObjectMirrors(), stationDevelopmentRemoved),
+    HOOK(GetCellObjectMirrors(), shipGridAdded),
+    HOOK(GetCellObjectMirrors(), shipGridRemoved),
+    HOOK(GetCellObjectMirrors(), markObstacle),
+    HOOK(GetCellObjectMirrors(), unmarkObstacle),
+    HOOK(GetCellObjectMirrors(), addLaunchSite),
+    HOOK(GetCellObjectMirrors(), removeLaunchSite),
+    HOOK(GetOverviewMarkerSources(), containerShips),
+    HOOK(GetOverviewMarkerSources(), trains),
+    HOOK(GetOverviewMarkerSources(), jets),
+    HOOK(GetOverviewMarkerSources(), edgeTrains),
+    HOOK(GetTestSceneServices(), trainTypeName),
     POINTER(g_pfnOverviewStations),
     POINTER(g_pfnMonitorMemoryStatus),
     POINTER(g_hMainFrameWnd),
@@ -172,6 +225,10 @@ void EmptyEveryHook()
     GetCameraScriptHooks() = CameraScriptHooks{};
     GetViewTurnHooks() = ViewTurnHooks{};
     GetWorldViewLink() = WorldViewLink{};
+    GetClockEventHandlers() = ClockEventHandlers{};
+    GetCellObjectMirrors() = CellObjectMirrors{};
+    GetOverviewMarkerSources() = OverviewMarkerSources{};
+    GetTestSceneServices() = TestSceneServices{};
     g_pfnOverviewStations = nullptr;
     g_pfnMonitorMemoryStatus = nullptr;
     g_pfnDebugOutput = nullptr;
