@@ -224,7 +224,7 @@ void StepEnvEntries(CEnvLayer* block)
             MaterialHandlingRecord*& entry = block->Entry(x, y);
             if ((level & 15) >= h || !entry) continue;
             if (StepMaterialHandlingBy(entry, kPassWorkMs) != MATERIAL_FINISHED) continue;
-            level = BYTE((level & 15) + 1);
+            level = BYTE(((level & 15) + 1) & 15);
             if (level < h) {
                 RestartMaterialHandling(entry);
             } else {
