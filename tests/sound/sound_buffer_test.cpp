@@ -1,6 +1,8 @@
 // Buffer records and locks: new records like a record or sharing its sound
 // memory, a buffer sized and formatted for a WAV file on disk, and locks
-// from the write cursor that wrap at the buffer's end.
+// from the write cursor or of a range that wrap at the buffer's end, the
+// device pair in the engine's format, the 3D-algorithm numbers and the
+// refusals that leave a record as it was.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -143,6 +145,151 @@ TEST_F(BufferFixture, ALockFromTheWriteCursorWrapsAtTheBuffersEnd)
     EXPECT_EQ(lock.GetPartSize(0), 10u);
     CSoundBufferLock none;
     EXPECT_EQ(none.LockFromWriteCursor(10), E_NOINTERFACE);
+}
+
+TEST(SoundDevice, TheDeviceIsMadeOnceWithItsPrimaryInTheAskedFormat)
+{
+    DirectSoundTestUseManualOutput(true);
+    CSoundDevice pair;
+    const HRESULT made = CreateDirectSound(&pair, nullptr, 22050, 1, 16, DSSCL_PRIORITY);
+    DirectSoundTestUseManualOutput(false);
+    ASSERT_EQ(made, S_OK);
+    ASSERT_NE(pair.m_pDevice, nullptr);
+    ASSERT_NE(pair.m_pPrimary, nullptr);
+    WAVEFORMATEX f{};
+    ASSERT_EQ(pair.GetPrimaryFormat(&f), S_OK);
+    EXPECT_EQ(f.wFormatTag, WAVE_FORMAT_PCM);
+    EXPECT_EQ(f.nChannels, 1);
+    EXPECT_EQ(f.nSamplesPerSec, 22050u);
+    EXPECT_EQ(f.wBitsPerSample, 16);
+    EXPECT_EQ(f.nBlockAlign, 2);
+    EXPECT_EQ(f.nAvgBytesPerSec, 44100u);
+
+    // A pair that holds a device keeps it: nothing is made or replaced.
+    IDirectSound8* const device = pair.m_pDevice;
+    IDirectSoundBuffer* const primary = pair.m_pPrimary;
+    EXPECT_EQ(CreateDirectSound(&pair, nullptr, 44100, 2, 8, DSSCL_PRIORITY), S_FALSE);
+    EXPECT_EQ(pair.m_pDevice, device);
+    EXPECT_EQ(pair.m_pPrimary, primary);
+    ASSERT_EQ(pair.GetPrimaryFormat(&f), S_OK);
+    EXPECT_EQ(f.nSamplesPerSec, 22050u);
+    EXPECT_EQ(CreateDirectSound(nullptr, nullptr, 22050, 1, 16, DSSCL_PRIORITY), E_POINTER);
+
+    pair.Release();
+    EXPECT_EQ(pair.m_pDevice, nullptr);
+    EXPECT_EQ(pair.m_pPrimary, nullptr);
+    EXPECT_EQ(pair.GetPrimaryFormat(&f), CO_E_NOTINITIALIZED);
+}
+
+TEST(SoundBufferAlgorithm, NumbersAndGuidsMapBothWays)
+{
+    GUID seen[4] = {};
+    for (int number = 0; number < 4; ++number) {
+        ASSERT_EQ(SelectSound3DAlgorithm(number, &seen[number]), S_OK) << number;
+        int back = -1;
+        ASSERT_EQ(GetSound3DAlgorithmIndex(seen[number], &back), S_OK) << number;
+        EXPECT_EQ(back, number);
+    }
+    EXPECT_TRUE(IsEqualGUID(seen[0], GUID_NULL));
+    EXPECT_TRUE(IsEqualGUID(seen[1], DS3DALG_NO_VIRTUALIZATION));
+    EXPECT_TRUE(IsEqualGUID(seen[2], DS3DALG_HRTF_FULL));
+    EXPECT_TRUE(IsEqualGUID(seen[3], DS3DALG_HRTF_LIGHT));
+    GUID untouched = DS3DALG_HRTF_FULL;
+    for (int number : {-1, 4})
+        EXPECT_EQ(SelectSound3DAlgorithm(number, &untouched), E_INVALIDARG) << number;
+    EXPECT_TRUE(IsEqualGUID(untouched, DS3DALG_HRTF_FULL));
+    GUID other = DS3DALG_HRTF_LIGHT;
+    other.Data1 ^= 1;
+    int index = 7;
+    EXPECT_EQ(GetSound3DAlgorithmIndex(other, &index), E_INVALIDARG);
+    EXPECT_EQ(index, 7);
+}
+
+TEST_F(BufferFixture, RefusedCreationsLeaveTheRecordAsItWas)
+{
+    IDirectSoundBuffer* const held = record.m_pBuffer;
+    GUID unknown = DS3DALG_HRTF_LIGHT;
+    unknown.Data4[7] ^= 0xFF;
+    const struct {
+        const char* what;
+        IDirectSound8* device;
+        DWORD bytes;
+        const WAVEFORMATEX* format;
+        GUID algorithm;
+        HRESULT result;
+    } cases[] = {
+        {"three bytes", dev.ds, DSBSIZE_MIN - 1, &format, GUID_NULL, E_INVALIDARG},
+        {"one byte over the largest", dev.ds, DSBSIZE_MAX + 1, &format, GUID_NULL, E_INVALIDARG},
+        {"an algorithm outside the table", dev.ds, kBytes, &format, unknown, E_INVALIDARG},
+        {"no device", nullptr, kBytes, &format, GUID_NULL, E_POINTER},
+        {"no format", dev.ds, kBytes, nullptr, GUID_NULL, E_POINTER},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CreateSoundBuffer(&record, c.device, c.bytes, kFlags, c.format, c.algorithm), c.result) << c.what;
+        EXPECT_EQ(record.m_pBuffer, held) << c.what;
+        EXPECT_EQ(record.m_pDevice, dev.ds) << c.what;
+        EXPECT_EQ(record.m_n3DAlgorithm, 2) << c.what;
+    }
+
+    // The smallest buffer is taken, and replaces what the record held.
+    ASSERT_EQ(CreateSoundBuffer(&record, dev.ds, DSBSIZE_MIN, kFlags, &format, GUID_NULL), S_OK);
+    EXPECT_NE(record.m_pBuffer, nullptr);
+    EXPECT_EQ(record.m_n3DAlgorithm, 0);
+    DSBCAPS caps{};
+    caps.dwSize = sizeof caps;
+    ASSERT_EQ(record.m_pBuffer->GetCaps(&caps), S_OK);
+    EXPECT_EQ(caps.dwBufferBytes, DWORD(DSBSIZE_MIN));
+    record.Reset();
+    EXPECT_EQ(record.m_pBuffer, nullptr);
+    EXPECT_EQ(record.m_pDevice, nullptr);
+    EXPECT_EQ(record.m_n3DAlgorithm, -1);
+}
+
+TEST_F(BufferFixture, LocksOfARangeWrapAndUnlockOnlyWhatIsLocked)
+{
+    CSoundBufferLock none;
+    EXPECT_EQ(none.Unlock(), E_NOINTERFACE);
+    EXPECT_EQ(none.LockAll(), E_NOINTERFACE);
+
+    CSoundBufferLock lock(record.m_pBuffer);
+    EXPECT_EQ(lock.Unlock(), S_FALSE) << "nothing locked yet";
+
+    const struct {
+        DWORD offset, bytes;
+        int parts;
+        DWORD first, second;
+    } ranges[] = {
+        {0, 100, 1, 100, 0},
+        {4000, 410, 1, 410, 0},
+        {4000, 1000, 2, 410, 590},
+        {4409, kBytes, 2, 1, kBytes - 1},
+    };
+    for (const auto& r : ranges) {
+        SCOPED_TRACE(std::to_string(r.bytes) + " bytes at " + std::to_string(r.offset));
+        ASSERT_EQ(lock.Lock(r.offset, r.bytes), S_OK);
+        EXPECT_EQ(lock.GetPartCount(), r.parts);
+        EXPECT_EQ(lock.GetPartSize(0), r.first);
+        EXPECT_EQ(lock.GetPartSize(1), r.second);
+        EXPECT_EQ(lock.GetPart(1) != nullptr, r.parts == 2);
+        std::fill_n(static_cast<BYTE*>(lock.GetPart(0)), lock.GetPartSize(0), BYTE(0x44));
+    }
+    ASSERT_EQ(lock.LockAll(), S_OK);
+    EXPECT_EQ(lock.GetPartCount(), 1);
+    EXPECT_EQ(lock.GetPartSize(0), kBytes);
+    EXPECT_EQ(lock.GetPartSize(1), 0u);
+    EXPECT_EQ(lock.Unlock(), S_OK);
+    EXPECT_EQ(lock.Unlock(), S_FALSE) << "a second unlock finds nothing locked";
+    EXPECT_EQ(lock.GetPartCount(), 0);
+
+    // A range the buffer does not hold is refused and leaves nothing locked.
+    EXPECT_TRUE(FAILED(lock.Lock(kBytes, 10)));
+    EXPECT_EQ(lock.GetPartCount(), 0);
+    EXPECT_EQ(lock.GetPart(0), nullptr);
+
+    // Lost memory is restored once and the range locked on the second try.
+    DirectSoundTestLoseBuffers(dev.ds);
+    ASSERT_EQ(lock.Lock(10, 20), S_OK);
+    EXPECT_EQ(lock.GetPartSize(0), 20u);
 }
 
 TEST(SoundBufferFile, ABufferForAWavFileTakesItsSizeAndFormat)
