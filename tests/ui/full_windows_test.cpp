@@ -537,8 +537,12 @@ TEST_F(WorldWindowsTest, BuildPaletteEstimatesClearingTheCursorCell)
     cell[0] = 11;
     cell[1] = 0;
     Draw(82, 40, 40);
-    EXPECT_GT(Figure(RowText(300, 520, clearingRow, clearingRow)), 0);
-    EXPECT_EQ(Figure(RowText(300, 520, clearingRow, clearingRow)), g_EstimateResult.total);
+    const int64_t shown = Figure(RowText(300, 520, clearingRow, clearingRow));
+    EXPECT_GT(shown, 0);
+    // The estimate of placing the chosen house (code 11, subtype 1) facing
+    // the default way at the cursor cell and its ground level, made here.
+    EstimateObjectAreaCost(0, 11, 1, 1, 60, 60, world.land->m_Grid.Cell(60, 60)[LC_LEVEL]);
+    EXPECT_EQ(shown, g_EstimateResult.total);
     pickX = -1;
     Draw(82, 40, 40);
     EXPECT_EQ(Figure(RowText(300, 520, clearingRow, clearingRow)), INT64_MIN);
