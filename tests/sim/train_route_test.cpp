@@ -1,9 +1,12 @@
 // Route following: cars run on without jumps over every join of an oval of
-// curves and straights, both ways, and over slopes of every orientation.
+// curves and straights, both ways, and over slopes of every orientation;
+// open ends, track ends and the pieces a curve part goes on to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "tests/sim/train_world_fixture.h"
 #include "world/track_pieces.h"
@@ -267,6 +270,47 @@ TEST_F(TrainRouteTest, TheLookAheadWalksAlongADiagonalHalfByHalf)
     EXPECT_EQ(kind, TRAIN_AHEAD_TRAIN);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(points, 4 * 11);
+}
+
+// A point leaving the middle part of a three-cell curve (piece 12) goes on
+// only to the curve's own parts 11 or 13, though the next cell also holds
+// a piece it could enter: curve part 24, whose route ends facing the way
+// the point travels.
+TEST_F(TrainRouteTest, AMiddleCurvePartGoesOnOnlyToItsNeighbours)
+{
+    const TrackRouteRecord* r12 = GetTrackRoute(FindRecordIndex(12));
+    const TrackRouteRecord* r24 = GetTrackRoute(FindRecordIndex(24));
+    ASSERT_EQ(r24->dirs[2], r12->dirs[1]) << "the other piece could be entered from its far end";
+    const int nx = 100 + r12->farStep[0], ny = 100 + r12->farStep[1];
+    const struct {
+        const char* name;
+        std::vector<int> pieces;  // of the next cell, in candidate order
+        int result, piece;
+    } cases[] = {
+        {"the curve's next part behind another piece", {24, 13}, 0, 13},
+        {"another piece alone", {24}, TRAIN_ADVANCE_TURNED, 12},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int x : {100, nx})
+            for (int y : {100, ny})
+                std::fill_n(Cell(2, x, y), 8, BYTE(0));
+        LayPiece(100, 100, 2, 12);
+        for (int piece : c.pieces)
+            LayPiece(nx, ny, 2, piece);
+        manager->ResetSlot(0);
+        PutTrain(0, 0, 1);
+        TrainCar& car = manager->m_Cars[0][0];
+        PutFrontPoint(&car, 12, 100, 100, 2, r12->pointCount - 1, 1);
+        EXPECT_EQ(car.AdvancePoint(0, car.FrontPoint(), nullptr), c.result);
+        EXPECT_EQ(car.frontExtra, c.piece);
+        if (c.piece == 13) {
+            EXPECT_EQ(car.frontRoute, FindRecordIndex(13));
+            EXPECT_EQ(car.frontDir, 1);
+            EXPECT_EQ(car.frontX / 32, nx);
+            EXPECT_EQ(car.frontY / 32, ny);
+        }
+    }
 }
 
 TEST_F(TrainRouteTest, HeadingFromTheEndPointsOnACurve)
