@@ -20,6 +20,8 @@ protected:
         g_EdgeLines = &edge;
         savedSpeed = g_iGameSpeed;
         savedPaused = g_bClockPaused;
+        savedIso = g_IsoView;
+        savedMapView = g_MapView;
         g_iGameSpeed = 1800;
         g_bClockPaused = 0;
     }
@@ -27,10 +29,14 @@ protected:
     {
         g_iGameSpeed = savedSpeed;
         g_bClockPaused = savedPaused;
+        g_IsoView = savedIso;
+        g_MapView = savedMapView;
         TrainWorldFixture::TearDown();
     }
     CEdgeLines edge;
     int32_t savedSpeed = 0, savedPaused = 0;
+    CIsoView* savedIso = nullptr;
+    CMapView* savedMapView = nullptr;
 };
 
 TEST_F(VehicleQueriesTest, StatusClassesOfEveryCode)
@@ -118,8 +124,6 @@ TEST_F(VehicleQueriesTest, LevelStatesByTheTrainsLayerTheGroundAndTheCut)
 {
     CIsoView iso;
     CMapView view;
-    CIsoView* isoBefore = g_IsoView;
-    CMapView* viewBefore = g_MapView;
     g_IsoView = &iso;
     ASSERT_TRUE(iso.Init());
     g_MapView = nullptr;
@@ -186,8 +190,6 @@ TEST_F(VehicleQueriesTest, LevelStatesByTheTrainsLayerTheGroundAndTheCut)
     EXPECT_EQ(GetTrainHeadLevelState(0), 2) << "the rear end lies on a slope, not a tunnel mouth";
     Cell(1, tail.rearX / 32, 100)[1] = 6;
     EXPECT_EQ(GetTrainHeadLevelState(0), 1);
-    g_MapView = viewBefore;
-    g_IsoView = isoBefore;
 }
 
 // A map-edge train's screen rectangle spans its cells along the line, one
@@ -197,7 +199,6 @@ TEST_F(VehicleQueriesTest, AnEdgeTrainsScreenRectangleSpansItsCells)
     RECT r{};
     EXPECT_EQ(GetEdgeTrainScreenRect(1, 0, &r), 0) << "no map view";
     CIsoView iso;
-    CIsoView* before = g_IsoView;
     g_IsoView = &iso;
     ASSERT_TRUE(iso.Init());
     EdgeLineRecord& line = edge.m_Lines[1];
@@ -245,7 +246,6 @@ TEST_F(VehicleQueriesTest, AnEdgeTrainsScreenRectangleSpansItsCells)
     EXPECT_EQ(r.right, std::max(x0, x1));
     EXPECT_EQ(r.top, std::min(y0, y1));
     EXPECT_EQ(r.bottom, std::max(y0, y1));
-    g_IsoView = before;
 }
 
 TEST_F(VehicleQueriesTest, SoundCuesFollowTheTransitionTable)
