@@ -270,11 +270,7 @@ void CloseMonth()
 
 void CloseYear()
 {
-    const RollUpState saved = g_RollUp;
-    g_RollUp.bx = g_RollUp.by = 0;
-    g_RollUp.blocksPerCall = 256;
-    RollUpCityStatistics();
-    g_RollUp.blocksPerCall = saved.blocksPerCall > 0 ? saved.blocksPerCall : 1;
+    RunFullRollUp();
 
     int64_t* row = g_FinanceLedger[0];
     row[LV_FLEET_VALUE] = GetFleetValue();

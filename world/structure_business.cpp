@@ -13,7 +13,6 @@
 #include "world/city_statistics.h"
 #include "world/economy_climate.h"
 #include "world/env_layer.h"
-#include "world/env_layer.h"
 #include "world/finances.h"
 #include "world/land.h"
 #include "world/station_table.h"
