@@ -271,6 +271,7 @@ D3D9TestArrayStats D3D9TestGetArrayStats(IDirect3DDevice9* device)
         st.textureBlockBytes = Impl(device)->TextureBlockBytes();
         st.cpuCopyBytes = Impl(device)->CpuCopyBytes(&st.cpuCopyAlsoInGlBytes);
         st.surfaces = Impl(device)->LiveSurfaces();
+        st.texturesToDelete = Impl(device)->TexturesToDelete();
     }
     return st;
 }
@@ -638,6 +639,9 @@ HRESULT D3D9Device::EvictManagedResources()
     D3D9LockGuard g(m_lock);
     if (!OnGlThread())
         return D3DERR_INVALIDCALL;
+    // The storage of textures released since the last present goes now,
+    // not with the next one.
+    ProcessDeferredDeletes();
     // Textures still waiting in the upload queue take their layers first,
     // so that the arrays are made tight with them in and none grows again
     // when a later present places them.
@@ -1072,6 +1076,12 @@ void D3D9Device::DeleteGlRenderbufferLater(GLuint name)
 {
     std::lock_guard<std::mutex> g(m_deadLock);
     m_deadRenderbuffers.push_back(name);
+}
+
+size_t D3D9Device::TexturesToDelete()
+{
+    std::lock_guard<std::mutex> g(m_deadLock);
+    return m_deadTextures.size();
 }
 
 void D3D9Device::ProcessDeferredDeletes()

@@ -228,7 +228,8 @@ public:
     HRESULT QueryInterface(const GUID& iid, void** ppv) override;
     HRESULT TestCooperativeLevel() override;
     UINT GetAvailableTextureMem() override;
-    // Places every texture waiting in the upload queue, then remakes the
+    // Deletes the storage of the textures released since the last present,
+    // places every texture waiting in the upload queue, then remakes the
     // managed textures' storage as tight as they fit (device thread only):
     // see RepackArrays.
     HRESULT EvictManagedResources() override;
@@ -304,6 +305,8 @@ public:
     // GL names released by resources; deleted on the GL thread.
     void DeleteGlTextureLater(GLuint name);
     void DeleteGlRenderbufferLater(GLuint name);
+    // Textures named for deletion and not deleted yet.
+    size_t TexturesToDelete();
     // Binds a framebuffer holding the surface for reading (colour only).
     bool BindReadFramebuffer(D3D9Surface* surface);
     void OnTextureCreated(D3D9Texture* texture);

@@ -209,6 +209,9 @@ struct D3D9TestArrayStats {
     // plain surfaces, the back buffer and its depth among them; not the
     // levels of textures).
     size_t surfaces = 0;
+    // OpenGL textures released and waiting for their deletion (the next
+    // present's, a draw's or an eviction's).
+    size_t texturesToDelete = 0;
 };
 // Bytes the lists of recorded draws keep between spans of batches, at
 // most (past that they let their storage go; one span may need more while

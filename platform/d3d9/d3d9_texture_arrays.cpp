@@ -340,16 +340,21 @@ void D3D9Device::GrowStorage(D3D9TextureArray& a, UINT oldLayers)
         for (UINT i = 0; i < oldLayers; ++i)
             if (D3D9Texture* member = a.layers[i])
                 member->RestoreCpuCopy();
-    DeleteGlTextureLater(old);
     a.name = ArrayStorage(a.kind, a.capacity);
     MarkTexturesDirty();
     if (!copies) {
         for (UINT i = 0; i < oldLayers; ++i)
             if (D3D9Texture* member = a.layers[i])
                 member->UploadLayer();
-        return;
+    } else {
+        CopyLayers(a.kind, old, 0, a.name, 0, oldLayers);
     }
-    CopyLayers(a.kind, old, 0, a.name, 0, oldLayers);
+    // The old storage goes at once (the batch that drew from it went
+    // before the growth): a load that grows an array many times before
+    // the next present holds each array once and its last growth, not
+    // every storage it outgrew.
+    DropFramebuffersUsing(old);
+    glDeleteTextures(1, &old);
 }
 
 void D3D9Device::RepackArrays()

@@ -405,6 +405,41 @@ TEST_F(D3D9Batching, ArraysGrowKeepTheirMembersAndGoWithTheirLastMember)
     EXPECT_EQ(st.layersInUse, 0u);
 }
 
+// A loader places its textures one after another with no draw or present
+// between: an array that grows on the way holds its last storage alone,
+// its members keep their pixels, and once they are released an eviction
+// deletes the array's storage without waiting for a present.
+TEST_F(D3D9Batching, AnArrayLeavesNoStorageItOutgrewAndAnEvictionDeletesReleasedOnes)
+{
+    constexpr int kCount = 9;
+    IDirect3DTexture9* tex[kCount] = {};
+    for (int i = 0; i < kCount; ++i) {
+        tex[i] = SolidTexture(dev, 8, 4, D3DFMT_A8R8G8B8, 0xFF000000u | static_cast<DWORD>(i * 0x1C) << 16 | 0x40,
+                              2);
+        tex[i]->PreLoad();
+    }
+    D3D9TestArrayStats st = D3D9TestGetArrayStats(dev);
+    EXPECT_EQ(st.arrays, 1u);
+    EXPECT_EQ(st.layersInUse, 9u);
+    EXPECT_EQ(st.texturesToDelete, 0u) << "storage the array grew out of";
+
+    for (int i = 0; i < kCount; ++i) {
+        dev->SetTexture(0, tex[i]);
+        Quad(static_cast<float>(i * 4), 0, 4, 8, 0xFFFFFFFF);
+    }
+    const std::vector<DWORD> px = ReadBackBuffer();
+    for (int i = 0; i < kCount; ++i)
+        EXPECT_EQ(At(px, static_cast<UINT>(i * 4 + 2), 4), static_cast<DWORD>(i * 0x1C) << 16 | 0x40) << "texture " << i;
+
+    dev->SetTexture(0, nullptr);
+    for (IDirect3DTexture9* t : tex)
+        t->Release();
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).arrays, 0u);
+    EXPECT_GT(D3D9TestGetArrayStats(dev).texturesToDelete, 0u);
+    EXPECT_EQ(dev->EvictManagedResources(), D3D_OK);
+    EXPECT_EQ(D3D9TestGetArrayStats(dev).texturesToDelete, 0u);
+}
+
 // The device of the fixture streams as plain OpenGL 3.3 does.
 class D3D9BatchingMappedRanges : public D3D9Batching {
 protected:
