@@ -71,6 +71,10 @@ void CScenarioWorld::ReleaseWorld()
     g_pD3DDevice = nullptr;
     m_pGame->Release();
     g_pD3DDevice = device;
+    // The device deletes the storage of released textures at its next
+    // present, and a session may make the next world before any: it goes
+    // now, so that the next world is not made beside the last one.
+    m_pDevice->Device()->EvictManagedResources();
     m_bWorld = false;
 }
 

@@ -26,7 +26,8 @@ public:
     // A fresh world: whatever the last one held is released and every
     // world step runs again. FALSE when a step could not make its object.
     bool CreateWorld();
-    // Releases the world objects (the device and caches stay).
+    // Releases the world objects and the device's storage of their
+    // textures (the device and caches stay).
     void ReleaseWorld();
     void Close();
 
