@@ -2,7 +2,8 @@
 # Builds everything, writes the demo data and runs every test through CTest,
 # then every test program once more as a whole in a shuffled order (left out
 # with TB_SHUFFLED_PASS=0, for a run whose sanitizer pass runs them so).
-# Prints the time each step took.
+# Prints the time each step took. CTest starts no more tests at once than
+# the machine's memory holds, whatever -j says (cmake/test_memory.cmake).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 build="${TB_BUILD_DIR:-$root/build}"
