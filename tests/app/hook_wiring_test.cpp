@@ -26,6 +26,7 @@
 #include "sim/train_sound_hooks.h"
 #include "sound/sound_manager.h"
 #include "ui/monitor_panel.h"
+#include "ui/ui_draw.h"
 #include "ui/window_control.h"
 #include "world/cell_placement.h"
 #include "world/land.h"
@@ -190,6 +191,7 @@ const HookEntry kHooks[] = {
     HOOK(GetTestSceneServices(), trainTypeName),
     POINTER(g_pfnOverviewStations),
     POINTER(g_pfnMonitorMemoryStatus),
+    POINTER(g_pfnGuideEntries),
     POINTER(g_hMainFrameWnd),
 };
 
@@ -231,6 +233,7 @@ void EmptyEveryHook()
     GetTestSceneServices() = TestSceneServices{};
     g_pfnOverviewStations = nullptr;
     g_pfnMonitorMemoryStatus = nullptr;
+    g_pfnGuideEntries = nullptr;
     g_pfnDebugOutput = nullptr;
     g_hMainFrameWnd = nullptr;
 }
