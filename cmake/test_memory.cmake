@@ -45,9 +45,9 @@ endfunction()
 # where they are made) count only for `unmatched`, a file that lists the
 # patterns of the table no test's name matches.
 function(tb_give_tests_memory spec unmatched lists others)
-  # What the memory holds now, less a gigabyte for the system and the rest
-  # of the machine's work meanwhile; never less than the largest test,
-  # which could not start at all.
+  # Three quarters of what the memory holds now: the rest is left to the
+  # system and to the machine's other work, which may grow meanwhile.
+  # Never less than the largest test, which could not start at all.
   set(largest ${TB_LIGHT_TEST_MIB})
   set(pairs ${TB_TEST_MEMORY})
   while(pairs)
@@ -58,7 +58,7 @@ function(tb_give_tests_memory spec unmatched lists others)
   endwhile()
   math(EXPR largest "${largest} * ${TB_MEMORY_SCALE}")
   cmake_host_system_information(RESULT available QUERY AVAILABLE_PHYSICAL_MEMORY)
-  math(EXPR slots "${available} - 1024")
+  math(EXPR slots "${available} * 3 / 4")
   if(slots LESS largest)
     set(slots ${largest})
   endif()
