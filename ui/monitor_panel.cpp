@@ -87,7 +87,7 @@ void DrawBenchmarkMonitor(int x, int y, int alpha)
     DrawUiPartAtElement(204, alpha / 2, 16.0f, 1.0f);
     DrawUiText(GetWindowLabel(74, 0), x + 9, y + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha / 3, kInk);
     DrawUiText(GetWindowLabel(74, 0), x + 8, y + 4, UI_ALIGN_LEFT, UI_FONT_AUTO, alpha, kInk);
-    DrawUiPart(205, w.m_iX + w.m_iSlideX, w.m_iY + w.m_iSlideY, 235, g_UiParts[205].m_iY, 255);
+    DrawUiPart(205, w.m_iX + w.m_iSlideX, w.m_iY + w.m_iSlideY, 235, g_UiParts[205].m_iY, alpha);
     DrawLineUi(x + 234, y + 1, x + 234, y + 17, 0x000000, alpha * 2 / 10);
     DrawLineUi(x + 234, y + 2, x + 234, y + 16, 0x000000, alpha * 4 / 10);
 

@@ -1,6 +1,7 @@
 // Whole 1024 x 768 frames of the windows of a run over a plain background,
 // compared with reference pictures kept beside this file: the HUD, the
-// frame-rate monitor and an advisor message, each alone and all together.
+// frame-rate monitor and an advisor message, each alone and all together;
+// and a monitor faded out to nothing.
 // The references were made by this drawing and checked by eye; set
 // TB_UPDATE_GOLDEN=1 to write them again. A frame that does not match is
 // written to the working folder as "<name>_actual.png".
@@ -17,6 +18,8 @@
 #include "graphics/d3d_device.h"
 #include "graphics/ui_tables.h"
 #include "platform/d3d9/d3d9.h"
+#include "ui/monitor_panel.h"
+#include "ui/window_tables.h"
 
 namespace {
 
@@ -80,6 +83,37 @@ TEST_F(WindowGoldenTest, AdvisorMessage)
 {
     // The hourly notice of a train stopped on points.
     Check("advisor", CTestUiScene::Windows{true, false, false, true, 7, 10});
+}
+
+TEST_F(WindowGoldenTest, AMonitorFadedOutLeavesNothingOnTheScreen)
+{
+    // The HUD in place, so that nothing is shifted by its slide.
+    ui.OpenWindows(CTestUiScene::Windows{true, false, false, false, 0, 0});
+    WindowRecord& w = g_WindowTable[74];
+    w.m_iX = 600;
+    w.m_iY = 500;
+    w.m_iSlideX = w.m_iSlideY = 0;
+    IDirect3DDevice9* dev = device.device;
+    constexpr uint32_t kBackground = 0xFF3A5A44u;
+    for (int alpha : {0, 255}) {
+        SCOPED_TRACE(alpha);
+        dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+        dev->BeginScene();
+        DrawBenchmarkMonitor(600, 500, alpha);
+        dev->EndScene();
+        CTestMapScene reader;
+        const ArgbImage frame = reader.ReadBackBuffer();
+        ASSERT_EQ(frame.width, kW);
+        int changed = 0;
+        for (int y = 500; y < 605; ++y)
+            for (int x = 600; x < 858; ++x) {
+                changed += (frame.pixels[static_cast<size_t>(y) * kW + x] | 0xFF000000u) != kBackground ? 1 : 0;
+            }
+        if (alpha == 0)
+            EXPECT_EQ(changed, 0) << "a window at alpha 0 is fully transparent, its close button too";
+        else
+            EXPECT_GT(changed, 258 * 105 / 2);
+    }
 }
 
 }  // namespace
