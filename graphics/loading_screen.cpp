@@ -1,6 +1,7 @@
 #include "graphics/loading_screen.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "graphics/d3d_device.h"
 #include "graphics/draw2d.h"
@@ -34,7 +35,14 @@ void ClampToTarget(IDirect3DDevice9* device, D3DVIEWPORT9* vp)
 
 }  // namespace
 
-float LoadingWaitAngle(DWORD nowMs) { return -(static_cast<float>(nowMs) * 0.002f); }
+float LoadingWaitAngle(DWORD nowMs)
+{
+    // Whole turns are dropped in double precision first: a float of the
+    // clock itself holds only every 256th millisecond after a few weeks of
+    // uptime, and the symbol would stand still between the steps.
+    constexpr double kTurn = 6.283185307179586;
+    return -static_cast<float>(std::fmod(static_cast<double>(nowMs) * 0.002, kTurn));
+}
 
 float LoadingUnit(int clientWidth) { return static_cast<float>(clientWidth) * 0.000625f; }
 

@@ -60,7 +60,7 @@ struct LoadingScreenLayout {
 LoadingScreenLayout ComputeLoadingScreenLayout(int clientWidth, int clientHeight);
 
 // The wait symbol's angle at a time of the system clock: -0.002 radians a
-// millisecond.
+// millisecond, within one turn (0 down to -2 pi).
 float LoadingWaitAngle(DWORD nowMs);
 // The unit of the layout: 1/1600 of the client width.
 float LoadingUnit(int clientWidth);

@@ -72,9 +72,17 @@ TEST_F(LoadingScreen, LayoutScalesWithTheWidthAndTheSymbolTurns)
 {
     EXPECT_FLOAT_EQ(LoadingUnit(1600), 1.0f);
     EXPECT_FLOAT_EQ(LoadingUnit(800), 0.5f);
-    // 100 ms later the symbol has turned by 0.2 radians (clockwise on screen).
-    EXPECT_NEAR(LoadingWaitAngle(1100) - LoadingWaitAngle(1000), -0.2f, 1e-4f);
-    EXPECT_NEAR(LoadingWaitAngle(4000000000u), -8000000.0f, 1.0f);  // unsigned milliseconds
+    // 100 ms later the symbol has turned by 0.2 radians (clockwise on screen),
+    // whatever the clock reads: just after start, after a day, after weeks of
+    // uptime, and past the top of the signed range (the clock is unsigned).
+    const double turn = 6.283185307179586;
+    for (DWORD start : {1000u, 86400000u, 2147483600u, 4000000000u}) {
+        const double a0 = LoadingWaitAngle(start), a1 = LoadingWaitAngle(start + 100);
+        EXPECT_LE(a0, 0.0) << start;
+        EXPECT_GT(a0, -turn - 1e-6) << start;
+        const double step = std::remainder(a1 - a0, turn);
+        EXPECT_NEAR(step, -0.2, 1e-3) << start;
+    }
 
     CLoadingScreen screen(dev);
     g_memoryCalls = g_systemCalls = 0;
