@@ -289,8 +289,11 @@ LRESULT CMainFrame::WindowProc(UINT msg, WPARAM wParam, LPARAM lParam)
             g_pDXInput->SetEnabled(wParam ? TRUE : FALSE);
         break;
     case WM_DISPLAYCHANGE:
+        // The application keeps the screen size: a render dialog made again
+        // after a lost device covers the new screen.
         if (g_pD3DDevice)
-            CD3DDevice::StoreScreenSize(&g_pD3DDevice->m_iScreenWidth, &g_pD3DDevice->m_iScreenHeight);
+            if (CBenchApp* app = GetBenchApp())
+                CD3DDevice::StoreScreenSize(&app->m_iScreenWidth, &app->m_iScreenHeight);
         break;
     default: break;
     }

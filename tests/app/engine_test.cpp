@@ -154,6 +154,19 @@ TEST_F(EngineTest, NoRecoveryWhileTheLoaderRunsAndNoResetOnActivation)
     EXPECT_NE(g_pCellMap, nullptr);
 }
 
+TEST_F(EngineTest, ADisplayChangeGivesTheApplicationTheScreenSize)
+{
+    // A size the screen cannot have, as before the display changed.
+    app->m_iScreenWidth = 3;
+    app->m_iScreenHeight = 2;
+    const int deviceWidth = g_pD3DDevice->m_iScreenWidth;
+    SendMessageA(frame->m_hWnd, WM_DISPLAYCHANGE, 32, 0);
+    EXPECT_EQ(app->m_iScreenWidth, GetSystemMetrics(SM_CXSCREEN));
+    EXPECT_EQ(app->m_iScreenHeight, GetSystemMetrics(SM_CYSCREEN));
+    // The device keeps its creation arguments.
+    EXPECT_EQ(g_pD3DDevice->m_iScreenWidth, deviceWidth);
+}
+
 // The device check on its own: usable, lost (wait), waiting for a reset
 // while the loader runs (wait), and waiting for a reset otherwise: the
 // device and everything on it are made again and the reload begins.
