@@ -67,7 +67,8 @@ void DrawScreenLayer(const WindowDrawCall& call)
         GetWindowControlHooks().drawLoadingScreen();
     if (UiOptionValue(UI_OPT_MAP_CUT) || UiOptionValue(UI_OPT_MAP_SECTION)) {
         const int p = ScreenPulseAlpha(g_nRealTimeMs);
-        const int l = g_FrameLayout.clientLeft, t = 0, r = ScreenWidth(), b = ScreenHeight();
+        // The map area: the client area below the HUD bar.
+        const int l = g_FrameLayout.clientLeft, t = g_FrameLayout.hudHeight, r = ScreenWidth(), b = ScreenHeight();
         DrawRectOutlineRaw(l + 4, t + 4, r - 4, b - 5, 0xF5D675, p);
         DrawRectOutlineRaw(l + 5, t + 5, r - 5, b - 6, 0xF5D675, p);
         DrawRectOutlineRaw(l + 6, t + 6, r - 6, b - 7, 0x000000, p);

@@ -1,7 +1,7 @@
 // Whole 1024 x 768 frames of the windows of a run over a plain background,
 // compared with reference pictures kept beside this file: the HUD, the
 // frame-rate monitor and an advisor message, each alone and all together;
-// and a monitor faded out to nothing.
+// a monitor faded out to nothing, and the outline of the map modes.
 // The references were made by this drawing and checked by eye; set
 // TB_UPDATE_GOLDEN=1 to write them again. A frame that does not match is
 // written to the working folder as "<name>_actual.png".
@@ -18,7 +18,12 @@
 #include "graphics/d3d_device.h"
 #include "graphics/ui_tables.h"
 #include "platform/d3d9/d3d9.h"
+#include "core/game_clock.h"
+#include "core/options.h"
 #include "ui/monitor_panel.h"
+#include "ui/window_contents.h"
+#include "ui/window_control.h"
+#include "ui/window_state.h"
 #include "ui/window_tables.h"
 
 namespace {
@@ -114,6 +119,41 @@ TEST_F(WindowGoldenTest, AMonitorFadedOutLeavesNothingOnTheScreen)
         else
             EXPECT_GT(changed, 258 * 105 / 2);
     }
+}
+
+TEST_F(WindowGoldenTest, TheMapModeOutlineRunsRoundTheAreaBelowTheHud)
+{
+    ui.OpenWindows(CTestUiScene::Windows{true, false, false, false, 0, 0});
+    const int32_t savedCut = g_OptionBlock[UI_OPT_MAP_CUT].value;
+    const int64_t savedRealTime = g_nRealTimeMs;
+    const FrameLayout savedLayout = g_FrameLayout;
+    g_OptionBlock[UI_OPT_MAP_CUT].value = 1;
+    g_nRealTimeMs = 0;  // the pulse at its brightest
+    g_FrameLayout.hudHeight = 48;
+    IDirect3DDevice9* dev = device.device;
+    constexpr uint32_t kBackground = 0xFF3A5A44u;
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, kBackground, 1.0f, 0);
+    dev->BeginScene();
+    DrawWindowContents(0, 0, 0, 255, 1.0f);
+    dev->EndScene();
+    g_OptionBlock[UI_OPT_MAP_CUT].value = savedCut;
+    g_nRealTimeMs = savedRealTime;
+    g_FrameLayout = savedLayout;
+    CTestMapScene reader;
+    const ArgbImage frame = reader.ReadBackBuffer();
+    ASSERT_EQ(frame.width, kW);
+    auto at = [&](int x, int y) { return frame.pixels[static_cast<size_t>(y) * kW + x] | 0xFF000000u; };
+    // Two yellow lines and a black one inside each edge of the map area.
+    const struct {
+        int x, y;
+        uint32_t colour;
+    } pixels[] = {
+        {500, 52, 0xFFF5D675u}, {500, 53, 0xFFF5D675u}, {500, 54, 0xFF000000u}, {500, 55, kBackground},
+        {500, 4, kBackground},  {4, 400, 0xFFF5D675u},  {6, 400, 0xFF000000u},  {kW - 4, 400, 0xFFF5D675u},
+        {500, kH - 5, 0xFFF5D675u}, {500, kH - 7, 0xFF000000u},
+    };
+    for (const auto& p : pixels)
+        EXPECT_EQ(at(p.x, p.y), p.colour) << p.x << "," << p.y;
 }
 
 }  // namespace
