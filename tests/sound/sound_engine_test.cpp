@@ -125,6 +125,49 @@ TEST_F(EngineFixture, ACueBeforeTheEndOfItsTargetFiresWhenThatMuchRemains)
     EXPECT_FALSE(IsSoundCued(next));
 }
 
+// Cues that watch a playing target: one at a position of it, one at its very
+// end; the started sound takes the target's volume or the one it was given
+// while it waited.
+TEST_F(EngineFixture, ACueOnItsTargetFiresAtItsPositionOrOnceTheTargetHasEnded)
+{
+    const struct {
+        const char* what;
+        int mode, amount;
+        float cueVolume, setWhileCued;  // setWhileCued < 0: no change
+        uint32_t waitFrames, fireFrames;  // played before the check that must wait, then up to the firing
+        float startedVolume;
+    } cases[] = {
+        {"at 1 s of the target, with its volume", CUE_MODE_ABSOLUTE, 1000, -1.0f, -1.0f, 22050 * 9 / 10,
+         22050 * 2 / 10, 0.5f},
+        {"at the target's end, with the volume set while waiting", CUE_MODE_BEFORE_END, 0, 1.0f, 0.25f,
+         22050 * 48 / 10, 22050 * 5 / 10, 0.25f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CSoundRef target, next;
+        LoadSound(&engine, 144, target);  // thunder, 5.05 s
+        LoadSound(&engine, 0, next);
+        ASSERT_TRUE(StartSound(&engine, target, 0.5f, 0, 0));
+        CSoundCueHolder cue(CreateTimeCue(target, c.mode, c.amount, c.cueVolume, 0, 0));
+        ASSERT_TRUE(AttachSoundCue(cue, next));
+        if (c.setWhileCued >= 0.0f) {
+            EXPECT_TRUE(SetSoundVolume(&engine, next, c.setWhileCued, 0));
+        }
+        engine.Tick();
+        Mix(c.waitFrames);
+        engine.Tick();
+        EXPECT_TRUE(IsSoundCued(next)) << "too early";
+        Mix(c.fireFrames);
+        for (int tick = 0; tick < 3 && IsSoundCued(next); ++tick)
+            engine.Tick();
+        ASSERT_FALSE(IsSoundCued(next));
+        EXPECT_TRUE(IsSoundPlaying(&engine, next));
+        EXPECT_NEAR(GetSoundVolume(next), c.startedVolume, 0.01f);
+        StopSound(&engine, target, 0);
+        StopSound(&engine, next, 0);
+    }
+}
+
 TEST_F(EngineFixture, StopsWithoutAFadeUseTheFadeOfTheirRow)
 {
     const struct {
