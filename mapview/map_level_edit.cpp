@@ -23,6 +23,9 @@ bool IsSlopedPortal(const CLand* land, int x, int y)
     return false;
 }
 
+// The land's check of a levelled cell's neighbourhood: a portal stays flat.
+BOOL KeepsPortalsFlat(CLand* land, int x, int y) { return IsSlopedPortal(land, x, y) ? FALSE : TRUE; }
+
 }  // namespace
 
 BOOL CMapView::LevelCellCorners(int x, int y, int level, int corner)
@@ -33,30 +36,14 @@ BOOL CMapView::LevelCellCorners(int x, int y, int level, int corner)
     corner &= 3;
     // Map corners (x, y), (x + 1, y), (x + 1, y + 1), (x, y + 1); view corner
     // i is map corner (i + rotation) mod 4.
-    const int cx[4] = {x, x + 1, x + 1, x}, cy[4] = {y, y, y + 1, y + 1};
-    BYTE before[4], after[4];
-    for (int i = 0; i < 4; ++i) {
-        before[i] = m_pLand->m_Grid.Height(cx[i], cy[i]);
-        after[i] = BYTE(4 * level);
-    }
+    BYTE after[4];
+    for (BYTE& h : after)
+        h = BYTE(4 * level);
     after[(corner + m_iRotation) & 3] = BYTE(4 * level + 4);
     after[(corner + 1 + m_iRotation) & 3] = BYTE(4 * level + 4);
-
-    const auto apply = [&](const BYTE* heights) {
-        for (int i = 0; i < 4; ++i)
-            m_pLand->m_Grid.Height(cx[i], cy[i]) = heights[i];
-        for (int ny = y - 1; ny <= y + 1; ++ny)
-            for (int nx = x - 1; nx <= x + 1; ++nx)
-                m_pLand->UpdateCellLevel(nx, ny);
-    };
-    apply(after);
-    for (int ny = std::max(y - 1, 0); ny <= std::min(y + 1, LAND_CELLS - 1); ++ny)
-        for (int nx = std::max(x - 1, 0); nx <= std::min(x + 1, LAND_CELLS - 1); ++nx)
-            if (IsSlopedPortal(m_pLand, nx, ny)) {
-                apply(before);
-                return FALSE;
-            }
-    return TRUE;
+    // Through the land's edit, so that the edit can be undone and the
+    // overview, the ambient objects and the ships learn of the new ground.
+    return m_pLand->SetCellCorners(x, y, after, &KeepsPortalsFlat);
 }
 
 BOOL CMapView::LevelCellCornersAndRefresh(int x, int y, int level, int corner)

@@ -322,6 +322,12 @@ public:
     BOOL EditLand(const int* points, int count, int delta, int rotation);
     // Puts back the heights of the newest edit; FALSE when there is none.
     BOOL UndoLandEdit();
+    // Gives cell (x, y) the four corner heights (map corners (x, y),
+    // (x + 1, y), (x + 1, y + 1), (x, y + 1)) as one edit, undone like the
+    // others. Refused (FALSE, land unchanged) for a cell off the map, a
+    // height above the top, an edit mark on a cell sharing the corners, or
+    // one of those cells failing the land's check or `check` (may be null).
+    BOOL SetCellCorners(int x, int y, const BYTE heights[4], LandEditCheckFn check);
 
     // Editing state.
     int32_t m_iEditCellX = -1, m_iEditCellY = -1;  // current edit cell, -1 none

@@ -1,4 +1,5 @@
-// Raising and lowering the terrain corner by corner, with undo.
+// Raising and lowering the terrain corner by corner, and setting the corners
+// of one cell, with undo.
 #include <algorithm>
 #include <deque>
 #include <unordered_map>
@@ -207,6 +208,52 @@ BOOL CLand::UndoLandEdit()
         m_Grid.Height(p.x, p.y) = BYTE(p.height);
     for (const LandEditPoint& p : points)
         ForCellsAroundCorner(p.x, p.y, [&](int cx, int cy) { UpdateCellLevel(cx, cy); });
+    RefreshEditedRect(this);
+    return TRUE;
+}
+
+BOOL CLand::SetCellCorners(int x, int y, const BYTE heights[4], LandEditCheckFn check)
+{
+    if (!heights || x < 0 || y < 0 || x >= LAND_CELLS || y >= LAND_CELLS)
+        return FALSE;
+    const int cx[4] = {x, x + 1, x + 1, x}, cy[4] = {y, y, y + 1, y + 1};
+    for (int i = 0; i < 4; ++i)
+        if (heights[i] > LAND_MAX_CORNER_HEIGHT)
+            return FALSE;
+    // The cells that share a corner with this one.
+    const int x0 = std::max(x - 1, 0), x1 = std::min(x + 1, LAND_CELLS - 1);
+    const int y0 = std::max(y - 1, 0), y1 = std::min(y + 1, LAND_CELLS - 1);
+    for (int ny = y0; ny <= y1; ++ny)
+        for (int nx = x0; nx <= x1; ++nx)
+            if (m_Grid.Cell(nx, ny)[LC_EDIT_MARK] != 0)
+                return FALSE;
+
+    std::vector<LandEditPoint> previous;
+    for (int i = 0; i < 4; ++i)
+        if (m_Grid.Height(cx[i], cy[i]) != heights[i])
+            previous.push_back({cx[i], cy[i], m_Grid.Height(cx[i], cy[i])});
+    if (previous.empty())
+        return TRUE;
+    m_Dirty.Reset();
+    const auto apply = [&](const BYTE* h) {
+        for (int i = 0; i < 4; ++i)
+            m_Grid.Height(cx[i], cy[i]) = h[i];
+        for (int ny = y0; ny <= y1; ++ny)
+            for (int nx = x0; nx <= x1; ++nx)
+                UpdateCellLevel(nx, ny);
+    };
+    BYTE before[4];
+    for (int i = 0; i < 4; ++i)
+        before[i] = m_Grid.Height(cx[i], cy[i]);
+    apply(heights);
+    for (int ny = y0; ny <= y1; ++ny)
+        for (int nx = x0; nx <= x1; ++nx)
+            if ((m_pfnEditCheck && !m_pfnEditCheck(this, nx, ny)) || (check && !check(this, nx, ny))) {
+                apply(before);
+                m_Dirty.Reset();
+                return FALSE;
+            }
+    m_History.Push(std::move(previous));
     RefreshEditedRect(this);
     return TRUE;
 }

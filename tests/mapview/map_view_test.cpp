@@ -617,6 +617,12 @@ TEST_F(MapViewTest, LevellingACellMakesARampUnlessAPortalWouldSlope)
     EXPECT_TRUE(view->LevelCellCorners(90, 60, 4, 1)) << "far from the portal";
     g_pCellMap = saved;
     FreeCellMap(&map);
+    // Each levelling is an edit of the land: the newest is undone first.
+    ASSERT_TRUE(land->UndoLandEdit());
+    EXPECT_EQ(land->m_Grid.Height(91, 60), 8);
+    EXPECT_EQ(land->m_Grid.Height(10, 10), 48);
+    ASSERT_TRUE(land->UndoLandEdit());
+    EXPECT_EQ(land->m_Grid.Height(10, 10), 8);
 }
 
 TEST_F(MapViewTest, DisplayOptionsSetTheSwitchesAndTheirFollowUps)

@@ -157,3 +157,78 @@ TEST(LandEdit, EditsAndUndoesTellTheTerrainFollowersTheChangedCells)
     EXPECT_EQ(told[0], (std::array<int, 4>{49, 49, 2, 2}));
     EXPECT_EQ(told[1], (std::array<int, 4>{49, 49, 2, 2}));
 }
+
+TEST(LandEdit, SettingACellsCornersIsOneEditTheFollowersHearOf)
+{
+    auto land = FlatLand();
+    const std::vector<uint8_t> flat = Section(*land);
+    static std::vector<std::array<int, 4>> told;
+    told.clear();
+    GetWorldHooks().refreshAmbientTerrain = [](int x, int y, int w, int h) { told.push_back({x, y, w, h}); };
+    const BYTE ramp[4] = {12, 16, 16, 12};
+    const BOOL set = land->SetCellCorners(50, 60, ramp, nullptr);
+    const BOOL corner = land->SetCellCorners(0, 0, ramp, nullptr);
+    const BOOL same = land->SetCellCorners(0, 0, ramp, nullptr);  // nothing changes
+    const BOOL undone = land->UndoLandEdit() && land->UndoLandEdit();
+    GetWorldHooks().refreshAmbientTerrain = nullptr;
+    ASSERT_TRUE(set);
+    ASSERT_TRUE(corner);
+    EXPECT_TRUE(same);
+    ASSERT_TRUE(undone);
+    EXPECT_FALSE(land->UndoLandEdit()) << "the unchanged cell left no edit behind";
+    EXPECT_EQ(Section(*land), flat);
+    // The cells sharing a corner, clipped at the map's edge, for each edit
+    // and each undo.
+    const std::vector<std::array<int, 4>> expected = {
+        {49, 59, 3, 3}, {0, 0, 2, 2}, {0, 0, 2, 2}, {49, 59, 3, 3}};
+    EXPECT_EQ(told, expected);
+
+    ASSERT_TRUE(land->SetCellCorners(50, 60, ramp, nullptr));
+    const CLandGrid& g = land->m_Grid;
+    EXPECT_EQ(g.Height(50, 60), 12);
+    EXPECT_EQ(g.Height(51, 60), 16);
+    EXPECT_EQ(g.Height(51, 61), 16);
+    EXPECT_EQ(g.Height(50, 61), 12);
+    EXPECT_EQ(g.Cell(50, 60)[LC_LEVEL], 3);
+    EXPECT_EQ(g.Cell(50, 60)[LC_SLOPED], 1);
+    EXPECT_EQ(g.Cell(49, 60)[LC_SLOPED], 1) << "the neighbour shares two corners";
+    EXPECT_EQ(g.Cell(52, 62)[LC_SLOPED], 0);
+}
+
+TEST(LandEdit, RefusedCellCornersLeaveTheLandUnchanged)
+{
+    auto land = FlatLand();
+    land->m_Grid.Cell(71, 61)[LC_EDIT_MARK] = 1;
+    land->m_pfnEditCheck = RefuseCell40;
+    const std::vector<uint8_t> before = Section(*land);
+    static std::vector<std::array<int, 4>> told;
+    told.clear();
+    GetWorldHooks().refreshAmbientTerrain = [](int x, int y, int w, int h) { told.push_back({x, y, w, h}); };
+    const auto refuseAll = [](CLand*, int, int) -> BOOL { return FALSE; };
+    const BYTE ramp[4] = {12, 16, 16, 12};
+    const BYTE tooHigh[4] = {12, LAND_MAX_CORNER_HEIGHT + 1, 16, 12};
+    const struct {
+        const char* name;
+        int x, y;
+        const BYTE* heights;
+        LandEditCheckFn check;
+    } cases[] = {
+        {"cell off the map", 256, 0, ramp, nullptr},
+        {"cell left of the map", -1, 5, ramp, nullptr},
+        {"height above the top", 20, 20, tooHigh, nullptr},
+        {"edit mark on a neighbour", 70, 60, ramp, nullptr},
+        {"neighbour refused by the land's check", 41, 39, ramp, nullptr},
+        {"refused by the caller's check", 100, 100, ramp, refuseAll},
+        {"no heights", 100, 100, nullptr, nullptr},
+    };
+    std::vector<BOOL> results;
+    for (const auto& c : cases) {
+        results.push_back(land->SetCellCorners(c.x, c.y, c.heights, c.check));
+        EXPECT_EQ(Section(*land), before) << c.name;
+    }
+    GetWorldHooks().refreshAmbientTerrain = nullptr;
+    for (size_t i = 0; i < results.size(); ++i)
+        EXPECT_FALSE(results[i]) << cases[i].name;
+    EXPECT_TRUE(told.empty());
+    EXPECT_FALSE(land->UndoLandEdit());
+}
