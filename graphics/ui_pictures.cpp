@@ -345,7 +345,8 @@ void RefreshNewGameList()
 {
     if (!g_UiPictureServices.refreshNewGameList)
         return;
-    g_iNewGameListRows = g_UiPictureServices.refreshNewGameList();
+    // The list keeps room for four rows however few games there are.
+    g_iNewGameListRows = std::max(g_UiPictureServices.refreshNewGameList(), 4);
     g_nNewGameListHeight = g_iNewGameListRows * NEW_GAME_LIST_ROW_HEIGHT;
 }
 

@@ -345,11 +345,14 @@ TEST_F(FullWindowsTest, NewGameBrowserClipsItsRowsToTheListArea)
     Draw(90, 20, 20);
     EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 5 * 128 - 384);
     EXPECT_EQ(shownGames(), (std::vector<std::string>{"Game 2", "Game 3", "Game 4"}));
+    // An empty list still keeps four rows: the scroll clamps to 4 x 128 - 384.
     g_NewGameList.Clear();
     RefreshNewGameList();
+    EXPECT_EQ(g_iNewGameListRows, 4);
+    EXPECT_EQ(g_nNewGameListHeight, 4 * 128);
     Draw(90, 20, 20);
     EXPECT_TRUE(shownGames().empty());
-    EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 0);
+    EXPECT_EQ(g_UiParts[SCROLL_NEW_GAMES].m_iScroll, 4 * 128 - 384);
 }
 
 // A figure drawn as a row of texts ("-" or money in digit groups); INT64_MIN
