@@ -305,8 +305,6 @@ public:
     void DrawStripCellTerrain(int index, int x, int y, int sx, int sy);
     void DrawPortalGround(int x, int y, int sx, int sy, int level);
     void DispatchCell(int sx, int sy);
-    void DrawCellPattern(const float (*offsets)[3], int level, int mask, int sx, int sy);
-    void DrawCellPattern2(int sx, int sy);
     void SetCellVertexColours(int kind, const BYTE* shade, CellVertex* vertices, const WORD* indices, int count);
 
     // ICellMeshView

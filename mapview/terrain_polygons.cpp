@@ -23,12 +23,7 @@ int SplitDiagonal(int rotation, int splitFlag)
 
 int GroundClass(const BYTE* landCell, int rotation, BOOL uniform)
 {
-    if (uniform)
-        return 6;
-    const int cls = landCell ? landCell[LC_SHAPE] : 0;
-    if (cls >= 2 && cls <= 5)
-        return 2 + (((cls - 2 - rotation) % 4) + 4) % 4;
-    return cls <= 8 ? cls : 0;
+    return uniform ? 6 : mesher::TurnBaseClass(landCell ? landCell[LC_SHAPE] : 0, rotation);
 }
 
 int PolygonLightByte(const CLand* land, int kind)
@@ -200,35 +195,11 @@ void CMapView::DispatchCell(int sx, int sy)
     if (ctx.m_iTriangle < 0 || size_t(ctx.m_iTriangle) + 1 >= m_pLand->m_Shading.facing.size() ||
         !ctx.m_piTriangleFlags)
         return;
+    // A cell cut by a pass's levels is the mesher's; it picks the builder.
+    ctx.m_pCornerPoints = m_afCellOffsets;
+    if (mesher::DrawCutCell(ctx, m_iRotation, m_bUniformClass, m_iCellFlag, sx, sy))
+        return;
     ctx.m_iBaseClass = mapdraw::GroundClass(ctx.m_pLandCell, m_iRotation, m_bUniformClass);
-    const BYTE maskA = ctx.m_byMaskA, maskB = ctx.m_byMaskB;
-
-    if (maskA && maskB) {
-        if (maskA == 15 || maskB == 15)
-            return;
-        ctx.m_bOverlay = m_iCellFlag;
-        ctx.m_pLevelQuad2 = ctx.m_pLevelQuadB;
-        ctx.m_bSameLevel = ctx.m_iLevelA == ctx.m_iLevelB ? 1 : 0;
-        ctx.m_pLevelQuad = ctx.m_pLevelQuadA;
-        for (int i = 0; i < 4; ++i)
-            ctx.m_abyShade[i] = ctx.m_abyShade[13 + i] = m_abyCellCorners[i];
-        DrawCellPattern2(sx, sy);
-        return;
-    }
-    if (maskB) {
-        ctx.m_bOverlay = m_iCellFlag;
-        ctx.m_pLevelQuad = ctx.m_pLevelQuadB;
-        DrawCellPattern(m_afCellOffsets, ctx.m_iLevelB, maskB, sx, sy);
-        return;
-    }
-    if (maskA) {
-        ctx.m_bOverlay = 0;
-        ctx.m_pLevelQuad = ctx.m_pLevelQuadA;
-        if (maskA == 15)
-            return;
-        DrawCellPattern(m_afCellOffsets, ctx.m_iLevelA, maskA, sx, sy);
-        return;
-    }
 
     // No boundary: the whole cell as its two triangles.
     static const float kInset[4][2] = {{1.0f / 64, 1.0f / 64}, {63.0f / 64, 1.0f / 64}, {63.0f / 64, 63.0f / 64},
@@ -276,18 +247,6 @@ void CMapView::DispatchCell(int sx, int sy)
         else if (d == 1)
             DrawCellLines(D3DPT_LINESTRIP, v, 4, first ? kEdge30 : kEdge01, 1);
     }
-}
-
-void CMapView::DrawCellPattern(const float (*offsets)[3], int level, int mask, int sx, int sy)
-{
-    m_Context.m_pCornerPoints = offsets;
-    mesher::DrawCellPattern(m_Context, level, mask, sx, sy);
-}
-
-void CMapView::DrawCellPattern2(int sx, int sy)
-{
-    m_Context.m_pCornerPoints = m_afCellOffsets;
-    mesher::DrawCellPattern2(m_Context, sx, sy);
 }
 
 // ---- Colours and the polygon draw ----

@@ -310,6 +310,8 @@ BOOL DrawCellPattern2ByCode(CellMeshContext& ctx, int code, int X, int Y)
 
 int TurnBaseClass(int landClass, int rotation)
 {
+    // A class the atlas does not know draws as class 0.
+    if (landClass < 0 || landClass > 8) return 0;
     if (landClass < 2 || landClass > 5) return landClass;
     int turned = (landClass - 2 - rotation) % 4;
     if (turned < 0) turned += 4;

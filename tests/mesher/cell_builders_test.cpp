@@ -248,12 +248,13 @@ TEST(CellBuilders, CutCellChoosesTheBuilderAndTheBaseClass)
     EXPECT_TRUE(cell.view.calls.empty());
 
     // Base class: directional classes 2..5 turn with the rotation, the others
-    // stay; the low-ground pass always uses class 6.
+    // stay, a class the atlas does not know draws as class 0; the low-ground
+    // pass always uses class 6.
     struct Turn { int landClass, rotation; BOOL lowGround; int expect; };
     const Turn turns[] = {
         {2, 0, FALSE, 2}, {2, 1, FALSE, 5}, {3, 1, FALSE, 2}, {5, 3, FALSE, 2}, {4, 2, FALSE, 2},
         {0, 3, FALSE, 0}, {1, 2, FALSE, 1}, {6, 1, FALSE, 6}, {7, 1, FALSE, 7}, {8, 3, FALSE, 8},
-        {2, 1, TRUE, 6}, {0, 0, TRUE, 6},
+        {9, 1, FALSE, 0}, {255, 0, FALSE, 0}, {2, 1, TRUE, 6}, {0, 0, TRUE, 6},
     };
     for (const Turn& t : turns) {
         cell.Set({0, 16, 16, 16}, 0, 2, 12);
