@@ -107,20 +107,7 @@ BOOL CreateResultPanelHolder()
     g_BenchResultPanel = new (std::nothrow) BenchResultPanelHolder();
     if (!g_BenchResultPanel)
         return FALSE;
-    if (GetEngineHooks().initGameData) {
-        GetEngineHooks().initGameData(g_BenchResultPanel);
-    } else {
-        // The parts of the game data that live here: the UI pictures, the
-        // shortcut keys, the item table and the guide data.
-        LoadUiResources();
-        ResetShortcutKeys();
-        LoadShortcutKeys(SHORTCUT_FILE_PATH);
-        LoadItemDataFile(ITEM_DATA_FILE);
-        LoadGuideData(GUIDE_DATA_FILE);
-        LoadGuideTexts(GUIDE_TEXT_FILE);
-        g_pfnGuideEntries = &GuideEntriesFromData;
-        g_BenchResultPanel->m_pPanel = new (std::nothrow) CBenchResultPanel();
-    }
+    InitGameData(g_BenchResultPanel);
     return TRUE;
 }
 

@@ -24,7 +24,6 @@ void ConnectInGameWindows()
 {
     RegisterUiServices();
     ConnectViewControls();
-    GetEngineHooks().initGameData = [](BenchResultPanelHolder* holder) { InitGameData(holder); };
     WindowControlHooks& hooks = GetWindowControlHooks();
     hooks.setFullScreen = [](BOOL on) {
         if (CMainFrame* frame = Frame())

@@ -116,9 +116,6 @@ struct DXInputState;
 struct EngineHooks {
     // The per-frame UI step with the result-panel holder.
     void (*updateFrameUI)(BenchResultPanelHolder* holder) = nullptr;
-    // Window table, shortcut keys, item and guide data, game speed, clock,
-    // zoom step and the result panel, into the holder.
-    void (*initGameData)(BenchResultPanelHolder* holder) = nullptr;
     // The running world into the hidden working file; TRUE when saved.
     BOOL (*saveWorkingState)() = nullptr;
     // The working file back (and deleted); TRUE when restored.

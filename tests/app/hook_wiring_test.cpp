@@ -66,7 +66,6 @@ const HookEntry kHooks[] = {
     HOOK(GetSkyServices(), isTitleCardShowing),
     HOOK(GetSkyServices(), playSound),
     HOOK(GetEngineHooks(), updateFrameUI),
-    HOOK(GetEngineHooks(), initGameData),
     HOOK(GetEngineHooks(), saveWorkingState),
     HOOK(GetEngineHooks(), restoreWorkingState),
     HOOK(GetEngineHooks(), refreshWorldAfterLoad),
