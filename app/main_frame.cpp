@@ -142,6 +142,15 @@ RECT ComputeInitialWindowRect(DWORD style, DWORD exStyle)
     return FitWindowRect(RECT{x, y, x + w, y + h}, DesktopRect(), WorkArea(), maxWindow);
 }
 
+void GetInitialWindowPlacement(POINT* position, SIZE* size)
+{
+    const RECT r = ComputeInitialWindowRect(WS_OVERLAPPEDWINDOW, 0);
+    if (position)
+        *position = POINT{r.left, r.top};
+    if (size)
+        *size = SIZE{r.right - r.left, r.bottom - r.top};
+}
+
 void SaveWindowPlacement()
 {
     CWnd* main = AfxGetMainWnd();

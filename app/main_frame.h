@@ -63,6 +63,9 @@ SIZE AdjustSizeForWindow(SIZE size, HWND window);
 RECT FitWindowRect(RECT saved, const RECT& desktop, const RECT& workArea, SIZE maxWindow);
 // The placement of "WINDOW" in the settings file, fitted.
 RECT ComputeInitialWindowRect(DWORD style, DWORD exStyle);
+// The position and size the frame opens with: the fitted placement for its
+// creation style.
+void GetInitialWindowPlacement(POINT* position, SIZE* size);
 // Writes the frame's normal-position rectangle to the settings file.
 void SaveWindowPlacement();
 // The map view follows a new client size: the main viewport takes it and

@@ -111,6 +111,38 @@ TEST_F(FrameTest, AReadOnlySettingsFileKeepsThePlacementAndTheFontFlag)
     EXPECT_EQ(GetFileAttributesA(settings.GetIniPath()) & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN), 0u);
 }
 
+// The initial placement comes from the settings file, fitted to the
+// 1,024 x 768 desktop.
+TEST_F(FrameTest, TheInitialPlacementIsTheSavedOneFitted)
+{
+    const struct {
+        const char* what;
+        int saved[4];  // PosX, PosY, SizeX, SizeY
+        POINT position;
+        SIZE size;
+    } cases[] = {
+        {"nothing saved: centred, 16:10", {0, 0, 0, 0}, {0, 64}, {1024, 640}},
+        {"a saved rectangle on the desktop stays", {100, 80, 400, 300}, {100, 80}, {400, 300}},
+        {"10 x 10 grows around its centre", {100, 100, 10, 10}, {81, 90}, {48, 30}},
+    };
+    const char* keys[] = {"PosX", "PosY", "SizeX", "SizeY"};
+    for (const auto& c : cases) {
+        CSettingsFile settings;
+        for (int i = 0; i < 4; ++i)
+            ASSERT_TRUE(settings.WriteInt(SETTINGS_WINDOW, keys[i], c.saved[i]));
+        POINT position{-1, -1};
+        SIZE size{-1, -1};
+        GetInitialWindowPlacement(&position, &size);
+        EXPECT_EQ(position.x, c.position.x) << c.what;
+        EXPECT_EQ(position.y, c.position.y) << c.what;
+        EXPECT_EQ(size.cx, c.size.cx) << c.what;
+        EXPECT_EQ(size.cy, c.size.cy) << c.what;
+    }
+    CSettingsFile settings;
+    for (const char* key : keys)
+        settings.WriteInt(SETTINGS_WINDOW, key, 0);
+}
+
 // A window that, once the about box's own message loop runs, reads the box
 // in front and clicks its OK button.
 class AboutBoxReader : public CWnd {
