@@ -28,6 +28,7 @@
 #include "ui/ui_services.h"
 #include "ui/window_contents.h"
 #include "tests/world/small_world.h"
+#include "stocked_world.h"
 #include "ui/piece_variant_buttons.h"
 #include "ui_test_support.h"
 #include "world/bookings.h"
@@ -688,25 +689,240 @@ TEST_F(WorldWindowsTest, PointSetupShowsBranchForTheMinutesOfTheCurrentHour)
     }
 }
 
+// The windows over a world that holds a train of each state, a station, a
+// track point and a listed building (made the current world over the small
+// one), drawn at (40, 40) with the English labels.
+class StockedWindowsTest : public WorldWindowsTest {
+protected:
+    void SetUp() override
+    {
+        WorldWindowsTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(stocked.Install());
+        g_WindowCursor.levelSetting = StockedWorld::kLayer;
+        g_iLanguage = 1;
+    }
+    void TearDown() override
+    {
+        g_iShopTrainType = 0;
+        g_iStationChoiceColumn = 0;
+        stocked.Restore();
+        WorldWindowsTest::TearDown();
+    }
+
+    StockedWorld stocked;
+};
+
+// What a place of a window shows: a text, a figure, or nothing.
+constexpr int64_t kAnyFigure = INT64_MAX;
+constexpr int64_t kNotAFigure = INT64_MIN;
+struct Shown {
+    int x0, x1, y;       // from the window's corner; texts anchored in x0..x1 on row y
+    std::string text;    // the joined texts ("" for nothing), unless a figure is wanted
+    int64_t figure = kNotAFigure;  // kAnyFigure for some figure whose value this test does not fix
+};
+
+TEST_F(StockedWindowsTest, DashesStandOnlyWhereAWindowHasNoValue)
+{
+    using W = StockedWorld;
+    struct Scene {
+        const char* what;
+        int id;
+        int cursorX, cursorY;  // -1: the pointer over no cell
+        std::vector<Shown> places;
+        int chosen = -1;  // the roster's slot, the palettes' item or the shop's type
+        bool stationSetupOpen = false;
+        bool listed = true;  // the building is on the sale list, the types on the shop's
+    };
+    // The train window: load, load factor, and the day's sales and cost.
+    const auto trainFigures = [](Shown load, Shown factor, Shown sales, Shown cost) {
+        load.x0 = factor.x0 = 60;
+        load.x1 = factor.x1 = 101;
+        sales.x0 = cost.x0 = 110;
+        sales.x1 = cost.x1 = 203;
+        load.y = sales.y = 4;
+        factor.y = cost.y = 19;
+        return std::vector<Shown>{load, factor, sales, cost};
+    };
+    const Shown dash{0, 0, 0, "-"}, nothing{0, 0, 0, ""};
+    // The day's sales and cost of the running train as the English labels
+    // show money, in hundreds.
+    const int64_t kSales = 56789, kCost = 1200;
+    const auto figure = [](int64_t v) { return Shown{0, 0, 0, "", v}; };
+    // The roster's detail lines of the chosen slot, below its six rows of badges.
+    const int top = 34 + TRAIN_ROSTER_VISIBLE_ROWS * 34 + 6;
+    const auto roster = [top](const char* title, const char* cars, const char* capacity, const char* load,
+                              Shown sales, Shown cost) {
+        sales.x0 = cost.x0 = 130;
+        sales.x1 = cost.x1 = 250;
+        sales.y = top + 84;
+        cost.y = top + 100;
+        return std::vector<Shown>{{60, 60, top, title},
+                                  {116, 116, top + 36, cars},
+                                  {116, 116, top + 52, capacity},
+                                  {116, 116, top + 68, load},
+                                  sales,
+                                  cost};
+    };
+    // The property window: owner, name, sales, profit, value, position.
+    const auto property = [](const char* owner, const char* name, Shown sales, Shown profit, Shown value,
+                             const char* position) {
+        sales.x0 = value.x0 = 60;
+        sales.x1 = value.x1 = 124;
+        profit.x0 = 180;
+        profit.x1 = 250;
+        sales.y = profit.y = 38;
+        value.y = 54;
+        return std::vector<Shown>{{20, 20, 22, owner}, {110, 110, 22, name}, sales, profit, value,
+                                  {8, 8, 74, position}};
+    };
+    // The point setup's twelve train rows: the slot that branches at this
+    // hour and the others straight on, or "-" in every row.
+    const auto pointRows = [](bool present) {
+        std::vector<Shown> rows;
+        for (int row = 0; row < 12; ++row)
+            rows.push_back({60, 60, 24 + row * 17 + 3,
+                            !present ? "-" : row == W::kPointBranchSlot ? "Branch" : "Straight"});
+        return rows;
+    };
+    // The station setup: the name, then per train row and track the stop
+    // ("P") and wait ("H") marks, "-" where the train does not stop or
+    // wait; with no station one "-" per row. The world keeps one set of
+    // wait conditions for all tracks, so the train waits on each.
+    const auto stationRows = [](bool present) {
+        std::vector<Shown> rows{{8, 8, 22, present ? W::kStationName : "-"}};
+        for (int row = 0; row < 12; ++row) {
+            const int y = 50 + row * 17 + 3;
+            for (int t = 0; t < W::kStationTracks; ++t) {
+                const int cx = 70 + t * 46;
+                const bool mine = present && row == W::kRunningSlot;
+                rows.push_back({cx + 8, cx + 8, y, !present && t > 0 ? "" : mine && t == 0 ? "P" : "-"});
+                rows.push_back({cx + 26, cx + 26, y, !present ? "" : mine ? "H" : "-"});
+            }
+        }
+        return rows;
+    };
+    // The palettes' cost lines: the rail palette's construction, surcharge,
+    // land, clearing and total; the building palette's price, removal,
+    // clearing and total.
+    const auto costs = [](int x0, int x1, std::vector<int> rows, int known) {
+        std::vector<Shown> lines;
+        for (size_t k = 0; k < rows.size(); ++k)
+            lines.push_back(int(k) < known ? Shown{x0, x1, rows[k], "", kAnyFigure} : Shown{x0, x1, rows[k], "-"});
+        return lines;
+    };
+    const auto railCosts = [&](int known) { return costs(240, 420, {302, 318, 334, 350, 370}, known); };
+    const auto buildCosts = [&](int known) { return costs(300, 460, {240, 260, 280, 304}, known); };
+    // The shop: the first row of its list, then the chosen type's kind,
+    // company, class and the capacity of its longest formation.
+    const int shopBottom = 52 + TRAIN_TYPE_VISIBLE_ROWS * 22 + 6;
+    const auto shop = [shopBottom](const char* first, const char* kind, const char* company, const char* kindClass,
+                                   const char* capacity) {
+        return std::vector<Shown>{{60, 60, 56, first},
+                                  {210, 210, shopBottom + 30, kind},
+                                  {210, 210, shopBottom + 46, company},
+                                  {400, 400, shopBottom + 30, kindClass},
+                                  {520, 520, shopBottom + 46, capacity}};
+    };
+    const auto workKinds = [](bool available) {
+        std::vector<Shown> rows;
+        const char* kinds[] = {"No Work", "Load", "Unload", "Load & Unload"};
+        for (int row = 0; row < 4; ++row) rows.push_back({55, 55, 2 + row * 18 + 4, available ? kinds[row] : "-"});
+        return rows;
+    };
+    const Scene scenes[] = {
+        {"a running train", 2 + W::kRunningSlot, -1, -1,
+         trainFigures(figure(W::kLoad), figure(75), figure(kSales), figure(kCost))},
+        {"a parked train", 2 + W::kParkedSlot, -1, -1, trainFigures(dash, dash, dash, dash)},
+        {"a free slot", 2 + W::kFreeSlot, -1, -1, trainFigures(nothing, nothing, nothing, nothing)},
+        {"a train of a type no catalogue holds", 2 + W::kUnknownTypeSlot, -1, -1,
+         trainFigures(figure(30), dash, figure(0), figure(0))},
+        {"the roster on a running train", 80, -1, -1,
+         roster("Local", "4", "160", "120", figure(kSales), figure(kCost)), W::kRunningSlot},
+        {"the roster on a parked train", 80, -1, -1, roster("Local", "4", "160", "-", dash, dash), W::kParkedSlot},
+        {"the roster on a free slot", 80, -1, -1, roster("-", "", "", "", nothing, nothing), W::kFreeSlot},
+        {"the property of a building", 75, W::kBuildingX, W::kBuildingY,
+         property("Other Company", W::kBuildingName, figure(kAnyFigure), figure(kAnyFigure), figure(kAnyFigure),
+                  "A1 (020,030)")},
+        {"the property of an empty cell", 75, 100, 100, property("-", "-", dash, dash, dash, "D4 (100,100)")},
+        {"the property of no cell", 75, -1, -1, property("-", "-", dash, dash, dash, "-")},
+        {"a track point", 76, W::kPointX, W::kPointY, pointRows(true)},
+        {"no track point", 76, 100, 100, pointRows(false)},
+        {"a station", 77, W::kStationX, W::kStationY, stationRows(true)},
+        {"no station", 77, 100, 100, stationRows(false)},
+        {"the work kinds beside an open station setup", 96, -1, -1, workKinds(true), 0, true},
+        {"the work kinds with the station setup closed", 96, -1, -1, workKinds(false)},
+        {"a building for sale", 83, -1, -1, {{30, 30, 60, W::kBuildingName}, {250, 250, 60, "A1"}}},
+        {"no building for sale", 83, -1, -1, {{30, 30, 60, "-"}, {250, 250, 60, ""}}, -1, false, false},
+        {"a straight priced on a cell", 81, 100, 100, railCosts(5), 0},
+        {"a straight with the pointer over no cell", 81, -1, -1, railCosts(2), 0},
+        {"no rail piece chosen", 81, 100, 100, railCosts(0)},
+        {"a house priced on a cell", 82, 100, 100, buildCosts(4), 1},
+        {"a house with the pointer over no cell", 82, -1, -1, buildCosts(2), 1},
+        {"no building chosen", 82, 100, 100, buildCosts(0)},
+        {"a listed, chosen train type", 86, -1, -1, shop("Local", "Commuter", "City Line", "Passenger", "240"), 0},
+        {"no train types and none chosen", 86, -1, -1, shop("-", "-", "-", "-", "-"), -1, false, false},
+    };
+    const int x = 40, y = 40;
+    for (const Scene& s : scenes) {
+        SCOPED_TRACE(s.what);
+        pickX = s.cursorX;
+        pickY = s.cursorY;
+        g_Calendar.hour = W::kPointBranchHour;
+        g_UiParts[SCROLL_POINT_TRAINS].m_iScroll = 0;
+        g_UiParts[SCROLL_STATION_TRAINS].m_iScroll = 0;
+        g_UiParts[SCROLL_TRAIN_ROSTER].m_iScroll = 0;
+        g_UiParts[SCROLL_ESTATE_LIST].m_iScroll = 0;
+        g_WindowTable[80].m_iSelected = s.chosen;
+        g_iRailPaletteItem = g_iBuildPaletteItem = g_iShopTrainType = s.chosen;
+        g_iRailPaletteVariant = 3;
+        g_iRailTab = g_iBuildTab = 0;
+        if (s.listed)
+            SortTrainTypeRoster(TRAIN_ROSTER_BY_CATEGORY);
+        else
+            g_TrainRosterCount = 0;
+        g_WindowTable[77].m_iOpen = s.stationSetupOpen ? 1 : 0;
+        g_iStationChoiceColumn = 1;
+        g_iMarketTab = 2;
+        g_StructureSearch.count = s.listed ? 1 : 0;
+        g_WindowTable[s.id].m_iHeight = std::max(g_WindowTable[s.id].m_iHeight, 34);
+        Draw(s.id, x, y);
+        for (const Shown& p : s.places) {
+            const std::string row = RowText(x + p.x0, x + p.x1, y + p.y, y + p.y);
+            if (p.figure == kAnyFigure)
+                EXPECT_TRUE(row != "-" && Figure(row) != INT64_MIN) << p.x0 << "," << p.y << ": " << row;
+            else if (p.figure != kNotAFigure)
+                EXPECT_EQ(Figure(row), p.figure) << p.x0 << "," << p.y << ": " << row;
+            else
+                EXPECT_EQ(row, p.text) << p.x0 << "," << p.y;
+        }
+        // No "-" anywhere else: each stands in a place that has no value.
+        for (const UiTextCall& t : RecordedTexts()) {
+            if (t.text != "-") continue;
+            const bool placed = std::any_of(s.places.begin(), s.places.end(), [&](const Shown& p) {
+                return p.text == "-" && t.y == y + p.y && t.x >= x + p.x0 && t.x <= x + p.x1;
+            });
+            EXPECT_TRUE(placed) << "a \"-\" at " << t.x - x << "," << t.y - y;
+        }
+    }
+}
+
 TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
 {
-    // No world objects at all: each window shows "-" in the rows it has
-    // nothing for, and the windows with a title bar draw their frame (the
-    // title in the framed or the plain bar's place, and the window's box
-    // part); the pickers and pop-ups draw without one.
+    // No world objects at all: the windows with a title bar draw their frame
+    // (the title in the framed or the plain bar's place, and the window's
+    // box part); the pickers and pop-ups draw without one. Where each "-"
+    // stands is checked against a world that holds what the windows list.
     const PutBack noTrains = SetForScope(g_TrainManager, nullptr);
     const PutBack noShopType = SetForScope(g_iShopTrainType, -1);
     struct Case {
         int id;
-        int dashes;  // "-" texts
         bool titled;
     };
     const Case cases[] = {
-        {75, 6, true},   {76, 12, true},  {77, 13, true},  {78, 0, true},   {79, 0, true},   {80, 1, true},
-        {81, 5, true},   {82, 4, true},   {83, 1, true},   {84, 0, true},   {85, 1, true},   {86, 5, true},
-        {87, 0, true},   {88, 0, true},   {89, 0, true},   {90, 1, true},   {91, 28, true},  {94, 0, false},
-        {95, 0, false},  {96, 12, false}, {97, 0, false},  {98, 0, false},  {99, 0, false},  {100, 0, false},
-        {101, 0, false}, {103, 0, false}, {108, 0, false},
+        {75, true},   {76, true},   {77, true},   {78, true},   {79, true},   {80, true},   {81, true},
+        {82, true},   {83, true},   {84, true},   {85, true},   {86, true},   {87, true},   {88, true},
+        {89, true},   {90, true},   {91, true},   {94, false},  {95, false},  {96, false},  {97, false},
+        {98, false},  {99, false},  {100, false}, {101, false}, {103, false}, {108, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
@@ -717,13 +933,9 @@ TEST_F(FullWindowsTest, EveryFullGameWindowDrawsWithoutAWorld)
         const std::string title = GetWindowLabel(c.id, 0);
         const bool framed = g_WindowTable[c.id].m_iFrameStyle > 0;
         const int titleX = 40 + (framed ? 16 : 8), titleY = 40 + (framed ? 8 : 4);
-        int dashes = 0;
         bool titled = false;
-        for (const UiTextCall& t : RecordedTexts()) {
-            dashes += t.text == "-";
+        for (const UiTextCall& t : RecordedTexts())
             titled = titled || (!title.empty() && t.text == title && t.x == titleX && t.y == titleY);
-        }
-        EXPECT_EQ(dashes, c.dashes);
         EXPECT_EQ(titled, c.titled) << "the title at " << titleX << "," << titleY;
         if (c.titled) {
             const int box = FirstPartOfWindow(c.id);
