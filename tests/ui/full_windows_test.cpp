@@ -749,9 +749,9 @@ TEST_F(StockedWindowsTest, DashesStandOnlyWhereAWindowHasNoValue)
     const int64_t kSales = 56789, kCost = 1200;
     const auto figure = [](int64_t v) { return Shown{0, 0, 0, "", v}; };
     // The roster's detail lines of the chosen slot, below its six rows of badges.
-    const int top = 34 + TRAIN_ROSTER_VISIBLE_ROWS * 34 + 6;
-    const auto roster = [top](const char* title, const char* cars, const char* capacity, const char* load,
-                              Shown sales, Shown cost) {
+    constexpr int top = 34 + TRAIN_ROSTER_VISIBLE_ROWS * 34 + 6;
+    const auto roster = [](const char* title, const char* cars, const char* capacity, const char* load,
+                           Shown sales, Shown cost) {
         sales.x0 = cost.x0 = 130;
         sales.x1 = cost.x1 = 250;
         sales.y = top + 84;
@@ -814,9 +814,9 @@ TEST_F(StockedWindowsTest, DashesStandOnlyWhereAWindowHasNoValue)
     const auto buildCosts = [&](int known) { return costs(300, 460, {240, 260, 280, 304}, known); };
     // The shop: the first row of its list, then the chosen type's kind,
     // company, class and the capacity of its longest formation.
-    const int shopBottom = 52 + TRAIN_TYPE_VISIBLE_ROWS * 22 + 6;
-    const auto shop = [shopBottom](const char* first, const char* kind, const char* company, const char* kindClass,
-                                   const char* capacity) {
+    constexpr int shopBottom = 52 + TRAIN_TYPE_VISIBLE_ROWS * 22 + 6;
+    const auto shop = [](const char* first, const char* kind, const char* company, const char* kindClass,
+                         const char* capacity) {
         return std::vector<Shown>{{60, 60, 56, first},
                                   {210, 210, shopBottom + 30, kind},
                                   {210, 210, shopBottom + 46, company},
