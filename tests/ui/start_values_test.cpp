@@ -1,8 +1,10 @@
-// The values the program holds before any of its code has run: read while
-// the test program starts, before a test can change them.
+// The values the program holds before any of its code has run: read once
+// every global of the program is made and before the first test, which
+// might change them, runs.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/bench_state.h"
 #include "core/game_clock.h"
@@ -17,9 +19,11 @@ struct StartValue {
     int64_t value;
 };
 
-struct StartSnapshot {
+struct StartSnapshot : ::testing::Environment {
     std::vector<StartValue> values;
-    StartSnapshot()
+    // Before the first test; not while globals are still being made, when
+    // one made in another file (the load path) may not exist yet.
+    void SetUp() override
     {
         values = {
             {"game time ms", g_nGameTimeMs},
@@ -38,7 +42,9 @@ struct StartSnapshot {
     }
 };
 
-const StartSnapshot g_Start;
+// gtest owns and deletes the environment.
+const StartSnapshot& g_Start =
+    *static_cast<StartSnapshot*>(::testing::AddGlobalTestEnvironment(new StartSnapshot));
 
 TEST(StartValues, AreThoseOfAFreshProgram)
 {
