@@ -370,10 +370,10 @@ BOOL GetPointHeadRoute(int piece, int* entryX, int* entryY, int* entryDir, int* 
     const int exit = forward ? straight->dirs[1] : straight->dirs[3];
     // The branch leaves from the same entry; of its two ways the one whose
     // exit lies nearer the straight exit.
-    auto apart = DirectionsApart;
-    const bool branchForward = apart(branch->dirs[0], entry) != apart(branch->dirs[2], entry)
-                                   ? apart(branch->dirs[0], entry) < apart(branch->dirs[2], entry)
-                                   : apart(branch->dirs[1], exit) <= apart(branch->dirs[3], exit);
+    const bool branchForward =
+        DirectionsApart(branch->dirs[0], entry) != DirectionsApart(branch->dirs[2], entry)
+            ? DirectionsApart(branch->dirs[0], entry) < DirectionsApart(branch->dirs[2], entry)
+            : DirectionsApart(branch->dirs[1], exit) <= DirectionsApart(branch->dirs[3], exit);
     if (entryX)
         *entryX = 16;
     if (entryY)

@@ -145,18 +145,25 @@ LRESULT ButtonProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+// Registers a control's window class once; `registered` is the class's own
+// flag.
+BOOL RegisterControlClass(BOOL& registered, WNDPROC proc, const char* name)
+{
+    if (registered)
+        return TRUE;
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = proc;
+    wc.lpszClassName = name;
+    registered = RegisterClassA(&wc) != 0;
+    return registered;
+}
+
 }  // namespace
 
 BOOL PlatformRegisterButtonClass()
 {
     static BOOL registered = FALSE;
-    if (registered)
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &ButtonProc;
-    wc.lpszClassName = kButtonClass;
-    registered = RegisterClassA(&wc) != 0;
-    return registered;
+    return RegisterControlClass(registered, &ButtonProc, kButtonClass);
 }
 
 void RegisterDialogTemplates(const DialogTemplate* table, int count)
@@ -176,13 +183,7 @@ const DialogTemplate* FindDialogTemplate(HINSTANCE, LPCSTR name)
 BOOL PlatformRegisterStaticClass()
 {
     static BOOL registered = FALSE;
-    if (registered)
-        return TRUE;
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = &StaticProc;
-    wc.lpszClassName = kStaticClass;
-    registered = RegisterClassA(&wc) != 0;
-    return registered;
+    return RegisterControlClass(registered, &StaticProc, kStaticClass);
 }
 
 BOOL CreateDialogItems(HWND dialog, const DialogTemplate* t)
