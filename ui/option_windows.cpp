@@ -274,11 +274,8 @@ void DrawCalendarWindow(const WindowDrawCall& call)
         g_Calendar.year = kFirstCalendarYear;
         g_Calendar.month = 1;
         g_Calendar.day = 1;
-        g_Calendar.weekday = (GetDaysSince2004(kFirstCalendarYear, 1, 1) + 4) % 7;
-        g_Calendar.holiday = (g_Calendar.weekday == 0 || g_Calendar.weekday == 6 ||
-                              GetHolidayCode(kFirstCalendarYear, 1, 1, g_Calendar.weekday) != HOLIDAY_NONE)
-                                 ? 1
-                                 : 0;
+        g_Calendar.weekday = GetWeekdayOfDayCount(GetDaysSince2004(kFirstCalendarYear, 1, 1));
+        g_Calendar.holiday = IsRestDay(kFirstCalendarYear, 1, 1, g_Calendar.weekday) ? 1 : 0;
     }
     view.month = std::clamp(view.month, 1, 12);
 
