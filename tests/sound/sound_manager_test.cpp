@@ -15,6 +15,7 @@
 #include "sound/sound_manager.h"
 #include "sound/sound_ramps.h"
 #include "tests/sound/sound_test_util.h"
+#include "tests/support/put_back.h"
 
 namespace {
 
@@ -366,7 +367,7 @@ TEST_F(ManagerFixture, APlayersVolumeIsItsFadesTargetWhileItFades)
     }
     // The fade in runs from where the music stands.
     EXPECT_FLOAT_EQ(Music().GetVolume(), 0.4f);
-    g_iFrameMs = 100;
+    const PutBack frame = SetForScope(g_iFrameMs, 100);
     for (int i = 0; i < 10; ++i)
         manager->ApplyFades();
     EXPECT_FLOAT_EQ(Music().GetVolume(), 1.0f);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/system/file.h"
+#include "tests/support/put_back.h"
 
 namespace {
 
@@ -99,6 +100,7 @@ TEST_F(WorldDataFiles, GuideTextsEndInsideTheirFields)
 {
     static GuideText saved[GUIDE_TEXTS];
     std::memcpy(saved, g_GuideTexts, sizeof saved);
+    const PutBack texts([] { std::memcpy(g_GuideTexts, saved, sizeof saved); });
     static GuideText full[GUIDE_TEXTS];
     std::memset(full, 'A', sizeof full);
     WriteRaw(GUIDE_TEXT_VERSION, full, sizeof full);
@@ -122,7 +124,6 @@ TEST_F(WorldDataFiles, GuideTextsEndInsideTheirFields)
     ASSERT_EQ(LoadGuideTexts(path.c_str()), 1);
     EXPECT_STREQ(g_GuideTexts[22].text[1], "Today is outlined.");
     EXPECT_EQ(std::memcmp(g_GuideTexts, full, sizeof full), 0);
-    std::memcpy(g_GuideTexts, saved, sizeof saved);
 }
 
 TEST_F(WorldDataFiles, WritersAndReadersRoundTrip)
