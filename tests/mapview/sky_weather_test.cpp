@@ -429,7 +429,11 @@ TEST_F(SkyWeatherTest, SettlingRefillsTheFieldAtOnceWithoutAFade)
     g_bSkySettleNow = 1;
     UpdateSkyAndSun();
     EXPECT_EQ(g_bSkySettleNow, 0);
-    EXPECT_EQ(ActiveParticles(), 810);
+    // The refill fills the first 810 slots at random heights; the frame's
+    // move may retire a drop that already fell past the field, so a few
+    // fewer may be left, never more and never only the old 100.
+    EXPECT_LE(ActiveParticles(), 810);
+    EXPECT_GT(ActiveParticles(), 700);
     int snow = 0, dim = 0;
     for (int i = 0; i < PRECIP_SLOTS; ++i)
         if (g_Precip.active[i]) {
